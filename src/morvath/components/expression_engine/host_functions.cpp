@@ -5,13 +5,12 @@
 
 #include "duktape.h"
 #include "morvath/components/expression_engine/feature_sets.h"
+#include "morvath/components/expression_engine/script_heap.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/error_info.h"
 
 namespace morvath {
 namespace {
-
-constexpr const char* kRunKey = DUK_HIDDEN_SYMBOL("run");
 
 /// Console(value, ...): the values as text, separated by blanks, for the host's console.
 duk_ret_t Console(duk_context* context) {
@@ -46,19 +45,14 @@ void RaiseFailure(duk_hthread* context, const char* function, HRESULT result) {
 }
 
 ScriptRun& RunOf(duk_hthread* context) {
-  duk_push_global_stash(context);
-  duk_get_prop_string(context, -1, kRunKey);
-  auto* run = static_cast<ScriptRun*>(duk_get_pointer(context, -1));
-  duk_pop_2(context);
+  const ScriptHeap* heap = ScriptHeap::Of(context);
+  ScriptRun* run = heap ? heap->CurrentRun() : nullptr;
   if (!run) (void)duk_error(context, DUK_ERR_ERROR, "no script run");
   return *run;
 }
 
 void SetRunOf(duk_hthread* context, ScriptRun& run) {
-  duk_push_global_stash(context);
-  duk_push_pointer(context, &run);
-  duk_put_prop_string(context, -2, kRunKey);
-  duk_pop(context);
+  if (ScriptHeap* heap = ScriptHeap::Of(context)) heap->SetCurrentRun(&run);
 }
 
 std::span<const HostFunction> HostFunctions() {

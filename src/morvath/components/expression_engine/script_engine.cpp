@@ -209,8 +209,9 @@ duk_ret_t CompileInside(duk_context* context, void* compilation) {
 
 /// Where the heap's stash keeps the host functions, in the order of `HostFunctions`, and the
 /// compiled script functions, by their slots.
-constexpr const char* kHostFunctionsKey = DUK_HIDDEN_SYMBOL("hostFunctions");
-constexpr const char* kScriptFunctionsKey = DUK_HIDDEN_SYMBOL("scriptFunctions");
+/// Arrays, so that the interpreter keeps them in its cache of literal keys.
+constexpr char kHostFunctionsKey[] = DUK_HIDDEN_SYMBOL("hostFunctions");
+constexpr char kScriptFunctionsKey[] = DUK_HIDDEN_SYMBOL("scriptFunctions");
 
 /// How many script functions the heap keeps before it lets go of them all.
 constexpr size_t kMaxScriptFunctions = 4 * CompiledScripts::kCapacity;
@@ -308,7 +309,7 @@ duk_ret_t PrepareEnvironment(duk_context* context, void*) {
     duk_put_prop_index(context, hostFunctions, static_cast<duk_uarridx_t>(i));
   }
   duk_push_bare_object(context);
-  duk_put_prop_string(context, stash, kScriptFunctionsKey);
+  duk_put_prop_literal(context, stash, kScriptFunctionsKey);
 
   duk_push_string(context, kFreezeEnvironment);
   duk_push_string(context, "environment");
@@ -320,7 +321,7 @@ duk_ret_t PrepareEnvironment(duk_context* context, void*) {
     duk_pop(context);
   }
   duk_pop(context);
-  duk_put_prop_string(context, stash, kHostFunctionsKey);
+  duk_put_prop_literal(context, stash, kHostFunctionsKey);
   return 0;
 }
 
@@ -581,9 +582,9 @@ int32_t TamzoScriptEngine::CallInside(duk_hthread* context, void* state) {
   Run& run = *static_cast<Run*>(state);
   SetRunOf(context, run.host);
   duk_push_global_stash(context);
-  duk_get_prop_string(context, -1, kHostFunctionsKey);
+  duk_get_prop_literal(context, -1, kHostFunctionsKey);
   const duk_idx_t hostFunctions = duk_get_top_index(context);
-  duk_get_prop_string(context, -2, kScriptFunctionsKey);
+  duk_get_prop_literal(context, -2, kScriptFunctionsKey);
   if (run.source.empty()) {
     duk_get_prop_index(context, -1, run.slot);
   } else {
@@ -763,7 +764,7 @@ void TamzoScriptEngine::ForgetScriptFunctions() {
   duk_context* context = heap_->Context();
   duk_push_global_stash(context);
   duk_push_bare_object(context);
-  duk_put_prop_string(context, -2, kScriptFunctionsKey);
+  duk_put_prop_literal(context, -2, kScriptFunctionsKey);
   duk_pop(context);
 }
 

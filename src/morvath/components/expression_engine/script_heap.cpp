@@ -67,6 +67,12 @@ ScriptHeap::~ScriptHeap() {
   if (context_) duk_destroy_heap(context_);
 }
 
+ScriptHeap* ScriptHeap::Of(duk_hthread* context) {
+  duk_memory_functions functions{};
+  duk_get_memory_functions(context, &functions);
+  return functions.alloc_func == &Allocate ? static_cast<ScriptHeap*>(functions.udata) : nullptr;
+}
+
 void ScriptHeap::BeginRun() {
   const ScriptLimits limits = GetScriptLimits();
   limit_ = limits.bytes;
@@ -75,7 +81,10 @@ void ScriptHeap::BeginRun() {
   isRunning_ = true;
 }
 
-void ScriptHeap::EndRun() { isRunning_ = false; }
+void ScriptHeap::EndRun() {
+  isRunning_ = false;
+  run_ = nullptr;
+}
 
 void ScriptHeap::CollectIfGrown() {
   if (!context_) return;

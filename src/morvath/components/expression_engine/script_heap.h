@@ -9,6 +9,8 @@ struct duk_hthread;
 
 namespace morvath {
 
+struct ScriptRun;
+
 /// One heap of the script interpreter, the only owner of the interpreter's state. Its memory is
 /// counted against a limit, and a run ends with a script error when its time is up.
 class ScriptHeap {
@@ -34,6 +36,12 @@ class ScriptHeap {
   /// is also set when the time was up.
   bool WasMemoryRefused() const { return refused_; }
 
+  /// What the host functions of the run under way reach; null between runs.
+  ScriptRun* CurrentRun() const { return run_; }
+  void SetCurrentRun(ScriptRun* run) { run_ = run; }
+  /// The heap of a context of the interpreter; null for a context that no ScriptHeap made.
+  static ScriptHeap* Of(duk_hthread* context);
+
   // The interpreter's allocator; `heap` is the ScriptHeap.
   static void* Allocate(void* heap, size_t size);
   static void* Reallocate(void* heap, void* block, size_t size);
@@ -50,6 +58,7 @@ class ScriptHeap {
   int64_t deadline_ = 0;
   bool isRunning_ = false;
   bool refused_ = false;
+  ScriptRun* run_ = nullptr;
 };
 
 }  // namespace morvath

@@ -321,8 +321,8 @@ void ScriptValues::PushFeature(const ProfileValue& value, const std::vector<Stri
   if (!row || FAILED(row->get_Fields(&fields)) || FAILED(fields->get_FieldCount(&count))) {
     return (void)duk_error(context_, DUK_ERR_ERROR, "the fields of a feature could not be read");
   }
-  const IRowFieldChangesPtr changes(row);
   const bool original = value.Kind() == ProfileKind::kOriginalFeature;
+  const IRowFieldChangesPtr changes = original ? IRowFieldChangesPtr(row) : nullptr;
   const auto pushField = [&](int32_t i) {
     IFieldPtr field;
     BString name;

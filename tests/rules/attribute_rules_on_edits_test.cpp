@@ -322,6 +322,27 @@ TEST_F(AttributeRulesOnEdits, AScriptRunsAlikeWhetherOrNotItNamesEveryVariableOf
   }
 }
 
+// The engine that ran the rules lets go of the row when the edit is done, whichever of the row's
+// variables their scripts were given.
+TEST_F(AttributeRulesOnEdits, TheEngineKeepsNoHoldOnTheRowThatTheRulesRanOn) {
+  Add(plots_, {u"Double", qeltARTCalculation,
+               u"var given = [$featureSet, $datastore, $editContext];\n"
+               u"return $feature.Height * 2",
+               u"Height"});
+  Add(plots_, {u"Tall", qeltARTConstraint, u"return $originalFeature.Height < 100"});
+  const auto holds = [](IUnknown* object) {
+    object->AddRef();
+    return object->Release();
+  };
+  IRowPtr row;
+  ASSERT_OK(plots_->CreateRow(&row));
+  ASSERT_OK(PutValueNamed(row, u"Height", Variant(1.5)));
+  const uint32_t before = holds(row);
+  ASSERT_OK(row->Store());
+  EXPECT_EQ(ReadRows(plots_, u"Height"), (ValueRows{{Variant(3.0)}}));
+  EXPECT_EQ(holds(row), before);
+}
+
 // A host function reaches the workspace of the run, which the data store gives, also when the
 // script does not name it.
 TEST_F(AttributeRulesOnEdits, AHostFunctionReachesTheWorkspaceOfAScriptThatNamesNoDataStore) {

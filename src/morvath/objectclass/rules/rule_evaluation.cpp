@@ -117,11 +117,12 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
     // A copy: a script's edits may store rows of this class, which reloads nothing but may read
     // the set.
     const AttributeRuleSet::Rules rules = attributeRules_->All();
+    uint32_t bound = 0;
     for (const auto& rule : rules) {
       if (FAILED(result)) break;
       if (!RunsFor(rule, event, type, skipExcluded)) continue;
       result = engine->LoadScript(TextOf(rule, &IGPAttributeRule::get_ScriptExpression));
-      if (SUCCEEDED(result)) result = TamzoKivUtils::BindRow(*engine, row, rule, context);
+      if (SUCCEEDED(result)) result = TamzoKivUtils::BindRow(*engine, row, rule, context, &bound);
       if (FAILED(result)) break;
       if (type == qeltARTConstraint) {
         result = AttributeRuleUtil::EvaluateAttributeConstraintRule(self, rule, event, row, engine);
@@ -131,7 +132,7 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
                                                                      statusUpdates);
       }
     }
-    if (engine) TamzoKivUtils::UnbindRow(*engine);
+    if (engine) TamzoKivUtils::UnbindRow(*engine, bound);
   }
   // A row that was refused is evaluated afresh when it is stored again.
   if (FAILED(result) && markers) ClearRulesDone(*markers, type);

@@ -67,6 +67,12 @@ std::optional<DATE> LocalDateOf(const VARIANT& value) {
   return local;
 }
 
+/// Equality of texts as a comparison of their memory, which is quicker than one unit by one.
+bool IsSameText(TextView a, TextView b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 /// The workspace that the host functions of a run reach: that of the data store, or else that of
 /// the first feature or feature set bound.
 IUnknownPtr WorkspaceOfRun(const std::vector<BoundVariable>& variables) {
@@ -519,12 +525,12 @@ HRESULT TamzoScriptEngine::LoadScript(TextView script) {
   lastLine_ = 0;
   // Rules run their scripts on row after row, and a calculation and a constraint rule take turns:
   // the script loaded now or the one before is taken as it is.
-  if (!(script_ && TextView(loadedText_) == script) && previous_ &&
-      TextView(previousText_) == script) {
+  bool sameScript = script_ && IsSameText(loadedText_, script);
+  if (!sameScript && previous_ && IsSameText(previousText_, script)) {
     std::swap(script_, previous_);
     std::swap(loadedText_, previousText_);
+    sameScript = true;
   }
-  const bool sameScript = script_ && TextView(loadedText_) == script;
   if (const HRESULT ready = EnsureHeap(); FAILED(ready)) {
     script_.reset();
     return ready;
@@ -815,10 +821,8 @@ HRESULT TamzoScriptEngine::SetVariable(TextView name, IUnknown* value) {
   }
   // Most names are set again as they were spelled first; the others, equal without regard to case,
   // hash alike.
-  auto known = std::ranges::find_if(variables_, [&](const BoundVariable& variable) {
-    return variable.name.size() == name.size() &&
-           std::memcmp(variable.name.data(), name.data(), name.size() * sizeof(char16_t)) == 0;
-  });
+  auto known = std::ranges::find_if(
+      variables_, [&](const BoundVariable& variable) { return IsSameText(variable.name, name); });
   if (known == variables_.end()) {
     const uint64_t key = HashNoCase(name);
     known = std::ranges::find_if(variables_, [&](const BoundVariable& variable) {

@@ -121,7 +121,10 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
     for (const auto& rule : rules) {
       if (FAILED(result)) break;
       if (!RunsFor(rule, event, type, skipExcluded)) continue;
-      result = engine->LoadScript(TextOf(rule, &IGPAttributeRule::get_ScriptExpression));
+      // A rule without a script runs as one whose script is empty.
+      BString script;
+      rule->get_ScriptExpression(&script);
+      result = engine->LoadScript(script.View());
       if (SUCCEEDED(result)) result = TamzoKivUtils::BindRow(*engine, row, rule, context, &bound);
       if (FAILED(result)) break;
       if (type == qeltARTConstraint) {

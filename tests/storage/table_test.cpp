@@ -113,6 +113,77 @@ TEST_F(EveryFieldType, ReadsWithPlainSql) {
             "2023-03-15 17:30:00|0001FF00|<a/>");
 }
 
+// A buffer that was never stored keeps as its original each field's value from before the first
+// change, however often the field changes after it and whatever the value's type; a row that is
+// stored takes its stored values as its originals from then on.
+TEST(RowBuffer, KeepsTheValueBeforeTheFirstChangeAsItsOriginal) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"T", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString, {.length = 40}),
+             MakeField(u"Code", qeltFieldTypeInteger), MakeField(u"Km", qeltFieldTypeDouble)});
+  IRowBufferPtr buffer;
+  ASSERT_OK(table->CreateRowBuffer(&buffer));
+  const IFieldsPtr fields = ObjectOf(buffer, &IRowBuffer::get_Fields);
+  const auto original = [&](IUnknown* row, TextView field) {
+    Variant value;
+    EXPECT_OK(IRowFieldChangesPtr(row)->get_OriginalValue(IndexOfField(fields, field), &value));
+    return value;
+  };
+  const auto changed = [&](IUnknown* row, TextView field) {
+    VARIANT_BOOL is = VARIANT_FALSE;
+    EXPECT_OK(IRowFieldChangesPtr(row)->get_FieldChanged(IndexOfField(fields, field), &is));
+    return is != VARIANT_FALSE;
+  };
+  const Variant before[] = {original(buffer, u"Name"), original(buffer, u"Code"),
+                            original(buffer, u"Km")};
+  for (const Variant& value : before) EXPECT_TRUE(value.IsNull());
+  const struct {
+    const char16_t* field;
+    Variant value;
+    Variant held;
+  } puts[] = {{u"Name", u"a", u"a"},
+              {u"Name", u"Zoë 🙂", u"Zoë 🙂"},
+              {u"Name", u"", u""},
+              {u"Name", u"a text longer than those before", u"a text longer than those before"},
+              {u"Code", 1, 1},
+              {u"Code", 2.0, 2},
+              {u"Code", 3, 3},
+              {u"Km", 0.5, 0.5},
+              {u"Km", 1, 1.0},
+              {u"Km", 1.5, 1.5},
+              {u"Name", u"b", u"b"}};
+  for (const auto& [field, value, held] : puts) {
+    SCOPED_TRACE(ToUtf8(field));
+    ASSERT_OK(PutValueNamed(buffer, field, value));
+    EXPECT_EQ(ValueNamed(buffer, field), held);
+    EXPECT_TRUE(changed(buffer, field));
+    EXPECT_EQ(original(buffer, u"Name"), before[0]);
+    EXPECT_EQ(original(buffer, u"Code"), before[1]);
+    EXPECT_EQ(original(buffer, u"Km"), before[2]);
+  }
+  ICursorPtr cursor;
+  ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
+  Variant id;
+  ASSERT_OK(cursor->InsertRow(buffer, &id));
+  ASSERT_OK(cursor->Flush());
+  EXPECT_EQ(workspace.PlainSql("SELECT Name, Code, Km FROM T"), "b|3|1.5");
+
+  IRowPtr row;
+  ASSERT_OK(table->GetRow(1, &row));
+  ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"c")));
+  ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"dd")));
+  ASSERT_OK(PutValueNamed(row, u"Code", Variant(4)));
+  EXPECT_EQ(original(row, u"Name"), Variant(u"b"));
+  EXPECT_EQ(original(row, u"Code"), Variant(3));
+  EXPECT_FALSE(changed(row, u"Km"));
+  ASSERT_OK(row->Store());
+  ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"e")));
+  EXPECT_EQ(original(row, u"Name"), Variant(u"dd"));
+  EXPECT_EQ(original(row, u"Code"), Variant(4));
+  EXPECT_FALSE(changed(row, u"Code"));
+  EXPECT_EQ(workspace.PlainSql("SELECT Name, Code, Km FROM T"), "dd|4|1.5");
+}
+
 TEST_F(EveryFieldType, UpdatingOneValueKeepsTheOthers) {
   const ITablePtr table = workspace_.OpenTable(u"Everything");
   for (const int32_t value : {5, INT32_MIN}) {

@@ -118,6 +118,41 @@ TEST(Row, GuardsReadOnlyAndUnfetchedFields) {
   EXPECT_EQ(ValueOf(row, &IRow::get_OID), int64_t{1} << 40);
 }
 
+TEST(Row, HandsOutACopyOfEachValueThatTheCallerOwns) {
+  const auto table = ClassOf(
+      {MakeField(u"Count", qeltFieldTypeInteger), MakeField(u"Name", qeltFieldTypeString),
+       MakeField(u"Shape", qeltFieldTypeGeometry), MakeField(u"Left", qeltFieldTypeInteger)});
+  IRowPtr row;
+  ASSERT_OK(CreateRowObject(kObjectClass, table,
+                            MakeFieldsSubset(table->Fields().all, {0, 1, 2, 3, -1}), {.oid = 0},
+                            &row));
+  const IGeometryPtr box = MakeBox({0, 0, 2, 1});
+  ASSERT_OK(row->put_Value(1, Variant(42)));
+  ASSERT_OK(row->put_Value(2, Variant(u"Mill Lane")));
+  ASSERT_OK(row->put_Value(3, Variant(box)));
+
+  for (int round = 0; round < 2; ++round) {
+    Variant count, name, shape;
+    ASSERT_OK(row->get_Value(1, &count));
+    ASSERT_OK(row->get_Value(2, &name));
+    ASSERT_OK(row->get_Value(3, &shape));
+    EXPECT_EQ(count, Variant(42));
+    EXPECT_EQ(name, Variant(u"Mill Lane"));
+    EXPECT_TRUE(IsSameObject(ObjectOf<IGeometry>(shape), box));
+    // The caller's text is a block of its own: changing it leaves the row's alone.
+    ASSERT_EQ(name.vt, VT_BSTR);
+    name.bstrVal[0] = u'W';
+  }
+
+  // An out value is cleared first, whatever comes of the call.
+  for (const int32_t index : {4, 5}) {
+    Variant out(7);
+    EXPECT_EQ(row->get_Value(index, &out), index == 4 ? S_OK : E_INVALIDARG);
+    EXPECT_TRUE(out.IsEmpty()) << index;
+  }
+  EXPECT_EQ(row->get_Value(1, nullptr), E_POINTER);
+}
+
 TEST(Row, KeepsItsOriginalsUntilItIsStored) {
   const auto table = People();
   const IRowPtr row = table->Fetch(1);

@@ -73,10 +73,25 @@ HRESULT PlainRow::get_OID(int64_t* oid) {
 }
 
 HRESULT PlainRow::get_Value(int32_t index, VARIANT* value) {
+  // A scan reads value after value: a fetched one is copied with no more ado.
+  if (const VARIANT* held = value ? values_.PeekFetched(index) : nullptr) {
+    if (OwnsContent(held->vt)) return CopyOwned(*held, value);
+    *value = *held;
+    return S_OK;
+  }
+  return CopyValue(index, value);
+}
+
+HRESULT PlainRow::CopyValue(int32_t index, VARIANT* value) {
   RETURN_IF_FAILED(ClearOut(value));
   const VARIANT* held = nullptr;
   RETURN_IF_FAILED(values_.Peek(index, &held));
   *value = OwnsContent(held->vt) ? DuplicateVariant(*held) : *held;
+  return S_OK;
+}
+
+HRESULT PlainRow::CopyOwned(const VARIANT& held, VARIANT* value) {
+  *value = DuplicateVariant(held);
   return S_OK;
 }
 

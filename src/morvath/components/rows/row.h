@@ -119,6 +119,12 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
     bool spent = false;  // a write has ended, so the next change starts afresh
   };
 
+  // The two ways of `get_Value` that copy more than the bits of a number. They are kept out of
+  // line, so that copying a number costs it no saved registers.
+  /// The general way, for a value that is not fetched or waits to be decoded.
+  [[gnu::noinline]] HRESULT CopyValue(int32_t index, VARIANT* value);
+  /// A fetched value that owns a text, an object or an array.
+  [[gnu::noinline]] static HRESULT CopyOwned(const VARIANT& held, VARIANT* value);
   HRESULT SetValue(int32_t index, Variant value, bool isDefault = false);
   RuleMarkers& FreshMarkers();
   HRESULT GetStatusFlag(int32_t flag, VARIANT_BOOL* isSet);

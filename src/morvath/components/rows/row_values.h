@@ -39,7 +39,13 @@ class RowValues {
     return S_OK;
   }
   HRESULT PeekOriginal(int32_t index, const VARIANT** value);
-
+  /// The value in place when it is fetched and waits for no decoding; null otherwise, when `Peek`
+  /// must be asked.
+  const VARIANT* PeekFetched(int32_t index) const {
+    if (!HasField(index) || index == deferredIndex_) return nullptr;
+    const int32_t record = slots_[index].record;
+    return record < 0 ? nullptr : &records_[record].value;
+  }
   /// Converts the value and notes the change. `isDefault` lets `HoldsDefault` tell later.
   HRESULT Set(int32_t index, Variant value, bool isDefault = false);
   /// Exchanges the value of a fetched field for another form of itself, which is no change.

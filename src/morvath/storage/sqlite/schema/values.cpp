@@ -147,64 +147,6 @@ void Read(const Column& column, StoredValue stored, VARIANT& value) {
   }
 }
 
-// ---- Reading again, the short way. Each gives what Read gives, for the values that it takes.
-
-template <class Integer>
-bool ReadIntegerQuickly(StoredValue stored, StorageClass kind, VARIANT& value) {
-  if (kind != StorageClass::kInteger) return false;
-  const int64_t number = stored.Integer();
-  if (!std::in_range<Integer>(number)) return false;
-  Put(value, static_cast<Integer>(number));
-  return true;
-}
-
-template <class Real>
-bool ReadRealQuickly(StoredValue stored, StorageClass kind, VARIANT& value) {
-  if (kind != StorageClass::kReal) return false;
-  Put(value, static_cast<Real>(stored.Real()));
-  return true;
-}
-
-bool ReadDateQuickly(StoredValue stored, StorageClass kind, VARIANT& value) {
-  if (kind != StorageClass::kReal && kind != StorageClass::kInteger) return false;
-  const auto date = DateOfJulianDay(stored.Real());
-  if (!date) return false;
-  VariantInit(&value);
-  value.vt = VT_DATE;
-  value.date = *date;
-  return true;
-}
-
-/// A number or a date, or a null, in place of a value that owns nothing.
-template <bool (*ReadNumber)(StoredValue, StorageClass, VARIANT&)>
-bool ReadQuickly(StoredValue stored, VARIANT& value) {
-  if (OwnsContent(value.vt)) return false;
-  const StorageClass kind = stored.Class();
-  if (kind != StorageClass::kNull) return ReadNumber(stored, kind, value);
-  VariantInit(&value);
-  value.vt = VT_NULL;
-  return true;
-}
-
-/// A text, into the block of the one before when that has room, or a null in place of a value that
-/// owns nothing. A number or bytes in a text field take the general way.
-bool ReadTextQuickly(StoredValue stored, VARIANT& value) {
-  const StorageClass kind = stored.Class();
-  if (kind == StorageClass::kText && value.vt == VT_BSTR) {
-    return RefillFromUtf8(value.bstrVal, stored.Text());
-  }
-  if (OwnsContent(value.vt) || (kind != StorageClass::kText && kind != StorageClass::kNull)) {
-    return false;
-  }
-  if (kind == StorageClass::kNull) {
-    VariantInit(&value);
-    value.vt = VT_NULL;
-  } else {
-    ReadText(stored, value);
-  }
-  return true;
-}
-
 // ---- Writing
 
 /// Binds one value that is not null.
@@ -357,27 +299,42 @@ class Binder {
 QuickRead QuickReadOf(const Column& column) {
   switch (column.type) {
     case qeltFieldTypeSmallInteger:
-      return ReadQuickly<ReadIntegerQuickly<int16_t>>;
+      return QuickRead(QuickRead::Kind::kSmallInteger);
     case qeltFieldTypeOID:
-      if (column.Has64BitIds()) return ReadQuickly<ReadIntegerQuickly<int64_t>>;
+      if (column.Has64BitIds()) return QuickRead(QuickRead::Kind::kBigInteger);
       [[fallthrough]];
     case qeltFieldTypeInteger:
-      return ReadQuickly<ReadIntegerQuickly<int32_t>>;
+      return QuickRead(QuickRead::Kind::kInteger);
     case qeltFieldTypeBigInteger:
-      return ReadQuickly<ReadIntegerQuickly<int64_t>>;
+      return QuickRead(QuickRead::Kind::kBigInteger);
     case qeltFieldTypeSingle:
-      return ReadQuickly<ReadRealQuickly<float>>;
+      return QuickRead(QuickRead::Kind::kSingle);
     case qeltFieldTypeDouble:
-      return ReadQuickly<ReadRealQuickly<double>>;
+      return QuickRead(QuickRead::Kind::kDouble);
     case qeltFieldTypeDate:
     case qeltFieldTypeDateOnly:
     case qeltFieldTypeTimeOnly:
-      return ReadQuickly<ReadDateQuickly>;
+      return QuickRead(QuickRead::Kind::kDate);
     case qeltFieldTypeString:
-      return ReadTextQuickly;
+      return QuickRead(QuickRead::Kind::kText);
     default:
       return nullptr;
   }
+}
+
+bool QuickRead::RefillText(StoredValue stored, StorageClass kind, VARIANT& value) {
+  if (kind == StorageClass::kText && value.vt == VT_BSTR) {
+    return RefillFromUtf8(value.bstrVal, stored.Text());
+  }
+  if (OwnsContent(value.vt) || (kind != StorageClass::kText && kind != StorageClass::kNull)) {
+    return false;
+  }
+  if (kind == StorageClass::kNull) {
+    PutNull(value);
+  } else {
+    ReadText(stored, value);
+  }
+  return true;
 }
 
 qeltFieldType NaturalTypeOf(StoredValue stored) {

@@ -2,10 +2,16 @@
 
 // Between the values of fields and their stored forms.
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 
+#include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/sqlite/statement.h"
+#include "morvath/storage/sqlite/engine/stored_dates.h"
 #include "morvath/storage/sqlite/schema/column.h"
 
 namespace morvath::sqlite {
@@ -21,10 +27,103 @@ HRESULT RereadValue(const Column& column, StoredValue stored, VARIANT& value);
 /// Reads a value again into what was read for its column before, the short way: it gives what
 /// `RereadValue` gives for a null or a value in the storage class that the column's type is stored
 /// in, and answers false, with `value` untouched, for any other, which must take the general way.
-using QuickRead = bool (*)(StoredValue stored, VARIANT& value);
+/// It is chosen once for all the values of a column, and read inline by a cursor's row loop.
+class QuickRead {
+ public:
+  enum class Kind : uint8_t {
+    kNone,  ///< the type has no short way
+    kSmallInteger,
+    kInteger,
+    kBigInteger,
+    kSingle,
+    kDouble,
+    kDate,  ///< a date, a date alone or a time alone, stored as a Julian day
+    kText,
+  };
 
-/// The short way for the values of a column, chosen once for all of them; null for a type that has
-/// none.
+  /// None, as a null function would be.
+  QuickRead(std::nullptr_t = nullptr) {}
+  explicit QuickRead(Kind kind) : kind_(kind) {}
+
+  explicit operator bool() const { return kind_ != Kind::kNone; }
+
+  [[gnu::always_inline]] bool operator()(StoredValue stored, VARIANT& value) const {
+    if (kind_ == Kind::kText) return RefillText(stored, stored.Class(), value);
+    // A number, a date or a null goes in place of a value that owns nothing.
+    if (OwnsContent(value.vt)) return false;
+    const StorageClass kind = stored.Class();
+    if (kind == StorageClass::kNull) {
+      PutNull(value);
+      return true;
+    }
+    switch (kind_) {
+      case Kind::kSmallInteger:
+        return ReadInteger<int16_t>(stored, kind, value);
+      case Kind::kInteger:
+        return ReadInteger<int32_t>(stored, kind, value);
+      case Kind::kBigInteger:
+        return ReadInteger<int64_t>(stored, kind, value);
+      case Kind::kSingle:
+        return ReadReal<float>(stored, kind, value);
+      case Kind::kDouble:
+        return ReadReal<double>(stored, kind, value);
+      case Kind::kDate:
+        return ReadDate(stored, kind, value);
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // Each sets the value member by member, as the general way does: a Variant made first and then
+  // copied over would be read back whole right after it was written in parts, which stalls the
+  // processor on every value of every row.
+  static void PutNull(VARIANT& value) {
+    VariantInit(&value);
+    value.vt = VT_NULL;
+  }
+
+  template <class Number>
+  static void Put(VARIANT& value, Number number) {
+    VariantInit(&value);
+    value.vt = kVarTypeOf<Number>;
+    std::memcpy(&value.llVal, &number, sizeof number);
+  }
+
+  template <class Integer>
+  static bool ReadInteger(StoredValue stored, StorageClass kind, VARIANT& value) {
+    if (kind != StorageClass::kInteger) return false;
+    const int64_t number = stored.Integer();
+    if (!std::in_range<Integer>(number)) return false;
+    Put(value, static_cast<Integer>(number));
+    return true;
+  }
+
+  template <class Real>
+  static bool ReadReal(StoredValue stored, StorageClass kind, VARIANT& value) {
+    if (kind != StorageClass::kReal) return false;
+    Put(value, static_cast<Real>(stored.Real()));
+    return true;
+  }
+
+  static bool ReadDate(StoredValue stored, StorageClass kind, VARIANT& value) {
+    if (kind != StorageClass::kReal && kind != StorageClass::kInteger) return false;
+    const auto date = DateOfJulianDay(stored.Real());
+    if (!date) return false;
+    VariantInit(&value);
+    value.vt = VT_DATE;
+    value.date = *date;
+    return true;
+  }
+
+  /// A text, into the block of the one before when that has room, or a null in place of a value
+  /// that owns nothing. A number or bytes in a text field take the general way.
+  static bool RefillText(StoredValue stored, StorageClass kind, VARIANT& value);
+
+  Kind kind_ = Kind::kNone;
+};
+
+/// The short way for the values of a column; none for a type that has none.
 QuickRead QuickReadOf(const Column& column);
 
 /// Binds a value of any type that converts to the column's. Text and bytes are put in `buffer`,

@@ -28,7 +28,10 @@ inline std::optional<DATE> DateOfJulianDay(double julianDay) {
   const double milliseconds = julianDay * kMillisecondsPerDay;
   auto whole = static_cast<int64_t>(milliseconds);
   if (milliseconds - static_cast<double>(whole) >= 0.5) ++whole;
-  return DateFromMilliseconds(whole - kJulianMillisecondsAtDayZero);
+  // From day 0 on, a date is the number of days as it stands.
+  const int64_t sinceDayZero = whole - kJulianMillisecondsAtDayZero;
+  if (sinceDayZero >= 0) return static_cast<double>(sinceDayZero) / kMillisecondsPerDay;
+  return DateFromMilliseconds(sinceDayZero);
 }
 
 // The date must be valid.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -217,9 +218,9 @@ TEST_P(SessionCopies, UndoAndRedoOfFollowingAndScatteredWritesKeepTheSessionsSta
   EXPECT_EQ(Stored(), "1:10 2:20 3:30 4:40 5:50 6:60");
 }
 
-// A field added or renamed during the session is so in the copies too: the rows as the session
-// found them have the fields of the class, an added one holding what each row was given with it.
-// Only a workspace with an item catalog renames a field.
+// A field added, renamed or deleted during the session is so in the copies too, also once the rows
+// as the session found them have been read: they have the fields of the class, an added one
+// holding what each row was given with it. Only a workspace with an item catalog renames a field.
 TEST_P(SessionCopies, TheRowsAsTheSessionFoundThemFollowTheFields) {
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   Change(1, 11);
@@ -242,6 +243,9 @@ TEST_P(SessionCopies, TheRowsAsTheSessionFoundThemFollowTheFields) {
     Must(PutValueNamed(row, value, 33));
     Must(row->Store());
   });
+  EXPECT_EQ(AsFound(value), found);
+  ASSERT_OK(IClassPtr(parcels_)->DeleteField(
+      FieldNamed(ObjectOf(parcels_, &ITable::get_Fields), u"Note")));
   EXPECT_EQ(AsFound(value), found);
   EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), (ChangedIds{{{}, {1, 2, 3}, {}}}));
   ASSERT_OK(edit_->UndoEditOperation());

@@ -232,6 +232,10 @@ HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
   });
 }
 
+HRESULT EditJournal::LetGoOfStartView(TextView table) {
+  return database_.Execute("DROP VIEW IF EXISTS temp." + QuoteName(u"undo:" + table + u":start"));
+}
+
 HRESULT EditJournal::FollowColumns(TextView table) {
   const auto found = tracks_.find(String(table));
   if (found == tracks_.end()) return S_OK;
@@ -267,8 +271,7 @@ HRESULT EditJournal::FollowColumns(TextView table) {
   if (dropped.empty() && added.empty()) return S_OK;
 
   // The view of the rows as the session found them names the columns too.
-  RETURN_IF_FAILED(database_.Execute("DROP VIEW IF EXISTS temp." +
-                                     QuoteName(FromUtf8("undo:" + name + ":start"))));
+  RETURN_IF_FAILED(LetGoOfStartView(table));
   found->second.ready = false;
   const auto follow = [&](const std::string& bare) {
     const std::string alter = "ALTER TABLE temp." + bare;
@@ -538,7 +541,7 @@ HRESULT EditJournal::HasChanges(bool& changed) {
 
 void EditJournal::Discard() {
   for (auto& [name, track] : tracks_) {
-    database_.Execute("DROP VIEW IF EXISTS temp." + QuoteName(u"undo:" + name + u":start"));
+    LetGoOfStartView(name);
     for (Copied& copied : track.tables) {
       copied.operations = Notes();
       copied.atStart = Notes();

@@ -45,6 +45,10 @@ class EditJournal {
   HRESULT NoteCreated(TextView table, int64_t id);
   /// Before a statement removes the rows whose ids `idQuery` selects.
   HRESULT NoteBeforeAll(TextView table, const std::string& idQuery);
+  /// Before a column of the table is dropped: lets go of the view of the rows as the session found
+  /// them, which names the column, since SQLite drops no column that a view names. The next reading
+  /// makes it again.
+  HRESULT LetGoOfStartView(TextView table);
   /// After a column of the table was added, dropped or renamed: the copies get the same columns,
   /// an added one holding the value that each row was given with it.
   HRESULT FollowColumns(TextView table);

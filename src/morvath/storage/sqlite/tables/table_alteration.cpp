@@ -376,6 +376,9 @@ HRESULT SqliteTable::DeleteField(IField* field) {
       if (IndexOfField(keys, name) < 0) continue;
       RETURN_IF_FAILED(DropIndex(Db(), schema_, NameOf(held)));
     }
+    if (EditJournal* journal = Db().Journal()) {
+      RETURN_IF_FAILED(journal->LetGoOfStartView(schema_.name));
+    }
     RETURN_IF_FAILED(
         Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " DROP COLUMN " + QuoteName(name)));
     RETURN_IF_FAILED(FollowInJournal());

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <span>
 #include <string>
 #include <utility>
@@ -501,6 +503,79 @@ TEST_P(FeatureClass, FiltersTheSameRowsOnEveryRoadAndLeavesHeldShapesAlone) {
       while (unshaped->NextRow(&row) == S_OK) found.push_back(ValueOf(row, &IRow::get_OID, -1));
       EXPECT_EQ(found, expected) << what << " without shapes";
     }
+  }
+}
+
+// A filter decodes each candidate into a point that it let go of: the heights and measures that a
+// row hands out are its own, as a fetch by id reads them, and a damaged point is refused when the
+// cursor reaches it, leaving the point that the caller holds as it was.
+TEST_P(FeatureClass, FiltersPointsWithHeightsAndMeasuresAsFetchedAndRefusesADamagedOne) {
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_, true, true)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double x, y, z, m;
+  } points[] = {
+      {1, 1, 10, 100}, {2, 2, 20, kNaN}, {3, 3, 30, 300}, {4, 4, 40, kNaN}, {5, 5, 50, 500}};
+  for (const auto& [x, y, z, m] : points) {
+    const IPointPtr point = MakePoint(x, y, reference_);
+    ASSERT_OK(IZAwarePtr(point)->put_ZAware(VARIANT_TRUE));
+    ASSERT_OK(IMAwarePtr(point)->put_MAware(VARIANT_TRUE));
+    ASSERT_OK(point->put_Z(z));
+    ASSERT_OK(point->put_M(m));
+    IFeaturePtr feature;
+    ASSERT_OK(wells->CreateFeature(&feature));
+    ASSERT_OK(feature->putref_Shape(point));
+    ASSERT_OK(feature->Store());
+  }
+  const auto values = [](IGeometry* shape) {
+    const IPointPtr point(shape);
+    double x = 0;
+    double y = 0;
+    EXPECT_OK(point->QueryCoords(&x, &y));
+    const double z = ValueOf(point, &IPoint::get_Z);
+    const double m = ValueOf(point, &IPoint::get_M);
+    const auto text = [](double value) {
+      return std::isnan(value) ? std::string("NaN") : std::to_string(value);
+    };
+    return text(x) + " " + text(y) + " " + text(z) + " " + text(m) +
+           (FlagOf(IZAwarePtr(point), &IZAware::get_ZAware) ? " z" : "") +
+           (FlagOf(IMAwarePtr(point), &IMAware::get_MAware) ? " m" : "");
+  };
+  const IQueryFilterPtr box = MakeSpatialFilter(MakeEnvelope({0, 0, 10, 10}, reference_));
+
+  IFeatureCursorPtr cursor;
+  ASSERT_OK(wells->Search(box, VARIANT_TRUE, &cursor));
+  IFeaturePtr feature;
+  int found = 0;
+  while (cursor->NextFeature(&feature) == S_OK) {
+    ++found;
+    IFeaturePtr fetched;
+    ASSERT_OK(wells->GetFeature(ValueOf(feature, &IFeature::get_OID), &fetched));
+    const IGeometryPtr shape = ObjectOf(feature, &IFeature::get_Shape);
+    EXPECT_EQ(values(shape), values(ObjectOf(fetched, &IFeature::get_Shape)));
+    EXPECT_EQ(ObjectOf(shape, &IGeometry::get_SpatialReference),
+              ObjectOf(ObjectOf(fetched, &IFeature::get_Shape), &IGeometry::get_SpatialReference));
+  }
+  EXPECT_EQ(found, 5);
+
+  // By the fourth row, the cursor has a point of its own to decode into.
+  const std::string stored = workspace_.PlainSql("SELECT hex(Shape) FROM Wells WHERE OBJECTID = 4");
+  for (const std::string& damaged :
+       {std::string("FFFFFFFF"), stored.substr(0, stored.size() - 2)}) {
+    workspace_.PlainSql("UPDATE Wells SET Shape = x'" + damaged + "' WHERE OBJECTID = 4");
+    ASSERT_OK(wells->Search(box, VARIANT_TRUE, &cursor));
+    ASSERT_OK(cursor->NextFeature(&feature));
+    const IGeometryPtr kept = ObjectOf(feature, &IFeature::get_Shape);
+    const std::string first = values(kept);
+    ASSERT_OK(cursor->NextFeature(&feature));
+    ASSERT_OK(cursor->NextFeature(&feature));
+    EXPECT_EQ(cursor->NextFeature(&feature), kErrorInvalidGeometry) << damaged;
+    EXPECT_EQ(values(kept), first);
   }
 }
 

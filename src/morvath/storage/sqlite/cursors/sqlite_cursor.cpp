@@ -206,33 +206,58 @@ HRESULT ReadCursor::TestShape(StoredRow stored, IGeometryPtr& shape) {
   const StoredValue& value = stored[filterSource_];
   if (value.IsNull()) return S_OK;
   IGeometryPtr decoded;
-  RETURN_IF_FAILED((*sources_)[filterSource_].column.shapes->DecodeShapeInto(
-      value.Bytes(), std::exchange(spareShape_, nullptr), &decoded));
+  IKernelGeometryPtr kernel;
+  RETURN_IF_FAILED(DecodeCandidate(value.Bytes(), decoded, kernel));
   bool passes = false;
   RETURN_IF_FAILED(filter_->TestShape(decoded, passes));
   if (passes) {
     shape = std::move(decoded);
+    passedKernel_ = std::move(kernel);
   } else {
-    KeepSpare(std::move(decoded));
+    KeepSpare(std::move(decoded), std::move(kernel));
   }
   return S_OK;
 }
 
-void ReadCursor::KeepSpare(IGeometryPtr shape) {
+HRESULT ReadCursor::DecodeCandidate(std::span<const uint8_t> stored, IGeometryPtr& decoded,
+                                    IKernelGeometryPtr& kernel) {
+  ShapeCodec& codec = *(*sources_)[filterSource_].column.shapes;
+  // A point is decoded straight into the spare, which only the cursor holds. Whatever the codec
+  // can't refill so, the general way decodes, and refuses when the stream is damaged.
+  if (spareShape_ && codec.RefillsPoints()) {
+    if (!spareKernel_) spareKernel_ = IKernelGeometryPtr(spareShape_.Get());
+    if (spareKernel_ && codec.RefillPoint(stored, *spareShape_, *spareKernel_) == S_OK) {
+      decoded = std::move(spareShape_);
+      kernel = std::move(spareKernel_);
+      return S_OK;
+    }
+  }
+  spareKernel_.Reset();
+  return codec.DecodeShapeInto(stored, std::exchange(spareShape_, nullptr), &decoded);
+}
+
+void ReadCursor::KeepSpare(IGeometryPtr shape, IKernelGeometryPtr kernel) {
   if (!shape) return;
-  // `shape` alone, and nothing else: the filter, a row or the caller may still look at it.
+  // The two pointers here, and nothing else: the filter, a row or the caller may still look at it.
   shape->AddRef();
-  if (shape->Release() == 1) spareShape_ = std::move(shape);
+  if (shape->Release() != (kernel ? 2U : 1U)) return;
+  spareShape_ = std::move(shape);
+  spareKernel_ = std::move(kernel);
 }
 
 void ReadCursor::PlaceShape(VARIANT& value, IGeometryPtr& shape) {
   IGeometryPtr last = std::exchange(placedShape_, shape);
+  IKernelGeometryPtr lastKernel = std::exchange(placedKernel_, std::move(passedKernel_));
   IUnknown* const held = value.vt == VT_UNKNOWN ? value.punkVal : nullptr;
   // `last` keeps its object alive, so a record that holds the same address holds that object.
   if (last && held == static_cast<IUnknown*>(last.Get())) {
     value.punkVal = shape.Detach();
-    // The record's reference goes; when `last` holds the only one left, no one else looks at it.
-    if (held->Release() == 1) spareShape_ = std::move(last);
+    // The record's reference goes; when the two pointers here hold all that are left, no one else
+    // looks at it.
+    if (held->Release() == (lastKernel ? 2U : 1U)) {
+      spareShape_ = std::move(last);
+      spareKernel_ = std::move(lastKernel);
+    }
     return;
   }
   // Someone put another value into the record, or the row is new.
@@ -240,8 +265,8 @@ void ReadCursor::PlaceShape(VARIANT& value, IGeometryPtr& shape) {
   shape.Reset();
   IGeometryPtr before = ObjectOf<IGeometry>(replaced);
   replaced.Clear();
-  KeepSpare(std::move(before));
-  KeepSpare(std::move(last));
+  KeepSpare(std::move(before), nullptr);
+  KeepSpare(std::move(last), std::move(lastKernel));
 }
 
 void ReadCursor::PlanReadings() {

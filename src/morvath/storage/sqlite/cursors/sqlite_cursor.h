@@ -236,9 +236,14 @@ class ReadCursor : public SqliteCursor {
   void Pool();
   /// The decoded shape of a row that passes the filter; null for one that does not.
   HRESULT TestShape(StoredRow stored, IGeometryPtr& shape);
+  /// Decodes a candidate's stored shape, into the spare where it can. `kernel`, when it is not
+  /// null, reaches the same geometry as `decoded`.
+  HRESULT DecodeCandidate(std::span<const uint8_t> stored, IGeometryPtr& decoded,
+                          IKernelGeometryPtr& kernel);
   /// Keeps a shape that the filter passed over, or that a recycled row let go of, to be filled
-  /// with the next shape tested, unless someone else holds it besides `shape`.
-  void KeepSpare(IGeometryPtr shape);
+  /// with the next shape tested, unless someone else holds it besides `shape` and `kernel`, which
+  /// is null or reaches the same geometry.
+  void KeepSpare(IGeometryPtr shape, IKernelGeometryPtr kernel);
   /// Chooses the short way to read each source's values, once the sources are known.
   void PlanReadings();
   /// Puts `shape`, which passed the filter, into the record `value`, and takes the reference that
@@ -267,6 +272,11 @@ class ReadCursor : public SqliteCursor {
   /// The shape that passed the filter last, which the row may still hold. The cursor holds it so
   /// that a record that still points at it is known to hold it.
   IGeometryPtr placedShape_;
+  /// Beside each of the shapes above and the one that passed the filter last: null, or the same
+  /// geometry reached for decoding into it. Each counts as one more reference to its geometry.
+  IKernelGeometryPtr spareKernel_;
+  IKernelGeometryPtr placedKernel_;
+  IKernelGeometryPtr passedKernel_;
 
   /// The source whose points are refilled in place, while a recycled row is filled without a
   /// filter; none when its codec can't.

@@ -168,7 +168,8 @@ TEST_F(AttributeRulesOnEdits, CalculationFillsTheFieldThroughStoreAndCursors) {
 }
 
 // A rule added while an insert and an update cursor are open runs on each row that they write
-// after it, and on each row stored after it, though the class had no rule before.
+// after it, and on each row stored after it, alone or with an edit session's, though the class had
+// no rule before.
 TEST_F(AttributeRulesOnEdits, ARuleAddedBetweenTwoWritesRunsOnTheSecond) {
   InsertRow(plots_, {{u"Height", Variant(1.0)}});
   InsertRow(plots_, {{u"Height", Variant(2.0)}});
@@ -195,9 +196,17 @@ TEST_F(AttributeRulesOnEdits, ARuleAddedBetweenTwoWritesRunsOnTheSecond) {
     ASSERT_OK(PutValueNamed(row, u"Height", Variant(height)));
     ASSERT_OK(row->Store());
   };
+  // An edit session writes its rows together, as it stops.
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  const auto storeInSession = [&](int64_t oid, double height) {
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    store(oid, height);
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  };
   insert(3.0);
   update(1.5);
   store(2, 2.5);
+  storeInSession(1, 1.25);
   Add(plots_, {u"Double", qeltARTCalculation, u"return $feature.Height * 2", u"Height"});
   insert(4.0);
   update(6.0);
@@ -205,9 +214,10 @@ TEST_F(AttributeRulesOnEdits, ARuleAddedBetweenTwoWritesRunsOnTheSecond) {
   inserting = nullptr;
   updating = nullptr;
   store(3, 7.0);
+  storeInSession(4, 4.5);
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Height, ' ') FROM "
                                 "(SELECT Height FROM Plots ORDER BY OBJECTID)"),
-            "1.5 12.0 14.0 8.0");
+            "1.25 12.0 14.0 9.0");
 }
 
 TEST_F(AttributeRulesOnEdits, InsertRulesSeeTheRowsOwnIds) {

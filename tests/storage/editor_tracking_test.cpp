@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
@@ -15,6 +17,7 @@
 #include "morvath/model/editing/editor_tracking.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -141,4 +144,50 @@ TEST_F(EditorTracking, StoresTheTimeZoneWhileTrackingIsOff) {
 }
 
 }  // namespace
+// Tracking chosen, or given up, between two edit sessions of one class object holds for each row
+// that the next session writes, whichever fields the row was fetched with, and stamps no row
+// written before.
+TEST_F(EditorTracking, HoldsForEachRowOfTheSessionsAfterItIsChosen) {
+  const ITablePtr table = Open();
+  for (int i = 0; i < 4; ++i) {
+    IRowPtr row;
+    ASSERT_OK(table->CreateRow(&row));
+    ASSERT_OK(row->Store());
+  }
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  const auto session = [&](std::initializer_list<int64_t> whole, TextView some) {
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    for (const int64_t oid : whole) {
+      IRowPtr row;
+      ASSERT_OK(table->GetRow(oid, &row));
+      ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"w")));
+      ASSERT_OK(row->Store());
+    }
+    ICursorPtr cursor;
+    ASSERT_OK(table->Search(MakeQueryFilter(some, u"OBJECTID, Name"), VARIANT_FALSE, &cursor));
+    ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+      RETURN_IF_FAILED(PutValueNamed(row, u"Name", Variant(u"s")));
+      return row->Store();
+    }));
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  };
+  const auto stamped = [&] {
+    return workspace_.PlainSql(
+        "SELECT group_concat(OBJECTID || ':' || coalesce(Name, '') || ':' || (Editor IS NOT NULL) "
+        "|| "
+        "(Edited IS NOT NULL), ' ') FROM (SELECT * FROM Parcels ORDER BY OBJECTID)");
+  };
+  session({1}, u"OBJECTID = 2");
+  EXPECT_EQ(stamped(), "1:w:00 2:s:00 3::00 4::00");
+  ASSERT_OK(Edit(table)->put_EditorFieldName(u"Editor"));
+  ASSERT_OK(Edit(table)->put_EditedAtFieldName(u"Edited"));
+  session({3}, u"OBJECTID = 4");
+  EXPECT_EQ(stamped(), "1:w:00 2:s:00 3:w:11 4:s:11");
+  ASSERT_OK(Edit(table)->put_EditorFieldName(u""));
+  ASSERT_OK(Edit(table)->put_EditedAtFieldName(u""));
+  workspace_.PlainSql("UPDATE Parcels SET Editor = NULL, Edited = NULL");
+  session({1, 3}, u"OBJECTID IN (2, 4)");
+  EXPECT_EQ(stamped(), "1:w:00 2:s:00 3:w:00 4:s:00");
+}
+
 }  // namespace morvath

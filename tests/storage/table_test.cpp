@@ -23,6 +23,7 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/com/implements.h"
 #include "support/child_process.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -841,6 +842,90 @@ TEST_F(Table, AnInsertCursorStoresEachRowUnderItsIdPastRowsThatATriggerInserted)
               expected);
     EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + name), madeMeanwhile ? "7" : "8");
   }
+}
+
+/// A buffer of another make, which a cursor can only ask for each value.
+class ForeignBuffer final : public Implements<IRowBuffer> {
+ public:
+  explicit ForeignBuffer(IRowBufferPtr inner) : inner_(std::move(inner)) {}
+
+  HRESULT get_Value(int32_t index, VARIANT* value) override {
+    return inner_->get_Value(index, value);
+  }
+  HRESULT put_Value(int32_t index, const VARIANT& value) override {
+    return inner_->put_Value(index, value);
+  }
+  HRESULT get_Fields(IFields** fields) override { return inner_->get_Fields(fields); }
+
+ private:
+  IRowBufferPtr inner_;
+};
+
+// An insert cursor takes the values of a row object of ours from its records, and keeps a column's
+// text block from row to row: it stores what it stores from a buffer that it must ask for each
+// value, whether the texts grow, shrink, go null or empty, and whether the buffer carries every
+// field or, fetched with fewer, only some of them.
+TEST(InsertCursor, StoresFromARowOfOursWhatItStoresFromAnyBufferWithItsValues) {
+  TempWorkspace workspace;
+  const auto make = [&](TextView name) {
+    return workspace.CreateTable(
+        name, {MakeOIDField(u"OBJECTID"), MakeField(u"Code", qeltFieldTypeInteger),
+               MakeField(u"Name", qeltFieldTypeString, {.length = 40}),
+               MakeField(u"Built", qeltFieldTypeDate), MakeField(u"Km", qeltFieldTypeDouble)});
+  };
+  const ITablePtr ours = make(u"Ours");
+  const ITablePtr foreign = make(u"Asked");
+  const struct {
+    Variant code;
+    Variant name;
+    Variant built;
+  } rows[] = {{1, u"Mill Lane", Variant::Date(45000)},
+              {2, u"A", Variant::Null()},
+              {Variant::Null(), Variant::Null(), Variant::Date(45000.5)},
+              {4, u"", Variant::Date(1)},
+              {5, u"A much longer name than any before it", Variant::Date(2)},
+              {6, u"Zoë 🙂", Variant::Null()},
+              {7, u"Rue de l'Église", Variant::Date(3)}};
+  for (const ITablePtr& table : {ours, foreign}) {
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(table->CreateRowBuffer(&buffer));
+    ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
+    const IRowBufferPtr given =
+        table == ours ? buffer : IRowBufferPtr(MakeObject<ForeignBuffer>(buffer));
+    for (const auto& [code, name, built] : rows) {
+      ASSERT_OK(PutValueNamed(buffer, u"Code", code));
+      ASSERT_OK(PutValueNamed(buffer, u"Name", name));
+      ASSERT_OK(PutValueNamed(buffer, u"Built", built));
+      ASSERT_OK(PutValueNamed(buffer, u"Km", Variant(code.AsInt32(0) * 0.5)));
+      Variant id;
+      ASSERT_OK(cursor->InsertRow(given, &id));
+    }
+    ASSERT_OK(cursor->Flush());
+  }
+  // Rows fetched with some of the fields, in another order, go in again.
+  for (const ITablePtr& table : {ours, foreign}) {
+    ICursorPtr fetched;
+    ASSERT_OK(
+        table->Search(MakeQueryFilter(u"OBJECTID <= 3", u"Name, Code"), VARIANT_FALSE, &fetched));
+    ICursorPtr cursor;
+    ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
+    ASSERT_OK(ForEachRow(fetched, [&](IRow* row) {
+      const IRowBufferPtr given =
+          table == ours ? IRowBufferPtr(row) : IRowBufferPtr(MakeObject<ForeignBuffer>(row));
+      Variant id;
+      return cursor->InsertRow(given, &id);
+    }));
+    ASSERT_OK(cursor->Flush());
+  }
+  const auto stored = [&](const std::string& table) {
+    return workspace.PlainSql("SELECT OBJECTID, Code, quote(Name), Built, Km FROM " + table +
+                              " ORDER BY OBJECTID");
+  };
+  EXPECT_EQ(stored("Ours"), stored("Asked"));
+  EXPECT_EQ(workspace.PlainSql("SELECT group_concat(quote(Name), ',') FROM Ours"),
+            "'Mill Lane','A',NULL,'','A much longer name than any before it','Zoë 🙂',"
+            "'Rue de l''Église','Mill Lane','A',NULL");
 }
 
 TEST_F(Table, WorksWithoutAnIdField) {

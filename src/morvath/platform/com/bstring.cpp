@@ -54,6 +54,14 @@ bool RefillFromUtf8(BSTR text, std::string_view utf8) {
   return true;
 }
 
+bool Refill(BSTR text, TextView units) {
+  const size_t needed = kPrefixBytes + (units.size() + 1) * sizeof(char16_t);
+  if (!text || needed > malloc_usable_size(BlockOf(text))) return false;
+  if (!units.empty()) std::memmove(text, units.data(), units.size() * sizeof(char16_t));
+  SetLength(text, units.size());
+  return true;
+}
+
 BString BString::FromUtf8(std::string_view utf8) {
   const BSTR text = SysAllocStringLen(nullptr, utf8.size());
   SetLength(text, DecodeUtf8(utf8, text));

@@ -28,6 +28,8 @@ void SysFreeString(BSTR text);
 /// it had: a text that is read again and again into one place needs no block each time. Whoever
 /// looks at `text` sees the new text.
 [[nodiscard]] bool RefillFromUtf8(BSTR text, std::string_view utf8);
+/// The same for a copy of `units`, which may be `text` itself.
+[[nodiscard]] bool Refill(BSTR text, TextView units);
 
 inline uint32_t SysStringByteLen(const char16_t* bstr) {
   uint32_t bytes = 0;

@@ -150,7 +150,7 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   }
   if (globalIdColumn_ >= 0) RETURN_IF_FAILED(SettleGlobalId(*buffer, keepIdentity));
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorInsert(buffer, reserved));
-  RETURN_IF_FAILED(values_.Read(*buffer, [](int32_t) { return true; }));
+  RETURN_IF_FAILED(values_.ReadWhole(*buffer));
   if (globalIdColumn_ >= 0 && values_.FieldOf(globalIdColumn_) < 0) {
     values_.Values()[globalIdColumn_] = Variant(settledGlobalId_);
   }

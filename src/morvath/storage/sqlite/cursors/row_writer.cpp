@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/platform/com/bstring.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/schema/values.h"
@@ -108,7 +110,45 @@ HRESULT RowValues::MatchFields(IRowBuffer& buffer) {
   for (size_t i = 0; i < columns_.size(); ++i) {
     RETURN_IF_FAILED(fields->FindField(columns_[i].name, &fieldOfColumn_[i]));
   }
+  identityRecordCount_ = -1;
+  const int32_t* map = nullptr;
+  if (const IFieldsSubsetPtr subset{fields}; subset && SUCCEEDED(subset->get_FieldMap(&map))) {
+    const int32_t count = FieldCountOf(fields);
+    bool identity = map != nullptr;
+    for (int32_t i = 0; identity && i < count; ++i) identity = map[i] == i;
+    if (identity) identityRecordCount_ = count;
+  }
   matchedFields_ = std::move(fields);
+  return S_OK;
+}
+
+HRESULT RowValues::RecordsOf(IRowBuffer& buffer, std::span<tagFieldValue>& records) const {
+  records = {};
+  if (identityRecordCount_ < 0) return S_OK;
+  const IRowBufferStatePtr state(&buffer);
+  if (!state) return S_OK;
+  RETURN_IF_FAILED(state->GetValueRecords(&records));
+  if (std::ssize(records) != identityRecordCount_) records = {};
+  return S_OK;
+}
+
+HRESULT RowValues::ReadWhole(IRowBuffer& buffer) {
+  RETURN_IF_FAILED(MatchFields(buffer));
+  std::span<tagFieldValue> records;
+  RETURN_IF_FAILED(RecordsOf(buffer, records));
+  for (size_t i = 0; i < values_.size(); ++i) {
+    Variant& value = values_[i];
+    const int32_t field = fieldOfColumn_[i];
+    if (field < 0 || records.empty()) {
+      value.Clear();
+      if (field >= 0) RETURN_IF_FAILED(buffer.get_Value(field, &value));
+      continue;
+    }
+    const VARIANT& held = records[field].value;
+    const bool refilled = held.vt == VT_BSTR && value.vt == VT_BSTR && held.bstrVal &&
+                          Refill(value.bstrVal, BstrView(held.bstrVal));
+    if (!refilled) value = Variant(held);
+  }
   return S_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ class RowValues {
     return ReadMatched(buffer, wanted);
   }
 
+  /// Takes the values of every field. A row object of ours lends its value records for this, so
+  /// that nothing is asked for field by field and a text goes into the block that the column's
+  /// last text left when it fits; any other buffer is asked for each value.
+  HRESULT ReadWhole(IRowBuffer& buffer);
+
   RowWriter::Values& Values() { return values_; }
   /// In the buffer that was read last; -1 when it has no such field.
   int32_t FieldOf(int32_t column) const { return fieldOfColumn_[column]; }
@@ -99,11 +105,17 @@ class RowValues {
     }
     return S_OK;
   }
+  /// The value records of a buffer whose fields hold their values at their own positions, one for
+  /// each of the fields matched; empty for any other buffer.
+  HRESULT RecordsOf(IRowBuffer& buffer, std::span<tagFieldValue>& records) const;
 
   const Columns& columns_;
   RowWriter::Values values_;
   IFieldsPtr matchedFields_;
   std::vector<int32_t> fieldOfColumn_;
+  /// The number of the matched fields, when the field map puts each value at the field's own
+  /// position; -1 otherwise.
+  int32_t identityRecordCount_ = -1;
 };
 
 /// A writer with the values that it was last handed, lent from one cursor to the next.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
+
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/persistence/blobs.h"
@@ -151,6 +154,51 @@ TEST(Row, HandsOutACopyOfEachValueThatTheCallerOwns) {
     EXPECT_TRUE(out.IsEmpty()) << index;
   }
   EXPECT_EQ(row->get_Value(1, nullptr), E_POINTER);
+}
+
+// The id that storage gives a row is no change of it, whatever the row held and had changed before,
+// and it takes 32 bits where it fits in them and the field was not made for 64.
+TEST(Row, TakesTheIdThatStorageGivesItAsNoChange) {
+  const int64_t kWide = int64_t{1} << 40;
+  const struct {
+    int32_t idLength;
+    std::optional<int64_t> putBefore;  // given as a changed value first
+    std::optional<int64_t> givenBefore;
+    int64_t given;
+    Variant held;
+  } cases[] = {
+      {4, {}, {}, 7, 7},          {4, {}, 6, 7, 7},          {4, 5, {}, 7, 7},
+      {4, 5, kWide, 7, 7},        {4, {}, {}, kWide, kWide}, {4, {}, 7, -kWide, -kWide},
+      {8, {}, {}, 7, int64_t{7}}, {8, 5, 6, kWide, kWide},
+  };
+  for (const auto& [idLength, putBefore, givenBefore, given, held] : cases) {
+    SCOPED_TRACE(testing::Message() << idLength << " " << given);
+    const auto table = MakeObject<StubClass>(
+        MakeFields({MakeOIDField(u"ID", idLength), MakeField(u"Name", qeltFieldTypeString)}));
+    IRowBufferPtr buffer;
+    ASSERT_OK(table->CreateRowBuffer(&buffer));
+    const IRowPtr row(buffer);
+    const IRowBufferImplPtr internal(buffer);
+    if (putBefore) {
+      ASSERT_OK(internal->put_InternalValue(0, Variant(*putBefore)));
+    }
+    if (givenBefore) {
+      ASSERT_OK(internal->put_InternalObjectID(*givenBefore));
+    }
+    ASSERT_OK(internal->put_InternalObjectID(given));
+
+    std::span<tagFieldValue> records;
+    ASSERT_OK(IRowBufferStatePtr(row)->GetValueRecords(&records));
+    EXPECT_EQ(records[0].value.vt, held.vt);
+    EXPECT_EQ(records[0].value, held);
+    EXPECT_EQ(ValueOf(row, &IRow::get_OID), given);
+    EXPECT_FALSE(IsChanged(row, 0));
+    EXPECT_EQ(OriginalAt(row, 0), held);
+    int32_t state = -1;
+    ASSERT_OK(IRowChangeStatePtr(row)->get_FieldChangeState(0, &state));
+    EXPECT_EQ(state, kFieldUnchanged);
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges));
+  }
 }
 
 TEST(Row, KeepsItsOriginalsUntilItIsStored) {

@@ -112,9 +112,7 @@ HRESULT PlainRow::put_InternalGlobalID(int32_t index, TextView globalId) {
 HRESULT PlainRow::put_InternalObjectID(int64_t oid) {
   if (oidIndex_ == -1) return kErrorTableNoObjectIdField;
   // Receiving its id is no edit, so the rule markers stay as they are.
-  RETURN_IF_FAILED(values_.Set(oidIndex_, oid));
-  values_.Mark(oidIndex_, false);
-  return S_OK;
+  return values_.AssignId(oidIndex_, oid);
 }
 
 HRESULT PlainRow::SetValue(int32_t index, Variant value, bool isDefault) {

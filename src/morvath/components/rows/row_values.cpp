@@ -106,6 +106,32 @@ HRESULT RowValues::Set(int32_t index, Variant value, bool isDefault) {
   return S_OK;
 }
 
+HRESULT RowValues::AssignId(int32_t index, int64_t id) {
+  Slot* const slot = HasField(index) && index != deferredIndex_ ? &Describe(index) : nullptr;
+  if (!slot || slot->type != qeltFieldTypeOID || slot->record < 0 ||
+      OwnsContent(records_[slot->record].value.vt)) {
+    RETURN_IF_FAILED(Set(index, id));
+    Mark(index, false);
+    return S_OK;
+  }
+  // What Set and Mark come to, without the general conversion: an id that fits in 32 bits takes
+  // them unless the field was widened.
+  tagFieldValue& record = records_[slot->record];
+  if (slot->varType != VT_I8 && std::in_range<int32_t>(id)) {
+    record.value.vt = VT_I4;
+    record.value.llVal = 0;
+    record.value.lVal = static_cast<int32_t>(id);
+  } else {
+    record.value.vt = VT_I8;
+    record.value.llVal = id;
+  }
+  record.length = 0;
+  if (slot->hasOriginal) originals_[index].Clear();
+  slot->changed = slot->hasOriginal = slot->unwritten = slot->holdsDefault = false;
+  touched_ = true;
+  return S_OK;
+}
+
 void RowValues::Restate(int32_t index, Variant value) {
   tagFieldValue& record = records_[slots_[index].record];
   record.length = static_cast<uint32_t>(TextOf(value).size());

@@ -48,6 +48,9 @@ class RowValues {
   }
   /// Converts the value and notes the change. `isDefault` lets `HoldsDefault` tell later.
   HRESULT Set(int32_t index, Variant value, bool isDefault = false);
+  /// Gives the object-id field the id that storage assigned, which is no change: the field ends up
+  /// unchanged, with no original.
+  HRESULT AssignId(int32_t index, int64_t id);
   /// Exchanges the value of a fetched field for another form of itself, which is no change.
   void Restate(int32_t index, Variant value);
   /// Lets an integer field hold 64 bits from now on.

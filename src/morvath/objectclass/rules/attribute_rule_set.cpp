@@ -82,7 +82,7 @@ bool FdbClass::CompareAttributeRules(IGPAttributeRule* a, IGPAttributeRule* b) {
 }
 
 bool AttributeRuleSet::HasNoRules() const {
-  if (read) return rules_.empty();
+  if (read) return rules_->empty();
   const IDEKivTable3Ptr definition(owner_.Identity().catalogDefinition);
   return CountOf(ObjectOf(definition, &IDEKivTable3::get_AttributeRules)) == 0;
 }
@@ -98,7 +98,7 @@ HRESULT AttributeRuleSet::InstantiateAttributeRules(IFeatureWorkspace* workspace
   const IDEKivTable3Ptr definition(owner_.Identity().catalogDefinition);
   if (!definition || !KivCatalogUtil::IsCatalogSchema(workspace)) return S_OK;
 
-  rules_.clear();
+  Writable().clear();
   compositeRuleIds.clear();
   IArrayPtr stored;
   RETURN_IF_FAILED(definition->get_AttributeRules(&stored));
@@ -156,7 +156,7 @@ HRESULT AttributeRuleSet::OpenErrorTables(IFeatureWorkspace* workspace) {
 AttributeRuleSet::Rules AttributeRuleSet::OfType(qeltAttributeRuleType type, VARIANT_BOOL batch,
                                                  bool enabledOnly) const {
   Rules chosen;
-  for (const auto& rule : rules_) {
+  for (const auto& rule : *rules_) {
     if (!IsOfTypeAndBatch(rule, type, batch)) continue;
     if (enabledOnly && !FlagOf(rule, &IGPAttributeRule::get_IsEnabled)) continue;
     chosen.push_back(rule);
@@ -166,32 +166,39 @@ AttributeRuleSet::Rules AttributeRuleSet::OfType(qeltAttributeRuleType type, VAR
 
 bool AttributeRuleSet::HasOfType(qeltAttributeRuleType type, VARIANT_BOOL batch,
                                  bool enabledOnly) const {
-  return std::ranges::any_of(rules_, [&](const IGPAttributeRulePtr& rule) {
+  return std::ranges::any_of(*rules_, [&](const IGPAttributeRulePtr& rule) {
     return IsOfTypeAndBatch(rule, type, batch) &&
            (!enabledOnly || FlagOf(rule, &IGPAttributeRule::get_IsEnabled));
   });
 }
 
 IGPAttributeRulePtr AttributeRuleSet::Find(TextView name) const {
-  const auto found = std::ranges::find_if(rules_, [&](const IGPAttributeRulePtr& rule) {
+  const auto found = std::ranges::find_if(*rules_, [&](const IGPAttributeRulePtr& rule) {
     return CompareNoCase(NameOf(rule), name) == 0;
   });
-  return found == rules_.end() ? nullptr : *found;
+  return found == rules_->end() ? nullptr : *found;
+}
+
+AttributeRuleSet::Rules& AttributeRuleSet::Writable() {
+  if (rules_.use_count() > 1) rules_ = std::make_shared<Rules>(*rules_);
+  return *rules_;
 }
 
 bool AttributeRuleSet::Insert(IGPAttributeRule* rule) {
   const AttributeRuleKey key(rule);
   const auto place = std::ranges::lower_bound(
-      rules_, key, std::less<>(),
+      *rules_, key, std::less<>(),
       [](const IGPAttributeRulePtr& held) { return AttributeRuleKey(held); });
-  if (place != rules_.end() && !(key < AttributeRuleKey(*place))) return false;
-  rules_.insert(place, IGPAttributeRulePtr(rule));
+  if (place != rules_->end() && !(key < AttributeRuleKey(*place))) return false;
+  const auto at = place - rules_->begin();
+  Rules& rules = Writable();
+  rules.insert(rules.begin() + at, IGPAttributeRulePtr(rule));
   return true;
 }
 
 void AttributeRuleSet::Erase(IGPAttributeRule* rule) {
   const AttributeRuleKey key(rule);
-  std::erase_if(rules_, [&](const IGPAttributeRulePtr& held) {
+  std::erase_if(Writable(), [&](const IGPAttributeRulePtr& held) {
     const AttributeRuleKey other(held);
     return !(key < other) && !(other < key);
   });
@@ -200,7 +207,7 @@ void AttributeRuleSet::Erase(IGPAttributeRule* rule) {
 HRESULT AttributeRuleSet::Persist(IGPAttributeRule* added) {
   const IDEKivTable3Ptr definition(owner_.Identity().catalogDefinition);
   if (!definition) return E_UNEXPECTED;
-  std::vector<IUnknown*> listed(rules_.begin(), rules_.end());
+  std::vector<IUnknown*> listed(rules_->begin(), rules_->end());
   if (added) listed.push_back(added);
   const IArrayPtr array = MakeArray(listed);
   if (!array) return E_OUTOFMEMORY;

@@ -58,7 +58,9 @@ class AttributeRuleSet {
   HRESULT InstantiateAttributeRules(IFeatureWorkspace* workspace);
 
   /// In rule order. Load first.
-  const Rules& All() const { return rules_; }
+  const Rules& All() const { return *rules_; }
+  /// The rules as they are now, which a later change of the set leaves as they are.
+  std::shared_ptr<const Rules> Snapshot() const { return rules_; }
   /// The rules of type `type` and batch flag `batch`: for calculation rules, those whose flag is
   /// `batch` exactly; for the other types all of them.
   Rules OfType(qeltAttributeRuleType type, VARIANT_BOOL batch, bool enabledOnly) const;
@@ -89,9 +91,11 @@ class AttributeRuleSet {
 
  private:
   HRESULT OpenErrorTables(IFeatureWorkspace* workspace);
+  /// The rules to change, copied first while a snapshot holds them.
+  Rules& Writable();
 
   FdbClass& owner_;
-  Rules rules_;
+  std::shared_ptr<Rules> rules_ = std::make_shared<Rules>();
   std::shared_ptr<TamzoKivUtils::TamzoEnginePool> enginePool_;
 };
 

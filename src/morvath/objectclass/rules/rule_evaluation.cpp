@@ -114,11 +114,10 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
     IPropertySetPtr context;
     if (SUCCEEDED(result)) result = EditContextOf(*attributeRules_, event, context);
     const IClassPtr self(AsUnknown());
-    // A copy: a script's edits may store rows of this class, which reloads nothing but may read
-    // the set.
-    const AttributeRuleSet::Rules rules = attributeRules_->All();
+    // A snapshot, which stays as it is whatever the scripts' edits do to the set meanwhile.
+    const std::shared_ptr<const AttributeRuleSet::Rules> rules = attributeRules_->Snapshot();
     uint32_t bound = 0;
-    for (const auto& rule : rules) {
+    for (const auto& rule : *rules) {
       if (FAILED(result)) break;
       if (!RunsFor(rule, event, type, skipExcluded)) continue;
       // A rule without a script runs as one whose script is empty.

@@ -30,8 +30,8 @@ constexpr double kMaxElements = 1 << 20;
 constexpr double kMaxExactWhole = 9007199254740992.0;
 
 // Arrays, so that the interpreter keeps them in its cache of literal keys.
+/// The place in the run's list of kept objects of the object that a host object holds.
 constexpr char kHostObjectKey[] = DUK_HIDDEN_SYMBOL("object");
-constexpr char kHostKindKey[] = DUK_HIDDEN_SYMBOL("kind");
 /// The shape that SetGeometry gave a feature of the script, in place of its row's.
 constexpr const char* kShapeKey = DUK_HIDDEN_SYMBOL("shape");
 
@@ -198,24 +198,23 @@ void ScriptValues::PutNamed(int32_t target, TextView name) {
 }
 
 void ScriptValues::PushHostObject(IUnknown* object, HostKind kind) {
-  kept_.emplace_back(object);
   duk_push_object(context_);
-  duk_push_pointer(context_, object);
+  duk_push_uint(context_, static_cast<duk_uint_t>(kept_.size()));
   duk_put_prop_literal(context_, -2, kHostObjectKey);
-  duk_push_int(context_, static_cast<duk_int_t>(kind));
-  duk_put_prop_literal(context_, -2, kHostKindKey);
+  kept_.push_back({IUnknownPtr(object), kind});
 }
 
 IUnknown* ScriptValues::HostObjectAt(int32_t index, HostKind& kind) const {
   kind = HostKind::kNone;
   if (!duk_is_object(context_, index)) return nullptr;
-  index = duk_normalize_index(context_, index);
   duk_get_prop_literal(context_, index, kHostObjectKey);
-  auto* object = static_cast<IUnknown*>(duk_get_pointer(context_, -1));
-  duk_get_prop_literal(context_, index, kHostKindKey);
-  if (object) kind = static_cast<HostKind>(duk_get_int(context_, -1));
-  duk_pop_2(context_);
-  return object;
+  const bool isHeld = duk_is_number(context_, -1);
+  const duk_uint_t place = isHeld ? duk_get_uint(context_, -1) : 0;
+  duk_pop(context_);
+  if (!isHeld || place >= kept_.size()) return nullptr;
+  const KeptObject& kept = kept_[place];
+  if (kept.object) kind = kept.kind;
+  return kept.object.Get();
 }
 
 void ScriptValues::Push(const VARIANT& value, int32_t depth) {

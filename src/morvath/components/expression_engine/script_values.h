@@ -88,9 +88,15 @@ class ScriptValues {
   HRESULT ReadObject(int32_t index, Variant& value, String& problem, int32_t depth);
   HRESULT ReadArray(int32_t index, Variant& value, String& problem, int32_t depth);
 
+  /// An object that a host object of the run holds, kept alive for as long as the run.
+  struct KeptObject {
+    IUnknownPtr object;
+    HostKind kind;
+  };
+
   duk_hthread* context_;
   const Spellings& spellings_;
-  std::vector<IUnknownPtr> kept_;
+  std::vector<KeptObject> kept_;
 };
 
 /// The local reading of an instant, given in milliseconds since 1970 in UTC, and back.

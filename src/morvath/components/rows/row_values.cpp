@@ -212,9 +212,15 @@ void RowValues::Mark(int32_t index, bool changed) {
   }
 }
 
+// Only a field with an original holds one.
 void RowValues::ForgetOriginals() {
-  for (Slot& slot : slots_) slot.changed = slot.hasOriginal = false;
-  for (Variant& original : originals_) original.Clear();
+  const std::span<Slot> slots(slots_);
+  for (size_t index = 0; index < slots.size(); ++index) {
+    Slot& slot = slots[index];
+    const bool hadOriginal = slot.hasOriginal;
+    slot.changed = slot.hasOriginal = false;
+    if (hadOriginal) originals_[index].Clear();
+  }
 }
 
 void RowValues::ForgetUnwritten() {
@@ -224,8 +230,13 @@ void RowValues::ForgetUnwritten() {
 void RowValues::Recycle() {
   deferredIndex_ = -1;
   if (!std::exchange(touched_, false)) return;
-  ForgetOriginals();
-  for (Slot& slot : slots_) slot.unwritten = slot.holdsDefault = false;
+  const std::span<Slot> slots(slots_);
+  for (size_t index = 0; index < slots.size(); ++index) {
+    Slot& slot = slots[index];
+    const bool hadOriginal = slot.hasOriginal;
+    slot.changed = slot.hasOriginal = slot.unwritten = slot.holdsDefault = false;
+    if (hadOriginal) originals_[index].Clear();
+  }
 }
 
 }  // namespace morvath

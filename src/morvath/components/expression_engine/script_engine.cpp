@@ -587,10 +587,16 @@ int32_t TamzoScriptEngine::RunInside(duk_hthread* context, void* state) {
 int32_t TamzoScriptEngine::CallInside(duk_hthread* context, void* state) {
   Run& run = *static_cast<Run*>(state);
   SetRunOf(context, run.host);
+  const std::vector<ScriptParameter>& parameters = run.script.binding.parameters;
   duk_push_global_stash(context);
-  duk_get_prop_literal(context, -1, kHostFunctionsKey);
-  const duk_idx_t hostFunctions = duk_get_top_index(context);
-  duk_get_prop_literal(context, -2, kScriptFunctionsKey);
+  const duk_idx_t stash = duk_get_top_index(context);
+  // Most scripts are given no host function.
+  duk_idx_t hostFunctions = DUK_INVALID_INDEX;
+  if (std::ranges::any_of(parameters, [](const ScriptParameter& p) { return p.variable < 0; })) {
+    duk_get_prop_literal(context, stash, kHostFunctionsKey);
+    hostFunctions = duk_get_top_index(context);
+  }
+  duk_get_prop_literal(context, stash, kScriptFunctionsKey);
   if (run.source.empty()) {
     duk_get_prop_index(context, -1, run.slot);
   } else {
@@ -600,7 +606,6 @@ int32_t TamzoScriptEngine::CallInside(duk_hthread* context, void* state) {
     duk_dup_top(context);
     duk_put_prop_index(context, -3, run.slot);
   }
-  const std::vector<ScriptParameter>& parameters = run.script.binding.parameters;
   for (const ScriptParameter& parameter : parameters) {
     if (parameter.variable >= 0) {
       const BoundVariable& variable = run.variables[parameter.variable];

@@ -928,6 +928,77 @@ TEST(InsertCursor, StoresFromARowOfOursWhatItStoresFromAnyBufferWithItsValues) {
             "'Rue de l''Église','Mill Lane','A',NULL");
 }
 
+// Rows of one class given to the insert cursor of another, whose fields come in another order,
+// store every type as they do from a buffer that the cursor must ask for each value.
+TEST_F(EveryFieldType, AnInsertCursorStoresRowsOfAnotherClassAsFromAnyBuffer) {
+  const auto make = [&](TextView name) {
+    return workspace_.CreateTable(
+        name,
+        {MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", qeltGeometryPolyline, nullptr),
+         MakeField(u"Raster", qeltFieldTypeRaster), MakeField(u"Blob", qeltFieldTypeBlob),
+         MakeField(u"Stamp", qeltFieldTypeTimestampOffset), MakeField(u"Xml", qeltFieldTypeXML),
+         MakeField(u"Guid", qeltFieldTypeGUID), MakeField(u"Time", qeltFieldTypeTimeOnly),
+         MakeField(u"Day", qeltFieldTypeDateOnly), MakeField(u"Date", qeltFieldTypeDate),
+         MakeField(u"Text", qeltFieldTypeString, {.length = 8}),
+         MakeField(u"Double", qeltFieldTypeDouble), MakeField(u"Single", qeltFieldTypeSingle),
+         MakeField(u"Big", qeltFieldTypeBigInteger), MakeField(u"Long", qeltFieldTypeInteger),
+         MakeField(u"Small", qeltFieldTypeSmallInteger)});
+  };
+  const ITablePtr everything = workspace_.OpenTable(u"Everything");
+  for (const TextView name : {u"Ours", u"Asked"}) {
+    const ITablePtr table = make(name);
+    ICursorPtr cursor;
+    ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
+    // Twice over, so that each text, blob and shape follows one of another row.
+    for (int pass = 0; pass < 2; ++pass) {
+      ICursorPtr fetched;
+      ASSERT_OK(everything->Search(nullptr, VARIANT_TRUE, &fetched));
+      ASSERT_OK(ForEachRow(fetched, [&](IRow* row) {
+        const IRowBufferPtr given =
+            name == u"Ours" ? IRowBufferPtr(row)
+                            : IRowBufferPtr(MakeObject<ForeignBuffer>(IRowBufferPtr(row)));
+        Variant id;
+        return cursor->InsertRow(given, &id);
+      }));
+    }
+    ASSERT_OK(cursor->Flush());
+  }
+  const auto stored = [&](const std::string& table) {
+    return workspace_.PlainSql(
+        "SELECT group_concat(r, ' / ') FROM (SELECT quote(Small) || quote(Long) || quote(Big) || "
+        "quote(Single) || quote(Double) || quote(Text) || quote(Date) || quote(Day) || "
+        "quote(Time) || quote(Guid) || quote(Xml) || quote(Stamp) || quote(Blob) "
+        "|| quote(Raster) || quote(Shape) AS r FROM " +
+        table + " ORDER BY OBJECTID)");
+  };
+  const std::string rows = stored("Everything");
+  EXPECT_EQ(stored("Ours"), rows + " / " + rows);
+  EXPECT_EQ(stored("Asked"), stored("Ours"));
+}
+
+// A stored shape that can't be read keeps no other value of its row from going into a table that
+// has no shape, whichever buffer carries the row.
+TEST_F(EveryFieldType, ARowWhoseShapeCanNotBeReadGoesIntoATableWithoutShapes) {
+  workspace_.PlainSql("UPDATE Everything SET Shape = X'00FF' WHERE OBJECTID = 1");
+  const ITablePtr everything = workspace_.OpenTable(u"Everything");
+  for (const TextView name : {u"Ours", u"Asked"}) {
+    const ITablePtr table = workspace_.CreateTable(
+        name, {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString, {.length = 8}),
+               MakeField(u"Long", qeltFieldTypeInteger)});
+    ICursorPtr cursor;
+    ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
+    IRowPtr row;
+    ASSERT_OK(everything->GetRow(1, &row));
+    const IRowBufferPtr given =
+        name == u"Ours" ? IRowBufferPtr(row) : IRowBufferPtr(MakeObject<ForeignBuffer>(row));
+    Variant id;
+    EXPECT_OK(cursor->InsertRow(given, &id));
+    ASSERT_OK(cursor->Flush());
+    EXPECT_EQ(workspace_.PlainSql("SELECT Text || ' ' || Long FROM " + ToUtf8(name)),
+              "Zoë's 🙂 -2147483648");
+  }
+}
+
 TEST_F(Table, WorksWithoutAnIdField) {
   const ITablePtr bare = workspace_.CreateTable(u"Bare", {n_});
   EXPECT_FALSE(FlagOf(bare, &ITable::get_HasOID));

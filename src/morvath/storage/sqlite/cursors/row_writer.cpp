@@ -122,20 +122,19 @@ HRESULT RowValues::MatchFields(IRowBuffer& buffer) {
   return S_OK;
 }
 
-HRESULT RowValues::RecordsOf(IRowBuffer& buffer, std::span<tagFieldValue>& records) const {
-  records = {};
-  if (identityRecordCount_ < 0) return S_OK;
+std::span<tagFieldValue> RowValues::RecordsOf(IRowBuffer& buffer) const {
+  if (identityRecordCount_ < 0) return {};
   const IRowBufferStatePtr state(&buffer);
-  if (!state) return S_OK;
-  RETURN_IF_FAILED(state->GetValueRecords(&records));
-  if (std::ssize(records) != identityRecordCount_) records = {};
-  return S_OK;
+  std::span<tagFieldValue> records;
+  // Lending the records reads a deferred shape, which the table may not even have: one that can't
+  // be read is left to the fields asked for, as from any other buffer.
+  if (!state || FAILED(state->GetValueRecords(&records))) return {};
+  return std::ssize(records) == identityRecordCount_ ? records : std::span<tagFieldValue>();
 }
 
 HRESULT RowValues::ReadWhole(IRowBuffer& buffer) {
   RETURN_IF_FAILED(MatchFields(buffer));
-  std::span<tagFieldValue> records;
-  RETURN_IF_FAILED(RecordsOf(buffer, records));
+  const std::span<tagFieldValue> records = RecordsOf(buffer);
   for (size_t i = 0; i < values_.size(); ++i) {
     Variant& value = values_[i];
     const int32_t field = fieldOfColumn_[i];

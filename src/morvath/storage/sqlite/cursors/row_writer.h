@@ -106,8 +106,8 @@ class RowValues {
     return S_OK;
   }
   /// The value records of a buffer whose fields hold their values at their own positions, one for
-  /// each of the fields matched; empty for any other buffer.
-  HRESULT RecordsOf(IRowBuffer& buffer, std::span<tagFieldValue>& records) const;
+  /// each of the fields matched; empty for any other buffer, and for one that can't lend them.
+  std::span<tagFieldValue> RecordsOf(IRowBuffer& buffer) const;
 
   const Columns& columns_;
   RowWriter::Values values_;

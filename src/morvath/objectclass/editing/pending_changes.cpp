@@ -43,7 +43,8 @@ void PendingChanges::PoolQueuedRow(IRow* row) {
   ObjectPool& pool = owner_.Pool();
   IRowPtr pooled;
   pool.Find(oid, nullptr, &pooled);
-  if (IsSameObject(pooled, row) || FAILED(pool.Add(row))) return;
+  // A row stored as it was fetched is the pooled object itself, which its pointer tells at once.
+  if (pooled.Get() == row || IsSameObject(pooled, row) || FAILED(pool.Add(row))) return;
   if (pooled) pool.Remove(pooled);
   pooledByQueue_.try_emplace(row, std::move(pooled));
 }

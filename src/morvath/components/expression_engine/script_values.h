@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -96,7 +97,8 @@ class ScriptValues {
 
   duk_hthread* context_;
   const Spellings& spellings_;
-  std::vector<KeptObject> kept_;
+  /// A run mostly keeps a feature or two.
+  boost::container::small_vector<KeptObject, 4> kept_;
 };
 
 /// The local reading of an instant, given in milliseconds since 1970 in UTC, and back.

@@ -30,7 +30,7 @@ T Sum(T a, T b) {
 
 /// One of a point's.
 template <class Reader>
-double ReadCoordinate(Reader& in, const Axis& axis) {
+[[gnu::always_inline]] inline double ReadCoordinate(Reader& in, const Axis& axis) {
   const auto cell = in.template Read<uint64_t>();
   return cell == 0 ? kEmptyCoordinate : axis.Decode(cell - 1);
 }
@@ -49,7 +49,8 @@ HRESULT ExpandPointAfterType(Reader& in, Frondel::Shape_type type, const Axes& a
   if (type.has_m()) vertex.m = Frondel::measure_of(ReadCoordinate(in, axes.m));
   if (type.has_ids()) vertex.id = in.template Read<int32_t>();
   if (!in.Ok()) return kErrorInvalidGeometry;
-  point = Frondel::Point(vertex, type.description());
+  point.vertex() = vertex;
+  point.set_description(type.description());
   return S_OK;
 }
 

@@ -156,6 +156,10 @@ class WordVarintReader {
         word >>= 8 * (sizeof word - left);
       }
     }
+    if (word != 0 && !(word & 0x80)) {
+      ++at_;
+      return static_cast<T>(word & 0x7F);
+    }
     const uint64_t ends = ~word & 0x8080808080808080;
     if (word != 0 && ends != 0) {
       // The bits of the varint's bytes, through the last one's top bit, which is clear.
@@ -166,14 +170,20 @@ class WordVarintReader {
       if (bits < 64) word &= (uint64_t{1} << bits) - 1;
       return static_cast<T>(Gather(word));
     }
+    return ReadByBytes<T>();
+  }
+
+ private:
+  /// Kept out of line, so that the short way is small enough to be inlined where it is read.
+  template <class T>
+  [[gnu::noinline]] T ReadByBytes() {
     T value;
-    std::span<const uint8_t> rest(at_, left);
+    std::span<const uint8_t> rest(at_, end_);
     if (FAILED(Varint<T>::Expand(rest, value))) return Fail<T>();
     at_ = rest.data();
     return value;
   }
 
- private:
   /// Puts the seven low bits of each byte side by side.
   static uint64_t Gather(uint64_t word) {
     word &= 0x7F7F7F7F7F7F7F7F;

@@ -178,36 +178,39 @@ TEST_P(FeatureClass, RefillsARecycledRowsPointOnlyWhileNoOneElseHoldsIt) {
     EXPECT_FALSE(FlagOf(IZAwarePtr(shape), &IZAware::get_ZAware)) << id;
   };
 
-  IFeatureCursorPtr cursor;
-  ASSERT_OK(wells->Search(nullptr, VARIANT_TRUE, &cursor));
-  std::vector<std::pair<int64_t, IGeometryPtr>> kept;
-  std::vector<int64_t> ids;
-  IFeaturePtr feature;
-  while (cursor->NextFeature(&feature) == S_OK) {
-    const int64_t id = ValueOf(feature, &IFeature::get_OID);
-    ids.push_back(id);
-    IGeometryPtr shape;
-    if (id == 6) {
-      EXPECT_EQ(feature->get_Shape(&shape), kErrorInvalidGeometry);
-      continue;
+  // A cursor that does not recycle gives each row a feature of its own, and the same values.
+  for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+    IFeatureCursorPtr cursor;
+    ASSERT_OK(wells->Search(nullptr, recycling, &cursor));
+    std::vector<std::pair<int64_t, IGeometryPtr>> kept;
+    std::vector<int64_t> ids;
+    IFeaturePtr feature;
+    while (cursor->NextFeature(&feature) == S_OK) {
+      const int64_t id = ValueOf(feature, &IFeature::get_OID);
+      ids.push_back(id);
+      IGeometryPtr shape;
+      if (id == 6) {
+        EXPECT_EQ(feature->get_Shape(&shape), kErrorInvalidGeometry);
+        continue;
+      }
+      if (id == 3 || id == 8) {
+        std::span<tagFieldValue> records;
+        ASSERT_OK(IRowBufferStatePtr(feature)->GetValueRecords(&records));
+        expectStored(ObjectOf<IGeometry>(records[2].value), id);
+        continue;
+      }
+      ASSERT_OK(feature->get_Shape(&shape));
+      expectStored(shape, id);
+      // Set apart from its row's spatial reference, which the next row must give it again.
+      if (id == 9) {
+        ASSERT_OK(shape->putref_SpatialReference(MakeSpatialReference(3857)));
+      }
+      if (id % 2 == 0) kept.emplace_back(id, shape);
     }
-    if (id == 3 || id == 8) {
-      std::span<tagFieldValue> records;
-      ASSERT_OK(IRowBufferStatePtr(feature)->GetValueRecords(&records));
-      expectStored(ObjectOf<IGeometry>(records[2].value), id);
-      continue;
-    }
-    ASSERT_OK(feature->get_Shape(&shape));
-    expectStored(shape, id);
-    // Set apart from its row's spatial reference, which the next row must give it again.
-    if (id == 9) {
-      ASSERT_OK(shape->putref_SpatialReference(MakeSpatialReference(3857)));
-    }
-    if (id % 2 == 0) kept.emplace_back(id, shape);
+    EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    ASSERT_EQ(kept.size(), 3U);
+    for (const auto& [id, shape] : kept) expectStored(shape, id);
   }
-  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-  ASSERT_EQ(kept.size(), 3U);
-  for (const auto& [id, shape] : kept) expectStored(shape, id);
 }
 
 TEST_P(FeatureClass, KeepsItsShapesTreeAndRecordThroughARenameAndInAnotherProcess) {

@@ -6,6 +6,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/storage/sqlite/schema/values.h"
@@ -117,11 +118,31 @@ HRESULT ReadCursor::NextRow(IRow** row) {
   }
   state_.Reset();
   row_.Reset();
+  featureRow_ = nullptr;
   ForgetPoint();
   return result;
 }
 
+HRESULT ReadCursor::NextFeature(IFeature** feature) {
+  RETURN_IF_FAILED(ClearOut(feature));
+  IRowPtr row;
+  const HRESULT result = NextRow(&row);
+  if (result != S_OK || !row) return result;
+  if (row.Get() != featureRow_ || row.Get() != row_.Get()) {
+    IFeaturePtr asked(row);
+    if (!asked) return E_NOINTERFACE;
+    featureRow_ = row.Get() == row_.Get() ? row.Get() : nullptr;
+    feature_ = asked.Get();
+    *feature = asked.Detach();
+    return result;
+  }
+  feature_->AddRef();
+  *feature = feature_;
+  return result;
+}
+
 void ReadCursor::Pool() {
+  featureRow_ = nullptr;
   if (PoolRow(shape_, row_)) state_.Reset();
 }
 
@@ -156,6 +177,7 @@ void ReadCursor::PoolWhenPooling(const RowShape& shape, IRowPtr& row) {
 HRESULT ReadCursor::MakeRow() {
   state_.Reset();
   ++rowObjectsTaken_;
+  featureRow_ = nullptr;
   IRowBufferStatePtr spare;
   RETURN_IF_FAILED(TakeSpareRow(row_, spare));
   if (!spare) return MakeRowOf(shape_, sources_->size(), row_, state_, records_);
@@ -187,6 +209,7 @@ HRESULT ReadCursor::ReadValueInto(const Source& source, const StoredValue& store
 }
 
 void ReadCursor::LetGoOfRow(IRowPtr& row, IRowBufferStatePtr& state) {
+  featureRow_ = nullptr;
   row = std::move(row_);
   state = std::move(state_);
   records_ = {};

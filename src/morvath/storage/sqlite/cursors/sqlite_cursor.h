@@ -188,6 +188,9 @@ class ReadCursor : public SqliteCursor {
   /// While the class pools its rows, a row that it has handed out already is handed out again,
   /// and any other goes into the pool.
   HRESULT NextRow(IRow** row) override;
+  /// The row of `NextRow` as a feature. The row that a recycling cursor hands out again is asked
+  /// for the interface once.
+  HRESULT NextFeature(IFeature** feature) override;
 
  protected:
   /// Puts the values into the recycled row, or into a new one.
@@ -288,6 +291,10 @@ class ReadCursor : public SqliteCursor {
   IGeometryPtr heldPoint_;
   IKernelGeometryPtr heldKernel_;
   const IUnknown* heldRecord_ = nullptr;
+  /// The row that `feature_` was asked of, while `row_` has held it ever since; null otherwise.
+  /// Neither counts: `row_` holds their object.
+  const IRow* featureRow_ = nullptr;
+  IFeature* feature_ = nullptr;
 };
 
 }  // namespace morvath::sqlite

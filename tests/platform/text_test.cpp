@@ -2,9 +2,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "morvath/platform/com/bstring.h"
@@ -119,6 +121,42 @@ TEST(String, ReplacesIllFormedUtf8WhereverItStands) {
       }
     }
   }
+}
+
+TEST(BString, GivesEachLiveTextABlockOfItsOwnWithRoomForIt) {
+  // A text is freed, and then two are made in its place: shorter, as long, longer, far longer.
+  const size_t lengths[] = {0, 1, 7, 12, 128, 129, 300};
+  for (const size_t freed : lengths) {
+    for (const size_t made : lengths) {
+      const BString kept(u"kkk");
+      BString gone(String(freed, u'g'));
+      gone = BString();
+      const BString first(String(made, u'a'));
+      const BString second(String(made, u'b'));
+      EXPECT_NE(first.Get(), second.Get());
+      EXPECT_EQ(first, String(made, u'a')) << freed << " then " << made;
+      EXPECT_EQ(second, String(made, u'b')) << freed << " then " << made;
+      EXPECT_EQ(kept, u"kkk");
+    }
+  }
+}
+
+TEST(BString, KeepsTheTextsOfThreadsThatMakeAndFreeThemAtOnceApart) {
+  constexpr int kThreads = 4;
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong = 0;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([thread, &wrong] {
+      for (int i = 0; i < 20'000; ++i) {
+        const String expected(static_cast<size_t>(i % 40), static_cast<char16_t>(u'a' + thread));
+        BString text(expected);
+        std::this_thread::yield();
+        if (text != expected) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(DelimitedList, CutsAtAnySeparator) {

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -24,6 +25,48 @@ void SetLength(BSTR text, size_t length) {
   text[length] = 0;
 }
 
+// A scan hands its caller a copy of a text for every row, and the caller frees it before it asks
+// for the next: the block freed last is kept for the next text that fits in it, which spares a
+// pair of heap calls for each. One block at most is kept, of a short text, by whichever thread
+// frees it first and for whichever thread asks first. The address sanitizer must see every text
+// freed, so that a use after it is caught: under it, nothing is kept.
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVATH_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVATH_SANITIZED_HEAP 1
+#endif
+#endif
+#ifdef MORVATH_SANITIZED_HEAP
+constexpr bool kKeepsSpareBlock = false;
+#else
+constexpr bool kKeepsSpareBlock = true;
+#endif
+/// The longest text, in bytes, whose block is kept.
+constexpr uint32_t kLongestKeptText = 256;
+
+std::atomic<char*> spareBlock{nullptr};
+
+/// The spare block when it has room for `bytes`; null otherwise.
+char* TakeSpareBlock(size_t bytes) {
+  if (!kKeepsSpareBlock || !spareBlock.load(std::memory_order_relaxed)) return nullptr;
+  char* const block = spareBlock.exchange(nullptr, std::memory_order_acquire);
+  if (!block || malloc_usable_size(block) >= bytes) return block;
+  std::free(block);
+  return nullptr;
+}
+
+/// Keeps the block of a short text as the spare, when there is none yet.
+bool KeepAsSpare(BSTR text) {
+  if (!kKeepsSpareBlock || SysStringByteLen(text) > kLongestKeptText ||
+      spareBlock.load(std::memory_order_relaxed)) {
+    return false;
+  }
+  char* expected = nullptr;
+  return spareBlock.compare_exchange_strong(expected, BlockOf(text), std::memory_order_release,
+                                            std::memory_order_relaxed);
+}
+
 }  // namespace
 
 BSTR SysAllocString(TextView text) {
@@ -32,8 +75,9 @@ BSTR SysAllocString(TextView text) {
 
 BSTR SysAllocStringLen(const char16_t* text, size_t length) {
   if (length > kMaxLength) throw std::bad_alloc();
-  auto* const block =
-      static_cast<char*>(std::malloc(kPrefixBytes + (length + 1) * sizeof(char16_t)));
+  const size_t bytes = kPrefixBytes + (length + 1) * sizeof(char16_t);
+  char* block = TakeSpareBlock(bytes);
+  if (!block) block = static_cast<char*>(std::malloc(bytes));
   if (!block) throw std::bad_alloc();
 
   const auto copy = reinterpret_cast<BSTR>(block + kPrefixBytes);
@@ -43,7 +87,7 @@ BSTR SysAllocStringLen(const char16_t* text, size_t length) {
 }
 
 void SysFreeString(BSTR text) {
-  if (text) std::free(BlockOf(text));
+  if (text && !KeepAsSpare(text)) std::free(BlockOf(text));
 }
 
 bool RefillFromUtf8(BSTR text, std::string_view utf8) {

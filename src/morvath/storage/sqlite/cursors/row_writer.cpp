@@ -52,16 +52,28 @@ HRESULT RowWriter::PrepareUpdate(const std::vector<int32_t>& columns) {
   return S_OK;
 }
 
-HRESULT RowWriter::Update(int64_t id, Values& values) {
-  givenColumns_.clear();
+bool RowWriter::SetsTheColumnsGiven(const Values& values) const {
+  size_t next = 0;
   for (int32_t column = 0; column < std::ssize(values); ++column) {
-    if (!values[column].IsEmpty() && column != table_.idColumn) givenColumns_.push_back(column);
+    if (values[column].IsEmpty() || column == table_.idColumn) continue;
+    if (next == updatedColumns_.size() || updatedColumns_[next] != column) return false;
+    ++next;
   }
-  if (givenColumns_.empty()) return S_OK;
-  if (givenColumns_ != updatedColumns_) RETURN_IF_FAILED(PrepareUpdate(givenColumns_));
+  return next > 0 && next == updatedColumns_.size();
+}
+
+HRESULT RowWriter::Update(int64_t id, Values& values) {
+  if (!SetsTheColumnsGiven(values)) {
+    std::vector<int32_t> given;
+    for (int32_t column = 0; column < std::ssize(values); ++column) {
+      if (!values[column].IsEmpty() && column != table_.idColumn) given.push_back(column);
+    }
+    if (given.empty()) return S_OK;
+    RETURN_IF_FAILED(PrepareUpdate(given));
+  }
 
   int parameter = 1;
-  for (const int32_t column : givenColumns_) {
+  for (const int32_t column : updatedColumns_) {
     RETURN_IF_FAILED(
         BindValue(table_.columns[column], values[column], update_, parameter++, buffers_[column]));
   }

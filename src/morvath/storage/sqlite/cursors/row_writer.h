@@ -52,6 +52,8 @@ class RowWriter {
  private:
   HRESULT PrepareInsert();
   HRESULT PrepareUpdate(const std::vector<int32_t>& columns);
+  /// Whether `update_` sets exactly the columns that `values` gives.
+  bool SetsTheColumnsGiven(const Values& values) const;
   HRESULT RunOnRow(Statement& statement);
   /// Tells the session's journal, if there is one, of a row about to change or go.
   HRESULT NoteBefore(int64_t id);
@@ -59,9 +61,8 @@ class RowWriter {
   Statement insert_;
   Statement update_;
   Statement delete_;
-  /// The columns that `update_` sets, and those of the row at hand.
+  /// The columns that `update_` sets.
   std::vector<int32_t> updatedColumns_;
-  std::vector<int32_t> givenColumns_;
   std::vector<std::string> buffers_;
   std::vector<int64_t> notedIds_;
 };

@@ -345,7 +345,7 @@ void ScriptValues::PushFeature(const ProfileValue& value, const std::vector<Stri
     return;
   }
   // The fields that the script names are found by name, each once, rather than every field read.
-  std::vector<int32_t> pushed;
+  boost::container::small_vector<int32_t, 8> pushed;
   for (const String& read : *only) {
     int32_t index = -1;
     if (FAILED(fields->FindField(read, &index)) || index < 0) continue;

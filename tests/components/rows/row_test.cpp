@@ -364,6 +364,14 @@ TEST(Row, TakesTheDefaultsOfItsSubtype) {
   ASSERT_OK(IRowSubtypesPtr(row)->InitDefaultValues());
   EXPECT_EQ(ValueAt(row, 1), Variant(2));
   EXPECT_TRUE(ValueAt(row, 2).IsNull());
+
+  // A value put over a default is the caller's own, which the next subtype's defaults leave.
+  ASSERT_OK(row->put_Value(1, Variant(1)));
+  ASSERT_OK(IRowSubtypesPtr(row)->InitDefaultValues());
+  ASSERT_OK(row->put_Value(2, Variant(u"blue")));
+  ASSERT_OK(row->put_Value(1, Variant(2)));
+  ASSERT_OK(IRowSubtypesPtr(row)->InitDefaultValues());
+  EXPECT_EQ(ValueAt(row, 2), Variant(u"blue"));
 }
 
 TEST(RowBuffers, CopyByNameAlsoIntoReadOnlyFields) {

@@ -98,7 +98,7 @@ HRESULT PlainRow::CopyOwned(const VARIANT& held, VARIANT* value) {
 HRESULT PlainRow::put_Value(int32_t index, const VARIANT& value) {
   if (!values_.HasField(index)) return E_INVALIDARG;
   if (table_ && !values_.IsEditable(index)) return kErrorFieldNotEditable;
-  return SetValue(index, value);
+  return values_.PutInPlace(index, value) ? AfterSet(index) : SetValue(index, value);
 }
 
 HRESULT PlainRow::put_InternalValue(int32_t index, const VARIANT& value) {
@@ -119,6 +119,10 @@ HRESULT PlainRow::SetValue(int32_t index, Variant value, bool isDefault) {
   // A count in a query result may outgrow its integer field, and no storage has to take it.
   if (!table_ && value.vt == VT_I8 && !ToInt32(value)) values_.WidenInteger(index);
   RETURN_IF_FAILED(values_.Set(index, std::move(value), isDefault));
+  return AfterSet(index);
+}
+
+HRESULT PlainRow::AfterSet(int32_t index) {
   if (openWrites_ == 0) FreshMarkers();
   return OnValueSet(index);
 }

@@ -126,6 +126,8 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   /// A fetched value that owns a text, an object or an array.
   [[gnu::noinline]] static HRESULT CopyOwned(const VARIANT& held, VARIANT* value);
   HRESULT SetValue(int32_t index, Variant value, bool isDefault = false);
+  /// What follows an assignment.
+  HRESULT AfterSet(int32_t index);
   RuleMarkers& FreshMarkers();
   HRESULT GetStatusFlag(int32_t flag, VARIANT_BOOL* isSet);
   HRESULT PutStatusFlag(int32_t flag, bool set);

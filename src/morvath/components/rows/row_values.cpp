@@ -12,6 +12,7 @@
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/platform/com/bstring.h"
 
 namespace morvath {
 namespace {
@@ -104,6 +105,26 @@ HRESULT RowValues::Set(int32_t index, Variant value, bool isDefault) {
   slot.changed = slot.hasOriginal = slot.unwritten = touched_ = true;
   slot.holdsDefault = isDefault;
   return S_OK;
+}
+
+bool RowValues::PutInPlace(int32_t index, const VARIANT& value) {
+  if (!HasField(index) || index == deferredIndex_) return false;
+  Slot& slot = Describe(index);
+  if (slot.record < 0 || !slot.hasOriginal || IsNull(value) || value.vt != slot.varType ||
+      !NeedsNoInspection(slot.type)) {
+    return false;
+  }
+  tagFieldValue& record = records_[slot.record];
+  const bool refilled = value.vt == VT_BSTR && record.value.vt == VT_BSTR && value.bstrVal &&
+                        Refill(record.value.bstrVal, BstrView(value.bstrVal));
+  if (refilled) {
+    record.length = SysStringLen(record.value.bstrVal);
+  } else {
+    Restate(index, Variant(value));
+  }
+  slot.changed = slot.unwritten = touched_ = true;
+  slot.holdsDefault = false;
+  return true;
 }
 
 HRESULT RowValues::AssignId(int32_t index, int64_t id) {

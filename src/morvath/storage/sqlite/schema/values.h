@@ -48,27 +48,21 @@ class QuickRead {
   explicit operator bool() const { return kind_ != Kind::kNone; }
 
   [[gnu::always_inline]] bool operator()(StoredValue stored, VARIANT& value) const {
-    if (kind_ == Kind::kText) return RefillText(stored, stored.Class(), value);
-    // A number, a date or a null goes in place of a value that owns nothing.
-    if (OwnsContent(value.vt)) return false;
-    const StorageClass kind = stored.Class();
-    if (kind == StorageClass::kNull) {
-      PutNull(value);
-      return true;
-    }
     switch (kind_) {
       case Kind::kSmallInteger:
-        return ReadInteger<int16_t>(stored, kind, value);
+        return ReadNumber<ReadInteger<int16_t>, VT_I2>(stored, value);
       case Kind::kInteger:
-        return ReadInteger<int32_t>(stored, kind, value);
+        return ReadNumber<ReadInteger<int32_t>, VT_I4>(stored, value);
       case Kind::kBigInteger:
-        return ReadInteger<int64_t>(stored, kind, value);
+        return ReadNumber<ReadInteger<int64_t>, VT_I8>(stored, value);
       case Kind::kSingle:
-        return ReadReal<float>(stored, kind, value);
+        return ReadNumber<ReadReal<float>, VT_R4>(stored, value);
       case Kind::kDouble:
-        return ReadReal<double>(stored, kind, value);
+        return ReadNumber<ReadReal<double>, VT_R8>(stored, value);
       case Kind::kDate:
-        return ReadDate(stored, kind, value);
+        return ReadNumber<ReadDate, VT_DATE>(stored, value);
+      case Kind::kText:
+        return RefillText(stored, stored.Class(), value);
       default:
         return false;
     }
@@ -81,6 +75,17 @@ class QuickRead {
   static void PutNull(VARIANT& value) {
     VariantInit(&value);
     value.vt = VT_NULL;
+  }
+
+  /// A number, a date or a null, in place of a value of the same type, a null or nothing, none of
+  /// which owns anything. Any other value takes the general way.
+  template <bool (*Read)(StoredValue, StorageClass, VARIANT&), VARTYPE kHeld>
+  [[gnu::always_inline]] static bool ReadNumber(StoredValue stored, VARIANT& value) {
+    if (value.vt != kHeld && value.vt > VT_NULL) return false;
+    const StorageClass kind = stored.Class();
+    if (kind != StorageClass::kNull) return Read(stored, kind, value);
+    PutNull(value);
+    return true;
   }
 
   template <class Number>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "morvath/platform/sqlite/sql_tokens.h"
 
@@ -122,9 +123,19 @@ void Connection::TellReadersOfTransactionEnd() {
   for (size_t i = readers_.size(); i-- > 0;) readers_[i]->AfterTransaction();
 }
 
+// Here rather than beside the rest of the statement, so that the connection's step is inlined in
+// it: every row of every query passes through both.
+HRESULT Statement::Step() {
+  if (bindFailure_ != SQLITE_OK) return database_->Fail(std::exchange(bindFailure_, SQLITE_OK));
+  return database_->Step(*compiled_);
+}
+
 HRESULT Connection::Step(CompiledStatement& compiled) {
   if (compiled.connection != connection_) return Fail(SQLITE_MISUSE);
-  if (!compiled.writes) return StepReading(compiled);
+  return compiled.writes ? StepWriting(compiled) : StepReading(compiled);
+}
+
+HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   if (transactionLost_) return FailLostTransaction();
   DetachReaders(&compiled.use);
   localSchemaChanges_ += compiled.use.changesSchema;

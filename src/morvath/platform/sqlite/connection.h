@@ -277,6 +277,8 @@ class Connection {
   HRESULT Step(CompiledStatement& compiled);
   /// Step for a statement that does not write: no reader is detached and no write refused.
   HRESULT StepReading(CompiledStatement& compiled);
+  /// Kept out of line, so that a read pays for none of what a write must do.
+  [[gnu::noinline]] HRESULT StepWriting(CompiledStatement& compiled);
   HRESULT EndStep(CompiledStatement& compiled, int code, bool wasInTransaction);
   HRESULT FailStep(CompiledStatement& compiled, int code, bool wasInTransaction);
   HRESULT FailLostTransaction() const;

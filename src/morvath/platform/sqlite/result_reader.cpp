@@ -18,14 +18,10 @@ HRESULT ResultReader::Open(Statement query, std::string fetchById, int idColumn)
   return FAILED(ending_) ? ending_ : S_OK;
 }
 
-HRESULT ResultReader::StepQuery() {
-  const HRESULT result = query_.Step();
-  if (result != S_OK) {
-    ending_ = result;
-    database_.RemoveReader(*this);
-    query_ = {};
-  }
-  return result;
+void ResultReader::EndQuery(HRESULT ending) {
+  ending_ = ending;
+  database_.RemoveReader(*this);
+  query_ = {};
 }
 
 StoredRow ResultReader::ViewOf(const Statement& statement) {

@@ -104,7 +104,13 @@ class ResultReader final : private OpenReader {
   void AfterTransaction() override;
   HRESULT Advance();
   HRESULT AdvanceById();
-  HRESULT StepQuery();
+  HRESULT StepQuery() {
+    const HRESULT result = query_.Step();
+    if (result != S_OK) EndQuery(result);
+    return result;
+  }
+  /// Ends the run of the query with `ending`: the end of its rows or a failure.
+  [[gnu::noinline]] void EndQuery(HRESULT ending);
   HRESULT KeepRow();
   StoredRow ViewOf(const Statement& statement);
 

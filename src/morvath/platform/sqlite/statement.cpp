@@ -44,11 +44,6 @@ bool Statement::IsOfOpenConnection() const {
          sqlite3_db_handle(Handle()) == database_->connection_;
 }
 
-HRESULT Statement::Step() {
-  if (bindFailure_ != SQLITE_OK) return database_->Fail(std::exchange(bindFailure_, SQLITE_OK));
-  return database_->Step(*compiled_);
-}
-
 HRESULT Statement::Run() {
   return ForEachRow([] { return S_OK; });
 }

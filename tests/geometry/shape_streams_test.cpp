@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "geometry/sample_shapes.h"
 #include "morvath/core/geometry/frondel_converter.h"
@@ -202,6 +203,54 @@ TEST(ShapeCompressor, ExpandsAPointStraightAsItsExpandedShapeImports) {
   EXPECT_EQ(ShapeCompressor(qeltGeometryEnvelope, {}).ExpandPoint(Bytes{1, 1, 1}, point),
             kErrorGeometryTypeNotSupported);
   ExpectSameBits(point, before);
+}
+
+// Point streams made of varints of every length, cut anywhere or with a byte changed, decode
+// straight exactly as their expanded shapes import, or fail the same way.
+TEST(ShapeCompressor, ExpandsRandomCutAndDamagedPointStreamsAsTheGeneralWay) {
+  using Type = Frondel::Shape_type;
+  const uint32_t types[] = {1,
+                            9,
+                            11,
+                            21,
+                            52 | Type::kHasZ | Type::kHasM | Type::kHasIds,
+                            52 | Type::kHasIds,
+                            52 | Type::kHasM,
+                            52 | Type::kHasZ};
+  const CoordRef grid{-400, -300, 1000, -100, 1000, -50, 1000};
+  const ShapeCompressor compressor(qeltGeometryPoint, grid);
+  const Frondel::Point before({{9, 9}, 9, 9, 9}, {true, true, true});
+  std::mt19937_64 random(56);
+  const auto append = [](Bytes& stream, auto value) {
+    uint8_t bytes[10];
+    using Codec = Varint<decltype(value)>;
+    stream.insert(stream.end(), bytes, Codec::Compress(value, bytes));
+  };
+  for (int round = 0; round < 20'000; ++round) {
+    Bytes stream;
+    append(stream, types[random() % std::size(types)]);
+    for (int i = random() % 6; i > 0; --i) {
+      // Values of every width up to the largest, so that varints of one to ten bytes appear.
+      const uint64_t value = random() >> (random() % 64);
+      random() % 4 == 0 ? append(stream, static_cast<int32_t>(value)) : append(stream, value);
+    }
+    if (random() % 3 == 0) stream.resize(random() % (stream.size() + 1));
+    if (random() % 3 == 0 && !stream.empty()) {
+      stream[random() % stream.size()] ^= static_cast<uint8_t>(1 << (random() % 8));
+    }
+    for (int i = random() % 4; i > 0; --i) stream.push_back(static_cast<uint8_t>(random()));
+    SCOPED_TRACE(testing::PrintToString(stream));
+    Frondel::Point imported = before;
+    Frondel::Point straight = before;
+    const HRESULT general = ImportExpanded(compressor, stream, imported);
+    const HRESULT answered = compressor.ExpandPoint(stream, straight);
+    if (answered == S_FALSE) {
+      ExpectSameBits(straight, before);
+      continue;
+    }
+    ASSERT_EQ(answered, general);
+    ExpectSameBits(straight, answered == S_OK ? imported : before);
+  }
 }
 
 void ExpectWithin(const Frondel::Vertex& a, const Frondel::Vertex& b,

@@ -213,6 +213,150 @@ TEST_P(FeatureClass, RefillsARecycledRowsPointOnlyWhileNoOneElseHoldsIt) {
   }
 }
 
+// A recycling cursor hands out each row's point as one that does not recycle reads it, with
+// heights, measures and ids, in the output spatial reference and with subfields, through an edit
+// session started between two rows, while the caller keeps points through another interface, in a
+// copied value, or puts its own point into the row.
+TEST_P(FeatureClass, HandsOutRecycledPointsAsAFreshCursorDoesWhateverTheCallerKeeps) {
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_, true, true)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  for (int32_t i = 1; i <= 9; ++i) {
+    const IPointPtr point = MakePoint(i, 10 + i, reference_);
+    ASSERT_OK(IZAwarePtr(point)->put_ZAware(VARIANT_TRUE));
+    ASSERT_OK(IMAwarePtr(point)->put_MAware(VARIANT_TRUE));
+    ASSERT_OK(IPointIDAwarePtr(point)->put_PointIDAware(i % 2 == 0));
+    ASSERT_OK(point->put_Z(100 + i));
+    ASSERT_OK(point->put_M(i % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : 1000 + i));
+    ASSERT_OK(point->put_ID(i));
+    ASSERT_OK(Add(wells, u"Well", point));
+  }
+  const auto describe = [](IGeometry* shape) {
+    const IPointPtr point(shape);
+    char text[160];
+    std::snprintf(text, sizeof text, "%.3f %.3f %g %g %d %s%s%s %d", ValueOf(point, &IPoint::get_X),
+                  ValueOf(point, &IPoint::get_Y), ValueOf(point, &IPoint::get_Z),
+                  ValueOf(point, &IPoint::get_M), ValueOf(point, &IPoint::get_ID),
+                  FlagOf(IZAwarePtr(point), &IZAware::get_ZAware) ? "z" : "-",
+                  FlagOf(IMAwarePtr(point), &IMAware::get_MAware) ? "m" : "-",
+                  FlagOf(IPointIDAwarePtr(point), &IPointIDAware::get_PointIDAware) ? "i" : "-",
+                  ValueOf(ObjectOf(shape, &IGeometry::get_SpatialReference),
+                          &ISpatialReference::get_FactoryCode));
+    return std::string(text);
+  };
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  struct Mode {
+    const char* name;
+    ISpatialReferencePtr output;
+    const char16_t* subFields;
+  };
+  const Mode modes[] = {{"plain", nullptr, nullptr},
+                        {"projected", MakeSpatialReference(3857), nullptr},
+                        {"subfields", nullptr, u"Shape,OBJECTID"}};
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    const auto search = [&](VARIANT_BOOL recycling) {
+      const IQueryFilterPtr filter = MakeQueryFilter();
+      if (mode.output) {
+        EXPECT_OK(filter->putref_OutputSpatialReference(u"Shape", mode.output));
+      }
+      if (mode.subFields) {
+        EXPECT_OK(filter->put_SubFields(mode.subFields));
+      }
+      IFeatureCursorPtr cursor;
+      EXPECT_OK(wells->Search(filter, recycling, &cursor));
+      return cursor;
+    };
+    std::vector<std::string> expected;
+    const IFeatureCursorPtr fresh = search(VARIANT_FALSE);
+    for (IFeaturePtr feature; fresh->NextFeature(&feature) == S_OK;) {
+      expected.push_back(describe(ObjectOf(feature, &IFeature::get_Shape)));
+    }
+    ASSERT_EQ(expected.size(), 9U);
+
+    const IFeatureCursorPtr cursor = search(VARIANT_TRUE);
+    int32_t index = -1;
+    ASSERT_OK(cursor->FindField(u"Shape", &index));
+    std::vector<std::pair<size_t, IPointPtr>> keptPoints;
+    std::vector<std::pair<size_t, Variant>> keptValues;
+    const IPointPtr own = MakePoint(-5, -5, MakeSpatialReference(3857));
+    const std::string ownBefore = describe(own);
+    IFeaturePtr feature;
+    for (size_t row = 0; row < expected.size(); ++row) {
+      ASSERT_EQ(cursor->NextFeature(&feature), S_OK);
+      EXPECT_EQ(describe(ObjectOf(feature, &IFeature::get_Shape)), expected[row]) << row;
+      if (row == 1)
+        keptPoints.emplace_back(row, IPointPtr(ObjectOf(feature, &IFeature::get_Shape)));
+      if (row == 2) {
+        ASSERT_OK(feature->get_Value(index, &keptValues.emplace_back(row, Variant()).second));
+      }
+      // The caller's own point goes into the row, and the caller keeps it; then one it lets go of.
+      if (row == 3) {
+        ASSERT_OK(feature->putref_Shape(own));
+      }
+      if (row == 4) {
+        ASSERT_OK(feature->putref_Shape(MakePoint(-6, -6, MakeSpatialReference(3857))));
+      }
+      if (row == 5) {
+        ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+      }
+      if (row == 7) {
+        ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+      }
+    }
+    EXPECT_EQ(cursor->NextFeature(&feature), S_FALSE);
+    for (const auto& [row, point] : keptPoints) EXPECT_EQ(describe(point), expected[row]) << row;
+    for (const auto& [row, value] : keptValues) {
+      EXPECT_EQ(describe(ObjectOf<IGeometry>(value)), expected[row]) << row;
+    }
+    EXPECT_EQ(describe(own), ownBefore);
+  }
+}
+
+// A write on the connection between two fetches lets each cursor read on as it stood; a recycling
+// cursor hands out the same points as one that does not recycle, from the rows that it kept.
+TEST_P(FeatureClass, HandsOutRecycledPointsAsAFreshCursorAcrossAWriteBetweenTwoFetches) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  for (int32_t i = 1; i <= 6; ++i) ASSERT_OK(Add(wells, u"Well", MakePoint(i, 10 + i)));
+  const auto coordinates = [](IFeature* feature) {
+    const IPointPtr point(ObjectOf(feature, &IFeature::get_Shape));
+    return std::pair(ValueOf(feature, &IFeature::get_OID),
+                     std::pair(ValueOf(point, &IPoint::get_X), ValueOf(point, &IPoint::get_Y)));
+  };
+  for (const IQueryFilterPtr& filter :
+       {IQueryFilterPtr(), IQueryFilterPtr(MakeSpatialFilter(MakeEnvelope({0, 0, 100, 100})))}) {
+    IFeatureCursorPtr recycling;
+    IFeatureCursorPtr fresh;
+    ASSERT_OK(wells->Search(filter, VARIANT_TRUE, &recycling));
+    ASSERT_OK(wells->Search(filter, VARIANT_FALSE, &fresh));
+    IFeaturePtr one;
+    IFeaturePtr other;
+    ASSERT_EQ(recycling->NextFeature(&one), S_OK);
+    ASSERT_EQ(fresh->NextFeature(&other), S_OK);
+    EXPECT_EQ(coordinates(one), coordinates(other));
+    // Moves a row not read yet, and adds one.
+    IFeaturePtr moved;
+    ASSERT_OK(wells->GetFeature(4, &moved));
+    ASSERT_OK(moved->putref_Shape(MakePoint(40, 50)));
+    ASSERT_OK(moved->Store());
+    ASSERT_OK(Add(wells, u"Well", MakePoint(7, 17)));
+    size_t read = 1;
+    for (;;) {
+      const HRESULT stepped = recycling->NextFeature(&one);
+      ASSERT_EQ(stepped, fresh->NextFeature(&other));
+      if (stepped != S_OK) break;
+      ++read;
+      EXPECT_EQ(coordinates(one), coordinates(other)) << read;
+    }
+    EXPECT_GE(read, 6U);
+    ASSERT_OK(moved->putref_Shape(MakePoint(4, 14)));
+    ASSERT_OK(moved->Store());
+  }
+}
+
 TEST_P(FeatureClass, KeepsItsShapesTreeAndRecordThroughARenameAndInAnotherProcess) {
   const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
   ASSERT_TRUE(wells);

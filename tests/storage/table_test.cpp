@@ -377,6 +377,57 @@ TEST(StoredValues, WrittenByPlainSqlAreReadInTurnByEveryCursor) {
   }
 }
 
+// Texts of every length, beyond ASCII too, follow each other into a recycled row's text, and what
+// plain SQL stored in another class comes back as its text, whichever way the row is read.
+TEST(StoredValues, TextsOfEveryLengthAndClassAreReadAlikeByEveryCursor) {
+  TempWorkspace workspace;
+  const ITablePtr table = CreateValueTable(workspace);
+  const String longText = String(300, u'\u00e9') + u"\U0001F600";
+  const std::string longUtf8 = [] {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "\xc3\xa9";
+    return text + "\xf0\x9f\x98\x80";
+  }();
+  const std::pair<std::string, Variant> cases[] = {
+      {"''", Variant(u"")},
+      {"'\xc3\xa9'", Variant(u"\u00e9")},
+      {"'abc\xe2\x82\xac"
+       "d'",
+       Variant(u"abc\u20acd")},
+      {"'\xf0\x9f\x98\x80\xf0\x9f\x98\x80"
+       "ab'",
+       Variant(u"\U0001F600\U0001F600ab")},
+      {"'abcdefgh'", Variant(u"abcdefgh")},
+      {"'abcdefghi'", Variant(u"abcdefghi")},
+      {"'" + longUtf8 + "'", Variant(longText)},
+      {"'x'", Variant(u"x")},
+      {"42", Variant(u"42")},
+      {"2.5", Variant(u"2.5")},
+      {"x'c3a9'", Variant(u"\u00e9")},
+      {"x''", Variant(u"")},
+      {"NULL", Variant::Null()},
+      {"'after a null'", Variant(u"after a null")},
+  };
+  std::vector<Variant> expected;
+  for (const auto& [stored, read] : cases) {
+    workspace.PlainSql("INSERT INTO V (Text) VALUES (" + stored + ")");
+    expected.push_back(read);
+  }
+  for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+    SCOPED_TRACE(recycling ? "recycling" : "not recycling");
+    ICursorPtr cursor;
+    ASSERT_OK(table->Search(nullptr, recycling, &cursor));
+    std::vector<Variant> read;
+    ASSERT_OK(ForEachRow(cursor, [&](IRow* row) { read.push_back(ValueNamed(row, u"Text")); }));
+    EXPECT_EQ(read, expected);
+  }
+  for (int32_t id = 1; id <= std::ssize(expected); ++id) {
+    IRowPtr row;
+    ASSERT_OK(table->GetRow(id, &row));
+    EXPECT_EQ(ValueNamed(row, u"Text"), expected[id - 1]) << id;
+  }
+}
+
 // Files hold days that no date of ours comes to, such as 0 for a date left unset; a row holding one
 // is still read, whichever way, so that the rest of it can be.
 TEST(StoredValues, DaysBeforeTheYear100AreReadAsTheDatesTheyStandFor) {
@@ -391,6 +442,11 @@ TEST(StoredValues, DaysBeforeTheYear100AreReadAsTheDatesTheyStandFor) {
       {"0", -2415019.5},           // noon of the first Julian day
       {"1757584.25", -657435.75},  // 0099-12-31 18:00
       {"1757584.5", -657434.0},    // 0100-01-01 00:00
+      // Within half a millisecond of day 0, on either side, and the last millisecond of 9999.
+      {"2415018.5 - 0.4 / 86400000", 0.0},
+
+      {"2415018.5 - 0.6 / 86400000", -172'799'999.0 / 86'400'000},
+      {"5373484.5 - 1.0 / 86400000", 255'611'462'399'999.0 / 86'400'000},
   };
   for (const auto& [stored, read] : cases) {
     SCOPED_TRACE(stored);

@@ -211,6 +211,18 @@ TEST_F(ExpressionEngine, TellsWhichVariablesOfARowAScriptReaches) {
   }
 }
 
+// The engine lets go of the functions that it compiled when it holds too many of them, and when its
+// cache is cleared; a script that it still knows is then compiled again when it runs.
+TEST_F(ExpressionEngine, RunsAScriptAgainAfterItsCompiledFunctionsWereLetGo) {
+  for (int round = 0; round < 2; ++round) {
+    for (int32_t i = 0; i < 300; ++i) {
+      EXPECT_EQ(Result(u"return " + FromUtf8(std::to_string(i)) + u" + 1"), Variant(i + 1));
+      EXPECT_EQ(Result(u"return 'again'"), Variant(u"again"));
+    }
+    ASSERT_EQ(engine_->ClearCache(), S_OK);
+  }
+}
+
 TEST_F(ExpressionEngine, ScriptWithoutResultLeavesTheFieldUnchanged) {
   EXPECT_TRUE(Result(u"var unused = 1;").IsEmpty());
   VARIANT_BOOL replace = VARIANT_FALSE;

@@ -438,8 +438,9 @@ struct TamzoScriptEngine::Run {
   ScriptValues values;
   ScriptRun host;
   // Where the script function is kept in the heap, and its source when it is still to be
-  // compiled.
+  // compiled; the function itself once it is.
   uint32_t slot = 0;
+  void* function = nullptr;
   String source;
   Variant result;
   String problem;
@@ -588,23 +589,34 @@ int32_t TamzoScriptEngine::CallInside(duk_hthread* context, void* state) {
   Run& run = *static_cast<Run*>(state);
   SetRunOf(context, run.host);
   const std::vector<ScriptParameter>& parameters = run.script.binding.parameters;
-  duk_push_global_stash(context);
-  const duk_idx_t stash = duk_get_top_index(context);
-  // Most scripts are given no host function.
+  // Most scripts are given no host function, and run a function compiled before.
+  const bool takesHostFunctions =
+      std::ranges::any_of(parameters, [](const ScriptParameter& p) { return p.variable < 0; });
+  const bool isCompiled = run.source.empty() && run.function;
+  duk_idx_t stash = DUK_INVALID_INDEX;
+  if (takesHostFunctions || !isCompiled) {
+    duk_push_global_stash(context);
+    stash = duk_get_top_index(context);
+  }
   duk_idx_t hostFunctions = DUK_INVALID_INDEX;
-  if (std::ranges::any_of(parameters, [](const ScriptParameter& p) { return p.variable < 0; })) {
+  if (takesHostFunctions) {
     duk_get_prop_literal(context, stash, kHostFunctionsKey);
     hostFunctions = duk_get_top_index(context);
   }
-  duk_get_prop_literal(context, stash, kScriptFunctionsKey);
-  if (run.source.empty()) {
+  if (isCompiled) {
+    duk_push_heapptr(context, run.function);
+  } else if (run.source.empty()) {
+    duk_get_prop_literal(context, stash, kScriptFunctionsKey);
     duk_get_prop_index(context, -1, run.slot);
+    run.function = duk_get_heapptr(context, -1);
   } else {
+    duk_get_prop_literal(context, stash, kScriptFunctionsKey);
     PushText(context, run.source);
     duk_push_string(context, kScriptFileName);
     duk_compile(context, DUK_COMPILE_FUNCTION);
     duk_dup_top(context);
     duk_put_prop_index(context, -3, run.slot);
+    run.function = duk_get_heapptr(context, -1);
   }
   for (const ScriptParameter& parameter : parameters) {
     if (parameter.variable >= 0) {
@@ -678,7 +690,8 @@ void TamzoScriptEngine::BindParameters(const CompiledScript& script) {
       FromUtf8(std::to_string(script.serial)) + u":" + std::u16string(binding.names);
   const auto known = functions_.find(key);
   binding.isCompiled = known != functions_.end();
-  binding.slot = binding.isCompiled ? known->second : nextSlot_++;
+  binding.slot = binding.isCompiled ? known->second.slot : nextSlot_++;
+  binding.function = binding.isCompiled ? known->second.function : nullptr;
 }
 
 HRESULT TamzoScriptEngine::RunFunction(Variant& result) {
@@ -688,6 +701,7 @@ HRESULT TamzoScriptEngine::RunFunction(Variant& result) {
   CompiledScript::Binding& binding = script.binding;
   Run run(context, script, variables_, isConsoleOn_ ? console_.Get() : nullptr);
   run.slot = binding.slot;
+  run.function = binding.function;
   if (!binding.isCompiled) {
     run.source = FunctionSource(binding.names,
                                 script.usesPlainBody ? script.text.plainBody : script.text.body);
@@ -713,7 +727,8 @@ HRESULT TamzoScriptEngine::RunFunction(Variant& result) {
   if (!binding.isCompiled && status == DUK_EXEC_SUCCESS) {
     functions_.emplace(
         FromUtf8(std::to_string(script.serial)) + u":" + std::u16string(binding.names),
-        binding.slot);
+        KeptFunction{binding.slot, run.function});
+    binding.function = run.function;
     binding.isCompiled = true;
   }
   heap_->CollectIfGrown();

@@ -60,6 +60,8 @@ struct CompiledScript {
     std::vector<String> parameterNames;
     String names;
     uint32_t slot = 0;
+    /// The compiled function itself, which its slot keeps alive; null until it is compiled.
+    void* function = nullptr;
     uint64_t generation = UINT64_MAX;  // none yet
     bool isCompiled = false;
   };
@@ -152,7 +154,11 @@ class TamzoScriptEngine final : public Implements<ITamzoScriptEngine> {
   CompiledScripts compiled_;
   uint64_t nextSerial_ = 0;
   /// The slots in the heap of the functions compiled so far, by script and parameter names.
-  std::unordered_map<std::u16string, uint32_t> functions_;
+  struct KeptFunction {
+    uint32_t slot = 0;
+    void* function = nullptr;
+  };
+  std::unordered_map<std::u16string, KeptFunction> functions_;
   uint32_t nextSlot_ = 0;
   uint64_t functionsGeneration_ = 0;
   std::shared_ptr<const CompiledScript> script_;

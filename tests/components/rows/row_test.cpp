@@ -221,6 +221,10 @@ TEST(Row, KeepsItsOriginalsUntilItIsStored) {
   EXPECT_EQ(row->Store(), E_ACCESSDENIED);
   EXPECT_TRUE(IsChanged(row, 1));
   EXPECT_EQ(OriginalAt(row, 1), Variant(u"Anna"));
+  const Variant age = ValueAt(row, 2);
+  ASSERT_OK(row->put_Value(2, Variant(41)));
+  EXPECT_EQ(OriginalAt(row, 2), age);
+  EXPECT_NE(age, Variant(41));
 }
 
 TEST(Row, RefusesLongTextAndMissingValuesWhenStored) {

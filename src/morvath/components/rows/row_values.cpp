@@ -110,11 +110,17 @@ HRESULT RowValues::Set(int32_t index, Variant value, bool isDefault) {
 bool RowValues::PutInPlace(int32_t index, const VARIANT& value) {
   if (!HasField(index) || index == deferredIndex_) return false;
   Slot& slot = Describe(index);
-  if (slot.record < 0 || !slot.hasOriginal || IsNull(value) || value.vt != slot.varType ||
+  if (slot.record < 0 || IsNull(value) || value.vt != slot.varType ||
       !NeedsNoInspection(slot.type)) {
     return false;
   }
   tagFieldValue& record = records_[slot.record];
+  // The first change keeps the value that it replaces as the original.
+  if (!slot.hasOriginal) {
+    originals_.resize(slots_.size());
+    originals_[index] = Variant::Adopt(std::exchange(record.value, {}));
+    slot.hasOriginal = true;
+  }
   const bool refilled = value.vt == VT_BSTR && record.value.vt == VT_BSTR && value.bstrVal &&
                         Refill(record.value.bstrVal, BstrView(value.bstrVal));
   if (refilled) {

@@ -48,10 +48,10 @@ class RowValues {
   }
   /// Converts the value and notes the change. `isDefault` lets `HoldsDefault` tell later.
   HRESULT Set(int32_t index, Variant value, bool isDefault = false);
-  /// Does what Set does for a value of the field's own type that needs no conversion, in a field
-  /// that keeps its original already: the value is put in place of the one held, a text in the
-  /// block of the one before when that has room. Answers false, with nothing done, for any other
-  /// value or field, which takes Set.
+  /// Does what Set does for a value of the field's own type that needs no conversion: the value is
+  /// put in place of the one held, a text in the block of the one before when that has room and
+  /// the field keeps its original already. Answers false, with nothing done, for any other value
+  /// or field, which takes Set.
   bool PutInPlace(int32_t index, const VARIANT& value);
   /// Gives the object-id field the id that storage assigned, which is no change: the field ends up
   /// unchanged, with no original.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -723,6 +724,110 @@ TEST_P(FeatureClass, FiltersPointsWithHeightsAndMeasuresAsFetchedAndRefusesADama
     ASSERT_OK(cursor->NextFeature(&feature));
     EXPECT_EQ(cursor->NextFeature(&feature), kErrorInvalidGeometry) << damaged;
     EXPECT_EQ(values(kept), first);
+  }
+}
+
+// A spatial filter's cursor, which decodes each candidate into a point that it no longer hands out,
+// hands out bit for bit what a cursor that can reuse nothing hands out: with heights, measures and
+// ids, past a shapeless row and candidates that fail, with an output spatial reference or a list of
+// fields, while the caller keeps some shapes, puts its own into some rows, and starts an edit
+// session between two rows.
+TEST_P(FeatureClass, FiltersTheSamePointsWhileReusingThemAsWhileReusingNone) {
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_, true, true)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  for (int32_t i = 1; i <= 14; ++i) {
+    IFeaturePtr feature;
+    ASSERT_OK(wells->CreateFeature(&feature));
+    ASSERT_OK(PutValueNamed(feature, u"Name", Variant(u"Well")));
+    if (i != 5) {
+      const IPointPtr point = MakePoint(i + 0.125, 2 * i + 0.375, reference_);
+      ASSERT_OK(IZAwarePtr(point)->put_ZAware(VARIANT_TRUE));
+      ASSERT_OK(IMAwarePtr(point)->put_MAware(VARIANT_TRUE));
+      ASSERT_OK(point->put_Z(i % 4 == 0 ? kNaN : -3.5 * i));
+      ASSERT_OK(point->put_M(i % 3 == 0 ? kNaN : 0.25 * i));
+      if (i % 2 == 0) {
+        ASSERT_OK(IPointIDAwarePtr(point)->put_PointIDAware(VARIANT_TRUE));
+        ASSERT_OK(point->put_ID(-7 * i));
+      }
+      ASSERT_OK(feature->putref_Shape(point));
+    }
+    ASSERT_OK(feature->Store());
+  }
+  const auto describe = [](IGeometry* shape) {
+    if (!shape) return std::string("none");
+    const IPointPtr point(shape);
+    if (!point) return std::string("not a point");
+    double x = 0;
+    double y = 0;
+    EXPECT_OK(point->QueryCoords(&x, &y));
+    std::string text;
+    for (const double value :
+         {x, y, ValueOf(point, &IPoint::get_Z), ValueOf(point, &IPoint::get_M)})
+      text += std::to_string(std::bit_cast<uint64_t>(value)) + " ";
+    text += std::to_string(ValueOf(point, &IPoint::get_ID));
+    text += FlagOf(IZAwarePtr(point), &IZAware::get_ZAware) ? " z" : "";
+    text += FlagOf(IMAwarePtr(point), &IMAware::get_MAware) ? " m" : "";
+    text += FlagOf(IPointIDAwarePtr(point), &IPointIDAware::get_PointIDAware) ? " id" : "";
+    const ISpatialReferencePtr reference = ObjectOf(shape, &IGeometry::get_SpatialReference);
+    return text + " " + std::to_string(ValueOf(reference, &ISpatialReference::get_FactoryCode));
+  };
+  // A box that the tree answers alone, and a triangle that some of the tree's candidates fail.
+  const auto filterOf = [&](int kind) -> IQueryFilterPtr {
+    const ISpatialFilterPtr filter = MakeSpatialFilter(
+        kind < 3 ? IGeometryPtr(MakeEnvelope({3, 0, 11.5, 30}, reference_))
+                 : IGeometryPtr(MakePolygon({{3, 0}, {12, 30}, {12, 0}, {3, 0}}, reference_)));
+    if (kind == 1) {
+      EXPECT_OK(filter->put_SubFields(u"Shape"));
+    }
+    if (kind == 2) {
+      EXPECT_OK(filter->putref_OutputSpatialReference(u"Shape", MakeSpatialReference(3857)));
+    }
+    return filter;
+  };
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  for (int kind = 0; kind <= 3; ++kind) {
+    // The general way: a cursor that makes a row for each, while every row is still held.
+    std::vector<std::pair<int64_t, std::string>> expected;
+    std::vector<IFeaturePtr> all;
+    IFeatureCursorPtr cursor;
+    ASSERT_OK(wells->Search(filterOf(kind), VARIANT_FALSE, &cursor));
+    for (IFeaturePtr feature; cursor->NextFeature(&feature) == S_OK;) {
+      expected.emplace_back(ValueOf(feature, &IFeature::get_OID),
+                            describe(ObjectOf(feature, &IFeature::get_Shape)));
+      all.push_back(feature);
+    }
+    all.clear();
+    ASSERT_EQ(expected.size(), kind < 3 ? 8U : 4U) << kind;
+    for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+      for (const bool editing : {false, true}) {
+        SCOPED_TRACE(testing::Message() << kind << " " << recycling << " " << editing);
+        std::vector<std::pair<IGeometryPtr, std::string>> kept;
+        std::vector<std::pair<int64_t, std::string>> found;
+        ASSERT_OK(wells->Search(filterOf(kind), recycling, &cursor));
+        for (IFeaturePtr feature; cursor->NextFeature(&feature) == S_OK;) {
+          if (editing && found.size() == 3) {
+            ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+          }
+          const IGeometryPtr shape = ObjectOf(feature, &IFeature::get_Shape);
+          found.emplace_back(ValueOf(feature, &IFeature::get_OID), describe(shape));
+          if (found.size() % 3 == 0 && shape) kept.emplace_back(shape, describe(shape));
+          if (found.size() % 4 == 0) {
+            ASSERT_OK(feature->putref_Shape(MakePoint(6, 6, reference_)));
+          }
+        }
+        EXPECT_EQ(found, expected);
+        for (const auto& [shape, was] : kept) EXPECT_EQ(describe(shape), was);
+        cursor = nullptr;
+        if (editing) {
+          ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+        }
+      }
+    }
   }
 }
 

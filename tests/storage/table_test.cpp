@@ -397,6 +397,7 @@ TEST(StoredValues, TextsOfEveryLengthAndClassAreReadAlikeByEveryCursor) {
       {"'\xf0\x9f\x98\x80\xf0\x9f\x98\x80"
        "ab'",
        Variant(u"\U0001F600\U0001F600ab")},
+      {"'abcdefg'", Variant(u"abcdefg")},
       {"'abcdefgh'", Variant(u"abcdefgh")},
       {"'abcdefghi'", Variant(u"abcdefghi")},
       {"'" + longUtf8 + "'", Variant(longText)},

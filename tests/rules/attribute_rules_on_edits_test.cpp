@@ -364,6 +364,41 @@ TEST_F(AttributeRulesOnEdits, AHostFunctionReachesTheWorkspaceOfAScriptThatNames
   EXPECT_EQ(ReadRows(plots_, u"Label"), (ValueRows{{Variant(u"L5")}, {Variant(u"L6")}}));
 }
 
+// A rule's edit fires the rules of another class, which lease an engine of the same pool, between
+// two rules of the first; each rule still sees its own row, edit and parameters, whatever spelling
+// it gives their names.
+TEST_F(AttributeRulesOnEdits, RulesSeeTheirOwnRowWhenAnotherClassesRulesRunBetweenThem) {
+  const ITablePtr log = workspace_.CreateTable(u"Log", LogFields(), kObjectClass);
+  Add(log, {u"Noted", qeltARTCalculation, u"return $EDITCONTEXT.editType + ' ' + $Feature.Note",
+            u"Note", true});
+  Add(plots_, {u"Journal", qeltARTCalculation,
+               u"return {'result': 'first ' + $editContext.editType, 'edit': [{'className': "
+               u"'Log', 'adds': [{'attributes': {'Note': 'from ' + $feature.OBJECTID}}]}]}",
+               u"Label", true});
+  const IGPAttributeRulePtr added = MakeRule(
+      {u"Added", qeltARTCalculation, u"return $RuleParameters.step + $feature.Height", u"Height"});
+  ASSERT_OK(added->putref_CheckParameters(MakePropertySet({{u"step", Variant(5.0)}})));
+  int32_t id = -1;
+  ASSERT_OK(Rules(plots_)->AddAttributeRule(added, &id));
+  Add(plots_, {u"Tall", qeltARTConstraint,
+               u"return $feature.Height < 100 && $DataStore != null && $featureset != null"});
+
+  InsertRow(plots_, {{u"Height", Variant(1.0)}});
+  IRowPtr row;
+  ASSERT_OK(plots_->GetRow(1, &row));
+  ASSERT_OK(PutValueNamed(row, u"Height", Variant(2.0)));
+  ASSERT_OK(row->Store());
+  ASSERT_OK(PutValueNamed(row, u"Height", Variant(200.0)));
+  EXPECT_EQ(row->Store(), kErrorConstraintViolated);
+  TakeErrorDescriptions();
+  EXPECT_EQ(workspace_.PlainSql("SELECT Height || ' ' || Label FROM Plots"), "7.0 first UPDATE");
+  // Outside an edit operation the refused row's own edit stays, as edits that ran before a refusal
+  // do.
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Note, ', ') FROM "
+                                "(SELECT Note FROM Log ORDER BY OBJECTID)"),
+            "INSERT from 1, INSERT from 1, INSERT from 1");
+}
+
 // What a program prints of a row refused because its script failed as it ran: the rule and the
 // row, then the engine's own words after "Tamzo error: " and the script's line after
 // "Script line: ".

@@ -182,6 +182,26 @@ TEST_F(ExpressionEngine, BindsOneVariableUnderEverySpellingOfItsName) {
 // The variables of a row that a script reaches: those that it names, in any case and in quotes
 // too; the workspace's givers when it calls a host function; and all of them when it evaluates
 // code or is not a function, whose global object lists them.
+// A name bound to nothing is a variable whose value is null, whether or not it was bound before,
+// and whether or not the rules give it to every script of a row.
+TEST_F(ExpressionEngine, AVariableBoundToNothingReadsAsNull) {
+  const auto run = [&] {
+    Variant result;
+    EXPECT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+    return result;
+  };
+  for (const char16_t* name : {u"$nothing", u"$feature", u"$DataStore"}) {
+    const String script = u"return " + String(name) + u" == null ? 'null' : 'bound'";
+    ASSERT_EQ(engine_->LoadScript(script), S_OK);
+    ASSERT_EQ(engine_->SetVariable(name, nullptr), S_OK);
+    EXPECT_EQ(run(), Variant(u"null")) << ToUtf8(name);
+    ASSERT_EQ(engine_->SetVariable(name, MakePropertySet({{u"v", 1}})), S_OK);
+    EXPECT_EQ(run(), Variant(u"bound")) << ToUtf8(name);
+    ASSERT_EQ(engine_->SetVariable(name, nullptr), S_OK);
+    EXPECT_EQ(run(), Variant(u"null")) << ToUtf8(name);
+  }
+}
+
 TEST_F(ExpressionEngine, TellsWhichVariablesOfARowAScriptReaches) {
   const uint32_t feature = BitOf(RowVariable::kFeature);
   const uint32_t workspace =

@@ -508,7 +508,7 @@ HRESULT TamzoScriptEngine::Compile(CompiledScript& script) {
 
 TamzoScriptEngine::TamzoScriptEngine(int16_t kind) : kind_(kind) {
   for (const TextView name : kRowVariables) {
-    variables_.push_back({String(name), nullptr, nullptr, HashNoCase(name)});
+    variables_.push_back({String(name), nullptr, nullptr, HashNoCase(name), false});
   }
 }
 
@@ -518,6 +518,7 @@ HRESULT TamzoScriptEngine::LoadScript(TextView script) {
     BoundVariable& variable = variables_[i];
     variable.value.Reset();
     variable.profile = nullptr;
+    variable.isBound = false;
     if (i >= std::size(kRowVariables)) spareNames_.push_back(std::move(variable.name));
   }
   variables_.resize(std::min(variables_.size(), std::size(kRowVariables)));
@@ -855,9 +856,9 @@ HRESULT TamzoScriptEngine::SetVariable(TextView name, IUnknown* value) {
     if (!known->IsBound() && known->name != name) known->name.assign(name);
     known->value = std::move(bound.value);
     known->profile = bound.profile;
+    known->isBound = true;
     return S_OK;
   }
-  if (!value) return S_OK;
   if (!spareNames_.empty()) {
     bound.name = std::move(spareNames_.back());
     spareNames_.pop_back();

@@ -91,8 +91,8 @@ class CompiledScripts {
   std::unordered_map<std::u16string, std::list<Entry>::iterator> byText_;
 };
 
-/// A value bound to a script variable by name. Without a value the name is not bound: a script
-/// finds no variable of that name.
+/// A value bound to a script variable by name. A name bound to nothing reads as null; one that is
+/// not bound, as those of a row are after a script is loaded, is no variable for a script.
 struct BoundVariable {
   String name;
   IUnknownPtr value;
@@ -100,8 +100,9 @@ struct BoundVariable {
   const ProfileValue* profile = nullptr;
   /// HashNoCase of the name.
   uint64_t key = 0;
+  bool isBound = true;
 
-  bool IsBound() const { return static_cast<bool>(value); }
+  bool IsBound() const { return isBound; }
 };
 
 /// The expression engine, a layer over the script interpreter. Each run sees the variables bound

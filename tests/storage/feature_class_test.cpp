@@ -730,8 +730,8 @@ TEST_P(FeatureClass, FiltersPointsWithHeightsAndMeasuresAsFetchedAndRefusesADama
 // A spatial filter's cursor, which decodes each candidate into a point that it no longer hands out,
 // hands out bit for bit what a cursor that can reuse nothing hands out: with heights, measures and
 // ids, past a shapeless row and candidates that fail, with an output spatial reference or a list of
-// fields, while the caller keeps some shapes, puts its own into some rows, and starts an edit
-// session between two rows.
+// fields, while the caller keeps some shapes, puts its own points and polygons into some rows, and
+// starts an edit session between two rows.
 TEST_P(FeatureClass, FiltersTheSamePointsWhileReusingThemAsWhileReusingNone) {
   IFeatureClassPtr wells;
   ASSERT_OK(workspace_.Features()->CreateFeatureClass(
@@ -818,6 +818,10 @@ TEST_P(FeatureClass, FiltersTheSamePointsWhileReusingThemAsWhileReusingNone) {
           if (found.size() % 3 == 0 && shape) kept.emplace_back(shape, describe(shape));
           if (found.size() % 4 == 0) {
             ASSERT_OK(feature->putref_Shape(MakePoint(6, 6, reference_)));
+          }
+          // A shape of another kind, which the row lets go of, can't take the next point.
+          if (found.size() % 3 == 0) {
+            ASSERT_OK(feature->putref_Shape(MakeBox({0, 0, 1, 1}, reference_)));
           }
         }
         EXPECT_EQ(found, expected);

@@ -399,6 +399,40 @@ TEST_F(AttributeRulesOnEdits, RulesSeeTheirOwnRowWhenAnotherClassesRulesRunBetwe
             "INSERT from 1, INSERT from 1, INSERT from 1");
 }
 
+// Between two rows that one buffered cursor inserts, a rule's script is changed to one of the same
+// length that names another variable, and the rule is disabled, enabled again and deleted.
+TEST_F(AttributeRulesOnEdits, ARuleChangedBetweenTwoInsertsOfOneCursorRunsAsItIsNow) {
+  Add(plots_, {u"Scale", qeltARTCalculation, u"return 'a' + $feature.Height", u"Label"});
+  IRowBufferPtr buffer;
+  ICursorPtr cursor;
+  ASSERT_OK(plots_->CreateRowBuffer(&buffer));
+  ASSERT_OK(plots_->Insert(VARIANT_TRUE, &cursor));
+  // The rule writes its value into the buffer, which each insert empties again.
+  const auto insert = [&](double height) {
+    ASSERT_OK(PutValueNamed(buffer, u"Height", Variant(height)));
+    ASSERT_OK(PutValueNamed(buffer, u"Label", Variant::Null()));
+    Variant id;
+    ASSERT_OK(cursor->InsertRow(buffer, &id));
+  };
+  insert(1);
+  const auto changed =
+      MakeRule({u"Scale", qeltARTCalculation, u"return 'b' + $EditContext.editType", u"Label"});
+  changed->put_EvaluationOrder(1);
+  ASSERT_OK(Rules(plots_)->AlterAttributeRule(changed));
+  insert(2);
+  ASSERT_OK(Rules(plots_)->DisableAttributeRule(u"Scale"));
+  insert(3);
+  ASSERT_OK(Rules(plots_)->EnableAttributeRule(u"Scale"));
+  insert(4);
+  ASSERT_OK(Rules(plots_)->DeleteAttributeRule(u"Scale"));
+  insert(5);
+  ASSERT_OK(cursor->Flush());
+  EXPECT_EQ(
+      workspace_.PlainSql("SELECT group_concat(Height || '=' || ifnull(Label, '-'), ' ') FROM "
+                          "(SELECT Height, Label FROM Plots ORDER BY OBJECTID)"),
+      "1.0=a1 2.0=bINSERT 3.0=- 4.0=bINSERT 5.0=-");
+}
+
 // What a program prints of a row refused because its script failed as it ran: the rule and the
 // row, then the engine's own words after "Tamzo error: " and the script's line after
 // "Script line: ".

@@ -327,8 +327,11 @@ TEST_P(FeatureClass, HandsOutRecycledPointsAsAFreshCursorAcrossAWriteBetweenTwoF
     return std::pair(ValueOf(feature, &IFeature::get_OID),
                      std::pair(ValueOf(point, &IPoint::get_X), ValueOf(point, &IPoint::get_Y)));
   };
-  for (const IQueryFilterPtr& filter :
-       {IQueryFilterPtr(), IQueryFilterPtr(MakeSpatialFilter(MakeEnvelope({0, 0, 100, 100})))}) {
+  // No filter, a box, and a box on the web map's grid.
+  const IQueryFilterPtr filters[] = {
+      nullptr, MakeSpatialFilter(MakeEnvelope({0, 0, 100, 100})),
+      MakeSpatialFilter(MakeEnvelope({0, 0, 1.5e6, 3e6}, MakeSpatialReference(3857)))};
+  for (const IQueryFilterPtr& filter : filters) {
     IFeatureCursorPtr recycling;
     IFeatureCursorPtr fresh;
     ASSERT_OK(wells->Search(filter, VARIANT_TRUE, &recycling));

@@ -33,8 +33,11 @@ constexpr const char* kSettings[] = {
     "PRAGMA case_sensitive_like = ON",
     "PRAGMA cache_size = -32768",
     "PRAGMA journal_size_limit = 67108864",
-    // The journal of an edit session grows with the session: it belongs in files, not in memory.
+    // The journal of an edit session grows with the session: it belongs in files, not in memory,
+    // but with a cache as large as the database's own, so that the pages of the rows that a session
+    // copies are not written out and read back again at every step.
     "PRAGMA temp_store = FILE",
+    "PRAGMA temp.cache_size = -32768",
 };
 
 using enum ConnectionFailure::Kind;

@@ -15,18 +15,40 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/editing/class_events.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/error_info.h"
+#include "morvath/platform/com/implements.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
+
+/// Notes each write that a cursor tells of, as "u" or "i" and the id.
+class CursorListener final : public Implements<IInternalCursorEvents> {
+ public:
+  HRESULT OnCursorStart() override { return S_OK; }
+  HRESULT OnCursorEnd() override { return S_OK; }
+  HRESULT OnCursorFlush() override { return S_OK; }
+  HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t oid) override { return Heard("i", oid); }
+  HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t) override { return S_OK; }
+  HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t oid) override { return Heard("u", oid); }
+
+  std::string heard;
+
+ private:
+  HRESULT Heard(const char* what, int64_t oid) {
+    heard += (heard.empty() ? "" : " ") + (what + std::to_string(oid));
+    return S_OK;
+  }
+};
 
 class UpdateCursor : public testing::Test {
  protected:
@@ -556,6 +578,49 @@ TEST_F(UpdateCursor, WritesAndDeletesInTurn) {
   }));
   EXPECT_EQ(seen, "123456");
   EXPECT_EQ(StoredN(), "1001 1003 1005");
+}
+
+TEST_F(UpdateCursor, TellsAListenerOfTheWritesMadeWhileItListens) {
+  Fill(4);
+  IConnectionPointPtr point;
+  ASSERT_OK(IConnectionPointContainerPtr(table_)->FindConnectionPoint(IInternalCursorEvents::kId,
+                                                                      &point));
+  const auto listener = MakeObject<CursorListener>();
+  uint32_t cookie = 0;
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Update(nullptr, VARIANT_TRUE, &cursor));
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    const int64_t id = ValueOf(row, &IRow::get_OID, -1);
+    if (id == 2) RETURN_IF_FAILED(point->Advise(listener, &cookie));
+    if (id == 4) RETURN_IF_FAILED(point->Unadvise(cookie));
+    RETURN_IF_FAILED(PutValueNamed(row, u"N", id + 10));
+    return cursor->UpdateRow(row);
+  }));
+  EXPECT_EQ(listener->heard, "u2 u3");
+  EXPECT_EQ(StoredN(), "11 12 13 14");
+
+  // The same for the rows of an insert cursor, buffered or not.
+  for (const VARIANT_BOOL buffered : {VARIANT_FALSE, VARIANT_TRUE}) {
+    listener->heard.clear();
+    ICursorPtr inserting;
+    ASSERT_OK(table_->Insert(buffered, &inserting));
+    IRowBufferPtr buffer;
+    ASSERT_OK(table_->CreateRowBuffer(&buffer));
+    for (int32_t n = 0; n < 3; ++n) {
+      if (n == 1) {
+        ASSERT_OK(point->Advise(listener, &cookie));
+      } else if (n == 2) {
+        ASSERT_OK(point->Unadvise(cookie));
+      }
+      ASSERT_OK(PutValueNamed(buffer, u"N", 20 + n));
+      Variant id;
+      ASSERT_OK(inserting->InsertRow(buffer, &id));
+    }
+    ASSERT_OK(inserting->Flush());
+    const int64_t second = buffered ? 9 : 6;
+    EXPECT_EQ(listener->heard, "i" + std::to_string(second)) << "buffered: " << buffered;
+  }
+  EXPECT_EQ(StoredN(), "11 12 13 14 20 21 22 20 21 22");
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ FdbClass::FdbClass() {
   for (const GUID& events :
        {IObjectClassEvents::kId, IObjectClassSchemaEvents::kId, IRelationshipEvents::kId,
         IInternalRowEvents::kId, IInternalCursorEvents::kId}) {
-    AddConnectionPoint(events);
+    ConnectionPoint& point = AddConnectionPoint(events);
+    if (events == IInternalCursorEvents::kId) cursorEvents_ = &point;
   }
 }
 

@@ -240,6 +240,9 @@ class FdbClass : public FdbClassInterfaces {
   PendingChanges& Pending() const { return *pending_; }
   ClassSpatialCache& SpatialCache() const { return *spatialCache_; }
   CursorRegistry& Cursors() const { return *cursors_; }
+  /// The point through which the class tells of what its cursors write; it lives as long as the
+  /// class, so each event goes to it without a search among the class's points.
+  ConnectionPoint& CursorEventsPoint() const { return *cursorEvents_; }
   AttributeRuleSet& AttributeRules() const { return *attributeRules_; }
   ClassValidationErrors& ValidationErrors() const { return *validationErrors_; }
   ClassValidation& Validation() const { return *validation_; }
@@ -1089,6 +1092,7 @@ class FdbClass : public FdbClassInterfaces {
   std::unique_ptr<PendingChanges> pending_;
   std::unique_ptr<ClassSpatialCache> spatialCache_;
   std::unique_ptr<CursorRegistry> cursors_;
+  ConnectionPoint* cursorEvents_ = nullptr;
   std::unique_ptr<AttributeRuleSet> attributeRules_;
   std::unique_ptr<ClassValidationErrors> validationErrors_;
   std::unique_ptr<ClassValidation> validation_;

@@ -26,7 +26,7 @@ namespace {
 
 template <class Notify>
 HRESULT RelayCursorEvent(FdbClass& table, Notify notify) {
-  return RelayToSinks<IInternalCursorEvents>(table, notify);
+  return RelayToSinksOf<IInternalCursorEvents>(table.CursorEventsPoint(), notify);
 }
 
 /// Writes the cached editor and time into the buffer: all four fields for a new row, the editor

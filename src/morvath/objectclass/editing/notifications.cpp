@@ -492,7 +492,7 @@ bool StoresNewRowsPlainly(const FdbClass& table) {
          !fields.subtype.Exists() && !table.Extensions().extension && HasNoRulesOnEdits(table) &&
          !table.Tracking().enabled && !membership.topology && membership.topologyId < 1 &&
          membership.networkId < 1 && !HasSinks(table, IInternalRowEvents::kId) &&
-         !HasSinks(table, IObjectClassEvents::kId) && !HasSinks(table, IInternalCursorEvents::kId);
+         !HasSinks(table, IObjectClassEvents::kId) && !table.CursorEventsPoint().HasSinks();
 }
 
 }  // namespace

@@ -23,13 +23,14 @@ bool HasNoRulesForItsRow(FdbClass& table, IRow* row);
 HRESULT FireOnUpdateEvents(FdbClass& table, qeltDataChangePhaseEnum phase, ISet* rows);
 HRESULT FireOnDeleteEvents(FdbClass& table, qeltDataChangePhaseEnum phase, ISet* rows);
 
-/// Calls `notify(Events&)` for each of the class's sinks, up to the first failure, and answers
-/// that failure, or else the last sink's answer (S_OK without sinks). A sink that throws is passed
-/// over: the floating-point state it may have left is reset, and the answer stays the one before.
-template <class Events, class Notify>
-HRESULT RelayToSinks(FdbClass& table, Notify notify) {
+/// Calls `notify(Events&)` for each sink of `sinks` (a class, or one of its connection points), up
+/// to the first failure, and answers that failure, or else the last sink's answer (S_OK without
+/// sinks). A sink that throws is passed over: the floating-point state it may have left is reset,
+/// and the answer stays the one before.
+template <class Events, class Notify, class Sinks>
+HRESULT RelayToSinksOf(Sinks& sinks, Notify notify) {
   HRESULT last = S_OK;
-  const HRESULT walked = table.ForEachSink<Events>([&](Events& sink) -> HRESULT {
+  const HRESULT walked = sinks.template ForEachSink<Events>([&](Events& sink) -> HRESULT {
     try {
       last = notify(sink);
     } catch (...) {
@@ -38,6 +39,12 @@ HRESULT RelayToSinks(FdbClass& table, Notify notify) {
     return last;
   });
   return FAILED(walked) ? walked : last;
+}
+
+/// The same for the class's sinks of `Events`.
+template <class Events, class Notify>
+HRESULT RelayToSinks(FdbClass& table, Notify notify) {
+  return RelayToSinksOf<Events>(table, notify);
 }
 
 }  // namespace morvath

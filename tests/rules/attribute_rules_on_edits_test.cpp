@@ -452,6 +452,24 @@ TEST_F(AttributeRulesOnEdits, AScriptThatFailsAsItRunsIsToldByTheEngineAndItsLin
   EXPECT_EQ(CountRows(plots_, u"Height = 20"), 0);
 }
 
+// The rules run at each write of a row, also when the cursor is handed its own row again.
+TEST_F(AttributeRulesOnEdits, RunOnEachUpdateOfOneRowThroughACursor) {
+  InsertRow(plots_, {{u"Height", Variant(1.0)}});
+  Add(plots_, {u"Double", qeltARTCalculation, u"return $feature.Height * 2", u"Height"});
+  for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+    ICursorPtr cursor;
+    ASSERT_OK(plots_->Update(nullptr, recycling, &cursor));
+    IRowPtr row;
+    ASSERT_EQ(cursor->NextRow(&row), S_OK);
+    for (const auto& [height, stored] : {std::pair{3.0, "6.0"}, std::pair{5.0, "10.0"}}) {
+      ASSERT_OK(PutValueNamed(row, u"Height", Variant(height)));
+      ASSERT_OK(cursor->UpdateRow(row));
+      EXPECT_EQ(workspace_.PlainSql("SELECT Height FROM Plots"), stored)
+          << "recycling: " << recycling;
+    }
+  }
+}
+
 TEST_F(AttributeRulesOnEdits, ConstraintRefusesRowsOfTheInsertAndTheUpdateCursor) {
   InsertRow(plots_, {{u"Height", Variant(1.0)}});
   Add(plots_, {u"Tall", qeltARTConstraint, u"return $feature.Height < 10"});

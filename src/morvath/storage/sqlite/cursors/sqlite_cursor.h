@@ -76,12 +76,9 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   /// own store evaluated before it came here keeps them, for the store to finish.
   class FreshEvaluation {
    public:
-    explicit FreshEvaluation(IUnknown* row) : FreshEvaluation(IRowInternalPtr(row)) {}
-    /// For a row whose markers are known to be these.
-    explicit FreshEvaluation(IRowInternalPtr markers) : markers_(std::move(markers)) {
-      fresh_ = markers_ && !FlagOf(markers_, &IRowInternal::get_CalculationRulesDone) &&
-               !FlagOf(markers_, &IRowInternal::get_ConstraintRulesDone);
-    }
+    explicit FreshEvaluation(IUnknown* row) : held_(row), markers_(held_.Get()) { Settle(); }
+    /// For a row whose markers are known to be these, which the caller keeps while the write runs.
+    explicit FreshEvaluation(IRowInternal& markers) : markers_(&markers) { Settle(); }
     FreshEvaluation(const FreshEvaluation&) = delete;
     FreshEvaluation& operator=(const FreshEvaluation&) = delete;
     ~FreshEvaluation() {
@@ -91,7 +88,14 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
     }
 
    private:
-    IRowInternalPtr markers_;
+    void Settle() {
+      fresh_ = markers_ && !FlagOf(markers_, &IRowInternal::get_CalculationRulesDone) &&
+               !FlagOf(markers_, &IRowInternal::get_ConstraintRulesDone);
+    }
+
+    /// The reference taken for a row that the caller handed as another interface.
+    IRowInternalPtr held_;
+    IRowInternal* markers_ = nullptr;
     bool fresh_ = false;
   };
 

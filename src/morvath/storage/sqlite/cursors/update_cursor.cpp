@@ -143,7 +143,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   const int64_t id = *currentId_;
   PlainRow* const ours = OwnRow(row);
   const FreshEvaluation fresh =
-      ours ? FreshEvaluation(IRowInternalPtr(ours)) : FreshEvaluation(row);
+      ours ? FreshEvaluation(static_cast<IRowInternal&>(*ours)) : FreshEvaluation(row);
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
 
   RETURN_IF_FAILED(ReadChanges(*row, ours));

@@ -623,5 +623,32 @@ TEST_F(UpdateCursor, TellsAListenerOfTheWritesMadeWhileItListens) {
   EXPECT_EQ(StoredN(), "11 12 13 14 20 21 22 20 21 22");
 }
 
+TEST_F(UpdateCursor, LetsGoOfTheRowThatItsClassKeepsOnceAnEditSessionHasBegun) {
+  Fill(3);
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Update(nullptr, VARIANT_TRUE, &cursor));
+  IRowPtr row;
+  ASSERT_EQ(cursor->NextRow(&row), S_OK);
+  ASSERT_OK(PutValueNamed(row, u"N", 11));
+  ASSERT_OK(cursor->UpdateRow(row));
+
+  // From here the class hands out one object for each row, and keeps it.
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  IRowPtr kept;
+  ASSERT_OK(table_->GetRow(2, &kept));
+  ASSERT_EQ(cursor->NextRow(&row), S_OK);
+  ASSERT_FALSE(IsSameObject(row, kept));
+  ASSERT_OK(PutValueNamed(row, u"N", 12));
+  ASSERT_OK(cursor->UpdateRow(row));
+  IRowPtr fetched;
+  ASSERT_OK(table_->GetRow(2, &fetched));
+  EXPECT_EQ(ValueNamed(fetched, u"N"), Variant(12));
+  EXPECT_FALSE(IsSameObject(fetched, kept));
+  cursor = nullptr;
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(StoredN(), "11 12 3");
+}
+
 }  // namespace
 }  // namespace morvath

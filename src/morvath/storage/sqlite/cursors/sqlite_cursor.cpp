@@ -75,8 +75,7 @@ HRESULT SqliteCursor::Flush() {
   return started_ ? events_->FireOnCursorFlush() : S_OK;
 }
 
-void SqliteCursor::MirrorInSpatialCache(int64_t id, IRow* row, bool deleted) const {
-  if (!shape_.owner || !HasFeatures()) return;
+void SqliteCursor::MirrorInFullSpatialCache(int64_t id, IRow* row, bool deleted) const {
   const ClassSpatialCache& cache = shape_.owner->SpatialCache();
   if (!cache.IsFull()) return;
   IRowPtr written(row);
@@ -85,15 +84,13 @@ void SqliteCursor::MirrorInSpatialCache(int64_t id, IRow* row, bool deleted) con
   cache.Mirror(written, deleted);
 }
 
-void SqliteCursor::ForgetPooledRow(int64_t id, IRow* written) const {
-  if (!shape_.owner || !shape_.owner->ObjectPoolingEnabled()) return;
+void SqliteCursor::ForgetRowInPool(int64_t id, IRow* written) const {
   IRowPtr pooled;
   if (shape_.owner->FindInObjectPool(id, &pooled) != S_OK || !pooled) return;
   if (!written || !IsSameObject(pooled, written)) shape_.owner->RemoveFromObjectPool(pooled);
 }
 
-void SqliteCursor::EmptySpatialCache() const {
-  if (!shape_.owner || !HasFeatures()) return;
+void SqliteCursor::EmptyFullSpatialCache() const {
   const ClassSpatialCache& cache = shape_.owner->SpatialCache();
   if (cache.IsFull()) cache.features->Clear();
 }

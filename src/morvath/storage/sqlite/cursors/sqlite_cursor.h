@@ -17,14 +17,11 @@
 #include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/sqlite/result_reader.h"
 #include "morvath/storage/sqlite/schema/column.h"
 #include "morvath/storage/sqlite/schema/values.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
-
-namespace morvath {
-class FdbClass;
-}
 
 namespace morvath::sqlite {
 
@@ -115,14 +112,20 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   /// A full spatial cache answers searches in storage's stead, so it must see every write of a
   /// cursor too: `row` was written under `id`, or deleted when `deleted`. A new row is read back,
   /// so that the cache holds a row of its own and not the buffer, which the caller fills again.
-  void MirrorInSpatialCache(int64_t id, IRow* row, bool deleted) const;
+  void MirrorInSpatialCache(int64_t id, IRow* row, bool deleted) const {
+    if (shape_.owner && SqliteCursor::HasFeatures()) MirrorInFullSpatialCache(id, row, deleted);
+  }
   /// While the class pools its rows, the one that it holds for `id` goes stale when the cursor
   /// writes another object for it, or deletes the row: it leaves the pool, so that the next fetch
   /// reads what storage now holds. `written` is null for a delete.
-  void ForgetPooledRow(int64_t id, IRow* written) const;
+  void ForgetPooledRow(int64_t id, IRow* written) const {
+    if (shape_.owner && shape_.owner->ObjectPoolingEnabled()) ForgetRowInPool(id, written);
+  }
   /// Empties a full spatial cache, which a write of only some of a row's fields would leave out of
   /// step: until it is filled again, searches go to storage.
-  void EmptySpatialCache() const;
+  void EmptySpatialCache() const {
+    if (shape_.owner && SqliteCursor::HasFeatures()) EmptyFullSpatialCache();
+  }
   /// Refuses a write of a cursor that its class has invalidated.
   HRESULT CheckValid() const;
   /// The class's share of the events of a cursor; null for a query's cursor.
@@ -132,6 +135,10 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
 
  private:
   HRESULT CheckNothingLost();
+  /// The rest of the steps above, for a cursor of a class's features or of a class that pools.
+  void MirrorInFullSpatialCache(int64_t id, IRow* row, bool deleted) const;
+  void ForgetRowInPool(int64_t id, IRow* written) const;
+  void EmptyFullSpatialCache() const;
 
   IInternalCursorEventsManager* events_ = nullptr;
   bool registered_ = false;

@@ -114,7 +114,10 @@ TEST(Fields, LookupFollowsEveryChange) {
   EXPECT_EQ(IndexOfField(fields, u"A"), 0);
   EXPECT_EQ(IndexOfField(fields, u"äRGER"), 1);
 
+  // Each name is asked for before the change as well, so that an answer kept from then would show.
   const IFieldEditPtr first(FieldAt(fields, 0));
+  EXPECT_EQ(IndexOfField(fields, u"a"), 0);
+  EXPECT_EQ(IndexOfField(fields, u"renamed"), -1);
   for (const char16_t* name : {u"renamed", u"again"}) {
     first->put_Name(name);
     EXPECT_EQ(IndexOfField(fields, name), 0);
@@ -123,6 +126,7 @@ TEST(Fields, LookupFollowsEveryChange) {
   IFieldImplPtr(MakeField(u"copied", qeltFieldTypeDate))->CopyTo(first);
   EXPECT_EQ(IndexOfField(fields, u"copied"), 0);
 
+  EXPECT_EQ(IndexOfField(fields, u"added"), -1);
   fields->AddField(MakeField(u"added", qeltFieldTypeDate));
   EXPECT_EQ(IndexOfField(fields, u"added"), 3);
   EXPECT_OK(fields->DeleteField(MakeField(u"COPIED", qeltFieldTypeDate)));

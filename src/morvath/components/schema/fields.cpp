@@ -25,9 +25,14 @@ struct FieldsState {
 /// Searching is safe from several threads, as the other ways of reading a collection are.
 class NameLookup {
  public:
-  void Invalidate() { builtAt_.reset(); }
+  void Invalidate() {
+    builtAt_.reset();
+    ForgetRecent();
+  }
 
   void Appended(IField* field, size_t index) {
+    // A name that was not there may be now.
+    ForgetRecent();
     if (builtAt_) Enter(field, index);
   }
 
@@ -38,14 +43,37 @@ class NameLookup {
       builtAt_ = now;
       hasForeignField_ = false;
       positions_.clear();
+      ForgetRecent();
       for (size_t i = 0; i < fields.size(); ++i) Enter(fields[i], i);
     }
     if (hasForeignField_) return std::nullopt;
+    for (const Recent& recent : recent_) {
+      if (recent.held && TextView(recent.name) == name) return recent.index;
+    }
     const auto found = positions_.find(name);
-    return found == positions_.end() ? -1 : found->second;
+    const int32_t index = found == positions_.end() ? -1 : found->second;
+    Recent& replaced = recent_[nextRecent_];
+    replaced.name = name;
+    replaced.index = index;
+    replaced.held = true;
+    nextRecent_ = (nextRecent_ + 1) % std::size(recent_);
+    return index;
   }
 
  private:
+  /// A name asked for lately, as it was spelled, and its answer. Callers on a row's road ask for
+  /// the same few names over and over, and an exact comparison costs less than a hash of the name
+  /// without its case. Good while the table is.
+  struct Recent {
+    String name;
+    int32_t index = -1;
+    bool held = false;
+  };
+
+  void ForgetRecent() {
+    for (Recent& recent : recent_) recent.held = false;
+  }
+
   void Enter(IField* field, size_t index) {
     if (auto* own = ImplementationOf<Field>(field)) {
       positions_.try_emplace(own->NameForLookup(), static_cast<int32_t>(index));
@@ -58,6 +86,8 @@ class NameLookup {
   NameMap<int32_t> positions_;
   std::optional<uint64_t> builtAt_;
   bool hasForeignField_ = false;
+  Recent recent_[4];
+  size_t nextRecent_ = 0;
 };
 
 String ColumnPartOf(ISQLSyntax* syntax, TextView name) {

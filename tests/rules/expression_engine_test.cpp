@@ -355,6 +355,16 @@ TEST_F(ExpressionEngine, FindsVariablesFunctionsAndKeysWithoutRegardToCase) {
             Variant(u"25function"));
 }
 
+// A key reaches the script whatever its length and its characters.
+TEST_F(ExpressionEngine, KeysOfAnyLengthAndScriptCross) {
+  const String longName(70, u'k');
+  const auto keys = MakePropertySet({{u"Größe", 1}, {u"名前", 2}, {longName, 3}});
+  EXPECT_EQ(ResultWith(u"return [$x.Größe, $x['名前'], $x." + longName + u", " +
+                           u"Object.keys($x).length].join()",
+                       {{u"$x", ValueOf(keys)}}),
+            Variant(u"1,2,3,3"));
+}
+
 TEST_F(ExpressionEngine, LoadingAScriptClearsTheBindings) {
   EXPECT_EQ(ResultWith(u"return typeof $x", {{u"$x", MakePropertySet()}}), Variant(u"object"));
   EXPECT_EQ(ResultWith(u"return typeof $x", {}), Variant(u"undefined"));
@@ -579,6 +589,8 @@ TEST_F(FeatureBinding, AFeatureShowsItsFieldsAndItsOriginalValues) {
     const char16_t* expected;
   } reads[] = {
       {u"return $feature.owner + $feature.AREA", u"Bob12.5"},
+      // The field's own spelling beside another one: the feature answers to both.
+      {u"return $feature.Owner + $feature.OWNER + $feature.Area", u"BobBob12.5"},
       {u"return $feature['Ow' + 'ner'] + $feature.Area", u"Bob12.5"},
       {u"var f = $feature\nreturn f.Owner + f.Area", u"Bob12.5"},
       {u"var names = []\nfor (var k in $feature) names.push(k)\nreturn names.join()",

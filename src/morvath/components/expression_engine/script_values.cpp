@@ -129,10 +129,15 @@ Spellings::Spellings(const std::vector<String>& written) {
     upper.MakeUpper();
     byUpper_[upper].push_back(spelling);
   }
+  for (const auto& [upper, spellings] : byUpper_) {
+    for (const String& spelling : spellings) alone_.try_emplace(spelling, spellings.size() == 1);
+  }
 }
 
 std::vector<TextView> Spellings::OthersOf(TextView name) const {
   std::vector<TextView> others;
+  // Most names are given as the script writes them, in its one spelling of them.
+  if (const auto exact = alone_.find(name); exact != alone_.end() && exact->second) return others;
   String upper = name;
   upper.MakeUpper();
   const auto found = byUpper_.find(upper);
@@ -144,6 +149,14 @@ std::vector<TextView> Spellings::OthersOf(TextView name) const {
 }
 
 void PushText(duk_hthread* context, TextView text) {
+  // Names are short and most are ASCII, which is its own encoding.
+  constexpr size_t kShort = 64;
+  if (text.size() <= kShort &&
+      std::ranges::all_of(text, [](char16_t unit) { return unit < 0x80; })) {
+    char narrow[kShort];
+    std::ranges::transform(text, narrow, [](char16_t unit) { return static_cast<char>(unit); });
+    return (void)duk_push_lstring(context, narrow, text.size());
+  }
   std::string bytes;
   bytes.reserve(text.size());
   for (const char16_t unit : text) AppendCesu8(bytes, unit);

@@ -27,7 +27,17 @@ class Spellings {
   std::vector<TextView> OthersOf(TextView name) const;
 
  private:
+  /// Hashes a spelling as it stands, so that a text is looked up without a copy.
+  struct ExactHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const {
+      return std::hash<std::u16string_view>{}(text);
+    }
+  };
+
   std::unordered_map<std::u16string, std::vector<String>> byUpper_;
+  /// Each spelling as written, and whether the script writes that name in no other way.
+  std::unordered_map<String, bool, ExactHash, std::equal_to<>> alone_;
 };
 
 /// Text in the interpreter's own encoding, each UTF-16 unit on its own.

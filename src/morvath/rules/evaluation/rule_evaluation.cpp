@@ -129,9 +129,9 @@ SubtypeValue SubtypeOf(IClass* table, IRow* row) {
   return subtype;
 }
 
-/// Lets the engine write to the console only while the diagnostic log is on.
-void SetUpConsole(ITamzoScriptEngine& engine) {
-  if (KivCoreUtil::IsDiagnosticLoggingEnabled()) {
+/// Lets the engine write to the console only while the diagnostic log is on, as `log` found it.
+void SetUpConsole(ITamzoScriptEngine& engine, const RuleLog& log) {
+  if (log.IsOn()) {
     engine.SetConsoleCallback(MakeObject<AttributeRuleTamzoConsoleCallback>());
     engine.SetConsoleMode(VARIANT_TRUE);
   } else {
@@ -140,8 +140,8 @@ void SetUpConsole(ITamzoScriptEngine& engine) {
   }
 }
 
-HRESULT Execute(ITamzoScriptEngine& engine, Variant& result) {
-  SetUpConsole(engine);
+HRESULT Execute(ITamzoScriptEngine& engine, const RuleLog& log, Variant& result) {
+  SetUpConsole(engine, log);
   const HRESULT executed = engine.Execute(kRuleExecution, &result);
   if (SUCCEEDED(executed)) return S_OK;
   return executed == kErrorRuleRecursionTooDeep ? kErrorRuleRecursionTooDeep
@@ -193,7 +193,7 @@ HRESULT RunAndInterpret(const RuleLog& log, const RuleFailure& fail, IClass* tab
                         int32_t fieldIndex, StatusUpdates& statusUpdates,
                         Interpreted& interpreted) {
   Variant returned;
-  if (const HRESULT executed = Execute(engine, returned); FAILED(executed)) {
+  if (const HRESULT executed = Execute(engine, log, returned); FAILED(executed)) {
     return fail(executed, &engine);
   }
   interpreted.executionSeconds = log.Seconds();

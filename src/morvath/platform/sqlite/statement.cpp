@@ -12,10 +12,6 @@ std::string_view ViewOf(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
-bool TableUse::Disturbs(const TableUse& reader) const {
-  return changesSchema || std::ranges::find_first_of(written, reader.read) != written.end();
-}
-
 Statement& Statement::operator=(Statement other) noexcept {
   std::swap(database_, other.database_);
   std::swap(compiled_, other.compiled_);

@@ -20,8 +20,17 @@ struct TableUse {
   std::vector<uint64_t> written;
   bool changesSchema = false;
 
-  /// Whether running this statement may change what `reader` has yet to see.
-  bool Disturbs(const TableUse& reader) const;
+  /// Whether running this statement may change what `reader` has yet to see. Inline, since each
+  /// write asks it of every open query, and most statements touch one table or two.
+  bool Disturbs(const TableUse& reader) const {
+    if (changesSchema) return true;
+    for (const uint64_t table : written) {
+      for (const uint64_t read : reader.read) {
+        if (table == read) return true;
+      }
+    }
+    return false;
+  }
 };
 
 /// A compiled statement, which is either lent out or idle in its database's cache.

@@ -225,6 +225,16 @@ TEST(Row, KeepsItsOriginalsUntilItIsStored) {
   ASSERT_OK(row->put_Value(2, Variant(41)));
   EXPECT_EQ(OriginalAt(row, 2), age);
   EXPECT_NE(age, Variant(41));
+  // A number after a number, and after a null, is held as given; the original stays.
+  ASSERT_OK(row->put_Value(2, Variant(42)));
+  EXPECT_EQ(ValueAt(row, 2), Variant(42));
+  ASSERT_OK(row->put_Value(2, Variant::Null()));
+  ASSERT_OK(row->put_Value(2, Variant(43)));
+  EXPECT_EQ(ValueAt(row, 2), Variant(43));
+  EXPECT_EQ(OriginalAt(row, 2), age);
+  table->writeResult = S_OK;
+  ASSERT_OK(row->Store());
+  EXPECT_EQ(table->stored[1], (std::vector<Variant>{1, u"Bea", 43}));
 }
 
 TEST(Row, RefusesLongTextAndMissingValuesWhenStored) {

@@ -121,9 +121,12 @@ bool RowValues::PutInPlace(int32_t index, const VARIANT& value) {
     originals_[index] = Variant::Adopt(std::exchange(record.value, {}));
     slot.hasOriginal = true;
   }
-  const bool refilled = value.vt == VT_BSTR && record.value.vt == VT_BSTR && value.bstrVal &&
-                        Refill(record.value.bstrVal, BstrView(value.bstrVal));
-  if (refilled) {
+  if (!OwnsContent(value.vt) && !OwnsContent(record.value.vt)) {
+    // A number, a date or a flag in place of another: its bits are all there is to it.
+    record.value = value;
+    record.length = 0;
+  } else if (value.vt == VT_BSTR && record.value.vt == VT_BSTR && value.bstrVal &&
+             Refill(record.value.bstrVal, BstrView(value.bstrVal))) {
     record.length = SysStringLen(record.value.bstrVal);
   } else {
     Restate(index, Variant(value));

@@ -86,6 +86,19 @@ class RowValues {
     return ReadMatched(buffer, wanted);
   }
 
+  /// The same, with `take(fieldIndex, value)` filling each value that the caller wants, or leaving
+  /// it empty, for a buffer whose fields are known to be `fields`.
+  template <class Taker>
+  HRESULT Take(IRowBuffer& buffer, IFields* fields, Taker take) {
+    if (!fields || fields != matchedFields_) RETURN_IF_FAILED(MatchFields(buffer));
+    for (size_t i = 0; i < values_.size(); ++i) {
+      values_[i].Clear();
+      const int32_t field = fieldOfColumn_[i];
+      if (field >= 0) RETURN_IF_FAILED(take(field, values_[i]));
+    }
+    return S_OK;
+  }
+
   /// Takes the values of every field. A row object of ours lends its value records for this, so
   /// that nothing is asked for field by field and a text goes into the block that the column's
   /// last text left when it fits; any other buffer is asked for each value.

@@ -123,9 +123,15 @@ PlainRow* UpdateCursor::OwnRow(IRow* row) {
 
 HRESULT UpdateCursor::ReadChanges(IRow& row, const PlainRow* ours) {
   if (ours) {
+    // A changed value that owns nothing is copied from where the row holds it, as its get_Value
+    // would copy it; any other is asked for.
     const morvath::RowValues& held = ours->Contents();
-    return values_.Read(row, held.Fields(), [&](int32_t field) {
-      return !held.HasField(field) || held.IsUnwritten(field);
+    return values_.Take(row, held.Fields(), [&](int32_t field, Variant& value) -> HRESULT {
+      if (held.HasField(field) && !held.IsUnwritten(field)) return S_OK;
+      const VARIANT* fetched = held.PeekFetched(field);
+      if (!fetched || OwnsContent(fetched->vt)) return row.get_Value(field, &value);
+      static_cast<VARIANT&>(value) = *fetched;
+      return S_OK;
     });
   }
   const IRowChangeStatePtr changes(StandsForCurrentRow(&row) ? &row : nullptr);

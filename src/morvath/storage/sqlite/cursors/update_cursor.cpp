@@ -84,7 +84,11 @@ bool UpdateCursor::PrepareUpdate(bool& readingOn) {
 }
 
 bool UpdateCursor::UpdateMovesNoRow() {
-  if (!SettleMovingColumns()) return false;
+  // Most tables have no index on what a cursor writes, and that stays known until the schema
+  // changes.
+  const bool settled = movingColumns_ && movingColumnsSchema_ == Db().LocalSchemaChanges();
+  if (!settled && !SettleMovingColumns()) return false;
+  if (movingColumns_->empty()) return true;
   const RowWriter::Values& values = values_.Values();
   return std::ranges::none_of(*movingColumns_,
                               [&](int32_t column) { return writer_.UpdateWrites(values, column); });
@@ -92,7 +96,6 @@ bool UpdateCursor::UpdateMovesNoRow() {
 
 bool UpdateCursor::SettleMovingColumns() {
   const int64_t schema = Db().LocalSchemaChanges();
-  if (movingColumns_ && movingColumnsSchema_ == schema) return true;
   movingColumns_.reset();
   std::vector<bool> moving;
   if (FAILED(FindColumnsThatMoveRows(Db(), writer_.Table(), moving))) return false;

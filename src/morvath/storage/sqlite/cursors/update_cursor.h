@@ -60,8 +60,8 @@ class UpdateCursor final : public ReadCursor {
   bool PrepareUpdate(bool& readingOn);
   /// Whether the update with `values_` keeps the current row's place in every index of its table.
   bool UpdateMovesNoRow();
-  /// Finds the columns whose writes may move a row, unless they are known for the schema as it
-  /// stands. False when they could not be found.
+  /// Finds the columns whose writes may move a row, for the schema as it stands. False when they
+  /// could not be found.
   bool SettleMovingColumns();
 
   const std::shared_ptr<WriterShelf> shelf_;

@@ -95,13 +95,10 @@ void ResultReader::StepAhead() {
   }
 }
 
-bool ResultReader::ReadsInOnePass() {
-  if (!query_) return false;
-  if (!readsInOnePass_) {
-    const Tokens tokens = Tokenize(query_.Text());
-    readsInOnePass_ =
-        std::ranges::count_if(tokens, [](const Token& token) { return token.Is("SELECT"); }) == 1;
-  }
+bool ResultReader::SettleReadsInOnePass() {
+  const Tokens tokens = Tokenize(query_.Text());
+  readsInOnePass_ =
+      std::ranges::count_if(tokens, [](const Token& token) { return token.Is("SELECT"); }) == 1;
   return *readsInOnePass_;
 }
 

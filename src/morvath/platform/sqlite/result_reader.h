@@ -60,7 +60,9 @@ class ResultReader final : private OpenReader {
   /// Whether the query is one select with none inside it: it then reads its rows in one pass, and a
   /// write of a row that it has passed, which keeps the row's place in every index, cannot change
   /// which rows it has yet to hand out.
-  bool ReadsInOnePass();
+  bool ReadsInOnePass() {
+    return query_ && (readsInOnePass_ ? *readsInOnePass_ : SettleReadsInOnePass());
+  }
 
   /// Runs `work`, which returns an HRESULT, with the query running on across the statements that
   /// write one table and nothing else: the one whose name gives `tableKey` by `HashNoCase`. The
@@ -76,6 +78,8 @@ class ResultReader final : private OpenReader {
   }
 
  private:
+  bool SettleReadsInOnePass();
+
   struct FreeValue {
     void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
   };

@@ -60,10 +60,7 @@ void RowValues::ClearRecords() {
   }
 }
 
-RowValues::Slot& RowValues::Describe(int32_t index) {
-  Slot& slot = slots_[index];
-  if (slot.type != qeltFieldTypeUnknown) return slot;
-
+RowValues::Slot& RowValues::DescribeFirst(Slot& slot, int32_t index) {
   const IFieldPtr field = FieldAt(fields_, index);
   slot.type = TypeOf(field);
   slot.varType = ValueOf(field, &IField::get_VarType);

@@ -90,7 +90,12 @@ class RowValues {
 
   static constexpr VARIANT kUnfetched = {};
 
-  Slot& Describe(int32_t index);
+  /// The slot of the field, described from the field at its first need.
+  Slot& Describe(int32_t index) {
+    Slot& slot = slots_[index];
+    return slot.type != qeltFieldTypeUnknown ? slot : DescribeFirst(slot, index);
+  }
+  Slot& DescribeFirst(Slot& slot, int32_t index);
   HRESULT Refuse(HRESULT code, int32_t index) const;
   HRESULT DecodeShape();
   /// The geometry that the field holds, when no one but this row holds it; null otherwise.

@@ -33,7 +33,8 @@ HRESULT RelayCursorEvent(FdbClass& table, Notify notify) {
 /// and edit time otherwise.
 HRESULT StampBuffer(FdbClass& table, IRowBuffer* buffer, bool isNew) {
   const ClassEditorTracking& tracking = table.Tracking();
-  if (!tracking.RecordEditorTrackingData()) return S_OK;
+  // Most classes track no editor, and then no write asks the workspace whether tracking waits.
+  if (!tracking.enabled || !tracking.RecordEditorTrackingData()) return S_OK;
   const IRowBufferImplPtr values(buffer);
   if (!values) return E_POINTER;
   const bool namesUser = tracking.editorIndex >= 0 || (isNew && tracking.creatorIndex >= 0);

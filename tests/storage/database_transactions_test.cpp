@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/platform/sqlite/result_reader.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "support/errors.h"
 #include "support/temp_folder.h"
@@ -184,6 +185,81 @@ TEST_F(DatabaseTransactions, ARandomRunAgreesWithAModel) {
 
 // Whoever keeps state for a transaction learns how much of it each rollback took back: a savepoint
 // is marked as it is made, and the rollback to it tells that mark.
+/// Inserts the values that it holds when the connection has them written.
+class HeldValues final : public sqlite::HeldWrites {
+ public:
+  explicit HeldValues(sqlite::Database& database) : database_(database) {}
+
+  void Hold(std::vector<int64_t> values) {
+    values_ = std::move(values);
+    sqlite::Statement insert;
+    Must(database_.Prepare("INSERT INTO t VALUES (?)", insert));
+    database_.Hold(*this, insert.Use());
+  }
+  void WriteHeld() override {
+    ++writes;
+    for (const int64_t value : std::exchange(values_, {})) {
+      sqlite::Statement insert;
+      Must(database_.Prepare("INSERT INTO t VALUES (?)", insert));
+      insert.BindInteger(1, value);
+      Must(insert.Run());
+    }
+  }
+
+  int writes = 0;
+
+ private:
+  sqlite::Database& database_;
+  std::vector<int64_t> values_;
+};
+
+// Held writes are made before the next statement of the connection, whatever it is, and before it
+// closes; a query that is part-way through its rows when they are held reads on as across a write.
+TEST_F(DatabaseTransactions, HeldWritesAreMadeBeforeAnythingElseRuns) {
+  ASSERT_OK(InsertBoth(1, 2));
+  HeldValues held(database_);
+  const auto readAll = [](sqlite::ResultReader& reader) {
+    std::string values;
+    while (reader.Next([&](sqlite::StoredRow row) {
+      values += std::to_string(row[0].Integer()) + ' ';
+      return S_OK;
+    }) == S_OK) {
+    }
+    return values;
+  };
+
+  sqlite::ResultReader before(database_);
+  sqlite::Statement query;
+  ASSERT_OK(database_.Prepare("SELECT x FROM t ORDER BY rowid", query));
+  ASSERT_OK(before.Open(std::move(query)));
+  held.Hold({5, 6});
+  EXPECT_EQ(held.writes, 0);
+  EXPECT_EQ(readAll(before), "1 2 ");
+
+  // A query opened now finds them as it first steps.
+  sqlite::ResultReader after(database_);
+  ASSERT_OK(database_.Prepare("SELECT x FROM t ORDER BY rowid", query));
+  ASSERT_OK(after.Open(std::move(query)));
+  EXPECT_EQ(held.writes, 1);
+  EXPECT_EQ(readAll(after), "1 2 5 6 ");
+
+  held.Hold({7});
+  ASSERT_OK(database_.Begin());
+  EXPECT_EQ(held.writes, 2);
+  ASSERT_OK(database_.Rollback());
+  EXPECT_EQ(OwnValues(), "1 2 5 6 7 ");
+
+  // Let go of, they wait for nothing.
+  held.Hold({8});
+  database_.LetGo(held);
+  EXPECT_EQ(OwnValues(), "1 2 5 6 7 ");
+
+  held.Hold({9});
+  database_.Close();
+  EXPECT_EQ(held.writes, 3);
+  EXPECT_EQ(Values(other_), "1 2 5 6 7 9 ");
+}
+
 TEST_F(DatabaseTransactions, ARollbackTellsTheMarkOfTheSavepointItWentBackTo) {
   uint64_t next = 0;
   std::vector<std::pair<bool, uint64_t>> heard;

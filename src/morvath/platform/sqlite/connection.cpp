@@ -119,6 +119,20 @@ void Connection::DetachReaders(const TableUse* writer) {
   }
 }
 
+void Connection::Hold(HeldWrites& holder, const TableUse& use) {
+  if (held_ == &holder) return;
+  WriteHeld();
+  DetachReaders(&use);
+  held_ = &holder;
+}
+
+void Connection::WriteHeldNow() {
+  HeldWrites* const holder = std::exchange(held_, nullptr);
+  const bool wasWriting = std::exchange(writingHeld_, true);
+  holder->WriteHeld();
+  writingHeld_ = wasWriting;
+}
+
 void Connection::TellReadersOfTransactionEnd() {
   for (size_t i = readers_.size(); i-- > 0;) readers_[i]->AfterTransaction();
 }
@@ -132,12 +146,13 @@ HRESULT Statement::Step() {
 
 HRESULT Connection::Step(CompiledStatement& compiled) {
   if (compiled.connection != connection_) return Fail(SQLITE_MISUSE);
+  WriteHeld();
   return compiled.writes ? StepWriting(compiled) : StepReading(compiled);
 }
 
 HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   if (transactionLost_) return FailLostTransaction();
-  DetachReaders(&compiled.use);
+  if (!writingHeld_) DetachReaders(&compiled.use);
   localSchemaChanges_ += compiled.use.changesSchema;
   const bool wasInTransaction = EngineInTransaction();
   int code = sqlite3_step(compiled.handle);

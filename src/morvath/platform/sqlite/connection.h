@@ -34,6 +34,18 @@ class OpenReader {
   ~OpenReader() = default;
 };
 
+/// Writes that a writer holds back, to make them together, and that must be made before anything
+/// else runs on the connection.
+class HeldWrites {
+ public:
+  /// Makes the writes held, before another statement of the connection runs. What fails is the
+  /// holder's to tell, later; the thread's error information is to be left as it was.
+  virtual void WriteHeld() = 0;
+
+ protected:
+  ~HeldWrites() = default;
+};
+
 /// A failure of a connection, as its terms are to report it.
 struct ConnectionFailure {
   enum class Kind : uint8_t {
@@ -150,6 +162,20 @@ class Connection {
   /// A listed reader is detached before any write that could change what it has yet to see.
   void AddReader(OpenReader& reader) { readers_.push_back(&reader); }
   void RemoveReader(OpenReader& reader) { std::erase(readers_, &reader); }
+
+  /// Lets `holder` hold back writes that would run `use`, until it makes them itself or until any
+  /// other statement, or the close, is to run on the connection: they are made first. Readers are
+  /// detached now, as the writes would detach them; one opened meanwhile has read nothing. Another
+  /// holder's writes are made first.
+  void Hold(HeldWrites& holder, const TableUse& use);
+  /// Has the writes that a holder other than `holder` holds made now.
+  void WriteHeldOfOthers(const HeldWrites& holder) {
+    if (held_ && held_ != &holder) WriteHeldNow();
+  }
+  /// Ends the hold of `holder`, which is about to make its writes itself, or has none left.
+  void LetGo(const HeldWrites& holder) {
+    if (held_ == &holder) held_ = nullptr;
+  }
 
   // ---- Transactions
 
@@ -286,6 +312,12 @@ class Connection {
   HRESULT Report(const ConnectionFailure& failure) const { return terms_.Report(failure); }
   /// Detaches the readers that `writer` disturbs; all of them when it is null.
   void DetachReaders(const TableUse* writer);
+  /// Has the held writes made, unless none are held.
+  void WriteHeld() {
+    if (held_) [[unlikely]]
+      WriteHeldNow();
+  }
+  [[gnu::noinline]] void WriteHeldNow();
   /// Tells the readers that a transaction, or a part of one, has ended.
   void TellReadersOfTransactionEnd();
   /// Whether this connection holds the lock that writing takes.
@@ -314,6 +346,9 @@ class Connection {
   std::unordered_map<std::string_view, IdleStatements::iterator> idleBySql_;
   TableUse* compiling_ = nullptr;
   std::vector<OpenReader*> readers_;
+  HeldWrites* held_ = nullptr;
+  /// Set while held writes are made: the readers that they disturb were detached as they were held.
+  bool writingHeld_ = false;
   /// The file's own count of schema changes goes back with a rollback; this one never does.
   int64_t localSchemaChanges_ = 0;
   std::function<void(bool, uint64_t)> onRollback_;

@@ -190,6 +190,7 @@ HRESULT Connection::OpenAsItStands(TextView path, Access access,
 
 void Connection::Close() {
   if (!connection_) return;
+  WriteHeld();
   // SQLite keeps the connection until its last statement is gone; it must hold no lock meanwhile.
   for (auto* lent = sqlite3_next_stmt(connection_, nullptr); lent;
        lent = sqlite3_next_stmt(connection_, lent)) {

@@ -1,16 +1,20 @@
 // Rows that a buffered insert cursor has taken are rows of the table for everything that runs on
 // the connection after them, and a row that storage refuses is told of without taking the rows
-// before it along.
+// before it along. A buffered cursor inserts rows several at a time, so each case meets rows both
+// written and held back.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/framework/text/string.h"
 #include "support/errors.h"
@@ -19,7 +23,10 @@
 namespace morvath {
 namespace {
 
-class BufferedInserts : public testing::Test {
+/// More than one statement of held rows.
+constexpr int32_t kManyRows = 75;
+
+class BufferedInserts : public testing::TestWithParam<SchemaForm> {
  protected:
   void SetUp() override { Make(); }
 
@@ -56,7 +63,20 @@ class BufferedInserts : public testing::Test {
     return count;
   }
 
-  TempWorkspace workspace_;
+  /// Inserts rows named "r<i>" with N = i, and their ids.
+  std::vector<int64_t> InsertMany(ICursor* cursor, int32_t from, int32_t to) {
+    std::vector<int64_t> ids;
+    for (int32_t i = from; i < to; ++i) {
+      EXPECT_OK(PutValueNamed(buffer_, u"Name", Variant(FromUtf8("r" + std::to_string(i)))));
+      EXPECT_OK(PutValueNamed(buffer_, u"N", Variant(i)));
+      Variant id;
+      EXPECT_OK(cursor->InsertRow(buffer_, &id));
+      ids.push_back(id.AsInt64());
+    }
+    return ids;
+  }
+
+  TempWorkspace workspace_{GetParam()};
   int made_ = 0;
   std::string name_;
   ITablePtr table_;
@@ -64,7 +84,7 @@ class BufferedInserts : public testing::Test {
   ICursorPtr cursor_;
 };
 
-TEST_F(BufferedInserts, EveryReadAndWriteAfterThemMeetsTheRows) {
+TEST_P(BufferedInserts, EveryReadAndWriteAfterThemMeetsTheRows) {
   const struct {
     const char* what;
     std::function<void()> run;
@@ -116,6 +136,45 @@ TEST_F(BufferedInserts, EveryReadAndWriteAfterThemMeetsTheRows) {
        },
        "1:a:1 2:b:2 3:c:3 4:e:3"},
       {"a delete of them all", [&] { ASSERT_OK(table_->DeleteSearchedRows(nullptr)); }, ""},
+      {"a field added",
+       [&] {
+         ASSERT_OK(table_->AddField(MakeField(u"Extra", qeltFieldTypeInteger)));
+         EXPECT_EQ(Count(table_), 3);
+       },
+       "1:a:1 2:b:2 3:c:3"},
+      {"another table made",
+       [&] {
+         workspace_.CreateTable(FromUtf8(name_ + "Other"), {MakeOIDField(u"OBJECTID")});
+         EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + name_), "3");
+       },
+       "1:a:1 2:b:2 3:c:3"},
+      {"another buffered cursor, which holds rows of its own",
+       [&] {
+         ICursorPtr other;
+         ASSERT_OK(table_->Insert(VARIANT_TRUE, &other));
+         ASSERT_OK(PutValueNamed(buffer_, u"Name", Variant(u"e")));
+         for (const int64_t expected : {4, 5}) {
+           Variant id;
+           ASSERT_OK(other->InsertRow(buffer_, &id));
+           EXPECT_EQ(id.AsInt64(), expected);
+           ASSERT_OK(PutValueNamed(buffer_, u"Name", Variant(u"f")));
+         }
+         Variant id;
+         ASSERT_OK(PutValueNamed(buffer_, u"Name", Variant(u"g")));
+         ASSERT_OK(cursor_->InsertRow(buffer_, &id));
+         EXPECT_EQ(id.AsInt64(), 6);
+         ASSERT_OK(PutValueNamed(buffer_, u"Name", Variant(u"h")));
+         ASSERT_OK(other->InsertRow(buffer_, &id));
+         EXPECT_EQ(id.AsInt64(), 7);
+       },
+       "1:a:1 2:b:2 3:c:3 4:e:3 5:f:3 6:g:3 7:h:3"},
+      {"the cursor's release",
+       [&] {
+         cursor_ = nullptr;
+         EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + name_), "3");
+         ASSERT_OK(table_->Insert(VARIANT_TRUE, &cursor_));
+       },
+       "1:a:1 2:b:2 3:c:3"},
   };
   for (const auto& [what, run, stored] : cases) {
     SCOPED_TRACE(what);
@@ -131,7 +190,7 @@ TEST_F(BufferedInserts, EveryReadAndWriteAfterThemMeetsTheRows) {
 
 // A row that breaks a unique index, or that a trigger refuses, is told of by the insert or by the
 // flush after it; the rows before it are stored, and the cursor goes on with the rows after it.
-TEST_F(BufferedInserts, ARefusedRowKeepsTheRowsBeforeItAndTheCursorGoesOn) {
+TEST_P(BufferedInserts, ARefusedRowKeepsTheRowsBeforeItAndTheCursorGoesOn) {
   for (const auto& [name, n] : {std::pair{u"a", 1}, {u"z", 13}}) {
     SCOPED_TRACE(n);
     Make();
@@ -150,7 +209,7 @@ TEST_F(BufferedInserts, ARefusedRowKeepsTheRowsBeforeItAndTheCursorGoesOn) {
 
 // Rows inserted in an edit operation and still waiting when it stops are taken back by its undo
 // and put back by its redo.
-TEST_F(BufferedInserts, AnUndoTakesBackTheRowsThatWaitedAtTheEndOfTheOperation) {
+TEST_P(BufferedInserts, AnUndoTakesBackTheRowsThatWaitedAtTheEndOfTheOperation) {
   const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
   ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
   ASSERT_OK(edit->StartEditOperation());
@@ -169,6 +228,173 @@ TEST_F(BufferedInserts, AnUndoTakesBackTheRowsThatWaitedAtTheEndOfTheOperation) 
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(Stored(), "1:a:1 2:b:2 3:c:3");
 }
+
+// Held rows are stored, and their ids handed out, as the rows of a cursor without buffering are,
+// however many there are, wherever a flush or another statement cuts them, inside an edit session
+// and outside one.
+TEST_P(BufferedInserts, StoreAndNumberTheRowsAsACursorWithoutBufferingDoes) {
+  const struct {
+    const char* what;
+    std::function<void(ITable*, ICursor*, int32_t)> cut;
+  } cuts[] = {
+      {"nothing", [](ITable*, ICursor*, int32_t) {}},
+      {"a flush", [](ITable*, ICursor* cursor, int32_t) { EXPECT_OK(cursor->Flush()); }},
+      {"a count", [&](ITable* table, ICursor*, int32_t from) { EXPECT_EQ(Count(table), from); }},
+      {"plain SQL",
+       [&](ITable* table, ICursor*, int32_t from) {
+         const String name(TextOf(IDatasetPtr(table), &IDataset::get_Name));
+         EXPECT_OK(workspace_->ExecuteSQL(u"UPDATE " + name + u" SET N = N + 1000 WHERE N = " +
+                                          FromUtf8(std::to_string(from - 1))));
+       }},
+  };
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  for (const bool session : {false, true}) {
+    for (const auto& [what, cut] : cuts) {
+      SCOPED_TRACE(std::string(what) + (session ? " in an edit session" : ""));
+      std::vector<int64_t> ids[2];
+      std::string stored[2];
+      std::string names[2];
+      ITablePtr tables[2];
+      IRowBufferPtr buffers[2];
+      for (int way = 0; way < 2; ++way) {
+        Make();
+        names[way] = name_;
+        tables[way] = table_;
+        buffers[way] = buffer_;
+      }
+      cursor_ = nullptr;
+      if (session) {
+        ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+      }
+      for (int way = 0; way < 2; ++way) {
+        ICursorPtr cursor;
+        ASSERT_OK(tables[way]->Insert(way == 0 ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+        buffer_ = buffers[way];
+        for (int32_t from = 0; from < kManyRows; from += 25) {
+          const std::vector<int64_t> some = InsertMany(cursor, from, from + 25);
+          ids[way].insert(ids[way].end(), some.begin(), some.end());
+          cut(tables[way], cursor, from + 25);
+        }
+        ASSERT_OK(cursor->Flush());
+      }
+      if (session) {
+        ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      }
+      for (int way = 0; way < 2; ++way) {
+        name_ = names[way];
+        stored[way] = Stored();
+      }
+      EXPECT_EQ(ids[0], ids[1]);
+      EXPECT_EQ(stored[0], stored[1]);
+      EXPECT_EQ(ids[0].back(), kManyRows);
+    }
+  }
+}
+
+// A row refused among held rows is told once, with the code and the words that inserting it alone
+// gives, by the next insert, whose row is not taken, or by the flush; the rows around it are stored
+// under the ids that they were handed.
+TEST_P(BufferedInserts, ARowRefusedAmongHeldRowsIsToldAsAloneAndCostsNoOther) {
+  // Row 0 goes in alone, rows 1 to 32 go in together, and the rest is held at the flush.
+  for (const std::vector<int32_t>& refused :
+       {std::vector<int32_t>{1}, {16}, {32}, {10, 20}, {33}, {kManyRows - 1}}) {
+    SCOPED_TRACE(testing::PrintToString(refused));
+    Make();
+    std::string expected;
+    std::vector<std::pair<HRESULT, std::string>> told;
+    int32_t taken = 0;
+    for (int32_t i = 0; i < kManyRows && told.size() <= refused.size(); ++i) {
+      const bool refuses = std::ranges::find(refused, i) != refused.end();
+      const std::string name = refuses ? "r0" : "r" + std::to_string(i);
+      ASSERT_OK(PutValueNamed(buffer_, u"Name", Variant(FromUtf8(name))));
+      ASSERT_OK(PutValueNamed(buffer_, u"N", Variant(i)));
+      Variant id;
+      const HRESULT inserted = cursor_->InsertRow(buffer_, &id);
+      if (FAILED(inserted)) {
+        // The row was not taken, and goes again.
+        told.emplace_back(inserted, TakeErrorText());
+        --i;
+        continue;
+      }
+      if (!refuses) {
+        expected += (expected.empty() ? "" : " ") + std::to_string(id.AsInt64()) + ":" + name +
+                    ":" + std::to_string(i);
+      }
+      ++taken;
+    }
+    for (HRESULT flushed; told.size() <= refused.size() && FAILED(flushed = cursor_->Flush());) {
+      told.emplace_back(flushed, TakeErrorText());
+    }
+    EXPECT_EQ(taken, kManyRows);
+    EXPECT_EQ(Stored(), expected);
+
+    // The refusal as the row alone meets it.
+    ICursorPtr alone;
+    ASSERT_OK(table_->Insert(VARIANT_FALSE, &alone));
+    ASSERT_OK(PutValueNamed(buffer_, u"Name", Variant(u"r0")));
+    Variant unused;
+    const HRESULT refusedAlone = alone->InsertRow(buffer_, &unused);
+    ASSERT_TRUE(FAILED(refusedAlone));
+    const std::pair<HRESULT, std::string> asAlone{refusedAlone, TakeErrorText()};
+    EXPECT_EQ(told, decltype(told)(refused.size(), asAlone));
+  }
+}
+
+// Rows held when an edit operation ends belong to it: its undo takes them back, and the rows of the
+// next operation stay.
+TEST_P(BufferedInserts, HeldRowsBelongToTheOperationThatTookThem) {
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(table_->Insert(VARIANT_TRUE, &cursor_));
+  InsertMany(cursor_, 0, 40);
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(table_->Insert(VARIANT_TRUE, &cursor_));
+  InsertMany(cursor_, 40, 50);
+  ASSERT_OK(edit->AbortEditOperation());
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(table_->Insert(VARIANT_TRUE, &cursor_));
+  const std::vector<int64_t> ids = InsertMany(cursor_, 50, 53);
+  ASSERT_OK(edit->StopEditOperation());
+  EXPECT_EQ(ids, (std::vector<int64_t>{41, 42, 43}));
+  EXPECT_EQ(Count(table_), 43);
+  ASSERT_OK(edit->UndoEditOperation());
+  EXPECT_EQ(Count(table_), 40);
+  ASSERT_OK(edit->UndoEditOperation());
+  EXPECT_EQ(Count(table_), 0);
+  ASSERT_OK(edit->RedoEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  cursor_ = nullptr;
+  EXPECT_EQ(
+      workspace_.PlainSql("SELECT count(*), min(OBJECTID), max(OBJECTID), sum(N) FROM " + name_),
+      "40|1|40|780");
+}
+
+// A table of more columns than one statement takes values for, times the rows that a cursor holds,
+// takes its rows one by one.
+TEST_P(BufferedInserts, RowsOfATableOfVeryManyColumnsGoInOneByOne) {
+  std::vector<IFieldPtr> fields{MakeOIDField(u"OBJECTID")};
+  for (int i = 0; i < 1100; ++i) {
+    fields.push_back(MakeField(FromUtf8("F" + std::to_string(i)), qeltFieldTypeInteger));
+  }
+  const ITablePtr wide = workspace_.CreateTable(u"Wide", fields);
+  IRowBufferPtr buffer;
+  ASSERT_OK(wide->CreateRowBuffer(&buffer));
+  ICursorPtr cursor;
+  ASSERT_OK(wide->Insert(VARIANT_TRUE, &cursor));
+  for (int32_t i = 0; i < 40; ++i) {
+    ASSERT_OK(buffer->put_Value(1100, Variant(i)));
+    Variant id;
+    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    EXPECT_EQ(id.AsInt64(), i + 1);
+  }
+  ASSERT_OK(cursor->Flush());
+  cursor = nullptr;
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*), sum(F1099) FROM Wide"), "40|780");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemaForms, BufferedInserts, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace
 }  // namespace morvath

@@ -784,7 +784,9 @@ TEST_F(Table, ARefusedRowCostsNoOther) {
   ASSERT_OK(table_->Insert(VARIANT_TRUE, &cursor));
   ASSERT_OK(PutValueNamed(buffer, u"N", 1));
   ASSERT_OK(cursor->InsertRow(buffer, &id));
-  EXPECT_EQ(cursor->InsertRow(buffer, &id), kErrorRowBadValue);
+  // A buffered cursor may hold the row back, and tell of its refusal by the flush.
+  const HRESULT inserted = cursor->InsertRow(buffer, &id);
+  EXPECT_EQ(FAILED(inserted) ? inserted : cursor->Flush(), kErrorRowBadValue);
   EXPECT_THAT(TakeErrorText(), HasSubstr("T.N"));
   ASSERT_OK(PutValueNamed(buffer, u"N", 2));
   ASSERT_OK(cursor->InsertRow(buffer, &id));

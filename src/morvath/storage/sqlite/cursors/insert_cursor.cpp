@@ -5,6 +5,8 @@
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/string.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
@@ -132,6 +134,10 @@ HRESULT NextUnusedId(Database& database, const TableSchema& table, int64_t& id) 
 HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id) {
   if (!buffer) return E_POINTER;
   RETURN_IF_FAILED(CheckValid());
+  if (heldCount_ == kHeldRows) WriteHeld();
+  if (!refusals_.empty()) return TellRefusal();
+  // What another cursor holds changes the ids that SQLite gives.
+  Db().WriteHeldOfOthers(*this);
   const FreshEvaluation fresh(buffer);
   const int32_t idColumn = writer_->Table().idColumn;
   const int32_t idField = shape_.indexes.oid;
@@ -168,8 +174,23 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   if (followsLast && NextIdKnown()) {
     bool isRowId = false;
     RETURN_IF_FAILED(IdIsRowId(isRowId));
-    if (isRowId) values_.Values()[idColumn].Clear();
+    bool held = false;
+    if (isRowId) {
+      values_.Values()[idColumn].Clear();
+      RETURN_IF_FAILED(MayHold(held));
+      // Asking may have had the rows held inserted, and one of them refused.
+      held = held && refusals_.empty() && NextIdKnown();
+    }
+    if (held) {
+      RETURN_IF_FAILED(Write(true, [&] { return Hold(reserved); }));
+      id = reserved;
+      NoteInserted(id, true);
+      return Events() ? Events()->FireOnCursorInsert(buffer, id) : S_OK;
+    }
   }
+  // The rows held go in before this one.
+  if (heldCount_ > 0) WriteHeld();
+  if (!refusals_.empty()) return TellRefusal();
   bool known = !keepIdentity || NextIdKnown();
   RETURN_IF_FAILED(Write(buffering_, [&] { return writer_->Insert(values_.Values(), id); }));
   if (idColumn < 0) return Events() ? Events()->FireOnCursorInsert(buffer, id) : S_OK;
@@ -182,6 +203,124 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   NoteInserted(id, known);
   if (idColumn >= 0) MirrorInSpatialCache(id, nullptr, false);
   return Events() ? Events()->FireOnCursorInsert(buffer, id) : S_OK;
+}
+
+HRESULT InsertCursor::MayHold(bool& may) {
+  may = false;
+  if (!buffering_ || !writer_->InsertsTogether() || HasFeatures()) return S_OK;
+  if (!shape_.fields || values_.MatchedFields() != shape_.fields.Get()) return S_OK;
+  if (FdbClass* owner = shape_.owner) {
+    const AttributeRuleSet& rules = owner->AttributeRules();
+    if (owner->CursorEventsPoint().HasSinks() || (rules.enabled && !rules.HasNoRules()))
+      return S_OK;
+  }
+  bool triggered = true;
+  RETURN_IF_FAILED(HasTriggers(triggered));
+  if (triggered || togetherRefused_) return S_OK;
+  // A table of very many columns may have more values than one statement takes.
+  const TableUse* use = nullptr;
+  IErrorInfoPtr callers;
+  GetErrorInfo(0, &callers);
+  togetherRefused_ = FAILED(writer_->UseOfInsertTogether(kHeldRows, use));
+  SetErrorInfo(0, callers);
+  may = !togetherRefused_;
+  return S_OK;
+}
+
+HRESULT InsertCursor::Hold(int64_t id) {
+  if (heldCount_ == 0) {
+    const TableUse* use = nullptr;
+    RETURN_IF_FAILED(writer_->UseOfInsertTogether(kHeldRows, use));
+    if (held_.empty()) held_.assign(kHeldRows, RowWriter::Values(values_.Values().size()));
+    Db().Hold(*this, *use);
+    firstHeldId_ = id;
+  }
+  // The values that the slot held last are read into next, reusing their texts' blocks.
+  held_[heldCount_++].swap(values_.Values());
+  return S_OK;
+}
+
+void InsertCursor::WriteHeld() {
+  Db().LetGo(*this);
+  if (heldCount_ == 0) return;
+  IErrorInfoPtr callers;
+  GetErrorInfo(0, &callers);
+  const std::span rows(held_.data(), std::exchange(heldCount_, 0));
+  if (!WriteHeldTogether(rows)) WriteHeldOneByOne(rows);
+  const Database& database = Db();
+  seen_ = {database.TotalChangedRowCount(), database.TransactionEnds()};
+  SetErrorInfo(0, callers);
+}
+
+bool InsertCursor::WriteHeldTogether(std::span<RowWriter::Values> rows) {
+  if (rows.size() != kHeldRows) return false;
+  const Database& database = Db();
+  const int64_t changedBefore = database.TotalChangedRowCount();
+  const int64_t endsBefore = database.TransactionEnds();
+  int64_t lastId = 0;
+  const HRESULT written = writer_->InsertTogether(rows, lastId);
+  if (SUCCEEDED(written)) {
+    if (lastId == firstHeldId_ + std::ssize(rows) - 1) return true;
+    nextId_ = 0;
+    KeepRefusal(FdaCoreUtil::ChainError(kErrorDatabaseError, ICursor::kId,
+                                        u"Rows were given other ids than the ones handed out."));
+    return true;
+  }
+  // Rows that went in before a later step failed, or that a rollback took along, are not
+  // inserted again.
+  if (database.TotalChangedRowCount() == changedBefore &&
+      database.TransactionEnds() == endsBefore) {
+    return false;
+  }
+  nextId_ = 0;
+  KeepRefusal(written);
+  return true;
+}
+
+void InsertCursor::WriteHeldOneByOne(std::span<RowWriter::Values> rows) {
+  const int32_t idColumn = writer_->Table().idColumn;
+  const Database& database = Db();
+  bool refused = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    RowWriter::Values& values = rows[i];
+    if (idColumn >= 0) values[idColumn] = firstHeldId_ + static_cast<int64_t>(i);
+    const int64_t endsBefore = database.TransactionEnds();
+    // Each refusal is described as inserting the row alone describes it, and nothing else.
+    SetErrorInfo(0, nullptr);
+    int64_t id = 0;
+    const HRESULT written = writer_->Insert(values, id);
+    if (SUCCEEDED(written)) continue;
+    refused = true;
+    KeepRefusal(written);
+    // The rest went with the transaction.
+    if (database.TransactionEnds() != endsBefore) break;
+  }
+  // SQLite gives the next row an id after those stored, which a refused last row is not.
+  if (refused) nextId_ = 0;
+}
+
+void InsertCursor::KeepRefusal(HRESULT code) {
+  Refusal refusal{code, nullptr};
+  GetErrorInfo(0, &refusal.description);
+  refusals_.push_back(std::move(refusal));
+}
+
+HRESULT InsertCursor::TellRefusal() {
+  const Refusal refusal = std::move(refusals_.front());
+  refusals_.pop_front();
+  SetErrorInfo(0, refusal.description);
+  return refusal.code;
+}
+
+HRESULT InsertCursor::Flush() {
+  WriteHeld();
+  const HRESULT flushed = SqliteCursor::Flush();
+  return FAILED(flushed) || refusals_.empty() ? flushed : TellRefusal();
+}
+
+void InsertCursor::FinalRelease() {
+  WriteHeld();
+  SqliteCursor::FinalRelease();
 }
 
 HRESULT InsertCursor::InsertRow(IRowBuffer* buffer, VARIANT* id) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "morvath/model/rows/cursor_internals.h"
 #include "morvath/storage/sqlite/cursors/row_writer.h"
@@ -12,7 +16,16 @@ namespace morvath::sqlite {
 
 /// Inserts rows. With buffering, and outside a transaction, they are committed together by Flush or
 /// when the cursor is released; only Flush can tell that this failed.
-class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInsert> {
+///
+/// With buffering, rows that take the ids that SQLite would give, into a table that keeps nothing
+/// in step with them and has no triggers, for a class with no rules on edits and no listener of its
+/// cursor events, are held back and inserted several with one statement. They are inserted before
+/// anything else runs on the connection, at the latest. A row refused then is found by inserting
+/// them one by one, and kept out; the rows before and after it go in under the ids that they were
+/// given. The refusal, as inserting that row alone gives it, is told by the next `InsertRow`, whose
+/// own row is then not taken, or by the next `Flush`.
+class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInsert>,
+                           private HeldWrites {
  public:
   /// `waitingIdsUpTo`, when given, is the highest id that the table gave to a row whose insert
   /// waits, which the cursor gives to no other row. The table outlives the cursor.
@@ -24,8 +37,20 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override;
   HRESULT InsertRowWithOID(IRowBuffer* buffer) override;
   HRESULT InsertRowPreservingIdentity(IRowBuffer* buffer) override;
+  /// Inserts the rows held first.
+  HRESULT Flush() override;
 
  private:
+  /// How many rows are held back at most, to be inserted with one statement.
+  static constexpr size_t kHeldRows = 32;
+  /// A failure to insert a held row, to be told.
+  struct Refusal {
+    HRESULT code;
+    IErrorInfoPtr description;
+  };
+
+  void FinalRelease() override;
+
   HRESULT Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id);
   HRESULT SettleGlobalId(IRowBuffer& buffer, bool keepIdentity);
   /// The id that the table hands out next, never one that it gave before. `followsLast` tells
@@ -38,6 +63,19 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   HRESULT HasTriggers(bool& has);
   /// `known` tells whether the next id was known before this insert.
   void NoteInserted(int64_t id, bool known);
+  /// Whether the row whose values were read may be held back, since it takes the id that SQLite
+  /// would give it.
+  HRESULT MayHold(bool& may);
+  HRESULT Hold(int64_t id);
+  /// Inserts the rows held, and keeps what refuses them. The thread's error information stays.
+  void WriteHeld() override;
+  /// Inserts the rows held with one statement, unless there are fewer than it takes. False leaves
+  /// them to go one by one.
+  bool WriteHeldTogether(std::span<RowWriter::Values> rows);
+  void WriteHeldOneByOne(std::span<RowWriter::Values> rows);
+  void KeepRefusal(HRESULT code);
+  /// Tells the refusal kept first, and forgets it.
+  HRESULT TellRefusal();
 
   const bool buffering_;
   const std::unique_ptr<RowWriter> writer_;
@@ -51,6 +89,13 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   /// Known since the schema changes and transaction ends that `triggersSeenAt_` counted.
   bool hasTriggers_ = false;
   std::optional<std::pair<int64_t, int64_t>> triggersSeenAt_;
+  /// The rows held, the first `heldCount_` of them, and the id of the first.
+  std::vector<RowWriter::Values> held_;
+  size_t heldCount_ = 0;
+  int64_t firstHeldId_ = 0;
+  std::deque<Refusal> refusals_;
+  /// Whether the statement for rows held could not be made.
+  bool togetherRefused_ = false;
   /// What the connection had counted right after this cursor's last insert.
   struct {
     int64_t changedRows = -1;

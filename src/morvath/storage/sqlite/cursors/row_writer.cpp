@@ -40,6 +40,57 @@ HRESULT RowWriter::Insert(Values& values, int64_t& id) {
   return journal ? journal->NoteCreated(table_.name, id) : S_OK;
 }
 
+HRESULT RowWriter::PrepareInsertTogether(size_t count) {
+  std::string names;
+  std::string parameters;
+  for (const Column& column : table_.columns) {
+    AppendItem(names, QuoteName(column.name));
+    AppendItem(parameters, "?");
+  }
+  std::string rows;
+  for (size_t i = 0; i < count; ++i) AppendItem(rows, "(" + parameters + ")");
+  insertsTogether_ = 0;
+  RETURN_IF_FAILED(
+      database_.Prepare("INSERT INTO " + QuoteName(table_.name) + " (" + names + ") VALUES " + rows,
+                        insertTogether_));
+  insertsTogether_ = count;
+  togetherBuffers_.resize(count * table_.columns.size());
+  return S_OK;
+}
+
+HRESULT RowWriter::UseOfInsertTogether(size_t count, const TableUse*& use) {
+  use = nullptr;
+  if (insertsTogether_ != count) RETURN_IF_FAILED(PrepareInsertTogether(count));
+  use = &insertTogether_.Use();
+  return S_OK;
+}
+
+HRESULT RowWriter::InsertTogether(std::span<Values> rows, int64_t& lastId) {
+  const int32_t idColumn = table_.idColumn;
+  const bool givenNoIds = idColumn < 0 || std::ranges::all_of(rows, [&](const Values& values) {
+                            return values[idColumn].IsNullOrEmpty();
+                          });
+  if (!givenNoIds) return E_INVALIDARG;
+  if (insertsTogether_ != rows.size()) RETURN_IF_FAILED(PrepareInsertTogether(rows.size()));
+  const size_t columns = table_.columns.size();
+  int parameter = 1;
+  for (size_t row = 0; row < rows.size(); ++row) {
+    for (size_t i = 0; i < columns; ++i) {
+      RETURN_IF_FAILED(BindValue(table_.columns[i], rows[row][i], insertTogether_, parameter++,
+                                 togetherBuffers_[row * columns + i]));
+    }
+  }
+  RETURN_IF_FAILED(insertTogether_.Step());
+  lastId = database_.LastInsertedId();
+  EditJournal* journal = database_.Journal();
+  if (!journal) return S_OK;
+  const int64_t firstId = lastId - static_cast<int64_t>(rows.size()) + 1;
+  for (int64_t id = firstId; id <= lastId; ++id) {
+    RETURN_IF_FAILED(journal->NoteCreated(table_.name, id));
+  }
+  return S_OK;
+}
+
 HRESULT RowWriter::PrepareUpdate(const std::vector<int32_t>& columns) {
   std::string assignments;
   for (const int32_t column : columns) {
@@ -96,7 +147,7 @@ bool RowWriter::IsOfOpenConnection() const {
   const auto live = [](const Statement& statement) {
     return !statement || statement.IsOfOpenConnection();
   };
-  return live(insert_) && live(update_) && live(delete_);
+  return live(insert_) && live(insertTogether_) && live(update_) && live(delete_);
 }
 
 HRESULT RowWriter::NoteBefore(int64_t id) {

@@ -29,6 +29,15 @@ class RowWriter {
 
   /// A column without a value becomes null, and an id without one is given out.
   virtual HRESULT Insert(Values& values, int64_t& id);
+  /// Whether `InsertTogether` may take the place of `Insert`: nothing else is kept in step with
+  /// the rows.
+  virtual bool InsertsTogether() const { return true; }
+  /// Inserts rows that come without ids, each as `Insert` would, with one statement: all of them
+  /// or, when one fails, none. Their ids follow each other, and `lastId` receives the last. The
+  /// statement is kept for one number of rows.
+  HRESULT InsertTogether(std::span<Values> rows, int64_t& lastId);
+  /// What the statement of `InsertTogether` for `count` rows runs.
+  HRESULT UseOfInsertTogether(size_t count, const TableUse*& use);
   /// The id itself is never changed. Both fail with kErrorRowNotFound for a row that is gone.
   virtual HRESULT Update(int64_t id, Values& values);
   virtual HRESULT Delete(int64_t id);
@@ -51,6 +60,7 @@ class RowWriter {
 
  private:
   HRESULT PrepareInsert();
+  HRESULT PrepareInsertTogether(size_t count);
   HRESULT PrepareUpdate(const std::vector<int32_t>& columns);
   /// Whether `update_` sets exactly the columns that `values` gives.
   bool SetsTheColumnsGiven(const Values& values) const;
@@ -59,6 +69,10 @@ class RowWriter {
   HRESULT NoteBefore(int64_t id);
 
   Statement insert_;
+  Statement insertTogether_;
+  size_t insertsTogether_ = 0;
+  /// For the texts of `insertTogether_`, the rows' one after the other.
+  std::vector<std::string> togetherBuffers_;
   Statement update_;
   Statement delete_;
   /// The columns that `update_` sets.
@@ -105,6 +119,8 @@ class RowValues {
   HRESULT ReadWhole(IRowBuffer& buffer);
 
   RowWriter::Values& Values() { return values_; }
+  /// The fields of the buffer that was read last.
+  IFields* MatchedFields() const { return matchedFields_.Get(); }
   /// In the buffer that was read last; -1 when it has no such field.
   int32_t FieldOf(int32_t column) const { return fieldOfColumn_[column]; }
 

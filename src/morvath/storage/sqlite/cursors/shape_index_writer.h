@@ -36,6 +36,7 @@ class ShapeIndexWriter final : public RowWriter {
                    ShapeUpkeep upkeep = {});
 
   HRESULT Insert(Values& values, int64_t& id) override;
+  bool InsertsTogether() const override { return false; }
   HRESULT Update(int64_t id, Values& values) override;
   HRESULT Delete(int64_t id) override;
   /// A shape given writes its measures too.

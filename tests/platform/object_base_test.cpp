@@ -120,8 +120,11 @@ TEST(ObjectBase, CountsItsReferencesAndOneForEachTearOff) {
   {
     const IClassIDPtr first(circle), second(circle);
     EXPECT_EQ(countNow(), 3u);
+    EXPECT_TRUE(circle->IsHeldExactly(3));
+    EXPECT_FALSE(circle->IsHeldExactly(2));
   }
   EXPECT_EQ(countNow(), 1u);
+  EXPECT_TRUE(circle->IsHeldExactly(1));
 
   void* unknown = nullptr;
   ASSERT_EQ(circle->InternalQueryInterface(IUnknown::kId, &unknown), S_OK);
@@ -171,6 +174,9 @@ TEST(ObjectBase, AnAggregatedObjectCountsAndAnswersForItsOuter) {
     const ComPtr<IShape> more = circle;
     EXPECT_EQ(countOf(inner), innerBefore);
     EXPECT_EQ(countOf(outer), outerBefore + 1);
+    EXPECT_TRUE(outer->IsHeldExactly(outerBefore + 1));
+    // Its own count tells nothing of who holds it.
+    EXPECT_FALSE(inner->IsHeldExactly(innerBefore));
   }
   circle.Reset();
   EXPECT_EQ(Circle::alive, 0);

@@ -69,6 +69,13 @@ class Unknown : public IQELTInternalUnknown, public UnknownErrorBase {
   /// The object behind one of its interfaces; null for null, or for one with another base.
   static Unknown* Behind(IUnknown* object);
 
+  /// Whether exactly `references` hold the object, told without taking one more. Only the thread
+  /// that holds them can rely on the answer. An aggregated object is held through its outer one,
+  /// and never answers true.
+  bool IsHeldExactly(uint32_t references) const {
+    return !outer_ && ReferenceCount() == references;
+  }
+
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
   uint32_t InternalAddRef() override;
   uint32_t InternalRelease() override;

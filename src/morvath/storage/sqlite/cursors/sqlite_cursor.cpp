@@ -321,8 +321,7 @@ bool ReadCursor::RefillHeldPoint(const Source& source, const StoredValue& stored
   if (record.vt != VT_UNKNOWN || !record.punkVal) return false;
   if (record.punkVal != heldRecord_ && !TakeUpPoint(record.punkVal)) return false;
   // The record and the two pointers here: then no one else can see the point change.
-  heldKernel_->AddRef();
-  if (heldKernel_->Release() == 3 &&
+  if (heldObject_->IsHeldExactly(3) &&
       source.column.shapes->RefillPoint(stored.Bytes(), *heldPoint_, *heldKernel_) == S_OK) {
     return true;
   }
@@ -338,15 +337,18 @@ bool ReadCursor::TakeUpPoint(IUnknown* held) {
   if (held->Release() != 1) return false;
   IGeometryPtr point(held);
   IKernelGeometryPtr kernel(held);
-  if (!point || !kernel) return false;
+  const qelt::Unknown* object = qelt::Unknown::Behind(held);
+  if (!point || !kernel || !object) return false;
   heldPoint_ = std::move(point);
   heldKernel_ = std::move(kernel);
   heldRecord_ = held;
+  heldObject_ = object;
   return true;
 }
 
 void ReadCursor::ForgetPoint() {
   heldRecord_ = nullptr;
+  heldObject_ = nullptr;
   heldKernel_.Reset();
   heldPoint_.Reset();
 }

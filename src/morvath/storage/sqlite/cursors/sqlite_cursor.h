@@ -296,12 +296,13 @@ class ReadCursor : public SqliteCursor {
   /// filter; none when its codec can't.
   size_t pointSource_ = SIZE_MAX;
   bool refilling_ = false;
-  /// The point that the row's shape record held as the last row was filled, and the record's
-  /// pointer to it. Both pointers here count, so that the point is known to be the row's alone
-  /// when it has three references.
+  /// The point that the row's shape record held as the last row was filled, the record's pointer
+  /// to it, and the object behind them, which tells its references. Both pointers here count, so
+  /// that the point is known to be the row's alone when it has three references.
   IGeometryPtr heldPoint_;
   IKernelGeometryPtr heldKernel_;
   const IUnknown* heldRecord_ = nullptr;
+  const qelt::Unknown* heldObject_ = nullptr;
   /// The row that `feature_` was asked of, while `row_` has held it ever since; null otherwise.
   /// Neither counts: `row_` holds their object.
   const IRow* featureRow_ = nullptr;

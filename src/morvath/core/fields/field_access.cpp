@@ -1,5 +1,7 @@
 #include "morvath/core/fields/field_access.h"
 
+#include <utility>
+
 namespace morvath {
 
 qeltFieldType TypeOf(IField* field) {
@@ -11,6 +13,15 @@ int32_t FieldCountOf(IFields* fields) { return ValueOf(fields, &IFields::get_Fie
 IFieldPtr FieldAt(IFields* fields, int32_t index) {
   IFieldPtr field;
   return fields && index >= 0 && SUCCEEDED(fields->get_Field(index, &field)) ? field : nullptr;
+}
+
+std::vector<IFieldPtr> FieldList(IFields* fields) {
+  std::vector<IFieldPtr> list;
+  const int32_t count = FieldCountOf(fields);
+  for (int32_t i = 0; i < count; ++i) {
+    if (IFieldPtr field = FieldAt(fields, i)) list.push_back(std::move(field));
+  }
+  return list;
 }
 
 IFieldPtr FieldNamed(IFields* fields, TextView name) {

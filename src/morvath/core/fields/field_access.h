@@ -3,6 +3,7 @@
 // Reading fields. Null fields have none; a field's name is `NameOf(field)`.
 
 #include <cstdint>
+#include <vector>
 
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -18,6 +19,9 @@ int32_t FieldCountOf(IFields* fields);
 /// Null when there is no such field.
 IFieldPtr FieldAt(IFields* fields, int32_t index);
 IFieldPtr FieldNamed(IFields* fields, TextView name);
+
+/// The fields in their order, leaving out a place that holds none.
+std::vector<IFieldPtr> FieldList(IFields* fields);
 
 /// -1 when there is no such field.
 int32_t IndexOfField(IFields* fields, TextView name);

@@ -1,7 +1,7 @@
 // How rows reach storage unless it has a better way: through its update and insert cursors.
 
 #include <algorithm>
-#include <numeric>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
@@ -9,6 +9,8 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/errors/tables.h"
@@ -58,8 +60,18 @@ HRESULT OpenOnRow(FdbClass& table, IRow* row, TextView subFields, ICursor** curs
   return (*cursor)->NextRow(stored);
 }
 
-/// The indexes of the fields that a row was fetched with, and their names joined by ", ".
-HRESULT FindCarriedFields(FdbClass& table, IRow* row, std::vector<int32_t>& indexes,
+/// A field that a row carries: where the row holds it, and where the class's fields have it now,
+/// or -1 when they no longer have it.
+struct CarriedField {
+  int32_t row;
+  int32_t table;
+  String name;
+};
+
+/// The fields that a row was fetched with, and the names of those that the class still has, joined
+/// by ", ". A row made for the class's fields as they were before one was added or deleted has its
+/// own places for them: each is found in the class's fields by its name.
+HRESULT FindCarriedFields(FdbClass& table, IRow* row, std::vector<CarriedField>& carried,
                           String& names) {
   const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
   const IFieldsSubsetPtr subset(fields);
@@ -67,27 +79,37 @@ HRESULT FindCarriedFields(FdbClass& table, IRow* row, std::vector<int32_t>& inde
   const int32_t* map = nullptr;
   RETURN_IF_FAILED(subset->get_FieldMap(&map));
   // A row that carries all of the class's own fields, as a fetched one does.
-  if (FieldCache& own = table.Fields(); fields.Get() == own.all.Get()) {
+  FieldCache& own = table.Fields();
+  if (fields.Get() == own.all.Get()) {
     const int32_t count = FieldCountOf(fields);
     if (std::all_of(map, map + count, [](int32_t record) { return record != -1; })) {
-      indexes.resize(count);
-      std::iota(indexes.begin(), indexes.end(), 0);
+      carried.resize(count);
+      for (int32_t index = 0; index < count; ++index) carried[index] = {index, index, {}};
       names = own.AllFieldNames();
       return S_OK;
     }
   }
-  return ForEachField(fields, [&](int32_t index, IField* field) {
-    if (map[index] == -1) return;
-    if (!indexes.empty()) names += u", ";
-    indexes.push_back(index);
-    names += NameOf(field);
+  return ForEachField(fields, [&](int32_t index, IField* field) -> HRESULT {
+    if (map[index] == -1) return S_OK;
+    String name = NameOf(field);
+    const int32_t now = IndexOfField(own.all, name);
+    if (now >= 0) {
+      if (!names.empty()) names += u", ";
+      names += name;
+    }
+    carried.push_back({index, now, std::move(name)});
+    return S_OK;
   });
 }
 
-HRESULT CopyValue(IRow& row, int32_t index, IRowBufferImpl& stored) {
+HRESULT CopyValue(IRow& row, int32_t index, IRowBufferImpl& stored, int32_t storedIndex) {
   Variant value;
   RETURN_IF_FAILED(row.get_Value(index, &value));
-  return value.IsEmpty() ? S_OK : stored.put_InternalValue(index, value);
+  return value.IsEmpty() ? S_OK : stored.put_InternalValue(storedIndex, value);
+}
+
+HRESULT CopyValue(IRow& row, int32_t index, IRowBufferImpl& stored) {
+  return CopyValue(row, index, stored, index);
 }
 
 /// Keeps the cursor from running again the rules that have run on the row.
@@ -163,23 +185,37 @@ HRESULT UpdateMembers(FdbClass& table, ISet* set, bool remove) {
 HRESULT FdbClass::WriteRowBasic(IRow* row) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(RequireObjectIds(*this));
-  std::vector<int32_t> carried;
+  std::vector<CarriedField> carried;
   String names;
   RETURN_IF_FAILED(FindCarriedFields(*this, row, carried, names));
-  if (carried.empty()) return S_OK;
+  const IRowFieldChangesPtr changes(row);
+  const auto changed = [&](int32_t index, bool& flag) {
+    VARIANT_BOOL given = VARIANT_TRUE;
+    if (changes) RETURN_IF_FAILED(changes->get_FieldChanged(index, &given));
+    flag = given != VARIANT_FALSE;
+    return S_OK;
+  };
+  // A value given to a field that is gone can't be stored; one that was only fetched is let go.
+  for (const CarriedField& field : carried) {
+    if (field.table >= 0) continue;
+    bool given = false;
+    RETURN_IF_FAILED(changed(field.row, given));
+    if (given) return FdaCoreUtil::ChainError(kErrorFieldNotFound, ITable::kId, field.name);
+  }
+  if (names.empty()) return S_OK;
 
   ICursorPtr cursor;
   IRowPtr stored;
   RETURN_IF_FAILED(OpenOnRow(*this, row, names, &cursor, &stored));
   if (!stored) return E_FAIL;
 
-  const IRowFieldChangesPtr changes(row);
   const IRowBufferImplPtr target(stored);
   if (!target) return E_NOINTERFACE;
-  for (const int32_t index : carried) {
-    VARIANT_BOOL changed = VARIANT_TRUE;
-    if (changes) RETURN_IF_FAILED(changes->get_FieldChanged(index, &changed));
-    if (changed && index != fields_->oid.index) RETURN_IF_FAILED(CopyValue(*row, index, *target));
+  for (const CarriedField& field : carried) {
+    if (field.table < 0 || field.table == fields_->oid.index) continue;
+    bool given = true;
+    RETURN_IF_FAILED(changed(field.row, given));
+    if (given) RETURN_IF_FAILED(CopyValue(*row, field.row, *target, field.table));
   }
   CopyRuleMarkers(row, stored);
   // The cursor writes through a row object of its own, and so storage lets the pool go of the

@@ -5,6 +5,7 @@
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/cursors/feature_cursor_adapter.h"
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/rows/field_maps.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
@@ -45,16 +46,6 @@ class RecordCursor final : public FeatureCursorAdapter {
   const std::vector<size_t> positions_;
   size_t next_ = 0;
 };
-
-std::vector<IFieldPtr> FieldList(IFields* fields) {
-  std::vector<IFieldPtr> list;
-  const int32_t count = ValueOf(fields, &IFields::get_FieldCount);
-  for (int32_t i = 0; i < count; ++i) {
-    IFieldPtr field;
-    if (SUCCEEDED(fields->get_Field(i, &field)) && field) list.push_back(field);
-  }
-  return list;
-}
 
 ColumnList ColumnNames(const std::vector<IFieldPtr>& fields) {
   ColumnList names;

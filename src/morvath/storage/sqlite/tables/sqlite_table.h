@@ -288,6 +288,10 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// Once a change of the columns is stored and memory follows it: a rollback of the transaction,
   /// or of the edit operation, that holds it puts `before` back, as the file then has it again.
   void PutColumnsBackOnRollback(std::shared_ptr<const ColumnsInMemory> before);
+  /// Gives the class a new list of its fields, which shares the field objects. The list is never
+  /// changed in place: cursors, and the rows and buffers that they hand out, keep the list that the
+  /// class had when they were made, and so the fields that their values are for.
+  void ReplaceFieldList(const std::vector<IFieldPtr>& fields);
   /// Rows that wait to be written are made for the fields as they are: they are written before a
   /// field is added or deleted. (Only the fields of an empty table change their type.)
   HRESULT WritePendingRows();

@@ -207,12 +207,12 @@ void SqliteTable::PutColumnsBackOnRollback(std::shared_ptr<const ColumnsInMemory
     schema_ = before->schema;
     ForgetKeptPlans();
     AdaptColumns();
-    const IFieldsEditPtr fields(Fields().all);
-    fields->DeleteAllFields();
+    std::vector<IFieldPtr> fields;
     for (const auto& [field, copy] : before->fields) {
       if (copy && !AreEqualObjects(field, copy)) IClonePtr(field)->Assign(IClonePtr(copy));
-      fields->AddField(field);
+      fields.push_back(field);
     }
+    ReplaceFieldList(fields);
     FieldCache& cache = Fields();
     cache.oid = before->oid;
     cache.globalId = before->globalId;
@@ -246,6 +246,10 @@ HRESULT SqliteTable::WritePendingRows() {
   RETURN_IF_FAILED(Pending().FlushChanges());
   Pool().GarbageCollectObjectPool();
   return S_OK;
+}
+
+void SqliteTable::ReplaceFieldList(const std::vector<IFieldPtr>& fields) {
+  Fields().all = MakeFields(fields);
 }
 
 void SqliteTable::LetGoOfHeldRows() {
@@ -339,7 +343,9 @@ HRESULT SqliteTable::AddFieldFilled(IField* field, const std::function<HRESULT()
   }));
   RETURN_IF_FAILED(edit.Commit());
   PutColumnsBackOnRollback(std::move(before));
-  RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->AddField(kept));
+  std::vector<IFieldPtr> fields = FieldList(Fields().all);
+  fields.push_back(kept);
+  ReplaceFieldList(fields);
   LetGoOfHeldRows();
   RETURN_IF_FAILED(RefreshSchema());
   return PostAddField(*this, kept);
@@ -354,9 +360,7 @@ HRESULT SqliteTable::DeleteField(IField* field) {
   const String name = NameOf(live);
 
   RETURN_IF_FAILED(WritePendingRows());
-  const IFieldsEditPtr liveFields(Fields().all);
-  std::vector<IFieldPtr> fieldsBefore;
-  ForEachField(liveFields, [&](int32_t, IField* each) { fieldsBefore.emplace_back(each); });
+  const IFieldsPtr fieldsBefore = Fields().all;
 
   LockRelease lock(*this);
   RETURN_IF_FAILED(ChangeSchemaLock(qeltExclusiveSchemaLock));
@@ -388,12 +392,13 @@ HRESULT SqliteTable::DeleteField(IField* field) {
     }
     // The definition follows the fields that the class keeps: editor tracking, for one, lets go
     // of a field that is no longer among them.
-    RETURN_IF_FAILED(liveFields->DeleteField(live));
+    std::vector<IFieldPtr> fields = FieldList(fieldsBefore);
+    fields.erase(fields.begin() + index);
+    ReplaceFieldList(fields);
     return DeleteFieldEx(*this, live);
   });
   if (FAILED(deleted)) {
-    liveFields->DeleteAllFields();
-    for (const IFieldPtr& kept : fieldsBefore) liveFields->AddField(kept);
+    Fields().all = fieldsBefore;
     return deleted;
   }
   RETURN_IF_FAILED(edit.Commit());
@@ -461,7 +466,9 @@ HRESULT SqliteTable::AlterFieldType(TextView fieldName, qeltFieldType type) {
     column.name = stored.name;
     stored = column;
   }));
-  RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->putref_Field(index, newField));
+  std::vector<IFieldPtr> fields = FieldList(Fields().all);
+  fields[index] = newField;
+  ReplaceFieldList(fields);
   return RefreshSchema();
 }
 

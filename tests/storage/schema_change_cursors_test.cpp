@@ -1,0 +1,267 @@
+// Cursors, rows and buffers made before a field of their class is added or deleted.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+enum class Change { kAdd, kDelete };
+
+const char* NameOf(Change change) { return change == Change::kAdd ? "added" : "deleted"; }
+
+/// A row as plain SQL gives its values.
+struct Parcel {
+  std::string id;
+  std::string name;
+  std::string height;
+  std::string count;
+};
+
+class SchemaChangeCursors : public testing::TestWithParam<SchemaForm> {
+ protected:
+  void SetUp() override { MakeTable(); }
+
+  /// A new table of four parcels, under a name of its own, so that each case starts afresh.
+  void MakeTable() {
+    name_ = "Parcels" + std::to_string(++made_);
+    table_ = workspace_.CreateTable(
+        FromUtf8(name_),
+        {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+         MakeField(u"Height", qeltFieldTypeInteger), MakeField(u"Count", qeltFieldTypeInteger)});
+    for (const Parcel& parcel : kParcels) {
+      InsertRow(table_, {{u"Name", Variant(FromUtf8(parcel.name))},
+                         {u"Height", std::stoi(parcel.height)},
+                         {u"Count", std::stoi(parcel.count)}});
+    }
+  }
+
+  inline static const std::vector<Parcel> kParcels = {{"1", "P1", "10", "100"},
+                                                      {"2", "P2", "20", "200"},
+                                                      {"3", "P3", "30", "300"},
+                                                      {"4", "P4", "40", "400"}};
+
+  /// Adds the field "Extra", or deletes "Name".
+  HRESULT Make(Change change) const {
+    if (change == Change::kAdd) return table_->AddField(MakeField(u"Extra", qeltFieldTypeInteger));
+    return table_->DeleteField(FieldNamed(ObjectOf(table_, &ITable::get_Fields), u"Name"));
+  }
+
+  /// Each field of the row with its value, as "name=value".
+  static std::string Describe(IRow* row) {
+    std::string text;
+    ForEachField(ObjectOf(row, &IRow::get_Fields), [&](int32_t index, IField* field) {
+      Variant value;
+      const HRESULT read = row->get_Value(index, &value);
+      text += (text.empty() ? "" : " ") + ToUtf8(morvath::NameOf(field)) + "=";
+      if (FAILED(read)) {
+        text += "unreadable";
+      } else if (value.vt == VT_BSTR) {
+        text += ToUtf8(TextOf(value));
+      } else {
+        text += value.vt == VT_NULL ? "null" : std::to_string(value.AsInt64());
+      }
+    });
+    return text;
+  }
+
+  static std::string NamesOf(IFields* fields) {
+    std::string names;
+    ForEachField(fields, [&](int32_t, IField* field) {
+      names += (names.empty() ? "" : ",") + ToUtf8(morvath::NameOf(field));
+    });
+    return names;
+  }
+
+  std::string Stored() const { return workspace_.PlainSql("SELECT * FROM " + name_); }
+
+  /// The rows as `Stored` gives them once the field was added or deleted.
+  static std::string Expected(const std::vector<Parcel>& parcels, Change change) {
+    std::string text;
+    for (const auto& [id, name, height, count] : parcels) {
+      text += (text.empty() ? "" : "\n") + id + "|";
+      if (change == Change::kAdd) text += name + "|";
+      text += height + "|" + count;
+      if (change == Change::kAdd) text += "|NULL";
+    }
+    return text;
+  }
+
+  TempWorkspace workspace_{GetParam()};
+  ITablePtr table_;
+  std::string name_;
+  int made_ = 0;
+};
+
+// A search opened before a field is added goes on handing out its rows with the fields that it
+// was opened with, and so do the rows that it handed out before. Once a field that it reads is
+// deleted, its next row is refused, as the stored table no longer has what it reads; a search that
+// does not read that field goes on.
+TEST_P(SchemaChangeCursors, ASearchOpenedBeforeAFieldChangesReadsOnWithTheFieldsThatItHad) {
+  const std::string first = "OBJECTID=1 Name=P1 Height=10 Count=100";
+  const std::string second = "OBJECTID=2 Name=P2 Height=20 Count=200";
+  for (const Change change : {Change::kAdd, Change::kDelete}) {
+    for (const VARIANT_BOOL recycling : {VARIANT_FALSE, VARIANT_TRUE}) {
+      SCOPED_TRACE(std::string(NameOf(change)) + (recycling ? ", recycling" : ", not recycling"));
+      ICursorPtr cursor;
+      ASSERT_OK(table_->Search(nullptr, recycling, &cursor));
+      ICursorPtr narrow;
+      ASSERT_OK(
+          table_->Search(MakeQueryFilter(u"Height > 10", u"OBJECTID,Count"), recycling, &narrow));
+      IRowPtr row;
+      ASSERT_OK(cursor->NextRow(&row));
+      ASSERT_EQ(Describe(row), first);
+      IRowPtr narrowRow;
+      ASSERT_OK(narrow->NextRow(&narrowRow));
+
+      ASSERT_OK(Make(change));
+      EXPECT_EQ(NamesOf(ObjectOf(cursor, &ICursor::get_Fields)), "OBJECTID,Name,Height,Count");
+      EXPECT_EQ(Describe(row), first);
+      if (change == Change::kAdd) {
+        ASSERT_EQ(cursor->NextRow(&row), S_OK);
+        EXPECT_EQ(Describe(row), second);
+        ASSERT_EQ(cursor->NextRow(&row), S_OK);
+        ASSERT_EQ(cursor->NextRow(&row), S_OK);
+        EXPECT_EQ(cursor->NextRow(&row), S_FALSE);
+      } else {
+        EXPECT_EQ(cursor->NextRow(&row), kErrorFieldNotFound);
+      }
+      std::string counts;
+      for (; narrow->NextRow(&narrowRow) == S_OK;) {
+        counts += std::to_string(ValueNamed(narrowRow, u"Count").AsInt64()) + " ";
+      }
+      EXPECT_EQ(counts, "300 400 ");
+
+      // A search opened now has the fields as they are.
+      ASSERT_OK(table_->Search(nullptr, recycling, &cursor));
+      ASSERT_OK(cursor->NextRow(&row));
+      EXPECT_EQ(Describe(row), change == Change::kAdd
+                                   ? "OBJECTID=1 Name=P1 Height=10 Count=100 Extra=null"
+                                   : "OBJECTID=1 Height=10 Count=100");
+      MakeTable();
+    }
+  }
+}
+
+// The update and insert cursors, and the rows that were fetched before a field was added or
+// deleted, store each value in the field of its name, inside an edit session and outside it.
+// Outside one, a value given to the field that was deleted is refused; in one or not, so is the row
+// of an insert cursor, whose stored columns include that field. Nothing of either is written.
+TEST_P(SchemaChangeCursors, WritesFromBeforeAFieldChangeStoreEachValueInTheFieldOfItsName) {
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  struct Write {
+    const char* name;
+    /// Opens what writes, before the change; then, after it, writes.
+    std::function<std::function<HRESULT()>()> open;
+  };
+  const auto storeFetched = [&](const char16_t* subFields, const char16_t* field) {
+    return [=, this]() -> std::function<HRESULT()> {
+      ICursorPtr cursor;
+      IRowPtr row;
+      Must(table_->Search(MakeQueryFilter(u"OBJECTID = 2", subFields), VARIANT_FALSE, &cursor));
+      Must(cursor->NextRow(&row));
+      return [=] {
+        RETURN_IF_FAILED(PutValueNamed(row, field, 7));
+        return row->Store();
+      };
+    };
+  };
+  const auto insert = [&](VARIANT_BOOL buffered) {
+    return [=, this]() -> std::function<HRESULT()> {
+      ICursorPtr cursor;
+      IRowBufferPtr buffer;
+      Must(table_->Insert(buffered, &cursor));
+      Must(table_->CreateRowBuffer(&buffer));
+      Must(PutValueNamed(buffer, u"Name", Variant(u"P5")));
+      Must(PutValueNamed(buffer, u"Count", 500));
+      return [=] {
+        Variant id;
+        RETURN_IF_FAILED(cursor->InsertRow(buffer, &id));
+        return cursor->Flush();
+      };
+    };
+  };
+  const Write writes[] = {
+      {"update cursor",
+       [&]() -> std::function<HRESULT()> {
+         ICursorPtr cursor;
+         IRowPtr row;
+         Must(table_->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+         Must(cursor->NextRow(&row));
+         return [=] {
+           RETURN_IF_FAILED(PutValueNamed(row, u"Count", 7));
+           return cursor->UpdateRow(row);
+         };
+       }},
+      {"whole row", storeFetched(nullptr, u"Count")},
+      // Its fields' places differ from the class's once a field before them is deleted.
+      {"row of some fields", storeFetched(u"OBJECTID,Height,Count", u"Height")},
+      {"name given", storeFetched(nullptr, u"Name")},
+      {"insert cursor", insert(VARIANT_FALSE)},
+      {"buffering insert cursor", insert(VARIANT_TRUE)},
+  };
+  for (const bool inSession : {false, true}) {
+    for (const Change change : {Change::kAdd, Change::kDelete}) {
+      for (const Write& write : writes) {
+        const std::string what = write.name;
+        SCOPED_TRACE(what + ", field " + NameOf(change) + (inSession ? ", in a session" : ""));
+        MakeTable();
+        if (inSession) {
+          ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+        }
+        std::function<HRESULT()> written = write.open();
+        ASSERT_OK(Make(change));
+        const HRESULT result = written();
+        written = nullptr;
+        if (inSession) {
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
+
+        std::vector<Parcel> expected = kParcels;
+        const bool isInsert = what.find("insert") != std::string::npos;
+        // A session writes its rows as storage writes any buffer, field by field as their names
+        // match: a value for a field that is gone goes with it.
+        if (change == Change::kDelete && what == "name given" && inSession) {
+          EXPECT_OK(result);
+        } else if (change == Change::kDelete && (what == "name given" || isInsert)) {
+          EXPECT_TRUE(FAILED(result)) << std::hex << result;
+          if (what == "name given") {
+            EXPECT_EQ(result, kErrorFieldNotFound);
+          }
+        } else {
+          EXPECT_OK(result);
+          if (what == "name given") {
+            expected[1].name = "7";
+          } else if (what == "row of some fields") {
+            expected[1].height = "7";
+          } else if (isInsert) {
+            expected.push_back({"5", "P5", "NULL", "500"});
+          } else {
+            expected[1].count = "7";
+          }
+        }
+        EXPECT_EQ(Stored(), Expected(expected, change));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, SchemaChangeCursors, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

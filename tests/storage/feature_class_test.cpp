@@ -68,6 +68,27 @@ class FeatureClass : public testing::TestWithParam<SchemaForm> {
     return made;
   }
 
+  /// "Wells", a class of points with heights and measures, with the field "Name" when `named`.
+  IFeatureClassPtr CreateWellsWithHeights(bool named) {
+    std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID")};
+    if (named) fields.push_back(MakeField(u"Name", qeltFieldTypeString));
+    fields.push_back(MakeGeometryField(u"Shape", qeltGeometryPoint, reference_, true, true));
+    IFeatureClassPtr made;
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Wells", MakeFields(fields), nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+    return made;
+  }
+
+  /// A point of the class's spatial reference with a height and a measure.
+  IPointPtr MakePointWithHeight(double x, double y, double z, double m) const {
+    const IPointPtr point = MakePoint(x, y, reference_);
+    EXPECT_OK(IZAwarePtr(point)->put_ZAware(VARIANT_TRUE));
+    EXPECT_OK(IMAwarePtr(point)->put_MAware(VARIANT_TRUE));
+    EXPECT_OK(point->put_Z(z));
+    EXPECT_OK(point->put_M(m));
+    return point;
+  }
+
   IFeatureClassPtr Open(TextView name) const {
     IFeatureClassPtr opened;
     EXPECT_OK(workspace_.Features()->OpenFeatureClass(name, &opened));
@@ -219,19 +240,11 @@ TEST_P(FeatureClass, RefillsARecycledRowsPointOnlyWhileNoOneElseHoldsIt) {
 // session started between two rows, while the caller keeps points through another interface, in a
 // copied value, or puts its own point into the row.
 TEST_P(FeatureClass, HandsOutRecycledPointsAsAFreshCursorDoesWhateverTheCallerKeeps) {
-  IFeatureClassPtr wells;
-  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
-      u"Wells",
-      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
-                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_, true, true)}),
-      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  const IFeatureClassPtr wells = CreateWellsWithHeights(true);
   for (int32_t i = 1; i <= 9; ++i) {
-    const IPointPtr point = MakePoint(i, 10 + i, reference_);
-    ASSERT_OK(IZAwarePtr(point)->put_ZAware(VARIANT_TRUE));
-    ASSERT_OK(IMAwarePtr(point)->put_MAware(VARIANT_TRUE));
+    const IPointPtr point = MakePointWithHeight(
+        i, 10 + i, 100 + i, i % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : 1000 + i);
     ASSERT_OK(IPointIDAwarePtr(point)->put_PointIDAware(i % 2 == 0));
-    ASSERT_OK(point->put_Z(100 + i));
-    ASSERT_OK(point->put_M(i % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : 1000 + i));
     ASSERT_OK(point->put_ID(i));
     ASSERT_OK(Add(wells, u"Well", point));
   }
@@ -661,26 +674,16 @@ TEST_P(FeatureClass, FiltersTheSameRowsOnEveryRoadAndLeavesHeldShapesAlone) {
 // row hands out are its own, as a fetch by id reads them, and a damaged point is refused when the
 // cursor reaches it, leaving the point that the caller holds as it was.
 TEST_P(FeatureClass, FiltersPointsWithHeightsAndMeasuresAsFetchedAndRefusesADamagedOne) {
-  IFeatureClassPtr wells;
-  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
-      u"Wells",
-      MakeFields({MakeOIDField(u"OBJECTID"),
-                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_, true, true)}),
-      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  const IFeatureClassPtr wells = CreateWellsWithHeights(false);
   const double kNaN = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double x, y, z, m;
   } points[] = {
       {1, 1, 10, 100}, {2, 2, 20, kNaN}, {3, 3, 30, 300}, {4, 4, 40, kNaN}, {5, 5, 50, 500}};
   for (const auto& [x, y, z, m] : points) {
-    const IPointPtr point = MakePoint(x, y, reference_);
-    ASSERT_OK(IZAwarePtr(point)->put_ZAware(VARIANT_TRUE));
-    ASSERT_OK(IMAwarePtr(point)->put_MAware(VARIANT_TRUE));
-    ASSERT_OK(point->put_Z(z));
-    ASSERT_OK(point->put_M(m));
     IFeaturePtr feature;
     ASSERT_OK(wells->CreateFeature(&feature));
-    ASSERT_OK(feature->putref_Shape(point));
+    ASSERT_OK(feature->putref_Shape(MakePointWithHeight(x, y, z, m)));
     ASSERT_OK(feature->Store());
   }
   const auto values = [](IGeometry* shape) {
@@ -736,23 +739,15 @@ TEST_P(FeatureClass, FiltersPointsWithHeightsAndMeasuresAsFetchedAndRefusesADama
 // fields, while the caller keeps some shapes, puts its own points and polygons into some rows, and
 // starts an edit session between two rows.
 TEST_P(FeatureClass, FiltersTheSamePointsWhileReusingThemAsWhileReusingNone) {
-  IFeatureClassPtr wells;
-  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
-      u"Wells",
-      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
-                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_, true, true)}),
-      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  const IFeatureClassPtr wells = CreateWellsWithHeights(true);
   const double kNaN = std::numeric_limits<double>::quiet_NaN();
   for (int32_t i = 1; i <= 14; ++i) {
     IFeaturePtr feature;
     ASSERT_OK(wells->CreateFeature(&feature));
     ASSERT_OK(PutValueNamed(feature, u"Name", Variant(u"Well")));
     if (i != 5) {
-      const IPointPtr point = MakePoint(i + 0.125, 2 * i + 0.375, reference_);
-      ASSERT_OK(IZAwarePtr(point)->put_ZAware(VARIANT_TRUE));
-      ASSERT_OK(IMAwarePtr(point)->put_MAware(VARIANT_TRUE));
-      ASSERT_OK(point->put_Z(i % 4 == 0 ? kNaN : -3.5 * i));
-      ASSERT_OK(point->put_M(i % 3 == 0 ? kNaN : 0.25 * i));
+      const IPointPtr point = MakePointWithHeight(
+          i + 0.125, 2 * i + 0.375, i % 4 == 0 ? kNaN : -3.5 * i, i % 3 == 0 ? kNaN : 0.25 * i);
       if (i % 2 == 0) {
         ASSERT_OK(IPointIDAwarePtr(point)->put_PointIDAware(VARIANT_TRUE));
         ASSERT_OK(point->put_ID(-7 * i));

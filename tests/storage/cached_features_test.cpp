@@ -246,6 +246,37 @@ TEST_F(CachedFeatures, HandOutNoRowOfTheFieldsAsTheyWereBeforeADeletedField) {
   EXPECT_EQ(types, (std::vector<VARTYPE>{VT_UNKNOWN, VT_UNKNOWN}));
 }
 
+// A cursor opened before a field was added writes a row of the fields as they were, which the
+// cache, filled since, must not take for one of its own.
+TEST_F(CachedFeatures, HoldNoRowThatACursorFromBeforeAnAddedFieldWrites) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  IFeatureCursorPtr cursor;
+  ASSERT_OK(wells_->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+  IFeaturePtr feature;
+  ASSERT_OK(cursor->NextFeature(&feature));
+  const ITablePtr table(wells_);
+  ASSERT_OK(table->AddField(MakeField(u"Depth", qeltFieldTypeInteger)));
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  ASSERT_OK(PutValueNamed(feature, u"Name", Variant(u"Moved")));
+  ASSERT_OK(cursor->UpdateFeature(feature));
+  cursor = nullptr;
+
+  const int32_t depth = IndexOfField(ObjectOf(table, &ITable::get_Fields), u"Depth");
+  ICursorPtr found;
+  ASSERT_OK(
+      table->Search(MakeSpatialFilter(MakeBox({0, 0, 6, 6}, reference_), qeltSpatialRelIntersects),
+                    VARIANT_FALSE, &found));
+  std::string names;
+  ASSERT_OK(ForEachRow(found, [&](IRow* row) -> HRESULT {
+    Variant value;
+    RETURN_IF_FAILED(row->get_Value(depth, &value));
+    names += (names.empty() ? "" : " ") + ToUtf8(TextOf(ValueNamed(row, u"Name")));
+    return S_OK;
+  }));
+  EXPECT_EQ(names, "West Moved");
+  ASSERT_OK(Cache()->EmptyCache());
+}
+
 TEST_F(CachedFeatures, FetchPooledRowsByTheirIds) {
   ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
   IRowPtr first, second;

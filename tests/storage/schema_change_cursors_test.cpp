@@ -158,6 +158,31 @@ TEST_P(SchemaChangeCursors, ASearchOpenedBeforeAFieldChangesReadsOnWithTheFields
   }
 }
 
+// In an edit session the class pools the rows that it hands out, each made for the fields as they
+// are; a search opened before a field was added hands out rows for the fields as they were, and
+// so they stay out of the pool, and a fetch by id reads the row as it now is.
+TEST_P(SchemaChangeCursors, RowsOfASearchFromBeforeAFieldChangeStayOutOfTheSessionsPool) {
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Search(nullptr, VARIANT_FALSE, &cursor));
+  IRowPtr row;
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(Make(Change::kAdd));
+  ASSERT_OK(cursor->NextRow(&row));
+  EXPECT_EQ(Describe(row), "OBJECTID=2 Name=P2 Height=20 Count=200");
+  IRowPtr fetched;
+  ASSERT_OK(table_->GetRow(2, &fetched));
+  EXPECT_EQ(Describe(fetched), "OBJECTID=2 Name=P2 Height=20 Count=200 Extra=null");
+  ASSERT_OK(PutValueNamed(fetched, u"Extra", 5));
+  ASSERT_OK(fetched->Store());
+  IRowPtr again;
+  ASSERT_OK(table_->GetRow(2, &again));
+  EXPECT_EQ(again.Get(), fetched.Get());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace_.PlainSql("SELECT Extra FROM " + name_ + " WHERE OBJECTID = 2"), "5");
+}
+
 // The update and insert cursors, and the rows that were fetched before a field was added or
 // deleted, store each value in the field of its name, inside an edit session and outside it.
 // Outside one, a value given to the field that was deleted is refused; in one or not, so is the row

@@ -15,6 +15,7 @@
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
 
 namespace morvath {
 namespace {
@@ -62,7 +63,7 @@ HRESULT PendingChanges::AddInternal(List list, IRow* row, bool cacheIsFull) {
   if (!row) return E_POINTER;
   PoolQueuedRow(row);
   Append(list, row);
-  if (cacheIsFull) owner_.SpatialCache().Mirror(row, list == kDeleted);
+  if (cacheIsFull) owner_.SpatialCache().Mirror(row, list == kDeleted, owner_.Fields().all);
   return S_OK;
 }
 
@@ -121,7 +122,8 @@ HRESULT PendingChanges::WithdrawNew(IRow* row) {
   const IRowPtr taken = std::exchange(*entry, nullptr);
   --queue.live;
   UnpoolQueuedRow(taken);
-  if (owner_.SpatialCache().IsFull()) owner_.SpatialCache().Mirror(taken, true);
+  if (owner_.SpatialCache().IsFull())
+    owner_.SpatialCache().Mirror(taken, true, owner_.Fields().all);
   return S_OK;
 }
 

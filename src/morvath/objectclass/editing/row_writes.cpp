@@ -41,12 +41,13 @@ Route RouteOfWrites(FdbClass& table) {
 }
 
 void MirrorInSpatialCache(FdbClass& table, IRow* row, bool deleted) {
-  if (table.SpatialCache().IsFull()) table.SpatialCache().Mirror(row, deleted);
+  if (table.SpatialCache().IsFull()) table.SpatialCache().Mirror(row, deleted, table.Fields().all);
 }
 
 void MirrorInSpatialCache(FdbClass& table, ISet* rows, bool deleted) {
   if (!table.SpatialCache().IsFull()) return;
-  ForEachMember<IRow>(rows, [&](IRow* row) { table.SpatialCache().Mirror(row, deleted); });
+  ForEachMember<IRow>(
+      rows, [&](IRow* row) { table.SpatialCache().Mirror(row, deleted, table.Fields().all); });
   rows->Reset();
 }
 

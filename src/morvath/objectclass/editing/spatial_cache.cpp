@@ -34,9 +34,14 @@ bool ClassSpatialCache::IsFull() const {
   return features && FlagOf(features, &IClassFeatureCache::get_IsFull);
 }
 
-void ClassSpatialCache::Mirror(IRow* row, bool deleted) const {
+void ClassSpatialCache::Mirror(IRow* row, bool deleted, IFields* classFields) const {
   const IFeaturePtr feature(row);
   if (!feature) return;
+  // A row of some of the fields counts them all, as its class has them.
+  if (!deleted && FieldCountOf(ObjectOf(row, &IRow::get_Fields)) != FieldCountOf(classFields)) {
+    features->Clear();
+    return;
+  }
   // The cache only mirrors storage: what it fails to take, a search of storage still finds.
   deleted ? features->DeleteFeature(feature) : features->UpdateFeature(feature);
 }

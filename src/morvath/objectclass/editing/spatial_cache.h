@@ -13,8 +13,10 @@ class FdbClass;
 struct ClassSpatialCache {
   bool IsFull() const;
   /// Keeps a full cache in step with a row that is written or deleted, pending or not. A row that
-  /// is no feature is passed over.
-  void Mirror(IRow* row, bool deleted) const;
+  /// is no feature is passed over. A written row made for other fields than `classFields`, the
+  /// class's own now, as they were before one was added or deleted, empties the cache instead:
+  /// searches go to storage until it is filled again.
+  void Mirror(IRow* row, bool deleted, IFields* classFields) const;
 
   IClassFeatureCachePtr features;  ///< made by the first fill
   bool active = false;

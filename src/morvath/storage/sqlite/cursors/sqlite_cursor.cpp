@@ -9,9 +9,14 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/storage/sqlite/schema/values.h"
 
 namespace morvath::sqlite {
+
+bool RowShape::IsWholeNow() const {
+  return whole && owner && fields.Get() == owner->Fields().all.Get();
+}
 
 SqliteCursor::SqliteCursor(SqliteWorkspace& workspace, RowShape shape)
     : shape_(std::move(shape)), workspace_(&workspace) {
@@ -81,7 +86,7 @@ void SqliteCursor::MirrorInFullSpatialCache(int64_t id, IRow* row, bool deleted)
   IRowPtr written(row);
   // The cache only mirrors storage: what it fails to take, a search of storage still finds.
   if (!written && FAILED(shape_.owner->GetRowBasic(id, &written))) return;
-  cache.Mirror(written, deleted);
+  cache.Mirror(written, deleted, shape_.owner->Fields().all);
 }
 
 void SqliteCursor::ForgetRowInPool(int64_t id, IRow* written) const {
@@ -144,6 +149,7 @@ void ReadCursor::Pool() {
 }
 
 bool ReadCursor::PoolRow(const RowShape& shape, IRowPtr& row) {
+  if (!shape.IsWholeNow()) return false;
   const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
   if (oid < 0) return false;
   IRowPtr pooled;

@@ -36,6 +36,10 @@ struct RowShape {
   FdbClass* owner = nullptr;
   /// Whether the rows carry every field, as rows that the class's pool holds must.
   bool whole = false;
+
+  /// Whether the rows carry every field as the class has them now, and not as they were before
+  /// one was added or deleted: only such rows may go into the class's pool or spatial cache.
+  bool IsWholeNow() const;
 };
 
 /// The base of the module's cursors. It refuses every operation; each kind allows its own.
@@ -245,7 +249,7 @@ class ReadCursor : public SqliteCursor {
   static HRESULT ReadValueInto(const Source& source, const StoredValue& stored,
                                IRowBufferState& state, VARIANT& record);
   /// Swaps `row`, just read, for the one that the pool holds, or pools it. Answers whether it was
-  /// swapped.
+  /// swapped. A row of the fields as they were before one was added or deleted is neither.
   static bool PoolRow(const RowShape& shape, IRowPtr& row);
   void Pool();
   /// The decoded shape of a row that passes the filter; null for one that does not.

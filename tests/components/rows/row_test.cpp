@@ -237,6 +237,33 @@ TEST(Row, KeepsItsOriginalsUntilItIsStored) {
   EXPECT_EQ(table->stored[1], (std::vector<Variant>{1, u"Bea", 43}));
 }
 
+// A row keeps the values of a few fields inside itself and those of more elsewhere: either way
+// each field holds its own value, change and original, through a store and a failed one.
+TEST(Row, HoldsTheValuesOfFewFieldsAndOfManyAlike) {
+  for (const int32_t count : {1, 7, 8, 9, 30}) {
+    std::vector<IFieldPtr> fields;
+    for (int32_t i = 0; i < count; ++i) {
+      fields.push_back(MakeField(u"F" + FromUtf8(std::to_string(i)), qeltFieldTypeInteger));
+    }
+    const auto table = ClassOf(fields);
+    const IRowPtr row = table->Fetch(1);
+    for (int32_t i = 1; i <= count; i += 2) ASSERT_OK(row->put_Value(i, Variant(i * 10)));
+    ASSERT_OK(row->Store());
+    for (int32_t i = 1; i <= count; ++i) {
+      EXPECT_EQ(table->stored[1][i], i % 2 ? Variant(i * 10) : Variant::Null()) << count << i;
+    }
+
+    table->writeResult = E_ACCESSDENIED;
+    for (int32_t i = 1; i <= count; ++i) ASSERT_OK(row->put_Value(i, Variant(i)));
+    EXPECT_EQ(row->Store(), E_ACCESSDENIED);
+    for (int32_t i = 1; i <= count; ++i) {
+      EXPECT_TRUE(IsChanged(row, i)) << count << " " << i;
+      EXPECT_EQ(OriginalAt(row, i), i % 2 ? Variant(i * 10) : Variant::Null()) << count << i;
+      EXPECT_EQ(ValueAt(row, i), Variant(i)) << count << " " << i;
+    }
+  }
+}
+
 TEST(Row, RefusesLongTextAndMissingValuesWhenStored) {
   const auto table = People();
   const IRowPtr row = table->Fetch(1);

@@ -189,7 +189,7 @@ HRESULT RowValues::CheckValues() {
 HRESULT RowValues::GetRecords(std::span<tagFieldValue>* records) {
   RETURN_IF_FAILED(ClearOut(records));
   if (deferredIndex_ != -1) RETURN_IF_FAILED(DecodeShape());
-  *records = records_;
+  *records = std::span(records_.data(), records_.size());
   return S_OK;
 }
 
@@ -241,7 +241,7 @@ void RowValues::Mark(int32_t index, bool changed) {
 
 // Only a field with an original holds one.
 void RowValues::ForgetOriginals() {
-  const std::span<Slot> slots(slots_);
+  const std::span<Slot> slots(slots_.data(), slots_.size());
   for (size_t index = 0; index < slots.size(); ++index) {
     Slot& slot = slots[index];
     const bool hadOriginal = slot.hasOriginal;
@@ -257,7 +257,7 @@ void RowValues::ForgetUnwritten() {
 void RowValues::Recycle() {
   deferredIndex_ = -1;
   if (!std::exchange(touched_, false)) return;
-  const std::span<Slot> slots(slots_);
+  const std::span<Slot> slots(slots_.data(), slots_.size());
   for (size_t index = 0; index < slots.size(); ++index) {
     Slot& slot = slots[index];
     const bool hadOriginal = slot.hasOriginal;

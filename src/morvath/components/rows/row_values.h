@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -102,11 +103,17 @@ class RowValues {
   IGeometryPtr SoleShapeAt(int32_t index) const;
   void ClearRecords();
 
+  /// Rows of the classes that most tables have keep their values inside the row object, which
+  /// spares a row three heap blocks of its own: sessions make and drop rows by the thousand.
+  static constexpr size_t kInlineFields = 8;
+  template <class Value>
+  using PerField = boost::container::small_vector<Value, kInlineFields>;
+
   IFieldsPtr fields_;
-  std::vector<Slot> slots_;             // one for each field
-  std::vector<tagFieldValue> records_;  // one for each fetched field
-  std::vector<Variant> originals_;      // by field; made at the first change
-  bool touched_ = false;                // whether any slot may be marked
+  PerField<Slot> slots_;             // one for each field
+  PerField<tagFieldValue> records_;  // one for each fetched field
+  PerField<Variant> originals_;      // by field; made at the first change
+  bool touched_ = false;             // whether any slot may be marked
 
   /// The geometry that the field last held, while only this row held it: the decoder may fill
   /// it with the deferred shape rather than make one.

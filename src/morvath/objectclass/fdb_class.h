@@ -369,6 +369,9 @@ class FdbClass : public FdbClassInterfaces {
   /// keeps markers. A failure refuses the edit.
   HRESULT EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTriggeringEvent event,
                                        qeltAttributeRuleType type, bool skipExcluded);
+  /// The same, for a caller that has just found enabled immediate rules of the type.
+  HRESULT RunAttributeRulesOfType(IRow* row, qeltAttributeRuleTriggeringEvent event,
+                                  qeltAttributeRuleType type, bool skipExcluded);
 
   // ---- Notifications: editing/notifications.cpp
 

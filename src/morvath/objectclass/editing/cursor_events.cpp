@@ -96,7 +96,7 @@ HRESULT RunImmediateRules(FdbClass& table, IRow* row, qeltAttributeRuleTriggerin
   RETURN_IF_FAILED(HasEnabledRules(table, type, VARIANT_FALSE, has));
   if (!has) return S_OK;
   if (!settled) settled = CarriesStatus(table, row);
-  return table.EvaluateAttributeRulesByTypeEx(row, event, type, VARIANT_FALSE);
+  return table.RunAttributeRulesOfType(row, event, type, false);
 }
 
 HRESULT PrepareCursorWrite(FdbClass& table, IRowBuffer* buffer,

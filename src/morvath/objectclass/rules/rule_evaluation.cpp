@@ -98,8 +98,12 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
   if (!row) return E_POINTER;
   VARIANT_BOOL hasRules = VARIANT_FALSE;
   RETURN_IF_FAILED(get_HasEnabledAttributeRulesByType(type, VARIANT_FALSE, &hasRules));
-  if (!hasRules) return S_OK;
+  return hasRules ? RunAttributeRulesOfType(row, event, type, skipExcluded) : S_OK;
+}
 
+HRESULT FdbClass::RunAttributeRulesOfType(IRow* row, qeltAttributeRuleTriggeringEvent event,
+                                          qeltAttributeRuleType type, bool skipExcluded) {
+  if (!row) return E_POINTER;
   const IRowInternalPtr markers(row);
   if (markers) {
     const HRESULT marked = MarkRulesDone(*markers, type);

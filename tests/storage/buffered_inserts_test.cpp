@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/persistence/blobs.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/workspace/dataset.h"
@@ -392,6 +393,87 @@ TEST_P(BufferedInserts, RowsOfATableOfVeryManyColumnsGoInOneByOne) {
   ASSERT_OK(cursor->Flush());
   cursor = nullptr;
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*), sum(F1099) FROM Wide"), "40|780");
+}
+
+// A value that is an object, such as a blob's stream, is stored as it stood at the insert, even
+// when the caller fills the same object again for the next row while the row is held.
+TEST_P(BufferedInserts, HeldRowsKeepTheBytesOfAStreamFilledAgainAfterTheirInsert) {
+  const ITablePtr blobs = workspace_.CreateTable(
+      u"Blobs", {MakeOIDField(u"OBJECTID"), MakeField(u"N", qeltFieldTypeInteger),
+                 MakeField(u"B", qeltFieldTypeBlob)});
+  IRowBufferPtr buffer;
+  ASSERT_OK(blobs->CreateRowBuffer(&buffer));
+  const IMemoryBlobStreamPtr stream = NewBlob();
+  for (const VARIANT_BOOL buffering : {VARIANT_TRUE, VARIANT_FALSE}) {
+    ICursorPtr cursor;
+    ASSERT_OK(blobs->Insert(buffering, &cursor));
+    for (int32_t i = 0; i < 40; ++i) {
+      const uint8_t byte = static_cast<uint8_t>(i);
+      ASSERT_OK(stream->ImportFromMemory(&byte, 1));
+      ASSERT_OK(buffer->put_Value(1, Variant(i)));
+      ASSERT_OK(buffer->put_Value(2, Variant(stream)));
+      Variant id;
+      ASSERT_OK(cursor->InsertRow(buffer, &id));
+    }
+    ASSERT_OK(cursor->Flush());
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Blobs WHERE hex(B) = printf('%02X', N)"),
+            "80");
+}
+
+// What runs between held rows and the next ones sees them as rows of the table, and the rows after
+// it meet what it made: a temporary trigger, an edit session begun, a new row that waits for its
+// insert in the session.
+TEST_P(BufferedInserts, HeldRowsAndWhatRunsBetweenThem) {
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  {
+    SCOPED_TRACE("a temporary trigger");
+    Make();
+    workspace_.PlainSql("CREATE TABLE Heard" + name_ + " (N INTEGER)");
+    InsertMany(cursor_, 0, 40);
+    ASSERT_OK(workspace_->ExecuteSQL(
+        u"CREATE TEMP TRIGGER Hear" + FromUtf8(name_) + u" AFTER INSERT ON " + FromUtf8(name_) +
+        u" BEGIN INSERT INTO Heard" + FromUtf8(name_) + u" VALUES (new.N); END"));
+    InsertMany(cursor_, 40, 80);
+    ASSERT_OK(cursor_->Flush());
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*), min(N) FROM Heard" + name_), "40|40");
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*), max(OBJECTID) FROM " + name_), "80|80");
+  }
+  {
+    SCOPED_TRACE("an edit session begun and discarded");
+    Make();
+    InsertMany(cursor_, 0, 40);
+    ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit->StartEditOperation());
+    InsertMany(cursor_, 40, 50);
+    ASSERT_OK(edit->StopEditOperation());
+    ASSERT_OK(edit->UndoEditOperation());
+    EXPECT_EQ(Count(table_), 40);
+    ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*), max(OBJECTID) FROM " + name_), "40|40");
+  }
+  {
+    SCOPED_TRACE("new rows that wait in an edit session");
+    Make();
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    std::vector<IRowPtr> created;
+    for (int32_t from = 0; from < 120; from += 20) {
+      InsertMany(cursor_, from, from + 20);
+      for (int i = 0; i < 2; ++i) {
+        IRowPtr row;
+        ASSERT_OK(table_->CreateRow(&row));
+        ASSERT_OK(PutValueNamed(row, u"Name", Variant(FromUtf8("w" + std::to_string(from + i)))));
+        ASSERT_OK(PutValueNamed(row, u"N", Variant(-1)));
+        created.push_back(row);
+      }
+    }
+    for (const IRowPtr& row : created) ASSERT_OK(row->Store());
+    ASSERT_OK(cursor_->Flush());
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(
+        workspace_.PlainSql("SELECT count(*), count(DISTINCT OBJECTID), sum(N = -1) FROM " + name_),
+        "132|132|12");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, BufferedInserts, testing::ValuesIn(kBothSchemaForms));

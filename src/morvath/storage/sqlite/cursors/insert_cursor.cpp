@@ -20,6 +20,12 @@ bool WasSet(IRowBuffer& buffer, int32_t field) {
   return changed;
 }
 
+/// Whether the value is an object, such as a blob's stream, whose content is read only as the
+/// row is written.
+bool IsObject(const Variant& value) {
+  return value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH || (value.vt & VT_BYREF) != 0;
+}
+
 }  // namespace
 
 InsertCursor::InsertCursor(SqliteWorkspace& workspace, RowShape shape, bool buffering,
@@ -214,6 +220,8 @@ HRESULT InsertCursor::MayHold(bool& may) {
     if (owner->CursorEventsPoint().HasSinks() || (rules.enabled && !rules.HasNoRules()))
       return S_OK;
   }
+  // The caller may fill the same object again for its next row before a held row is written.
+  if (std::ranges::any_of(values_.Values(), IsObject)) return S_OK;
   bool triggered = true;
   RETURN_IF_FAILED(HasTriggers(triggered));
   if (triggered || togetherRefused_) return S_OK;

@@ -341,6 +341,50 @@ TEST_P(BufferedInserts, ARowRefusedAmongHeldRowsIsToldAsAloneAndCostsNoOther) {
   }
 }
 
+// A value missing where the column takes no null is refused the same way.
+TEST_P(BufferedInserts, ARowWithoutARequiredValueIsToldAsAlone) {
+  const ITablePtr table = workspace_.CreateTable(
+      u"Required",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"M", qeltFieldTypeInteger, {.nullable = false})});
+  IRowBufferPtr buffer;
+  ASSERT_OK(table->CreateRowBuffer(&buffer));
+  const auto insert = [&](ICursor* cursor, int32_t i, Variant& id) {
+    EXPECT_OK(buffer->put_Value(1, i == 20 ? Variant::Null() : Variant(i)));
+    return cursor->InsertRow(buffer, &id);
+  };
+  ICursorPtr alone;
+  ASSERT_OK(table->Insert(VARIANT_FALSE, &alone));
+  Variant id;
+  const HRESULT refusedAlone = insert(alone, 20, id);
+  ASSERT_TRUE(FAILED(refusedAlone));
+  const std::string wordsAlone = TakeErrorText();
+  alone = nullptr;
+
+  ICursorPtr cursor;
+  ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
+  std::vector<int64_t> stored;
+  int told = 0;
+  for (int32_t i = 0; i < 40; ++i) {
+    const HRESULT inserted = insert(cursor, i, id);
+    if (FAILED(inserted)) {
+      ++told;
+      EXPECT_EQ(inserted, refusedAlone);
+      EXPECT_EQ(TakeErrorText(), wordsAlone);
+      --i;
+      if (told > 1) break;
+      continue;
+    }
+    if (i != 20) stored.push_back(id.AsInt64());
+  }
+  ASSERT_OK(cursor->Flush());
+  cursor = nullptr;
+  EXPECT_EQ(told, 1);
+  std::string expected;
+  for (const int64_t each : stored)
+    expected += (expected.empty() ? "" : "\n") + std::to_string(each);
+  EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Required ORDER BY OBJECTID"), expected);
+}
+
 // Rows held when an edit operation ends belong to it: its undo takes them back, and the rows of the
 // next operation stay.
 TEST_P(BufferedInserts, HeldRowsBelongToTheOperationThatTookThem) {

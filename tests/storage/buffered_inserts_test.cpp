@@ -520,6 +520,48 @@ TEST_P(BufferedInserts, HeldRowsAndWhatRunsBetweenThem) {
   }
 }
 
+// A table whose own definition passes over or keeps part of a statement that breaks a constraint,
+// as a file written elsewhere may hold, stores each row that it takes under the id that the cursor
+// handed out for it, and every row after one that it passed over, as a cursor without buffering
+// does.
+TEST_P(BufferedInserts, RowsOfATableThatPassesOverConflictsKeepTheIdsHandedOut) {
+  constexpr int32_t kRows = 40;
+  constexpr int32_t kPassedOver = 10;
+  for (const char* conflict : {"IGNORE", "FAIL"}) {
+    for (const bool buffering : {true, false}) {
+      SCOPED_TRACE(std::string(conflict) + (buffering ? " buffered" : ""));
+      const std::string name = std::string("Conflicts") + conflict + (buffering ? "B" : "U");
+      workspace_.PlainSql("CREATE TABLE " + name +
+                          " (OBJECTID INTEGER PRIMARY KEY, Name TEXT UNIQUE ON CONFLICT " +
+                          conflict + ", N INTEGER)");
+      const ITablePtr table = workspace_.OpenTable(FromUtf8(name));
+      ASSERT_TRUE(table);
+      IRowBufferPtr buffer;
+      ICursorPtr cursor;
+      ASSERT_OK(table->CreateRowBuffer(&buffer));
+      ASSERT_OK(table->Insert(buffering ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+      std::string expected;
+      for (int32_t i = 0; i < kRows; ++i) {
+        const int32_t named = i == kPassedOver ? 5 : i;
+        ASSERT_OK(PutValueNamed(buffer, u"Name", Variant(FromUtf8("r" + std::to_string(named)))));
+        ASSERT_OK(PutValueNamed(buffer, u"N", Variant(i)));
+        Variant id;
+        const HRESULT inserted = cursor->InsertRow(buffer, &id);
+        if (i == kPassedOver) continue;
+        ASSERT_OK(inserted) << i;
+        expected += std::to_string(id.AsInt64()) + ":" + std::to_string(i) + " ";
+      }
+      cursor->Flush();
+      cursor = nullptr;
+      EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || N || ' ', '') FROM "
+                                    "(SELECT * FROM " +
+                                    name + " WHERE N <> " + std::to_string(kPassedOver) +
+                                    " ORDER BY OBJECTID)"),
+                expected);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, BufferedInserts, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -120,6 +120,27 @@ HRESULT InsertCursor::HasTriggers(bool& has) {
   return S_OK;
 }
 
+HRESULT InsertCursor::ResolvesConflicts(bool& resolves) {
+  const Database& database = Db();
+  const int64_t seen = database.LocalSchemaChanges();
+  if (conflictsSeenAt_ != seen) {
+    Statement conflicts;
+    RETURN_IF_FAILED(Db().Prepare(
+        "SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE "
+        "NOCASE AND sql LIKE '%CONFLICT%') OR EXISTS (SELECT 1 FROM sqlite_temp_schema WHERE type "
+        "= 'table' AND name = ?1 COLLATE NOCASE AND sql LIKE '%CONFLICT%')",
+        conflicts));
+    const std::string table = ToUtf8(writer_->Table().name);
+    conflicts.BindText(1, table);
+    RETURN_IF_FAILED(conflicts.Step());
+    resolvesConflicts_ = conflicts.Column(0).Integer() != 0;
+    conflicts.Reset();
+    conflictsSeenAt_ = seen;
+  }
+  resolves = resolvesConflicts_;
+  return S_OK;
+}
+
 HRESULT NextUnusedId(Database& database, const TableSchema& table, int64_t& id) {
   const std::string highest = "coalesce((SELECT max(" +
                               QuoteName(table.columns[table.idColumn].name) + ") FROM " +
@@ -225,6 +246,9 @@ HRESULT InsertCursor::MayHold(bool& may) {
   bool triggered = true;
   RETURN_IF_FAILED(HasTriggers(triggered));
   if (triggered || togetherRefused_) return S_OK;
+  bool conflicts = true;
+  RETURN_IF_FAILED(ResolvesConflicts(conflicts));
+  if (conflicts) return S_OK;
   // A table of very many columns may have more values than one statement takes.
   const TableUse* use = nullptr;
   IErrorInfoPtr callers;

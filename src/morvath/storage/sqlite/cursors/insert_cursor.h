@@ -63,6 +63,10 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   HRESULT HasTriggers(bool& has);
   /// `known` tells whether the next id was known before this insert.
   void NoteInserted(int64_t id, bool known);
+  /// Whether the table's own definition tells how to resolve a conflict with a constraint: one
+  /// that passes over a row, or keeps the rows before it, would give the rows held after it other
+  /// ids, or lose them.
+  HRESULT ResolvesConflicts(bool& resolves);
   /// Whether the row whose values were read may be held back, since it takes the id that SQLite
   /// would give it.
   HRESULT MayHold(bool& may);
@@ -89,6 +93,9 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   /// Known since the schema changes and transaction ends that `triggersSeenAt_` counted.
   bool hasTriggers_ = false;
   std::optional<std::pair<int64_t, int64_t>> triggersSeenAt_;
+  /// Known since the schema changes that `conflictsSeenAt_` counted.
+  bool resolvesConflicts_ = false;
+  std::optional<int64_t> conflictsSeenAt_;
   /// The rows held, the first `heldCount_` of them, and the id of the first.
   std::vector<RowWriter::Values> held_;
   size_t heldCount_ = 0;

@@ -15,10 +15,17 @@
 #include "morvath/core/persistence/blobs.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/editing/spatial_cache.h"
+#include "morvath/model/values/progress.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/string.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -560,6 +567,60 @@ TEST_P(BufferedInserts, RowsOfATableThatPassesOverConflictsKeepTheIdsHandedOut) 
                 expected);
     }
   }
+}
+
+/// Lets the operation that asks it go on the first time, and asks it to stop from then on.
+class StopsAfterTheFirstAnswer final : public Implements<ITrackCancel> {
+ public:
+  HRESULT Continue(VARIANT_BOOL* keepGoing) override {
+    *keepGoing = ToVariantBool(asked_++ == 0);
+    return S_OK;
+  }
+  HRESULT Cancel() override { return S_OK; }
+  HRESULT Reset() override { return S_OK; }
+  HRESULT get_Progressor(IProgressor**) override { return E_NOTIMPL; }
+  HRESULT putref_Progressor(IProgressor*) override { return E_NOTIMPL; }
+
+ private:
+  int32_t asked_ = 0;
+};
+
+// Held rows belong to the inserts that took them, not to whatever runs next: a cancel that stops
+// the statements of a later operation neither stops them nor undoes the transaction with them.
+TEST_P(BufferedInserts, ACancelOfWhatRunsNextLeavesTheHeldRowsAndTheTransaction) {
+  std::vector<IFieldPtr> fields{MakeOIDField(u"OBJECTID")};
+  for (int i = 0; i < 40; ++i) {
+    fields.push_back(MakeField(FromUtf8("F" + std::to_string(i)), qeltFieldTypeInteger));
+  }
+  const ITablePtr wide = workspace_.CreateTable(u"WideRows", fields);
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(4326))}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  IRowBufferPtr buffer;
+  ASSERT_OK(wide->CreateRowBuffer(&buffer));
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(PutValueNamed(buffer_, u"Name", Variant(u"before")));
+  ASSERT_OK(cursor_->InsertRow(buffer_, nullptr));
+  ASSERT_OK(cursor_->Flush());
+  ICursorPtr cursor;
+  ASSERT_OK(wide->Insert(VARIANT_TRUE, &cursor));
+  // One row alone, then a whole statement of them held.
+  for (int32_t i = 0; i < 33; ++i) {
+    for (int32_t field = 1; field <= 40; ++field) ASSERT_OK(buffer->put_Value(field, Variant(i)));
+    Variant id;
+    ASSERT_OK(cursor->InsertRow(buffer, &id));
+  }
+  const IEnvelopePtr extent = MakeEnvelope({0, 0, 10, 10}, MakeSpatialReference(4326));
+  ISpatialCacheManagerImplPtr(wells)->FillCache(extent, MakeObject<StopsAfterTheFirstAnswer>());
+  EXPECT_OK(cursor->Flush());
+  cursor = nullptr;
+  EXPECT_OK(transactions->CommitTransaction());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*), sum(F39) FROM WideRows"), "33|528");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + name_), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, BufferedInserts, testing::ValuesIn(kBothSchemaForms));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "morvath/platform/sqlite/sql_tokens.h"
+#include "morvath/platform/sqlite/statement_stops.h"
 
 namespace morvath::sqlite {
 namespace {
@@ -129,7 +130,12 @@ void Connection::Hold(HeldWrites& holder, const TableUse& use) {
 void Connection::WriteHeldNow() {
   HeldWrites* const holder = std::exchange(held_, nullptr);
   const bool wasWriting = std::exchange(writingHeld_, true);
-  holder->WriteHeld();
+  {
+    // The writes were asked for before the statement that has them made, and a scope that stops
+    // its statements is not to stop them: an interrupted write undoes the whole transaction.
+    const OutsideStatementStops unstoppable;
+    holder->WriteHeld();
+  }
   writingHeld_ = wasWriting;
 }
 

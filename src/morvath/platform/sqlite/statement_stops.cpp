@@ -21,6 +21,10 @@ StopStatementsWhen::StopStatementsWhen(std::function<bool()> shouldStop)
 
 StopStatementsWhen::~StopStatementsWhen() { innermostScope = outer_; }
 
+OutsideStatementStops::OutsideStatementStops() : hidden_(std::exchange(innermostScope, nullptr)) {}
+
+OutsideStatementStops::~OutsideStatementStops() { innermostScope = hidden_; }
+
 bool ShouldStopStatements() {
   for (const StopStatementsWhen* scope = innermostScope; scope; scope = scope->outer_) {
     if (scope->shouldStop_ && scope->shouldStop_()) {

@@ -23,10 +23,25 @@ class [[nodiscard]] StopStatementsWhen {
 
  private:
   friend bool ShouldStopStatements();
+  friend class OutsideStatementStops;
 
   std::function<bool()> shouldStop_;
   const StopStatementsWhen* outer_;
   mutable bool stopped_ = false;
+};
+
+/// While it lives, the statements that the calling thread steps are outside every scope that was
+/// open when it began: they do work that was asked for before those scopes, and is not theirs to
+/// stop.
+class [[nodiscard]] OutsideStatementStops {
+ public:
+  OutsideStatementStops();
+  OutsideStatementStops(const OutsideStatementStops&) = delete;
+  OutsideStatementStops& operator=(const OutsideStatementStops&) = delete;
+  ~OutsideStatementStops();
+
+ private:
+  const StopStatementsWhen* hidden_;
 };
 
 /// Whether a scope of the calling thread asks that its statements end.

@@ -119,8 +119,9 @@ HRESULT OpenFarEnd(FdbClass& table, IRelationshipClass* relationshipClass, bool 
   ClassEditState& state = table.EditState();
   if (!state.beingEdited) return open();
   auto& farEnds = state.farEnds;
-  const auto held = std::ranges::find_if(
-      farEnds, [&](const auto& entry) { return IsSameObject(entry.first, relationshipClass); });
+  const auto held = std::ranges::find_if(farEnds, [&](const auto& entry) {
+    return entry.first.Get() == relationshipClass || IsSameObject(entry.first, relationshipClass);
+  });
   // A class deleted meanwhile is asked for again, which fails as the open would have.
   if (held != farEnds.end() &&
       !FlagOf(IDatasetImplPtr(held->second), &IDatasetImpl::get_IsDeleted)) {
@@ -136,36 +137,44 @@ HRESULT OpenFarEnd(FdbClass& table, IRelationshipClass* relationshipClass, bool 
   return S_OK;
 }
 
-/// Visits the relationship classes whose messages go from this class to the other end.
-template <class Visit>
-HRESULT WalkRelationshipClasses(FdbClass& table, Visit visit) {
-  IEnumRelationshipClassPtr any;
-  RETURN_IF_FAILED(table.get_RelationshipClasses(qeltRelRoleAny, &any));
-  IEnumRelationshipClassPtr origins;
-  RETURN_IF_FAILED(table.get_RelationshipClasses(qeltRelRoleOrigin, &origins));
-  std::vector<IRelationshipClassPtr> atOrigin;
-  RETURN_IF_FAILED(ForEach(origins, [&](IRelationshipClass* relationshipClass) {
-    atOrigin.emplace_back(relationshipClass);
-  }));
+/// Whether the other class takes this one's invalid area while it hears of an edit.
+enum class Lending { kArea, kNothing };
 
-  return ForEach(any, [&](IRelationshipClass* relationshipClass) -> HRESULT {
+/// Visits the relationship classes whose messages go from this class to the other end. A walk
+/// that only looks at the other ends, and tells no one, lends them nothing.
+template <class Visit>
+HRESULT WalkRelationshipClasses(FdbClass& table, Visit visit, Lending lending = Lending::kArea) {
+  const RelationshipLists& lists = table.Relationships();
+  // Taken first, as what a visit sets off may change the lists.
+  std::vector<IRelationshipClassPtr> existing = lists.Existing();
+  const auto atOrigin = lists.InRole(qeltRelRoleOrigin);
+  std::vector<bool> fromOrigins;
+  fromOrigins.reserve(existing.size());
+  for (const IRelationshipClassPtr& relationshipClass : existing) {
+    fromOrigins.push_back(std::ranges::any_of(
+        atOrigin, [&](const IRelationshipClassPtr& known) { return known == relationshipClass; }));
+  }
+
+  for (size_t index = 0; index < existing.size(); ++index) {
+    IRelationshipClass* relationshipClass = existing[index];
+    if (!relationshipClass) continue;
+    const bool fromOrigin = fromOrigins[index];
     qeltRelNotification direction = qeltRelNotificationNone;
     RETURN_IF_FAILED(relationshipClass->get_Notification(&direction));
-    if (direction == qeltRelNotificationNone) return S_OK;
-    const bool fromOrigin = std::ranges::any_of(
-        atOrigin, [&](const IRelationshipClassPtr& known) { return known == relationshipClass; });
+    if (direction == qeltRelNotificationNone) continue;
     const bool walks =
         fromOrigin
             ? direction == qeltRelNotificationForward || direction == qeltRelNotificationBoth
             : direction == qeltRelNotificationBackward || direction == qeltRelNotificationBoth;
-    if (!walks) return S_OK;
+    if (!walks) continue;
     IObjectClassPtr other;
     RETURN_IF_FAILED(OpenFarEnd(table, relationshipClass, fromOrigin, other));
     // The other class draws what this one invalidates, while it hears of the edit. Its own area,
     // which a caller may have lent it, is given back afterwards; a class related to itself keeps
     // its area throughout.
-    IFeatureClassDrawImplPtr drawn(other);
-    if (IsSameObject(drawn, table.AsUnknown())) drawn = nullptr;
+    IFeatureClassDrawImplPtr drawn;
+    if (lending == Lending::kArea) drawn = IFeatureClassDrawImplPtr(other);
+    if (drawn && IsSameObject(drawn, table.AsUnknown())) drawn = nullptr;
     IInvalidAreaPtr held;
     if (drawn) {
       drawn->get_InvalidArea(&held);  // fails when the class has none
@@ -177,8 +186,10 @@ HRESULT WalkRelationshipClasses(FdbClass& table, Visit visit) {
       return visit(Walked{relationshipClass, other, extension});
     }();
     if (drawn) drawn->putref_InvalidArea(held);
-    return result;
-  });
+    RETURN_IF_FAILED(result);
+    if (result == kStopLoop) return S_OK;
+  }
+  return S_OK;
 }
 
 /// Asks the other class's extension whether the edit of one object is to be told.
@@ -516,11 +527,14 @@ HRESULT FdbClass::get_CanInsertFromBuffer(IRowBuffer* buffer, VARIANT_BOOL* can)
   // extension there that hears of creations makes the walk tell anyone.
   bool heard = false;
   if (IsVornAst() && !relationships_->IsEmpty()) {
-    const HRESULT walked = WalkRelationshipClasses(*this, [&](const Walked& walked) -> HRESULT {
-      const IRelatedObjectCreationSinkPtr sink(walked.extension);
-      heard = heard || (sink && !WithholdsCreationFrom(walked.extension));
-      return S_OK;
-    });
+    const HRESULT walked = WalkRelationshipClasses(
+        *this,
+        [&](const Walked& walked) -> HRESULT {
+          const IRelatedObjectCreationSinkPtr sink(walked.extension);
+          heard = heard || (sink && !WithholdsCreationFrom(walked.extension));
+          return S_OK;
+        },
+        Lending::kNothing);
     if (FAILED(walked)) return S_OK;
   }
   *can = ToVariantBool(!heard);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <utility>
@@ -534,12 +535,13 @@ TEST_P(BufferedInserts, HeldRowsAndWhatRunsBetweenThem) {
 TEST_P(BufferedInserts, RowsOfATableThatPassesOverConflictsKeepTheIdsHandedOut) {
   constexpr int32_t kRows = 40;
   constexpr int32_t kPassedOver = 10;
-  for (const char* conflict : {"IGNORE", "FAIL"}) {
+  for (const char* conflict : {"IGNORE", "FAIL", "ignore"}) {
     for (const bool buffering : {true, false}) {
       SCOPED_TRACE(std::string(conflict) + (buffering ? " buffered" : ""));
-      const std::string name = std::string("Conflicts") + conflict + (buffering ? "B" : "U");
+      const std::string name = std::string("Conflicts") + conflict + (buffering ? "B" : "U") +
+                               (std::islower(conflict[0]) ? "L" : "");
       workspace_.PlainSql("CREATE TABLE " + name +
-                          " (OBJECTID INTEGER PRIMARY KEY, Name TEXT UNIQUE ON CONFLICT " +
+                          " (OBJECTID INTEGER PRIMARY KEY, Name TEXT UNIQUE on conflict " +
                           conflict + ", N INTEGER)");
       const ITablePtr table = workspace_.OpenTable(FromUtf8(name));
       ASSERT_TRUE(table);
@@ -566,6 +568,33 @@ TEST_P(BufferedInserts, RowsOfATableThatPassesOverConflictsKeepTheIdsHandedOut) 
                                     " ORDER BY OBJECTID)"),
                 expected);
     }
+  }
+}
+
+// Where the connection enforces foreign keys, a row that refers to a row inserted after it is
+// refused, as inserting it alone refuses it, and the rows around it are stored.
+TEST_P(BufferedInserts, ARowThatRefersToALaterOneIsRefusedAsAlone) {
+  ASSERT_OK(workspace_->ExecuteSQL(u"PRAGMA foreign_keys = ON"));
+  for (const bool buffering : {true, false}) {
+    SCOPED_TRACE(buffering ? "buffered" : "");
+    const std::string name = buffering ? "PartsB" : "PartsU";
+    workspace_.PlainSql("CREATE TABLE " + name + " (OBJECTID INTEGER PRIMARY KEY, Up INTEGER " +
+                        "REFERENCES " + name + " (OBJECTID), N INTEGER)");
+    const ITablePtr table = workspace_.OpenTable(FromUtf8(name));
+    ASSERT_TRUE(table);
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(table->CreateRowBuffer(&buffer));
+    ASSERT_OK(table->Insert(buffering ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+    for (int32_t i = 0; i < 40; ++i) {
+      ASSERT_OK(PutValueNamed(buffer, u"Up", i == 10 ? Variant(12) : Variant()));
+      ASSERT_OK(PutValueNamed(buffer, u"N", Variant(i)));
+      Variant id;
+      cursor->InsertRow(buffer, &id);
+    }
+    cursor->Flush();
+    cursor = nullptr;
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*), count(Up) FROM " + name), "39|0");
   }
 }
 

@@ -125,10 +125,13 @@ HRESULT InsertCursor::ResolvesConflicts(bool& resolves) {
   const int64_t seen = database.LocalSchemaChanges();
   if (conflictsSeenAt_ != seen) {
     Statement conflicts;
+    // A foreign key that the connection enforces checks each row at the end of its statement: a
+    // row that refers to one after it would pass together and fail alone.
     RETURN_IF_FAILED(Db().Prepare(
-        "SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE "
-        "NOCASE AND sql LIKE '%CONFLICT%') OR EXISTS (SELECT 1 FROM sqlite_temp_schema WHERE type "
-        "= 'table' AND name = ?1 COLLATE NOCASE AND sql LIKE '%CONFLICT%')",
+        "SELECT EXISTS (SELECT 1 FROM (SELECT sql FROM sqlite_schema WHERE type = 'table' AND name "
+        "= ?1 COLLATE NOCASE UNION ALL SELECT sql FROM sqlite_temp_schema WHERE type = 'table' AND "
+        "name = ?1 COLLATE NOCASE) WHERE instr(upper(sql), 'CONFLICT') OR instr(upper(sql), "
+        "'REFERENCES'))",
         conflicts));
     const std::string table = ToUtf8(writer_->Table().name);
     conflicts.BindText(1, table);

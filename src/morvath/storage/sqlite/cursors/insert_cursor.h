@@ -63,9 +63,9 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   HRESULT HasTriggers(bool& has);
   /// `known` tells whether the next id was known before this insert.
   void NoteInserted(int64_t id, bool known);
-  /// Whether the table's own definition tells how to resolve a conflict with a constraint: one
-  /// that passes over a row, or keeps the rows before it, would give the rows held after it other
-  /// ids, or lose them.
+  /// Whether the table's own definition tells how to resolve a conflict with a constraint, or
+  /// has a foreign key: one that passes over a row, or keeps the rows before it, would give the
+  /// rows held after it other ids, or lose them; a key is checked at the end of a statement.
   HRESULT ResolvesConflicts(bool& resolves);
   /// Whether the row whose values were read may be held back, since it takes the id that SQLite
   /// would give it.

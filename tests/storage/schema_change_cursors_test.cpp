@@ -10,11 +10,14 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -184,9 +187,11 @@ TEST_P(SchemaChangeCursors, RowsOfASearchFromBeforeAFieldChangeStayOutOfTheSessi
 }
 
 // The update and insert cursors, and the rows that were fetched before a field was added or
-// deleted, store each value in the field of its name, inside an edit session and outside it.
-// Outside one, a value given to the field that was deleted is refused; in one or not, so is the row
-// of an insert cursor, whose stored columns include that field. Nothing of either is written.
+// deleted, store each value in the field of its name, inside an edit session and outside it. A
+// value given to the field that was deleted is refused as a field that is not found, and the row
+// of an insert cursor, whose stored columns include that field, is refused too; nothing of either
+// is written, and in a session the changes made around it are kept. A value only fetched with that
+// field is let go.
 TEST_P(SchemaChangeCursors, WritesFromBeforeAFieldChangeStoreEachValueInTheFieldOfItsName) {
   const IWorkspaceEditPtr edit(workspace_.Get());
   struct Write {
@@ -194,14 +199,21 @@ TEST_P(SchemaChangeCursors, WritesFromBeforeAFieldChangeStoreEachValueInTheField
     /// Opens what writes, before the change; then, after it, writes.
     std::function<std::function<HRESULT()>()> open;
   };
-  const auto storeFetched = [&](const char16_t* subFields, const char16_t* field) {
-    return [=, this]() -> std::function<HRESULT()> {
-      ICursorPtr cursor;
-      IRowPtr row;
-      Must(table_->Search(MakeQueryFilter(u"OBJECTID = 2", subFields), VARIANT_FALSE, &cursor));
-      Must(cursor->NextRow(&row));
+  using Values = std::vector<const char16_t*>;
+  const auto fetch = [&](int64_t id, const char16_t* subFields) {
+    ICursorPtr cursor;
+    IRowPtr row;
+    Must(table_->Search(MakeQueryFilter(Format(u"OBJECTID = %lld", id), subFields), VARIANT_FALSE,
+                        &cursor));
+    Must(cursor->NextRow(&row));
+    return row;
+  };
+  // Gives 7 to each of the fields, and stores the row.
+  const auto storeFetched = [&](const char16_t* subFields, Values fields) {
+    return [=]() -> std::function<HRESULT()> {
+      const IRowPtr row = fetch(2, subFields);
       return [=] {
-        RETURN_IF_FAILED(PutValueNamed(row, field, 7));
+        for (const char16_t* field : fields) RETURN_IF_FAILED(PutValueNamed(row, field, 7));
         return row->Store();
       };
     };
@@ -221,22 +233,54 @@ TEST_P(SchemaChangeCursors, WritesFromBeforeAFieldChangeStoreEachValueInTheField
       };
     };
   };
+  const auto update = [&](Values fields) {
+    return [=, this]() -> std::function<HRESULT()> {
+      ICursorPtr cursor;
+      IRowPtr row;
+      Must(table_->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+      Must(cursor->NextRow(&row));
+      return [=] {
+        for (const char16_t* field : fields) RETURN_IF_FAILED(PutValueNamed(row, field, 7));
+        return cursor->UpdateRow(row);
+      };
+    };
+  };
+  // Row 3 of the set only has its count changed; row 2 has the fields.
+  const auto writeSet = [&](Values fields) {
+    return [=, this]() -> std::function<HRESULT()> {
+      const IRowPtr second = fetch(2, nullptr);
+      const IRowPtr third = fetch(3, nullptr);
+      return [=, this] {
+        for (const char16_t* field : fields) RETURN_IF_FAILED(PutValueNamed(second, field, 7));
+        RETURN_IF_FAILED(PutValueNamed(third, u"Count", 8));
+        const ISetPtr set = MakeSet();
+        RETURN_IF_FAILED(set->Add(second));
+        RETURN_IF_FAILED(set->Add(third));
+        return ITableWritePtr(table_)->WriteRows(set);
+      };
+    };
+  };
   const Write writes[] = {
-      {"update cursor",
+      {"update cursor", update({u"Count"})},
+      {"update cursor, name given", update({u"Name", u"Count"})},
+      {"whole row", storeFetched(nullptr, {u"Count"})},
+      // Its fields' places differ from the class's once a field before them is deleted.
+      {"row of some fields", storeFetched(u"OBJECTID,Height,Count", {u"Height"})},
+      {"name given", storeFetched(nullptr, {u"Name", u"Count"})},
+      {"some fields, name given", storeFetched(u"OBJECTID,Name,Count", {u"Name", u"Count"})},
+      // Stored once, and so perhaps held for its id, before it is given the value.
+      {"stored again, name given",
        [&]() -> std::function<HRESULT()> {
-         ICursorPtr cursor;
-         IRowPtr row;
-         Must(table_->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
-         Must(cursor->NextRow(&row));
+         const IRowPtr row = fetch(2, nullptr);
          return [=] {
            RETURN_IF_FAILED(PutValueNamed(row, u"Count", 7));
-           return cursor->UpdateRow(row);
+           RETURN_IF_FAILED(row->Store());
+           RETURN_IF_FAILED(PutValueNamed(row, u"Name", 7));
+           return row->Store();
          };
        }},
-      {"whole row", storeFetched(nullptr, u"Count")},
-      // Its fields' places differ from the class's once a field before them is deleted.
-      {"row of some fields", storeFetched(u"OBJECTID,Height,Count", u"Height")},
-      {"name given", storeFetched(nullptr, u"Name")},
+      {"set", writeSet({u"Count"})},
+      {"set, name given", writeSet({u"Name", u"Count"})},
       {"insert cursor", insert(VARIANT_FALSE)},
       {"buffering insert cursor", insert(VARIANT_TRUE)},
   };
@@ -251,6 +295,12 @@ TEST_P(SchemaChangeCursors, WritesFromBeforeAFieldChangeStoreEachValueInTheField
         }
         std::function<HRESULT()> written = write.open();
         ASSERT_OK(Make(change));
+        if (inSession) {
+          // A change that waits to be written when the refused one comes.
+          const IRowPtr fourth = fetch(4, nullptr);
+          ASSERT_OK(PutValueNamed(fourth, u"Count", 44));
+          ASSERT_OK(fourth->Store());
+        }
         const HRESULT result = written();
         written = nullptr;
         if (inSession) {
@@ -258,27 +308,26 @@ TEST_P(SchemaChangeCursors, WritesFromBeforeAFieldChangeStoreEachValueInTheField
         }
 
         std::vector<Parcel> expected = kParcels;
+        if (inSession) expected[3].count = "44";
         const bool isInsert = what.find("insert") != std::string::npos;
-        // A session writes its rows as storage writes any buffer, field by field as their names
-        // match: a value for a field that is gone goes with it.
-        if (change == Change::kDelete && what == "name given" && inSession) {
-          EXPECT_OK(result);
-        } else if (change == Change::kDelete && (what == "name given" || isInsert)) {
+        const bool nameGiven = what.find("name given") != std::string::npos;
+        if (change == Change::kDelete && (nameGiven || isInsert)) {
           EXPECT_TRUE(FAILED(result)) << std::hex << result;
-          if (what == "name given") {
-            EXPECT_EQ(result, kErrorFieldNotFound);
+          if (nameGiven) {
+            EXPECT_EQ(result, kErrorFieldNotFound) << std::hex << result;
           }
+          if (what.starts_with("stored again")) expected[1].count = "7";
         } else {
           EXPECT_OK(result);
-          if (what == "name given") {
-            expected[1].name = "7";
-          } else if (what == "row of some fields") {
+          if (nameGiven) expected[1].name = "7";
+          if (what == "row of some fields") {
             expected[1].height = "7";
           } else if (isInsert) {
             expected.push_back({"5", "P5", "NULL", "500"});
           } else {
             expected[1].count = "7";
           }
+          if (what.starts_with("set")) expected[2].count = "8";
         }
         EXPECT_EQ(Stored(), Expected(expected, change));
       }

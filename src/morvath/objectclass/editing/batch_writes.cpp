@@ -175,7 +175,11 @@ HRESULT OpenOnBatch(FdbClass& table, const std::vector<BatchEntry>& batch, ICurs
 HRESULT UpdateMembers(FdbClass& table, ISet* set, bool remove) {
   if (!set) return E_POINTER;
   std::vector<IRow*> rows;
-  RETURN_IF_FAILED(ForEachMember<IRow>(set, [&](IRow* row) { rows.push_back(row); }));
+  RETURN_IF_FAILED(ForEachMember<IRow>(set, [&](IRow* row) -> HRESULT {
+    if (!remove && row) RETURN_IF_FAILED(RefuseValueForGoneField(table, row));
+    rows.push_back(row);
+    return S_OK;
+  }));
   RETURN_IF_FAILED(table.UpdateArray(rows.data(), rows.size(), remove));
   return S_OK;
 }

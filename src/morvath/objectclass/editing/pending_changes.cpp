@@ -5,9 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/table.h"
 #include "morvath/model/editing/class_events.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/objectclass/editing/edit_state.h"
@@ -28,6 +32,27 @@ bool IsEditedOrUpdated(const FdbClass& table) {
 
 }  // namespace
 
+HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row) {
+  IFields* const own = table.Fields().all;
+  // Asked first of the row itself, which costs no query for an interface.
+  if (ObjectOf(row, &IRow::get_Fields).Get() == own) return S_OK;
+  const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
+  if (!fields || fields.Get() == own) return S_OK;
+  const int32_t* map = nullptr;
+  if (const IFieldsSubsetPtr subset{fields}) RETURN_IF_FAILED(subset->get_FieldMap(&map));
+  const IRowFieldChangesPtr changes(row);
+  const HRESULT checked = ForEachField(fields, [&](int32_t index, IField* field) -> HRESULT {
+    if (map && map[index] == -1) return S_OK;
+    const String name = NameOf(field);
+    if (IndexOfField(own, name) >= 0) return S_OK;
+    VARIANT_BOOL given = VARIANT_TRUE;
+    if (changes) RETURN_IF_FAILED(changes->get_FieldChanged(index, &given));
+    return given != VARIANT_FALSE ? FdaCoreUtil::ChainError(kErrorFieldNotFound, ITable::kId, name)
+                                  : S_OK;
+  });
+  return FAILED(checked) ? checked : S_FALSE;
+}
+
 // ---- Queuing
 
 void PendingChanges::Append(List list, IRow* row) {
@@ -37,17 +62,22 @@ void PendingChanges::Append(List list, IRow* row) {
   ++queue.live;
 }
 
-void PendingChanges::PoolQueuedRow(IRow* row) {
-  if (!owner_.ObjectPoolingEnabled()) return;
-  const int64_t oid = IdOf(row);
-  if (oid < 0) return;
-  ObjectPool& pool = owner_.Pool();
+HRESULT PendingChanges::PoolQueuedRow(List list, IRow* row) {
+  const int64_t oid = owner_.ObjectPoolingEnabled() ? IdOf(row) : -1;
   IRowPtr pooled;
-  pool.Find(oid, nullptr, &pooled);
-  // A row stored as it was fetched is the pooled object itself, which its pointer tells at once.
-  if (pooled.Get() == row || IsSameObject(pooled, row) || FAILED(pool.Add(row))) return;
+  if (oid >= 0) {
+    owner_.Pool().Find(oid, nullptr, &pooled);
+    // A row stored as it was fetched is the pooled object itself, which its pointer tells at once.
+    if (pooled.Get() == row) return S_OK;
+  }
+  const HRESULT current = list == kDeleted ? S_OK : RefuseValueForGoneField(owner_, row);
+  if (FAILED(current)) return current;
+  if (oid < 0 || current != S_OK || IsSameObject(pooled, row)) return S_OK;
+  ObjectPool& pool = owner_.Pool();
+  if (FAILED(pool.Add(row))) return S_OK;
   if (pooled) pool.Remove(pooled);
   pooledByQueue_.try_emplace(row, std::move(pooled));
+  return S_OK;
 }
 
 void PendingChanges::UnpoolQueuedRow(IRow* row) {
@@ -61,7 +91,7 @@ void PendingChanges::UnpoolQueuedRow(IRow* row) {
 
 HRESULT PendingChanges::AddInternal(List list, IRow* row, bool cacheIsFull) {
   if (!row) return E_POINTER;
-  PoolQueuedRow(row);
+  RETURN_IF_FAILED(PoolQueuedRow(list, row));
   Append(list, row);
   if (cacheIsFull) owner_.SpatialCache().Mirror(row, list == kDeleted, owner_.Fields().all);
   return S_OK;
@@ -94,8 +124,16 @@ HRESULT PendingChanges::Add(List list, IRow* row) {
 HRESULT PendingChanges::Add(List list, ISet* rows) {
   if (!rows) return E_POINTER;
   const bool cacheIsFull = owner_.SpatialCache().IsFull();
-  RETURN_IF_FAILED(
-      ForEachMember<IRow>(rows, [&](IRow* row) { return AddInternal(list, row, cacheIsFull); }));
+  const Mark before = Now();
+  const HRESULT queued =
+      ForEachMember<IRow>(rows, [&](IRow* row) { return AddInternal(list, row, cacheIsFull); });
+  if (FAILED(queued)) {
+    // A refused set queues none of its rows. A full cache may have taken some of them already:
+    // it is emptied, and searches go to storage until it is filled again.
+    TakeBack(before, Now());
+    if (cacheIsFull) owner_.SpatialCache().features->Clear();
+    return queued;
+  }
   return AutoFlush(list);
 }
 

@@ -15,6 +15,13 @@ namespace morvath {
 
 class FdbClass;
 
+/// A row made for the class's fields as they were before one was deleted may carry a value given
+/// to that field. Storage writes a set, and the pending rows, field by field as their names match,
+/// and would let such a value go: it is refused with the code of a field that is not found, before
+/// anything of the row is written or queued. A value that was only fetched with that field is let
+/// go. Answers S_FALSE for a row that it lets through whose fields are not the class's own now.
+HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row);
+
 /// Rows created, changed or deleted in an edit session or in update mode that storage has not
 /// seen yet. Each list holds a reference to each of its rows.
 class PendingChanges {
@@ -96,8 +103,12 @@ class PendingChanges {
 
   /// While the class pools its rows, a queued row is the one that later fetches of its id must
   /// find: one that a recycling cursor handed out, or a new row of update mode, was not pooled, and
-  /// another object of its id in the pool holds what storage is about to lose.
-  void PoolQueuedRow(IRow* row);
+  /// another object of its id in the pool holds what storage is about to lose. A new or changed
+  /// row that `RefuseValueForGoneField` refuses is refused before anything changes; one made for
+  /// the class's fields as they were is queued but not pooled. The pool holds rows of the class's
+  /// fields as they are, and so the pooled object itself, the row of the common road, is not
+  /// looked into.
+  HRESULT PoolQueuedRow(List list, IRow* row);
   /// Puts back the pool as it was before rows that are taken back were queued.
   void UnpoolQueuedRow(IRow* row);
 

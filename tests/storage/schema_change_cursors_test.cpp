@@ -188,10 +188,10 @@ TEST_P(SchemaChangeCursors, RowsOfASearchFromBeforeAFieldChangeStayOutOfTheSessi
 
 // The update and insert cursors, and the rows that were fetched before a field was added or
 // deleted, store each value in the field of its name, inside an edit session and outside it. A
-// value given to the field that was deleted is refused as a field that is not found, and the row
-// of an insert cursor, whose stored columns include that field, is refused too; nothing of either
-// is written, and in a session the changes made around it are kept. A value only fetched with that
-// field is let go.
+// value given to the field that was deleted is refused as a field that is not found, and so is the
+// row of an insert cursor, whose stored columns include that field; nothing of either is written,
+// and in a session the changes made around it are kept. A value only fetched with that field is
+// let go.
 TEST_P(SchemaChangeCursors, WritesFromBeforeAFieldChangeStoreEachValueInTheFieldOfItsName) {
   const IWorkspaceEditPtr edit(workspace_.Get());
   struct Write {
@@ -312,10 +312,7 @@ TEST_P(SchemaChangeCursors, WritesFromBeforeAFieldChangeStoreEachValueInTheField
         const bool isInsert = what.find("insert") != std::string::npos;
         const bool nameGiven = what.find("name given") != std::string::npos;
         if (change == Change::kDelete && (nameGiven || isInsert)) {
-          EXPECT_TRUE(FAILED(result)) << std::hex << result;
-          if (nameGiven) {
-            EXPECT_EQ(result, kErrorFieldNotFound) << std::hex << result;
-          }
+          EXPECT_EQ(result, kErrorFieldNotFound) << std::hex << result;
           if (what.starts_with("stored again")) expected[1].count = "7";
         } else {
           EXPECT_OK(result);

@@ -31,12 +31,16 @@ struct Translation {
   int code;
   std::string_view messageStart;
   HRESULT result;
+  /// What the message must also hold after its start, when it names the object first.
+  std::string_view messageHolds = {};
 };
 
 /// The first match holds.
 constexpr Translation kTranslations[] = {
     {SQLITE_ERROR, "no such table", kErrorTableNotFound},
     {SQLITE_ERROR, "no such column", kErrorFieldNotFound},
+    // An insert names its table first: "table T has no column named C".
+    {SQLITE_ERROR, "table ", kErrorFieldNotFound, " has no column named "},
     {SQLITE_ERROR, "", kErrorInvalidSql},
     {SQLITE_CONSTRAINT_PRIMARYKEY, "", kErrorRowAlreadyExists},
     {SQLITE_CONSTRAINT_NOTNULL, "", kErrorFieldNotNullable},
@@ -55,8 +59,10 @@ constexpr Translation kTranslations[] = {
 };
 
 HRESULT Translate(int code, std::string_view message) {
-  for (const auto& [known, messageStart, result] : kTranslations) {
-    if ((known == code || known == (code & 0xFF)) && message.starts_with(messageStart)) {
+  for (const auto& [known, messageStart, result, messageHolds] : kTranslations) {
+    if ((known == code || known == (code & 0xFF)) && message.starts_with(messageStart) &&
+        (messageHolds.empty() ||
+         message.find(messageHolds, messageStart.size()) != std::string_view::npos)) {
       return result;
     }
   }

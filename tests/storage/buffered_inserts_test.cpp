@@ -85,6 +85,15 @@ class BufferedInserts : public testing::TestWithParam<SchemaForm> {
     return ids;
   }
 
+  /// A table of integer fields "F0", "F1", ... besides its object id.
+  ITablePtr CreateTableOfNumbers(const char16_t* name, int32_t count) {
+    std::vector<IFieldPtr> fields{MakeOIDField(u"OBJECTID")};
+    for (int32_t i = 0; i < count; ++i) {
+      fields.push_back(MakeField(FromUtf8("F" + std::to_string(i)), qeltFieldTypeInteger));
+    }
+    return workspace_.CreateTable(name, fields);
+  }
+
   TempWorkspace workspace_{GetParam()};
   int made_ = 0;
   std::string name_;
@@ -427,11 +436,7 @@ TEST_P(BufferedInserts, HeldRowsBelongToTheOperationThatTookThem) {
 // A table of more columns than one statement takes values for, times the rows that a cursor holds,
 // takes its rows one by one.
 TEST_P(BufferedInserts, RowsOfATableOfVeryManyColumnsGoInOneByOne) {
-  std::vector<IFieldPtr> fields{MakeOIDField(u"OBJECTID")};
-  for (int i = 0; i < 1100; ++i) {
-    fields.push_back(MakeField(FromUtf8("F" + std::to_string(i)), qeltFieldTypeInteger));
-  }
-  const ITablePtr wide = workspace_.CreateTable(u"Wide", fields);
+  const ITablePtr wide = CreateTableOfNumbers(u"Wide", 1100);
   IRowBufferPtr buffer;
   ASSERT_OK(wide->CreateRowBuffer(&buffer));
   ICursorPtr cursor;
@@ -617,11 +622,7 @@ class StopsAfterTheFirstAnswer final : public Implements<ITrackCancel> {
 // Held rows belong to the inserts that took them, not to whatever runs next: a cancel that stops
 // the statements of a later operation neither stops them nor undoes the transaction with them.
 TEST_P(BufferedInserts, ACancelOfWhatRunsNextLeavesTheHeldRowsAndTheTransaction) {
-  std::vector<IFieldPtr> fields{MakeOIDField(u"OBJECTID")};
-  for (int i = 0; i < 40; ++i) {
-    fields.push_back(MakeField(FromUtf8("F" + std::to_string(i)), qeltFieldTypeInteger));
-  }
-  const ITablePtr wide = workspace_.CreateTable(u"WideRows", fields);
+  const ITablePtr wide = CreateTableOfNumbers(u"WideRows", 40);
   IFeatureClassPtr wells;
   ASSERT_OK(workspace_.Features()->CreateFeatureClass(
       u"Wells",

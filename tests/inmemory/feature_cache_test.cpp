@@ -43,6 +43,7 @@
 #include "morvath/storage/sqlite/sqlite_workspace_factory.h"
 #include "support/child_process.h"
 #include "support/read_only_filter.h"
+#include "support/scripted_cancel.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -53,25 +54,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kKey = 2;
 constexpr int32_t kHeight = 3;
-
-/// Answers whether to go on as a script says, which is told the number of the question.
-class ScriptedCancel final : public Implements<ITrackCancel> {
- public:
-  explicit ScriptedCancel(std::function<bool(int32_t)> keepGoing)
-      : keepGoing_(std::move(keepGoing)) {}
-  HRESULT Continue(VARIANT_BOOL* keepGoing) override {
-    *keepGoing = ToVariantBool(keepGoing_(++asked_));
-    return S_OK;
-  }
-  HRESULT Cancel() override { return S_OK; }
-  HRESULT Reset() override { return S_OK; }
-  HRESULT get_Progressor(IProgressor**) override { return E_NOTIMPL; }
-  HRESULT putref_Progressor(IProgressor*) override { return E_NOTIMPL; }
-
- private:
-  std::function<bool(int32_t)> keepGoing_;
-  int32_t asked_ = 0;
-};
 
 /// Says "go on" a given number of times, then "stop".
 ITrackCancelPtr CancelAfter(int32_t answers) {

@@ -27,6 +27,7 @@
 #include "morvath/platform/framework/text/string.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/scripted_cancel.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -603,22 +604,6 @@ TEST_P(BufferedInserts, ARowThatRefersToALaterOneIsRefusedAsAlone) {
   }
 }
 
-/// Lets the operation that asks it go on the first time, and asks it to stop from then on.
-class StopsAfterTheFirstAnswer final : public Implements<ITrackCancel> {
- public:
-  HRESULT Continue(VARIANT_BOOL* keepGoing) override {
-    *keepGoing = ToVariantBool(asked_++ == 0);
-    return S_OK;
-  }
-  HRESULT Cancel() override { return S_OK; }
-  HRESULT Reset() override { return S_OK; }
-  HRESULT get_Progressor(IProgressor**) override { return E_NOTIMPL; }
-  HRESULT putref_Progressor(IProgressor*) override { return E_NOTIMPL; }
-
- private:
-  int32_t asked_ = 0;
-};
-
 // Held rows belong to the inserts that took them, not to whatever runs next: a cancel that stops
 // the statements of a later operation neither stops them nor undoes the transaction with them.
 TEST_P(BufferedInserts, ACancelOfWhatRunsNextLeavesTheHeldRowsAndTheTransaction) {
@@ -645,7 +630,8 @@ TEST_P(BufferedInserts, ACancelOfWhatRunsNextLeavesTheHeldRowsAndTheTransaction)
     ASSERT_OK(cursor->InsertRow(buffer, &id));
   }
   const IEnvelopePtr extent = MakeEnvelope({0, 0, 10, 10}, MakeSpatialReference(4326));
-  ISpatialCacheManagerImplPtr(wells)->FillCache(extent, MakeObject<StopsAfterTheFirstAnswer>());
+  ISpatialCacheManagerImplPtr(wells)->FillCache(
+      extent, MakeObject<ScriptedCancel>([](int32_t asked) { return asked == 1; }));
   EXPECT_OK(cursor->Flush());
   cursor = nullptr;
   EXPECT_OK(transactions->CommitTransaction());

@@ -245,6 +245,20 @@ TEST_P(SchemaChangeCursors, WritesFromBeforeAFieldChangeStoreEachValueInTheField
       };
     };
   };
+  // A row fetched before the change, written through an update cursor opened after it.
+  const auto updateOpenedSince = [&](Values fields) {
+    return [=, this]() -> std::function<HRESULT()> {
+      const IRowPtr fetched = fetch(2, nullptr);
+      return [=, this] {
+        ICursorPtr cursor;
+        IRowPtr current;
+        RETURN_IF_FAILED(table_->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+        RETURN_IF_FAILED(cursor->NextRow(&current));
+        for (const char16_t* field : fields) RETURN_IF_FAILED(PutValueNamed(fetched, field, 7));
+        return cursor->UpdateRow(fetched);
+      };
+    };
+  };
   // Row 3 of the set only has its count changed; row 2 has the fields.
   const auto writeSet = [&](Values fields) {
     return [=, this]() -> std::function<HRESULT()> {
@@ -263,6 +277,8 @@ TEST_P(SchemaChangeCursors, WritesFromBeforeAFieldChangeStoreEachValueInTheField
   const Write writes[] = {
       {"update cursor", update({u"Count"})},
       {"update cursor, name given", update({u"Name", u"Count"})},
+      {"update cursor opened since", updateOpenedSince({u"Count"})},
+      {"update cursor opened since, name given", updateOpenedSince({u"Name", u"Count"})},
       {"whole row", storeFetched(nullptr, {u"Count"})},
       // Its fields' places differ from the class's once a field before them is deleted.
       {"row of some fields", storeFetched(u"OBJECTID,Height,Count", {u"Height"})},

@@ -9,7 +9,9 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
 
 namespace morvath::sqlite {
@@ -27,6 +29,17 @@ HRESULT RefuseWithoutCurrentRow() {
   return FdaCoreUtil::ChainError(kErrorCursorInvalidOperation, ICursor::kId,
                                  u"The cursor has no current row: none was fetched, or it was "
                                  u"deleted.");
+}
+
+/// A row of the class made before one of its fields was deleted may carry a value given to that
+/// field, which no column of a cursor opened since takes: it is refused, as a store of such a row
+/// is. A row of another class may carry fields that this one never had, which are passed over.
+HRESULT RefuseValueForGoneFieldOf(const RowShape& shape, IRow& row) {
+  FdbClass* const owner = shape.owner;
+  if (!owner || ObjectOf(&row, &IRow::get_Fields).Get() == owner->Fields().all.Get()) return S_OK;
+  if (!IsSameObject(ObjectOf(&row, &IRow::get_Table), shape.table)) return S_OK;
+  const HRESULT checked = RefuseValueForGoneField(*owner, &row);
+  return FAILED(checked) ? checked : S_OK;
 }
 
 }  // namespace
@@ -151,6 +164,8 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   RETURN_IF_FAILED(CheckValid());
   const int64_t id = *currentId_;
   PlainRow* const ours = OwnRow(row);
+  // The cursor's own row has its columns, which storage refuses when one of them is gone.
+  if (!ours) RETURN_IF_FAILED(RefuseValueForGoneFieldOf(shape_, *row));
   const FreshEvaluation fresh =
       ours ? FreshEvaluation(static_cast<IRowInternal&>(*ours)) : FreshEvaluation(row);
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));

@@ -95,7 +95,7 @@ HRESULT RowValues::Set(int32_t index, Variant value, bool isDefault) {
   // A stored shape that can't be decoded has no original, but can still be replaced.
   if (index == deferredIndex_ && FAILED(DecodeShape())) deferredIndex_ = -1;
   if (!slot.hasOriginal) {
-    originals_.resize(slots_.size());
+    if (originals_.size() < slots_.size()) originals_.resize(slots_.size());
     originals_[index] = Variant::Adopt(std::exchange(records_[slot.record].value, {}));
   }
   Restate(index, std::move(value));
@@ -114,7 +114,7 @@ bool RowValues::PutInPlace(int32_t index, const VARIANT& value) {
   tagFieldValue& record = records_[slot.record];
   // The first change keeps the value that it replaces as the original.
   if (!slot.hasOriginal) {
-    originals_.resize(slots_.size());
+    if (originals_.size() < slots_.size()) originals_.resize(slots_.size());
     originals_[index] = Variant::Adopt(std::exchange(record.value, {}));
     slot.hasOriginal = true;
   }

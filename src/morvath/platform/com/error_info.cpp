@@ -17,7 +17,24 @@ namespace {
 /// Nobody says when a failure has been dealt with, so the oldest links are dropped beyond this.
 constexpr size_t kLongestChain = 16;
 
-thread_local IErrorInfoPtr threadError;
+/// The calling thread's error information, counted. It is looked at before every step that reads
+/// ahead of a query, so it is a plain pointer, which is reached without a call into the loader: one
+/// pointer fits the room for such variables that the loader keeps even for a library opened after
+/// the program started. `ThreadEnd` lets go of it.
+[[gnu::tls_model("initial-exec")]] thread_local IErrorInfo* threadError = nullptr;
+
+/// Lets go of the thread's error information when the thread ends.
+struct ThreadEnd {
+  ~ThreadEnd() { IErrorInfoPtr::Adopt(std::exchange(threadError, nullptr)); }
+  bool armed = false;
+};
+thread_local ThreadEnd threadEnd;
+
+/// Gives the thread `error` as its information, and lets go of what it held.
+void HoldThreadError(IErrorInfoPtr error) {
+  threadEnd.armed = true;  // so that it is made, and so ends with the thread
+  IErrorInfoPtr::Adopt(std::exchange(threadError, error.Detach()));
+}
 
 struct Link {
   HRESULT code = E_FAIL;
@@ -110,7 +127,7 @@ class ErrorChain final : public Implements<IErrorChain> {
     }
     links.insert(links.begin(), std::move(link));
     links.resize(std::min(links.size(), kLongestChain));
-    threadError = MakeObject<ChainedError>(std::move(links));
+    HoldThreadError(MakeObject<ChainedError>(std::move(links)));
     return code;
   }
 };
@@ -124,17 +141,17 @@ HRESULT CreateErrorInfo(ICreateErrorInfo** error) {
 }
 
 HRESULT SetErrorInfo(uint32_t /*reserved*/, IErrorInfo* error) {
-  threadError = error;
+  HoldThreadError(IErrorInfoPtr(error));
   return S_OK;
 }
 
 HRESULT GetErrorInfo(uint32_t /*reserved*/, IErrorInfo** error) {
   RETURN_IF_FAILED(ClearOut(error));
-  *error = threadError.Detach();
+  *error = std::exchange(threadError, nullptr);
   return *error ? S_OK : S_FALSE;
 }
 
-bool HasErrorInfo() { return static_cast<bool>(threadError); }
+bool HasErrorInfo() { return threadError != nullptr; }
 
 HRESULT ReportError(HRESULT code, const GUID& iid, TextView description) {
   const auto chain = CreateObject<IErrorChain>(kErrorChainClass);

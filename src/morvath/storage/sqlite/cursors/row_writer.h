@@ -13,6 +13,10 @@
 #include "morvath/platform/com/variant.h"
 #include "morvath/storage/sqlite/schema/table_directory.h"
 
+namespace morvath {
+class PlainRow;
+}
+
 namespace morvath::sqlite {
 
 /// Writes single rows of one table, through statements that it keeps. A table that has more to keep
@@ -165,6 +169,9 @@ struct LentWriter {
     GUID rowClassId = {};
     IFieldsPtr fields;
     RowFieldIndexes indexes;
+    /// The row object of ours behind `row`, when the last cursor had found it; null otherwise. Not
+    /// counted: `row` holds it.
+    PlainRow* plain = nullptr;
   };
   SpareRow spareRow;
 };

@@ -60,6 +60,10 @@ HRESULT UpdateCursor::TakeSpareRow(IRowPtr& row, IRowBufferStatePtr& state) {
   }
   row = std::move(spare.row);
   state = std::move(spare.state);
+  // What the last cursor found of the object stands for this one, which the count now names.
+  ownRow_ = spare.plain;
+  ownRowOf_.reset();
+  if (ownRow_) ownRowOf_ = RowObjectsTaken();
   spare = {};
   return S_OK;
 }
@@ -72,8 +76,12 @@ void UpdateCursor::KeepRowForNext() {
   // As the row's last release would: a class that pools its rows does not count them.
   if (shape_.owner) shape_.owner->RemoveFromObjectPool(row);
   if (FAILED(state->Init(nullptr, -1, shape_.fields))) return;
-  lent_->spareRow = {std::move(row), std::move(state), shape_.rowClassId, shape_.fields,
-                     shape_.indexes};
+  lent_->spareRow = {.row = std::move(row),
+                     .state = std::move(state),
+                     .rowClassId = shape_.rowClassId,
+                     .fields = shape_.fields,
+                     .indexes = shape_.indexes,
+                     .plain = ownRowOf_ == RowObjectsTaken() ? ownRow_ : nullptr};
 }
 
 HRESULT UpdateCursor::NextRow(IRow** row) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -159,6 +160,13 @@ std::optional<int64_t> IdAfter(TextView clause, TextView before) {
   int64_t id = 0;
   for (const char16_t digit : digits) id = id * 10 + (digit - u'0');
   return id;
+}
+
+/// Whether two texts hold the same units. A store by id compares its fields' names with those of
+/// the kept plan each time, and the units' own comparison goes one by one.
+bool SameUnits(TextView a, TextView b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
 }  // namespace
@@ -527,8 +535,8 @@ bool SqliteTable::KeptPlanServesRowFilter(IQueryFilter* filter, std::optional<in
   // made its filter so.
   const TextView idField = Fields().oid.name;
   const TextView beforeId = updateById_->beforeId;
-  if (updateById_->subFields != own.subFields || beforeId.size() != idField.size() + 3 ||
-      !beforeId.starts_with(idField) || !beforeId.ends_with(u" = ")) {
+  if (!SameUnits(updateById_->subFields, own.subFields) || beforeId.size() != idField.size() + 3 ||
+      !SameUnits(beforeId.substr(0, idField.size()), idField) || !beforeId.ends_with(u" = ")) {
     return false;
   }
   rowId = own.id;

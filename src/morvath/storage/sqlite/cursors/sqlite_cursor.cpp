@@ -297,6 +297,7 @@ void ReadCursor::PlaceShape(VARIANT& value, IGeometryPtr& shape) {
 
 void ReadCursor::PlanReadings() {
   quickReads_.clear();
+  quickReads_.reserve(sources_->size());  // a cursor that writes one row by id plans every time
   pointSource_ = SIZE_MAX;
   for (const Source& source : *sources_) {
     // A shape is read when it is asked for, or as the filter tests it, unless it is a point that

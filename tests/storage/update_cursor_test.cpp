@@ -16,6 +16,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/editing/class_events.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
@@ -399,6 +400,43 @@ TEST_F(UpdateCursor, LeavesTheShapeKeptOfARowOfAnEarlierCursorAsItWas) {
   EXPECT_EQ(ExtentOf(next).YMax, 20);
   EXPECT_EQ(ExtentOf(kept).XMin, 1);
   EXPECT_EQ(ExtentOf(kept).YMax, 10);
+}
+
+// Walked feature by feature, the cursor takes the same steps as row by row: each feature handed
+// out is the current row that an update writes, at the end of the rows what it wrote is committed,
+// so that another connection may write at once, and there is no current row left to write.
+TEST_F(UpdateCursor, WritesFeatureByFeatureAsRowByRow) {
+  const IFeatureClassPtr features = MakeFeatures(
+      u"Wells", qeltGeometryPoint, {MakePoint(1, 10), MakePoint(2, 20), MakePoint(3, 30)});
+  ASSERT_TRUE(features);
+  const IWorkspacePtr other = workspace_.OpenAnother(100);
+  for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+    SCOPED_TRACE(recycling ? "recycling" : "fresh rows");
+    IFeatureCursorPtr cursor;
+    ASSERT_OK(features->Update(nullptr, recycling, &cursor));
+    std::vector<int64_t> ids;
+    IFeaturePtr feature;
+    IFeaturePtr last;
+    while (cursor->NextFeature(&feature) == S_OK) {
+      last = feature;
+      ids.push_back(ValueOf(feature, &IFeature::get_OID, -1));
+      if (ids.back() == 3) continue;  // so that the last write is not the one that commits
+      const WKSEnvelope at = ExtentOf(ObjectOf(feature, &IFeature::get_Shape));
+      ASSERT_OK(feature->putref_Shape(MakePoint(at.XMin + 100, at.YMin)));
+      ASSERT_OK(cursor->UpdateFeature(feature));
+    }
+    EXPECT_FALSE(feature);
+    EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_OK(other->ExecuteSQL(u"UPDATE Wells SET OBJECTID = OBJECTID WHERE OBJECTID = 3"))
+        << "the cursor's writes are committed at the end of its rows";
+    ASSERT_TRUE(last);
+    ASSERT_OK(last->putref_Shape(MakePoint(1000, 1000)));
+    EXPECT_EQ(cursor->UpdateFeature(last), kErrorCursorInvalidOperation);
+    TakeErrorText();
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(minx, ' ') FROM (SELECT minx FROM "
+                                "\"Wells$shapes\" ORDER BY id)"),
+            "201.0 202.0 3.0");
 }
 
 // A moved shape is measured again, and the measure's own index then moves the row.

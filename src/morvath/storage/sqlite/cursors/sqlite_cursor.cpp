@@ -110,13 +110,18 @@ HRESULT SqliteCursor::Commit() {
 
 HRESULT ReadCursor::NextRow(IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
+  const HRESULT result = MoveToNextRow();
+  return result == S_OK ? Answer(row, row_) : result;
+}
+
+HRESULT ReadCursor::MoveToNextRow() {
   HRESULT result = S_OK;
   do {
     result = reader_.Next([this](StoredRow stored) { return Fill(stored); });
   } while (result == S_OK && !taken_);
   if (result == S_OK) {
     if (!recycling_ && shape_.whole && shape_.owner && shape_.owner->ObjectPoolingEnabled()) Pool();
-    return Answer(row, row_);
+    return S_OK;
   }
   state_.Reset();
   row_.Reset();
@@ -127,20 +132,17 @@ HRESULT ReadCursor::NextRow(IRow** row) {
 
 HRESULT ReadCursor::NextFeature(IFeature** feature) {
   RETURN_IF_FAILED(ClearOut(feature));
-  IRowPtr row;
-  const HRESULT result = NextRow(&row);
-  if (result != S_OK || !row) return result;
-  if (row.Get() != featureRow_ || row.Get() != row_.Get()) {
-    IFeaturePtr asked(row);
+  const HRESULT result = MoveToNextRow();
+  if (result != S_OK) return result;
+  if (row_.Get() != featureRow_) {
+    const IFeaturePtr asked(row_);
     if (!asked) return E_NOINTERFACE;
-    featureRow_ = row.Get() == row_.Get() ? row.Get() : nullptr;
+    featureRow_ = row_.Get();
     feature_ = asked.Get();
-    *feature = asked.Detach();
-    return result;
   }
   feature_->AddRef();
   *feature = feature_;
-  return result;
+  return S_OK;
 }
 
 void ReadCursor::Pool() {

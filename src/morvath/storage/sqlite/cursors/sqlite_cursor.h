@@ -208,6 +208,10 @@ class ReadCursor : public SqliteCursor {
   HRESULT NextFeature(IFeature** feature) override;
 
  protected:
+  /// The step of `NextRow` and `NextFeature`: `row_` then holds the next row, or on S_FALSE, at the
+  /// end of the rows, nothing. A kind of cursor that does more at each step does it here, so that
+  /// both hand-outs take the same road.
+  virtual HRESULT MoveToNextRow();
   /// Puts the values into the recycled row, or into a new one.
   virtual HRESULT Fill(StoredRow stored);
   /// A row object of the cursor's shape, without a table, to be made the next row in place of a

@@ -84,9 +84,9 @@ void UpdateCursor::KeepRowForNext() {
                      .plain = ownRowOf_ == RowObjectsTaken() ? ownRow_ : nullptr};
 }
 
-HRESULT UpdateCursor::NextRow(IRow** row) {
+HRESULT UpdateCursor::MoveToNextRow() {
   currentId_.reset();
-  const HRESULT result = ReadCursor::NextRow(row);
+  const HRESULT result = ReadCursor::MoveToNextRow();
   if (result == S_FALSE) RETURN_IF_FAILED(Commit());
   return result;
 }

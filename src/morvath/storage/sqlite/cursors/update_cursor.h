@@ -32,12 +32,13 @@ class UpdateCursor final : public ReadCursor {
     shelf_->PutBack(std::move(lent_));
   }
 
-  HRESULT NextRow(IRow** row) override;
   /// Of the current row, or another object for it, only the changed values are written.
   HRESULT UpdateRow(IRow* row) override;
   HRESULT DeleteRow() override;
 
  private:
+  /// Forgets the current row, and commits at the end of the rows.
+  HRESULT MoveToNextRow() override;
   HRESULT Fill(StoredRow stored) override;
   HRESULT TakeSpareRow(IRowPtr& row, IRowBufferStatePtr& state) override;
   /// Leaves the row that it handed out last to the next cursor that borrows the writer, when

@@ -141,6 +141,25 @@ TEST(BString, GivesEachLiveTextABlockOfItsOwnWithRoomForIt) {
   }
 }
 
+// A text read again into its block takes it while the block has room, and stays as it was when the
+// block has none.
+TEST(BString, RefillsItsBlockOnlyWhileTheBlockHasRoom) {
+  for (const size_t made : {size_t{0}, size_t{1}, size_t{7}, size_t{40}, size_t{120}}) {
+    SCOPED_TRACE(made);
+    BString text(String(made, u'm'));
+    for (size_t length = 0; length <= made; ++length) {
+      ASSERT_TRUE(RefillFromUtf8(text.Get(), std::string(length, 'u')));
+      EXPECT_EQ(text, String(length, u'u'));
+      ASSERT_TRUE(Refill(text.Get(), String(made - length, u'r')));
+      EXPECT_EQ(text, String(made - length, u'r'));
+    }
+    const BString before = text;
+    EXPECT_FALSE(RefillFromUtf8(text.Get(), std::string(made + 300, 'x')));
+    EXPECT_FALSE(Refill(text.Get(), String(made + 300, u'x')));
+    EXPECT_EQ(text, before);
+  }
+}
+
 TEST(BString, KeepsTheTextsOfThreadsThatMakeAndFreeThemAtOnceApart) {
   constexpr int kThreads = 4;
   std::vector<std::thread> threads;

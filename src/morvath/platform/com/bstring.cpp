@@ -1,9 +1,10 @@
 #include "morvath/platform/com/bstring.h"
 
-#include <malloc.h>
-
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <ostream>
@@ -14,14 +15,38 @@
 namespace morvath {
 namespace {
 
-constexpr size_t kPrefixBytes = sizeof(uint32_t);
+// A text's block holds the bytes that the block has room for, then the text's length in bytes, each
+// as 32 bits, then the text and its terminating zero. A text that is read again into its block
+// then learns whether it fits without asking the heap.
+constexpr size_t kRoomBytes = sizeof(uint32_t);
+constexpr size_t kPrefixBytes = kRoomBytes + sizeof(uint32_t);
 constexpr size_t kMaxLength = std::numeric_limits<int32_t>::max();
+/// Blocks are asked for in whole multiples of this, the size that the heap's blocks come in.
+constexpr size_t kBlockGrain = 16;
 
 char* BlockOf(BSTR text) { return reinterpret_cast<char*>(text) - kPrefixBytes; }
 
+/// The bytes that a block has room for, its prefix included. A block of more than 4 GiB claims
+/// less room than it has, which only takes it the general way.
+size_t RoomOf(const char* block) {
+  uint32_t room = 0;
+  std::memcpy(&room, block, sizeof room);
+  return room;
+}
+
+/// A block of at least `bytes`, from the heap, that knows its room.
+char* NewBlock(size_t bytes) {
+  const size_t room = (bytes + kBlockGrain - 1) / kBlockGrain * kBlockGrain;
+  char* const block = static_cast<char*>(std::malloc(room));
+  if (!block) throw std::bad_alloc();
+  const auto known = static_cast<uint32_t>(std::min<size_t>(room, UINT32_MAX));
+  std::memcpy(block, &known, sizeof known);
+  return block;
+}
+
 void SetLength(BSTR text, size_t length) {
   const auto bytes = static_cast<uint32_t>(length * sizeof(char16_t));
-  std::memcpy(BlockOf(text), &bytes, sizeof bytes);
+  std::memcpy(reinterpret_cast<char*>(text) - sizeof bytes, &bytes, sizeof bytes);
   text[length] = 0;
 }
 
@@ -51,7 +76,7 @@ std::atomic<char*> spareBlock{nullptr};
 char* TakeSpareBlock(size_t bytes) {
   if (!kKeepsSpareBlock || !spareBlock.load(std::memory_order_relaxed)) return nullptr;
   char* const block = spareBlock.exchange(nullptr, std::memory_order_acquire);
-  if (!block || malloc_usable_size(block) >= bytes) return block;
+  if (!block || RoomOf(block) >= bytes) return block;
   std::free(block);
   return nullptr;
 }
@@ -77,8 +102,7 @@ BSTR SysAllocStringLen(const char16_t* text, size_t length) {
   if (length > kMaxLength) throw std::bad_alloc();
   const size_t bytes = kPrefixBytes + (length + 1) * sizeof(char16_t);
   char* block = TakeSpareBlock(bytes);
-  if (!block) block = static_cast<char*>(std::malloc(bytes));
-  if (!block) throw std::bad_alloc();
+  if (!block) block = NewBlock(bytes);
 
   const auto copy = reinterpret_cast<BSTR>(block + kPrefixBytes);
   if (text) std::memcpy(copy, text, length * sizeof(char16_t));
@@ -93,14 +117,14 @@ void SysFreeString(BSTR text) {
 bool RefillFromUtf8(BSTR text, std::string_view utf8) {
   // No text takes more units than its UTF-8 takes bytes.
   const size_t needed = kPrefixBytes + (utf8.size() + 1) * sizeof(char16_t);
-  if (!text || needed > malloc_usable_size(BlockOf(text))) return false;
+  if (!text || needed > RoomOf(BlockOf(text))) return false;
   SetLength(text, DecodeUtf8(utf8, text));
   return true;
 }
 
 bool Refill(BSTR text, TextView units) {
   const size_t needed = kPrefixBytes + (units.size() + 1) * sizeof(char16_t);
-  if (!text || needed > malloc_usable_size(BlockOf(text))) return false;
+  if (!text || needed > RoomOf(BlockOf(text))) return false;
   if (!units.empty()) std::memmove(text, units.data(), units.size() * sizeof(char16_t));
   SetLength(text, units.size());
   return true;

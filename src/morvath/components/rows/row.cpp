@@ -8,6 +8,7 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/validation_names.h"
 #include "morvath/model/streams/blob_stream.h"
+#include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
@@ -91,6 +92,14 @@ HRESULT PlainRow::CopyValue(int32_t index, VARIANT* value) {
 }
 
 HRESULT PlainRow::CopyOwned(const VARIANT& held, VARIANT* value) {
+  // A scan copies a text on every row: it takes the block of its own straight, without the other
+  // kinds of value that a general duplicate tells apart.
+  if (held.vt == VT_BSTR && held.bstrVal) {
+    const BSTR copy = SysAllocStringLen(held.bstrVal, SysStringLen(held.bstrVal));
+    *value = held;
+    value->bstrVal = copy;
+    return S_OK;
+  }
   *value = DuplicateVariant(held);
   return S_OK;
 }

@@ -465,6 +465,57 @@ TEST(StoredValues, DaysBeforeTheYear100AreReadAsTheDatesTheyStandFor) {
   }
 }
 
+// A day stored as its start, as a date without a time of day is, comes back as that day; one a
+// little beside it comes back at its nearest millisecond, whichever way the row is read.
+TEST(StoredValues, WholeDaysAndThoseBesideThemAreReadToTheNearestMillisecond) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"D", {MakeOIDField(u"OBJECTID"), MakeField(u"Built", qeltFieldTypeDate)});
+  workspace.PlainSql("INSERT INTO D (Built) VALUES (NULL)");
+  constexpr double kDay = 86'400'000;
+  const struct {
+    const char* stored;
+    std::optional<DATE> read;  // none when the row is refused
+  } cases[] = {
+      {"2415018.5", 0.0},
+      {"2415019.5", 1.0},
+      {"2455197.5", 40179.0},  // 2010-01-01
+      {"5373484.5", 2958466.0},
+      {"5373485", 2958466.5},
+      {"5373485.5", std::nullopt},
+      {"2455198", 40179.5},  // noon, stored as an integer
+      {"2455197.5 + 0.4 / 86400000", 40179.0},
+      {"2455197.5 - 0.4 / 86400000", 40179.0},
+      {"2455197.5 + 0.6 / 86400000", (40179 * kDay + 1) / kDay},
+      {"2455197.5 - 0.6 / 86400000", (40179 * kDay - 1) / kDay},
+      // The numbers next to the start of day 1.
+      {"2415019.5 + 1 / 2147483648.0", 1.0},
+      {"2415019.5 - 1 / 2147483648.0", 1.0},
+  };
+  for (const auto& [stored, read] : cases) {
+    SCOPED_TRACE(stored);
+    workspace.PlainSql(std::string("UPDATE D SET Built = ") + stored);
+    const auto readBy = [&](auto fetch) {
+      IRowPtr row;
+      const HRESULT fetched = fetch(row);
+      if (!read) {
+        EXPECT_EQ(fetched, kErrorValueTypeMismatch);
+        return;
+      }
+      ASSERT_OK(fetched);
+      EXPECT_EQ(ValueNamed(row, u"Built"), Variant::Date(*read));
+    };
+    for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+      readBy([&](IRowPtr& row) {
+        ICursorPtr cursor;
+        RETURN_IF_FAILED(table->Search(nullptr, recycling, &cursor));
+        return cursor->NextRow(&row);
+      });
+    }
+    readBy([&](IRowPtr& row) { return table->GetRow(1, &row); });
+  }
+}
+
 TEST_F(EveryFieldType, KeepsItsDefinitions) {
   workspace_.Reopen();
   std::vector<int> types;

@@ -14,6 +14,7 @@
 namespace morvath::sqlite {
 
 /// The start of day 0 is Julian day 2415018.5.
+inline constexpr double kJulianDayAtDayZero = 2'415'018.5;
 inline constexpr int64_t kJulianMillisecondsAtDayZero = 208'657'598'400'000;
 
 double ToJulianDay(DATE date);
@@ -23,6 +24,13 @@ double ToJulianDay(DATE date);
 inline std::optional<DATE> DateOfJulianDay(double julianDay) {
   constexpr double kLastJulianDay = 5'373'485;
   if (!(julianDay >= 0 && julianDay <= kLastJulianDay)) return std::nullopt;
+  // The start of a day from day 0 on, as a date without a time of day is stored, is the number of
+  // days as it stands, without the division below. That Julian day and day 0's are both whole
+  // multiples of the first's last bit, so their difference is exact; and for a whole number of
+  // days, the way below gives that number too, since the product and what is divided are whole
+  // numbers below 2^53.
+  const double days = julianDay - kJulianDayAtDayZero;
+  if (days >= 0 && static_cast<double>(static_cast<int64_t>(days)) == days) return days;
   // Rounded as llround rounds, without its call: the product is below 2^53, so taking away its
   // whole part leaves its fraction exactly.
   const double milliseconds = julianDay * kMillisecondsPerDay;

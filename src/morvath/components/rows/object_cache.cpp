@@ -1,6 +1,9 @@
 // The object cache of a class's pool: its live rows by object id.
 
-#include <unordered_map>
+#include <bit>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
@@ -11,6 +14,104 @@
 namespace morvath {
 namespace {
 
+/// A hash table of keys and values in one array, probed in a line, for a cache that takes and
+/// drops an entry with every row an edit session fetches and writes: no entry costs a heap block.
+/// `Empty` tells a free slot, whose `value` is the one it is made with.
+template <class Key, class Value, bool (*Empty)(const std::pair<Key, Value>&)>
+class FlatTable {
+ public:
+  using Slot = std::pair<Key, Value>;
+
+  Value* Find(Key key) {
+    if (count_ == 0) return nullptr;
+    for (size_t at = Home(key);; at = Next(at)) {
+      Slot& slot = slots_[at];
+      if (Empty(slot)) return nullptr;
+      if (slot.first == key) return &slot.second;
+    }
+  }
+
+  /// Puts the value in place of the key's, or adds the key. `value` must not be the empty one.
+  void Put(Key key, Value value) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    for (size_t at = Home(key);; at = Next(at)) {
+      Slot& slot = slots_[at];
+      if (Empty(slot)) {
+        slot = {key, value};
+        ++count_;
+        return;
+      }
+      if (slot.first == key) {
+        slot.second = value;
+        return;
+      }
+    }
+  }
+
+  /// False when the key is not there.
+  bool Erase(Key key) {
+    if (count_ == 0) return false;
+    size_t at = Home(key);
+    for (;; at = Next(at)) {
+      if (Empty(slots_[at])) return false;
+      if (slots_[at].first == key) break;
+    }
+    // The entries after the freed slot that would not be found past it move back into it.
+    for (size_t next = Next(at);; next = Next(next)) {
+      if (Empty(slots_[next])) break;
+      const size_t home = Home(slots_[next].first);
+      if (((next - home) & Mask()) >= ((next - at) & Mask())) {
+        slots_[at] = slots_[next];
+        at = next;
+      }
+    }
+    slots_[at] = Slot{};
+    --count_;
+    return true;
+  }
+
+  void Clear() {
+    slots_.clear();
+    count_ = 0;
+  }
+
+  template <class Visit>
+  void ForEach(Visit visit) const {
+    for (const Slot& slot : slots_) {
+      if (!Empty(slot)) visit(slot.first, slot.second);
+    }
+  }
+
+ private:
+  size_t Mask() const { return slots_.size() - 1; }
+  size_t Next(size_t at) const { return (at + 1) & Mask(); }
+  /// Multiplies by the golden ratio, so that ids that follow each other, and rows that lie one
+  /// after another in memory, spread over the whole table.
+  size_t Home(Key key) const {
+    return static_cast<size_t>((Bits(key) * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  static uint64_t Bits(int64_t key) { return static_cast<uint64_t>(key); }
+  static uint64_t Bits(const void* key) { return reinterpret_cast<uintptr_t>(key); }
+
+  void Grow() {
+    const std::vector<Slot> old = std::move(slots_);
+    const size_t size = old.empty() ? 16 : old.size() * 2;
+    slots_.assign(size, Slot{});
+    shift_ = 64 - std::countr_zero(size);
+    count_ = 0;
+    for (const Slot& slot : old) {
+      if (!Empty(slot)) Put(slot.first, slot.second);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+  int shift_ = 64;
+};
+
+bool NoRow(const std::pair<int64_t, IRow*>& slot) { return slot.second == nullptr; }
+bool NoKeyRow(const std::pair<IRow*, int64_t>& slot) { return slot.first == nullptr; }
+
 /// Holds no references: a row leaves the cache as it dies. It is found by its pointer too, so that
 /// one whose id changed while it was cached still leaves.
 class ObjectCache final : public Implements<IObjectCache> {
@@ -20,52 +121,54 @@ class ObjectCache final : public Implements<IObjectCache> {
   HRESULT CacheRow(IRow* row) override {
     if (!row) return E_POINTER;
     const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
-    if (const auto known = idOfRow_.find(row); known != idOfRow_.end()) {
-      if (known->second == oid) return S_OK;
-      rowOfId_.erase(known->second);
-      idOfRow_.erase(known);
+    if (const int64_t* known = idOfRow_.Find(row)) {
+      if (*known == oid) return S_OK;
+      rowOfId_.Erase(*known);
     }
     // A row of the same id that is still cached is no longer the one that callers are given.
-    if (const auto [held, added] = rowOfId_.try_emplace(oid, row); !added) {
-      idOfRow_.erase(held->second);
-      held->second = row;
+    if (IRow** held = rowOfId_.Find(oid)) {
+      idOfRow_.Erase(*held);
+      *held = row;
+    } else {
+      rowOfId_.Put(oid, row);
     }
-    idOfRow_[row] = oid;
+    idOfRow_.Put(row, oid);
     return S_OK;
   }
 
   HRESULT UncacheRow(IRow* row) override {
-    const auto known = idOfRow_.find(row);
-    if (known == idOfRow_.end()) return S_FALSE;
-    rowOfId_.erase(known->second);
-    idOfRow_.erase(known);
+    if (!row) return S_FALSE;
+    const int64_t* known = idOfRow_.Find(row);
+    if (!known) return S_FALSE;
+    rowOfId_.Erase(*known);
+    idOfRow_.Erase(row);
     return S_OK;
   }
 
   HRESULT FindRow(int64_t oid, IRow** row) override {
     RETURN_IF_FAILED(ClearOut(row));
-    const auto held = rowOfId_.find(oid);
-    return held == rowOfId_.end() ? S_FALSE : Answer(row, held->second);
+    IRow* const* held = rowOfId_.Find(oid);
+    return held ? Answer(row, *held) : S_FALSE;
   }
 
   HRESULT MergeCache(IObjectCache* other) override {
     auto* merged = ImplementationOf<ObjectCache>(other);
     if (!merged) return E_INVALIDARG;
     if (merged == this) return S_OK;
-    for (const auto& [row, oid] : merged->idOfRow_) {
-      if (!rowOfId_.contains(oid)) {
-        rowOfId_.emplace(oid, row);
-        idOfRow_.emplace(row, oid);
+    merged->idOfRow_.ForEach([&](IRow* row, int64_t oid) {
+      if (!rowOfId_.Find(oid)) {
+        rowOfId_.Put(oid, row);
+        idOfRow_.Put(row, oid);
       }
-    }
-    merged->rowOfId_.clear();
-    merged->idOfRow_.clear();
+    });
+    merged->rowOfId_.Clear();
+    merged->idOfRow_.Clear();
     return S_OK;
   }
 
  private:
-  std::unordered_map<int64_t, IRow*> rowOfId_;
-  std::unordered_map<IRow*, int64_t> idOfRow_;
+  FlatTable<int64_t, IRow*, NoRow> rowOfId_;
+  FlatTable<IRow*, int64_t, NoKeyRow> idOfRow_;
 };
 
 const auto kRegistered = RegisterClass<ObjectCache>(kObjectCacheClass);

@@ -1,0 +1,153 @@
+// The object cache that a class's pool keeps of its live rows, against a plain map of the same
+// rows.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/editing/object_pool.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/platform/com/class_registry.h"
+#include "support/errors.h"
+#include "support/stub_class.h"
+
+namespace morvath {
+namespace {
+
+/// Rows of one class, whose ids the test gives and changes, and the cache as a map should answer.
+struct Cached {
+  Cached() : table(MakeObject<StubClass>(MakeFields({MakeOIDField(u"ID")}))) {}
+
+  IRowPtr Row(int64_t oid) {
+    IRowPtr row = table->Fetch(1);
+    EXPECT_OK(IRowBufferImplPtr(row)->put_InternalObjectID(oid));
+    return row;
+  }
+
+  /// What `CacheRow` must leave: the row under its id, in place of any other row of that id.
+  void Cache(const IRowPtr& row) {
+    ASSERT_OK(cache->CacheRow(row));
+    const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
+    if (const auto known = idOfRow.find(row.Get()); known != idOfRow.end()) {
+      rowOfId.erase(known->second);
+    }
+    if (const auto held = rowOfId.find(oid); held != rowOfId.end()) idOfRow.erase(held->second);
+    rowOfId[oid] = row.Get();
+    idOfRow[row.Get()] = oid;
+  }
+
+  void Uncache(const IRowPtr& row) {
+    const auto known = idOfRow.find(row.Get());
+    EXPECT_EQ(cache->UncacheRow(row), known == idOfRow.end() ? S_FALSE : S_OK);
+    if (known == idOfRow.end()) return;
+    rowOfId.erase(known->second);
+    idOfRow.erase(known);
+  }
+
+  /// Every id that the map has, and the given ones that it lacks, are found as the map finds them.
+  void ExpectFound(const IObjectCachePtr& in, const std::vector<int64_t>& others) const {
+    for (const auto& [oid, row] : rowOfId) {
+      IRowPtr found;
+      ASSERT_EQ(in->FindRow(oid, &found), S_OK) << oid;
+      EXPECT_EQ(found.Get(), row) << oid;
+    }
+    for (const int64_t oid : others) {
+      if (rowOfId.contains(oid)) continue;
+      IRowPtr found;
+      EXPECT_EQ(in->FindRow(oid, &found), S_FALSE) << oid;
+      EXPECT_FALSE(found);
+    }
+  }
+
+  ComPtr<StubClass> table;
+  IObjectCachePtr cache = CreateObject<IObjectCache>(kObjectCacheClass);
+  std::map<int64_t, IRow*> rowOfId;
+  std::map<IRow*, int64_t> idOfRow;
+};
+
+TEST(ObjectCache, FindsEachRowByTheIdItWasLastCachedUnder) {
+  Cached cached;
+  ASSERT_TRUE(cached.cache);
+  std::vector<IRowPtr> rows;
+  std::vector<int64_t> ids;
+  // Ids that follow each other, ids a power of two apart, negative ids and the id of a row that
+  // has none.
+  for (int64_t i = 0; i < 3000; ++i) ids.push_back(i < 1000 ? i + 1 : (i - 999) << 20);
+  ids.insert(ids.end(), {-1, -2, int64_t{-1} << 40, INT64_MAX, INT64_MIN});
+  for (const int64_t oid : ids) {
+    rows.push_back(cached.Row(oid));
+    cached.Cache(rows.back());
+  }
+  cached.ExpectFound(cached.cache, ids);
+
+  std::mt19937 random(7);
+  for (int step = 0; step < 6000; ++step) {
+    IRowPtr& row = rows[random() % rows.size()];
+    switch (random() % 5) {
+      case 0:  // a row leaves, as it does when it dies
+        cached.Uncache(row);
+        break;
+      case 1:  // the row dies, and a new one comes, of an id that another row may be cached under
+        cached.Uncache(row);
+        row = cached.Row(ids[random() % ids.size()]);
+        cached.Cache(row);
+        break;
+      case 2:  // a cached row is given another id, and cached again
+        ASSERT_OK(IRowBufferImplPtr(row)->put_InternalObjectID(ids[random() % ids.size()]));
+        cached.Cache(row);
+        break;
+      default:  // cached again under the id it has
+        cached.Cache(row);
+    }
+  }
+  cached.ExpectFound(cached.cache, ids);
+  for (const IRowPtr& row : rows) cached.Uncache(row);
+  EXPECT_TRUE(cached.rowOfId.empty());
+  cached.ExpectFound(cached.cache, ids);
+
+  EXPECT_EQ(cached.cache->CacheRow(nullptr), E_POINTER);
+  EXPECT_EQ(cached.cache->UncacheRow(nullptr), S_FALSE);
+  EXPECT_EQ(cached.cache->FindRow(1, nullptr), E_POINTER);
+}
+
+TEST(ObjectCache, TakesInTheRowsOfAnotherWhoseIdsItLacks) {
+  Cached cached;
+  Cached other;
+  std::vector<IRowPtr> rows;
+  for (int64_t oid = 1; oid <= 400; ++oid) {
+    rows.push_back(cached.Row(oid * 3));
+    cached.Cache(rows.back());
+  }
+  std::vector<IRowPtr> others;
+  for (int64_t oid = 1; oid <= 600; ++oid) {
+    others.push_back(cached.Row(oid * 2));
+    other.Cache(others.back());
+  }
+  ASSERT_OK(cached.cache->MergeCache(other.cache));
+  for (const auto& [oid, row] : other.rowOfId) {
+    if (cached.rowOfId.contains(oid)) continue;
+    cached.rowOfId[oid] = row;
+    cached.idOfRow[row] = oid;
+  }
+  std::vector<int64_t> ids;
+  for (int64_t oid = 0; oid <= 1300; ++oid) ids.push_back(oid);
+  cached.ExpectFound(cached.cache, ids);
+  other.rowOfId.clear();
+  other.ExpectFound(other.cache, ids);  // the other is left empty
+
+  // A merged row leaves by its pointer as any other.
+  cached.Uncache(others[1]);  // id 4, which the first lacked
+  cached.ExpectFound(cached.cache, ids);
+  EXPECT_EQ(cached.cache->MergeCache(cached.cache), S_OK);
+  cached.ExpectFound(cached.cache, ids);
+  EXPECT_EQ(cached.cache->MergeCache(nullptr), E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace morvath

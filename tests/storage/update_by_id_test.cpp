@@ -92,6 +92,24 @@ TEST_P(UpdateById, StoresEachFetchedRowByItself) {
   EXPECT_EQ(Lanes(), "11,2,23,4");
 }
 
+// The row object that one store's cursor leaves for the next is kept with the table's writer, and
+// so it must hold no reference to the table, which would then never go.
+TEST_P(UpdateById, LeavesTheRowForTheNextStoreWithoutAHoldOnTheTable) {
+  const auto othersHolding = [&] {
+    table_->AddRef();
+    return table_->Release() - 1;
+  };
+  const uint32_t before = othersHolding();
+  for (const int64_t id : {2, 4, 2}) {
+    IRowPtr row;
+    ASSERT_OK(table_->GetRow(id, &row));
+    ASSERT_OK(PutValueNamed(row, u"Lanes", Variant(ValueNamed(row, u"Lanes").lVal + 10)));
+    ASSERT_OK(row->Store());
+  }
+  EXPECT_EQ(othersHolding(), before);
+  EXPECT_EQ(Lanes(), "1,22,3,14");
+}
+
 // A row whose stored row has gone is neither written nor deleted, and each says so in its own way.
 TEST_P(UpdateById, WritesNothingForARowThatStorageNoLongerHolds) {
   const ITableWritePtr writer(table_);

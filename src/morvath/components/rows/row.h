@@ -93,6 +93,9 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   /// The values and their change marks, as the row's interfaces tell them, for storage that
   /// writes the row.
   const RowValues& Contents() const { return values_; }
+  /// Lets go of the table, for storage that keeps the row aside to be set up again with `Init` for
+  /// the same table: the row must not keep alive what keeps it. Until then it serves nothing.
+  void LetGoOfTable() { table_ = nullptr; }
 
  protected:
   using RowsByTable = std::vector<std::pair<ITablePtr, ISetPtr>>;

@@ -75,13 +75,20 @@ void UpdateCursor::KeepRowForNext() {
   if (!row) return;
   // As the row's last release would: a class that pools its rows does not count them.
   if (shape_.owner) shape_.owner->RemoveFromObjectPool(row);
-  if (FAILED(state->Init(nullptr, -1, shape_.fields))) return;
+  // The next cursor sets the row up again, so a row of ours, not inside another object, need only
+  // let go of its table; any other is set up without one.
+  PlainRow* const plain = ownRowOf_ == RowObjectsTaken() ? ownRow_ : nullptr;
+  if (plain && plain->AsUnknown() == plain->InnerUnknown()) {
+    plain->LetGoOfTable();
+  } else if (FAILED(state->Init(nullptr, -1, shape_.fields))) {
+    return;
+  }
   lent_->spareRow = {.row = std::move(row),
                      .state = std::move(state),
                      .rowClassId = shape_.rowClassId,
                      .fields = shape_.fields,
                      .indexes = shape_.indexes,
-                     .plain = ownRowOf_ == RowObjectsTaken() ? ownRow_ : nullptr};
+                     .plain = plain};
 }
 
 HRESULT UpdateCursor::MoveToNextRow() {

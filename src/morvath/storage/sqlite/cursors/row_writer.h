@@ -11,6 +11,7 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/storage/sqlite/schema/table_directory.h"
 
 namespace morvath {
@@ -30,6 +31,8 @@ class RowWriter {
   virtual ~RowWriter() = default;
 
   const TableSchema& Table() const { return table_; }
+  /// The table's name as the statements' uses of tables know it.
+  uint64_t TableKey() const { return tableKey_; }
 
   /// A column without a value becomes null, and an id without one is given out.
   virtual HRESULT Insert(Values& values, int64_t& id);
@@ -61,6 +64,7 @@ class RowWriter {
  protected:
   Database& database_;
   const TableSchema table_;
+  const uint64_t tableKey_ = HashNoCase(table_.name);
 
  private:
   HRESULT PrepareInsert();

@@ -190,7 +190,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   const bool more = PrepareUpdate(readingOn);
   RETURN_IF_FAILED(Write(more, [&] {
     const auto update = [&] { return writer_.Update(id, values_.Values()); };
-    return readingOn ? reader_.ReadingAcross(tableKey_, update) : update();
+    return readingOn ? reader_.ReadingAcross(writer_.TableKey(), update) : update();
   }));
   ForgetPooledRow(id, row);
   if (shape_.whole && StandsForCurrentRow(row)) {

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/storage/sqlite/cursors/row_writer.h"
 #include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
 
@@ -70,7 +69,6 @@ class UpdateCursor final : public ReadCursor {
   RowWriter& writer_ = *lent_->writer;
   RowValues& values_ = lent_->values;
   std::optional<int64_t> currentId_;
-  const uint64_t tableKey_ = HashNoCase(writer_.Table().name);
   /// The columns whose writes may move a row, as the schema stood after `movingColumnsSchema_` of
   /// the connection's own schema changes; unsettled until a write asks.
   std::optional<std::vector<int32_t>> movingColumns_;

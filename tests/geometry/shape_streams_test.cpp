@@ -210,6 +210,7 @@ TEST(ShapeCompressor, ExpandsAPointStraightAsItsExpandedShapeImports) {
 TEST(ShapeCompressor, ExpandsRandomCutAndDamagedPointStreamsAsTheGeneralWay) {
   using Type = Frondel::Shape_type;
   const uint32_t types[] = {1,
+                            52,
                             9,
                             11,
                             21,
@@ -251,6 +252,52 @@ TEST(ShapeCompressor, ExpandsRandomCutAndDamagedPointStreamsAsTheGeneralWay) {
     ASSERT_EQ(answered, general);
     ExpectSameBits(straight, answered == S_OK ? imported : before);
   }
+}
+
+// A point of two coordinates with a one-byte type is read its own short way: streams of that layout
+// with varints of every length, minimal or not, cut at every byte or with bytes after them, decode
+// exactly as their expanded shapes import, or fail the same way.
+TEST(ShapeCompressor, ExpandsPlainPointStreamsOfEveryLengthAsTheGeneralWay) {
+  const CoordRef grids[] = {{.xyUnits = 10}, {-400, -300, 1000, -100, 1000, -50, 1000}};
+  const Frondel::Point before({{9, 9}, 9, 9, 9}, {true, true, true});
+  std::mt19937_64 random(7);
+  // A varint of `length` bytes of random bits, its last byte maybe 0, so that it is not minimal.
+  const auto varint = [&](Bytes& stream, size_t length) {
+    for (size_t i = 1; i < length; ++i) stream.push_back(static_cast<uint8_t>(random() | 0x80));
+    stream.push_back(random() % 4 == 0 ? 0 : static_cast<uint8_t>(random() & 0x7F));
+  };
+  int decoded = 0;
+  for (const CoordRef& grid : grids) {
+    const ShapeCompressor compressor(qeltGeometryPoint, grid);
+    for (const uint8_t type : {1, 52, 9, 21}) {
+      for (size_t xLength = 1; xLength <= 10; ++xLength) {
+        for (size_t yLength = 1; yLength <= 10; ++yLength) {
+          Bytes whole{type};
+          varint(whole, xLength);
+          varint(whole, yLength);
+          for (size_t after = random() % 10; after > 0; --after) {
+            whole.push_back(static_cast<uint8_t>(random()));
+          }
+          for (size_t size = 0; size <= whole.size(); ++size) {
+            const Bytes stream(whole.begin(), whole.begin() + size);
+            SCOPED_TRACE(testing::PrintToString(stream));
+            Frondel::Point imported = before;
+            Frondel::Point straight = before;
+            const HRESULT general = ImportExpanded(compressor, stream, imported);
+            const HRESULT answered = compressor.ExpandPoint(stream, straight);
+            ASSERT_EQ(answered, general);
+            ExpectSameBits(straight, answered == S_OK ? imported : before);
+            decoded += answered == S_OK;
+          }
+        }
+      }
+    }
+    // A cell of zero is an empty coordinate.
+    Frondel::Point point = before;
+    ASSERT_OK(compressor.ExpandPoint(Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, point));
+    EXPECT_TRUE(std::isnan(point.vertex().xy.x) && std::isnan(point.vertex().xy.y));
+  }
+  EXPECT_GT(decoded, 1000);
 }
 
 void ExpectWithin(const Frondel::Vertex& a, const Frondel::Vertex& b,

@@ -58,6 +58,10 @@ class ShapeCompressor {
   HRESULT Expand(const uint8_t* stream, uint8_t* shape, int32_t capacity, int32_t& size) const;
 
  private:
+  /// `ExpandPoint` for every stream that its short way for a plain point does not take.
+  [[gnu::noinline]] HRESULT ExpandAnyPoint(std::span<const uint8_t> stream,
+                                           Frondel::Point& point) const;
+
   qeltGeometryType type_;
   CoordRef coordRef_;
 };

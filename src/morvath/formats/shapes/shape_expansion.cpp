@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -52,6 +53,52 @@ HRESULT ExpandPointAfterType(Reader& in, Frondel::Shape_type type, const Axes& a
   point.vertex() = vertex;
   point.set_description(type.description());
   return S_OK;
+}
+
+/// The one-byte types of a point with neither heights, measures nor ids.
+constexpr uint8_t kPlainPoint = 1;
+constexpr uint8_t kGeneralPoint = 52;
+static_assert(Frondel::Shape_type{kPlainPoint}.description() == Frondel::Vertex_description{});
+static_assert(Frondel::Shape_type{kGeneralPoint}.description() == Frondel::Vertex_description{});
+
+/// One of a plain point's, from a cell of up to eight bytes, which a signed conversion takes whole.
+[[gnu::always_inline]] inline double DecodeCell(uint64_t cell, const Axis& axis) {
+  return cell == 0 ? kEmptyCoordinate : axis.Decode(static_cast<int64_t>(cell - 1));
+}
+
+/// The stream of a point as nearly every one is stored: a one-byte type of a point without
+/// heights, measures or ids, and two coordinates of up to eight bytes each, maybe with more bytes
+/// after them. It is read from two words, with the outcome of `ExpandPointAfterType`. Answers
+/// false, and leaves `point` as it was, for any other stream, which that takes with its failures.
+[[gnu::always_inline]] inline bool ExpandPlainPoint(std::span<const uint8_t> stream,
+                                                    const CoordRef& grids, Frondel::Point& point) {
+  const uint8_t* const bytes = stream.data();
+  const size_t size = stream.size();
+  // The type, and the eight bytes that the first coordinate is read from.
+  if (size <= sizeof(uint64_t) || (bytes[0] != kPlainPoint && bytes[0] != kGeneralPoint)) {
+    return false;
+  }
+  uint64_t xWord;
+  std::memcpy(&xWord, bytes + 1, sizeof xWord);
+  const size_t xLength = VarintLengthInWord(xWord);
+  const size_t left = size - 1 - xLength;
+  if (xLength == 0 || left == 0) return false;
+  // Near the end, the last eight bytes, shifted so that those past the end read as zeros.
+  uint64_t yWord;
+  if (left >= sizeof yWord) {
+    std::memcpy(&yWord, bytes + 1 + xLength, sizeof yWord);
+  } else {
+    std::memcpy(&yWord, bytes + size - sizeof yWord, sizeof yWord);
+    yWord >>= 8 * (sizeof yWord - left);
+  }
+  const size_t yLength = VarintLengthInWord(yWord);
+  if (yLength == 0 || yLength > left) return false;
+  const Axis x{grids.falseX, grids.xyUnits};
+  const Axis y{grids.falseY, grids.xyUnits};
+  point.vertex() = {.xy = {DecodeCell(VarintValueInWord(xWord, xLength), x),
+                           DecodeCell(VarintValueInWord(yWord, yLength), y)}};
+  point.set_description({});
+  return true;
 }
 
 /// Reads the head of a stream when it is made; one of its operations then reads on.
@@ -364,6 +411,12 @@ HRESULT ShapeCompressor::Expand(std::span<const uint8_t> stream,
 
 // A point's stream has no head but its type, so it is read without the decoder, a word at a time.
 HRESULT ShapeCompressor::ExpandPoint(std::span<const uint8_t> stream, Frondel::Point& point) const {
+  if (type_ == qeltGeometryPoint && ExpandPlainPoint(stream, coordRef_, point)) return S_OK;
+  return ExpandAnyPoint(stream, point);
+}
+
+HRESULT ShapeCompressor::ExpandAnyPoint(std::span<const uint8_t> stream,
+                                        Frondel::Point& point) const {
   const Layout layout = LayoutOf(type_);
   if (layout == Layout::kNone) return kErrorGeometryTypeNotSupported;
   if (layout != Layout::kPoint) return StreamDecoder(stream, layout, coordRef_).ExpandPoint(point);

@@ -134,6 +134,23 @@ class VarintReader {
   bool ok_ = true;
 };
 
+/// The length of the unsigned varint that the bytes of `word` begin with, least significant
+/// first, when it ends within them; 0 when it goes on past them.
+inline size_t VarintLengthInWord(uint64_t word) {
+  const uint64_t ends = ~word & 0x8080808080808080;
+  return ends == 0 ? 0 : static_cast<size_t>(std::countr_zero(ends) + 1) / 8;
+}
+
+/// The value of a varint of `length` bytes, from one to eight, that `word` begins with: the seven
+/// low bits of each of its bytes side by side.
+inline uint64_t VarintValueInWord(uint64_t word, size_t length) {
+  if (length < sizeof word) word &= (uint64_t{1} << (8 * length)) - 1;
+  word &= 0x7F7F7F7F7F7F7F7F;
+  word = (word & 0x007F007F007F007F) | (word & 0x7F007F007F007F00) >> 1;
+  word = (word & 0x00003FFF00003FFF) | (word & 0x3FFF00003FFF0000) >> 2;
+  return (word & 0x000000000FFFFFFF) | (word & 0x0FFFFFFF00000000) >> 4;
+}
+
 /// Reads varints with the outcome of a VarintReader, and an unsigned one of up to eight bytes from
 /// one word. Near the end of the bytes, the word is the last eight of them, shifted so that the
 /// bytes past the end read as zeros, within which no varint can seem to end.
@@ -160,15 +177,11 @@ class WordVarintReader {
       ++at_;
       return static_cast<T>(word & 0x7F);
     }
-    const uint64_t ends = ~word & 0x8080808080808080;
-    if (word != 0 && ends != 0) {
-      // The bits of the varint's bytes, through the last one's top bit, which is clear.
-      const int bits = std::countr_zero(ends) + 1;
-      const size_t length = static_cast<size_t>(bits) / 8;
+    const size_t length = word != 0 ? VarintLengthInWord(word) : 0;
+    if (length != 0) {
       if (length > left) return Fail<T>();
       at_ += length;
-      if (bits < 64) word &= (uint64_t{1} << bits) - 1;
-      return static_cast<T>(Gather(word));
+      return static_cast<T>(VarintValueInWord(word, length));
     }
     return ReadByBytes<T>();
   }
@@ -182,14 +195,6 @@ class WordVarintReader {
     if (FAILED(Varint<T>::Expand(rest, value))) return Fail<T>();
     at_ = rest.data();
     return value;
-  }
-
-  /// Puts the seven low bits of each byte side by side.
-  static uint64_t Gather(uint64_t word) {
-    word &= 0x7F7F7F7F7F7F7F7F;
-    word = (word & 0x007F007F007F007F) | (word & 0x7F007F007F007F00) >> 1;
-    word = (word & 0x00003FFF00003FFF) | (word & 0x3FFF00003FFF0000) >> 2;
-    return (word & 0x000000000FFFFFFF) | (word & 0x0FFFFFFF00000000) >> 4;
   }
 
   template <class T>

@@ -278,9 +278,11 @@ class ReadCursor : public SqliteCursor {
   /// Decodes a stored point straight into the point that the recycled row holds, when nobody but
   /// the row holds it. False leaves the value to be read the general way, which also tells a
   /// damaged stream only when the shape is asked for.
-  bool RefillHeldPoint(const Source& source, const StoredValue& stored, const VARIANT& record);
+  [[gnu::always_inline]] inline bool RefillHeldPoint(const Source& source,
+                                                     const StoredValue& stored,
+                                                     const VARIANT& record);
   /// Holds the point behind `held` for refilling, when only the record holds it.
-  bool TakeUpPoint(IUnknown* held);
+  [[gnu::noinline]] bool TakeUpPoint(IUnknown* held);
   void ForgetPoint();
 
   const bool recycling_;

@@ -21,8 +21,11 @@ namespace {
 constexpr size_t kRoomBytes = sizeof(uint32_t);
 constexpr size_t kPrefixBytes = kRoomBytes + sizeof(uint32_t);
 constexpr size_t kMaxLength = std::numeric_limits<int32_t>::max();
-/// Blocks are asked for in whole multiples of this, the size that the heap's blocks come in.
+/// The heap hands out blocks in whole multiples of 16 bytes and keeps 8 of each for itself: a block
+/// asked for as 8 bytes less than such a multiple has the room of the whole block, and no more heap
+/// than a block asked for as it is.
 constexpr size_t kBlockGrain = 16;
+constexpr size_t kHeapBytes = 8;
 
 char* BlockOf(BSTR text) { return reinterpret_cast<char*>(text) - kPrefixBytes; }
 
@@ -36,7 +39,8 @@ size_t RoomOf(const char* block) {
 
 /// A block of at least `bytes`, from the heap, that knows its room.
 char* NewBlock(size_t bytes) {
-  const size_t room = (bytes + kBlockGrain - 1) / kBlockGrain * kBlockGrain;
+  const size_t room =
+      (bytes + kHeapBytes + kBlockGrain - 1) / kBlockGrain * kBlockGrain - kHeapBytes;
   char* const block = static_cast<char*>(std::malloc(room));
   if (!block) throw std::bad_alloc();
   const auto known = static_cast<uint32_t>(std::min<size_t>(room, UINT32_MAX));

@@ -537,6 +537,23 @@ TEST_P(FeatureClass, HandsOutTheShapesThatPassAFilterWholeAndLeavesHeldOnesAlone
   }
 }
 
+/// Each relation that a filter can ask for; the second pattern can't use the tree.
+constexpr struct {
+  qeltSpatialRelEnum relation;
+  const char16_t* pattern;
+} kRelations[] = {
+    {qeltSpatialRelIntersects, u""},
+    {qeltSpatialRelEnvelopeIntersects, u""},
+    {qeltSpatialRelIndexIntersects, u""},
+    {qeltSpatialRelTouches, u""},
+    {qeltSpatialRelOverlaps, u""},
+    {qeltSpatialRelCrosses, u""},
+    {qeltSpatialRelWithin, u""},
+    {qeltSpatialRelContains, u""},
+    {qeltSpatialRelRelation, u"T********"},
+    {qeltSpatialRelRelation, u"FF*FF****"},
+};
+
 /// Whether `shape` passes a filter of `relation` with `query`, tested as the relation reads: the
 /// envelopes for the envelope's and the index's, the query geometry as the operation's subject.
 bool PassesByHand(IGeometry* query, qeltSpatialRelEnum relation, TextView pattern,
@@ -601,23 +618,8 @@ TEST_P(FeatureClass, FiltersTheSameRowsOnEveryRoadAndLeavesHeldShapesAlone) {
       MakePolygon({{0.5, 0.5}, {5, 1}, {2, 5}, {0.5, 0.5}}, reference_),
       MakeLine({{0, 0.5}, {3, 3.5}, {6, 0.5}}, reference_),
   };
-  const struct {
-    qeltSpatialRelEnum relation;
-    const char16_t* pattern;
-  } relations[] = {
-      {qeltSpatialRelIntersects, u""},
-      {qeltSpatialRelEnvelopeIntersects, u""},
-      {qeltSpatialRelIndexIntersects, u""},
-      {qeltSpatialRelTouches, u""},
-      {qeltSpatialRelOverlaps, u""},
-      {qeltSpatialRelCrosses, u""},
-      {qeltSpatialRelWithin, u""},
-      {qeltSpatialRelContains, u""},
-      {qeltSpatialRelRelation, u"T********"},
-      {qeltSpatialRelRelation, u"FF*FF****"},
-  };
   for (const IGeometryPtr& query : queries) {
-    for (const auto& [relation, pattern] : relations) {
+    for (const auto& [relation, pattern] : kRelations) {
       const auto filter = [&, relation, pattern](TextView subFields) {
         ISpatialFilterPtr made = MakeSpatialFilter(query, relation);
         EXPECT_OK(made->put_SpatialRelDescription(pattern));
@@ -667,6 +669,147 @@ TEST_P(FeatureClass, FiltersTheSameRowsOnEveryRoadAndLeavesHeldShapesAlone) {
       while (unshaped->NextRow(&row) == S_OK) found.push_back(ValueOf(row, &IRow::get_OID, -1));
       EXPECT_EQ(found, expected) << what << " without shapes";
     }
+  }
+}
+
+// A spatial filter alone reads the candidates that the tree finds by their ids, and anything more
+// reads them through a condition on the rows: both hand out the same rows, in the order of their
+// ids, with their own values, whatever the relation, window, fields or spatial reference. The
+// fields "id" and "source" have the names that the table of ids gives its own columns, and the
+// points are stored out of the tree's order.
+TEST_P(FeatureClass, ReadsTheTreesCandidatesInTheOrderOfTheirIdsAsAConditionReadsThem) {
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"id", qeltFieldTypeInteger),
+                  MakeField(u"source", qeltFieldTypeString),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  constexpr int kPoints = 64;
+  std::vector<std::pair<double, double>> points;
+  // The row of `points[number]`, whose id is `number + 1`.
+  const auto store = [&](int32_t number, IGeometry* shape) {
+    IFeaturePtr feature;
+    ASSERT_OK(wells->CreateFeature(&feature));
+    ASSERT_OK(PutValueNamed(feature, u"id", Variant(1000 - number)));
+    ASSERT_OK(PutValueNamed(feature, u"source", Variant(FromUtf8("s" + std::to_string(number)))));
+    ASSERT_OK(feature->putref_Shape(shape));
+    ASSERT_OK(feature->Store());
+  };
+  for (int k = 0; k < kPoints; ++k) {
+    const int cell = (k * 23) % kPoints;
+    points.emplace_back(cell % 8 + 0.5, cell / 8 + 0.5);
+    store(k, MakePoint(points.back().first, points.back().second, reference_));
+  }
+  store(kPoints, nullptr);
+  const IPointPtr empty = MakePoint(0, 0, reference_);
+  ASSERT_OK(empty->SetEmpty());
+  store(kPoints + 1, empty);
+
+  // Each row as it is handed out: its id, its values and its point.
+  const auto read = [](ICursor* cursor) {
+    std::vector<std::string> rows;
+    IRowPtr row;
+    HRESULT next = S_OK;
+    while ((next = cursor->NextRow(&row)) == S_OK) {
+      std::string text = std::to_string(ValueOf(row, &IRow::get_OID, -1));
+      for (const TextView field : {u"id", u"source"}) {
+        if (!FieldNamed(ObjectOf(row, &IRow::get_Fields), field)) {
+          text += " -";
+          continue;
+        }
+        const Variant value = ValueNamed(row, field);
+        text += " " + (value.vt == VT_BSTR ? ToUtf8(TextOf(value)) : std::to_string(value.lVal));
+      }
+      const IGeometryPtr shape = ObjectOf(IFeaturePtr(row), &IFeature::get_Shape);
+      double x = 0;
+      double y = 0;
+      if (shape) {
+        EXPECT_OK(IPointPtr(shape)->QueryCoords(&x, &y));
+      }
+      text += shape ? " " + std::to_string(x) + " " + std::to_string(y) : " none";
+      rows.push_back(text);
+    }
+    EXPECT_EQ(next, S_FALSE);
+    return rows;
+  };
+  const IGeometryPtr queries[] = {
+      MakeEnvelope({1, 1, 5, 4}, reference_),
+      MakePolygon({{0.5, 0.5}, {7, 1}, {2, 7}, {0.5, 0.5}}, reference_),
+      MakeEnvelope({20, 20, 21, 21}, reference_),
+      MakeEnvelope({-1, -1, 10, 10}, reference_),
+  };
+  const ISpatialReferencePtr projected = MakeSpatialReference(3857);
+  for (const IGeometryPtr& query : queries) {
+    for (const auto& [relation, pattern] : kRelations) {
+      std::vector<int64_t> expected;
+      for (int k = 0; k < kPoints; ++k) {
+        if (PassesByHand(query, relation, pattern,
+                         MakePoint(points[k].first, points[k].second, reference_))) {
+          expected.push_back(k + 1);
+        }
+      }
+      for (const TextView subFields : {u"*", u"source, Shape"}) {
+        for (const ISpatialReferencePtr& output : {ISpatialReferencePtr(), projected}) {
+          const auto filter = [&](TextView where) {
+            ISpatialFilterPtr made = MakeSpatialFilter(query, relation);
+            EXPECT_OK(made->put_SpatialRelDescription(pattern));
+            EXPECT_OK(made->put_SubFields(subFields));
+            EXPECT_OK(made->put_WhereClause(where));
+            EXPECT_OK(made->putref_OutputSpatialReference(u"Shape", output));
+            return made;
+          };
+          const std::string what = std::to_string(relation) + " " + ToUtf8(pattern) + " on " +
+                                   std::to_string(&query - queries) + " for " + ToUtf8(subFields) +
+                                   (output ? " projected" : "");
+          for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+            ICursorPtr alone;
+            ASSERT_OK(ITablePtr(wells)->Search(filter(u""), recycling, &alone)) << what;
+            ICursorPtr withClause;
+            ASSERT_OK(ITablePtr(wells)->Search(filter(u"1 = 1"), recycling, &withClause)) << what;
+            const std::vector<std::string> found = read(alone);
+            EXPECT_EQ(found, read(withClause)) << what;
+            std::vector<int64_t> ids;
+            for (const std::string& row : found) ids.push_back(std::stoll(row));
+            EXPECT_EQ(ids, expected) << what;
+          }
+        }
+      }
+    }
+  }
+
+  // An update cursor on the tree alone writes each row that it finds once.
+  const IQueryFilterPtr box = MakeSpatialFilter(queries[1]);
+  ICursorPtr updating;
+  ASSERT_OK(ITablePtr(wells)->Update(box, VARIANT_FALSE, &updating));
+  IRowPtr row;
+  std::vector<int64_t> updated;
+  while (updating->NextRow(&row) == S_OK) {
+    updated.push_back(ValueOf(row, &IRow::get_OID, -1));
+    ASSERT_OK(PutValueNamed(row, u"id", Variant(ValueNamed(row, u"id").lVal + 10000)));
+    ASSERT_OK(updating->UpdateRow(row));
+  }
+  updating = nullptr;
+  EXPECT_TRUE(std::ranges::is_sorted(updated));
+  std::string expected;
+  for (int k = 0; k < kPoints + 2; ++k) {
+    const bool written = std::ranges::find(updated, k + 1) != updated.end();
+    expected += (expected.empty() ? "" : ",") + std::to_string(1000 - k + (written ? 10000 : 0));
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(id) FROM (SELECT id FROM Wells ORDER BY "
+                                "OBJECTID)"),
+            expected);
+  EXPECT_FALSE(updated.empty());
+
+  // A tree that can't be read fails the search on either road, rather than find fewer rows.
+  workspace_.PlainSql("UPDATE \"Wells$shapes_node\" SET data = zeroblob(8) WHERE nodeno = 1");
+  for (const TextView where : {u"", u"1 = 1"}) {
+    const ISpatialFilterPtr damaged = MakeSpatialFilter(queries[3]);
+    ASSERT_OK(damaged->put_WhereClause(where));
+    ICursorPtr cursor;
+    HRESULT result = ITablePtr(wells)->Search(damaged, VARIANT_FALSE, &cursor);
+    if (SUCCEEDED(result)) result = cursor->NextRow(&row);
+    EXPECT_TRUE(FAILED(result)) << ToUtf8(where);
   }
 }
 

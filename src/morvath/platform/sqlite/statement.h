@@ -77,6 +77,10 @@ class Statement {
   }
   void BindText(int parameter, std::string_view text);
   void BindBytes(int parameter, std::span<const uint8_t> bytes);
+  /// For a table of our own, which takes the pointer only as `type`, the name of what it points to.
+  void BindPointer(int parameter, void* pointer, const char* type) {
+    Note(sqlite3_bind_pointer(Handle(), parameter, pointer, type, nullptr));
+  }
 
   /// S_OK on a row. At the end it answers S_FALSE; then, and after a failure, it can run again.
   HRESULT Step();

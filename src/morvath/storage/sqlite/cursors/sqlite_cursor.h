@@ -192,7 +192,7 @@ class ReadCursor : public SqliteCursor {
 
   ResultReader& Reader() { return reader_; }
   /// Keeps what the query's bound values point into for as long as the cursor may read.
-  void KeepAlive(std::shared_ptr<const void> held) { held_ = std::move(held); }
+  void KeepAlive(std::shared_ptr<const void> held) { held_.push_back(std::move(held)); }
   /// Passes over the rows whose shape, the value of `sources[source]`, is null or fails `filter`.
   /// The shape is decoded once, for the test and for the row.
   void FilterShapes(std::shared_ptr<const ShapeFilter> filter, size_t source) {
@@ -232,7 +232,7 @@ class ReadCursor : public SqliteCursor {
   uint64_t RowObjectsTaken() const { return rowObjectsTaken_; }
 
   /// Declared first, so that it outlives the reader.
-  std::shared_ptr<const void> held_;
+  std::vector<std::shared_ptr<const void>> held_;
   ResultReader reader_{Db()};
   /// Never null.
   std::shared_ptr<const std::vector<Source>> sources_;

@@ -16,6 +16,7 @@
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/file_error.h"
+#include "morvath/platform/sqlite/ids_in_order.h"
 #include "morvath/storage/sqlite/engine/aggregates.h"
 #include "morvath/storage/sqlite/engine/functions.h"
 #include "morvath/storage/sqlite/engine/statement_rewriting.h"
@@ -99,8 +100,9 @@ class Terms final : public ConnectionTerms {
   int64_t ApplicationId() const override { return kApplicationId; }
 
   int AddFunctions(sqlite3* connection) const override {
-    const int code = RegisterFunctions(connection);
-    return code == SQLITE_OK ? RegisterAggregates(connection) : code;
+    int code = RegisterFunctions(connection);
+    if (code == SQLITE_OK) code = RegisterAggregates(connection);
+    return code == SQLITE_OK ? AddIdsInOrder(connection) : code;
   }
 
   std::string Rewrite(std::string_view sql) const override { return RewriteStatement(sql); }

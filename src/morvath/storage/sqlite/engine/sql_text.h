@@ -66,6 +66,8 @@ class Selection {
   bool IsPaged() const { return !page_.empty(); }
   /// Whether the condition is all there is.
   bool IsOnlyCondition() const { return prefix_.empty() && tail_.empty() && page_.empty(); }
+  /// Whether it chooses every row, in no order of its own: there is no condition or clause at all.
+  bool ChoosesEveryRow() const { return condition_.empty() && IsOnlyCondition(); }
   /// " WHERE ...", or nothing.
   std::string Where() const { return condition_.empty() ? "" : " WHERE " + condition_; }
   /// The where clauses that callers gave, as they gave them.

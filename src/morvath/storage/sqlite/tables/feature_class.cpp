@@ -148,7 +148,13 @@ HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
                            request.selection.KeepsRowsApart() && !request.selection.IsPaged();
   if (!testsAsRead) return SelectPassing(*test, request.selection);
   if (test->FindsByIndex()) {
-    request.selection.AddCondition(CandidatesByIndex());
+    // Alone, the candidates are read by their ids in order, which spares SQLite a temporary index
+    // of them.
+    if (request.selection.ChoosesEveryRow()) {
+      request.idsInOrder = IdsByIndex();
+    } else {
+      request.selection.AddCondition(CandidatesByIndex());
+    }
     const WKSEnvelope& envelope = test->Envelope();
     request.parameters = {envelope.XMax, envelope.XMin, envelope.YMax, envelope.YMin};
   }
@@ -157,12 +163,18 @@ HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
   return S_OK;
 }
 
-const std::string& SqliteFeatureClass::CandidatesByIndex() {
-  if (candidates_.empty() || candidatesOf_ != schema_.name) {
-    candidates_ = "_rowid_ IN (SELECT id FROM " + ShapeIndexName(schema_.name) +
-                  " WHERE minx <= ? AND maxx >= ? AND miny <= ? AND maxy >= ?)";
+const std::string& SqliteFeatureClass::IdsByIndex() {
+  if (idsByIndex_.empty() || candidatesOf_ != schema_.name) {
+    idsByIndex_ = "SELECT id FROM " + ShapeIndexName(schema_.name) +
+                  " WHERE minx <= ? AND maxx >= ? AND miny <= ? AND maxy >= ?";
+    candidates_ = "_rowid_ IN (" + idsByIndex_ + ")";
     candidatesOf_ = schema_.name;
   }
+  return idsByIndex_;
+}
+
+const std::string& SqliteFeatureClass::CandidatesByIndex() {
+  IdsByIndex();
   return candidates_;
 }
 

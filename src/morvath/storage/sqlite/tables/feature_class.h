@@ -45,8 +45,10 @@ class SqliteFeatureClass final : public SqliteTable {
   /// After a rollback, the extent in memory may hold shapes that are gone, and one that it holds
   /// would not widen the stored extent, which went back with them: it is read again.
   HRESULT ForgetRolledBackExtent();
-  /// The condition that a row's extent in the tree meets a box given as four parameters: the
+  /// The ids of the rows whose extents in the tree meet a box given as four parameters: the
   /// largest x, the smallest x, the largest y and the smallest y.
+  const std::string& IdsByIndex();
+  /// The condition that a row is among them.
   const std::string& CandidatesByIndex();
   /// The ids of the rows whose shapes pass the test.
   HRESULT SelectPassing(const ShapeTest& test, Selection& selection);
@@ -55,8 +57,9 @@ class SqliteFeatureClass final : public SqliteTable {
   ISpatialReferencePtr spatialReference_;
   /// The connection's count of rollbacks when `shapes_.extent` was last known to be stored.
   int64_t extentRollbacks_;
-  /// `CandidatesByIndex` as made for the table named `candidatesOf_`, which every search by the
-  /// tree asks for.
+  /// `IdsByIndex` and `CandidatesByIndex` as made for the table named `candidatesOf_`, which every
+  /// search by the tree asks for.
+  std::string idsByIndex_;
   std::string candidates_;
   String candidatesOf_;
 };

@@ -184,9 +184,8 @@ HRESULT PreparedSearch::Execute() {
                                              request_.sources, recycling_);
   if (request_.shapeFilter) opened->FilterShapes(request_.shapeFilter, request_.shapeSource);
   opened->KeepAlive(buffers);
-  RETURN_IF_FAILED(table_->RunQuery(request_, opened->Reader(), [&](Statement& statement) {
-    return BindAll(statement, *buffers);
-  }));
+  RETURN_IF_FAILED(table_->RunQuery(
+      request_, *opened, [&](Statement& statement) { return BindAll(statement, *buffers); }));
   cursor_ = opened;
   return S_OK;
 }

@@ -173,8 +173,12 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
     bool bindsRowId = false;
     /// The id that the selection's first parameter stands for, when it was bound so.
     std::optional<int64_t> rowId;
-    /// Bound in order to the parameters of the selection, after the id.
+    /// Bound in order to the parameters of the selection, after the id, or to those of
+    /// `idsInOrder`.
     std::vector<double> parameters;
+    /// When given, the query of the ids of the rows to read, which are read in the order of their
+    /// ids. The selection then chooses nothing more.
+    std::string idsInOrder;
     /// Where the rows come from, quoted; the table itself when empty.
     std::string from;
     /// Set when the shapes come back in another spatial reference than the class's: such rows are
@@ -235,6 +239,10 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// The same for the select list that `IdListOf` made and the rows' source.
   static std::string FetchById(std::string_view idList, std::string_view from);
   std::string From(const Request& request) const;
+  /// The select list of `IdListOf` with each column named after the table, and the rows' source,
+  /// for a request that reads its ids in order.
+  std::string QualifiedIdListOf(const Request& request) const;
+  std::string FromIdsInOrder() const;
   /// The statements that run a request: its query, and what fetches one of its rows again by id.
   struct QueryText {
     std::string select;
@@ -243,13 +251,16 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
     int idColumn = -1;
   };
   QueryText StatementsOf(const Request& request) const;
-  /// `bind`, when given, binds what the request's own parameters leave unbound.
-  HRESULT RunQuery(const Request& request, ResultReader& reader,
+  /// Runs the request's query for `cursor` to read. `bind`, when given, binds what the request's
+  /// own parameters leave unbound.
+  HRESULT RunQuery(const Request& request, ReadCursor& cursor,
                    const std::function<HRESULT(Statement&)>& bind = {});
   /// The same with the statements made already, and the id that the selection's first parameter
   /// stands for, when it was bound so.
   HRESULT RunQuery(const Request& request, const QueryText& text, std::optional<int64_t> rowId,
-                   ResultReader& reader, const std::function<HRESULT(Statement&)>& bind = {});
+                   ReadCursor& cursor, const std::function<HRESULT(Statement&)>& bind = {});
+  /// Binds to the query the ids in order that the request reads, which `cursor` keeps.
+  HRESULT BindIdsToRead(const Request& request, Statement& query, ReadCursor& cursor);
   /// What an update cursor reads for a filter, and how it hands out its rows.
   struct UpdatePlan;
   /// The plan of an update cursor on `filter`, and the id that its query binds. The plan of a

@@ -31,6 +31,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/sqlite/ids_in_order.h"
 #include "morvath/platform/sqlite/sql_tokens.h"
 #include "morvath/storage/sqlite/cursors/insert_cursor.h"
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
@@ -284,8 +285,32 @@ std::string SqliteTable::FetchById(std::string_view idList, std::string_view fro
   return select;
 }
 
+std::string SqliteTable::QualifiedIdListOf(const Request& request) const {
+  const std::string table = QuoteName(schema_.name);
+  std::string list;
+  for (const auto& source : request.sources) {
+    AppendItem(list, table + "." + QuoteName(source.column.name));
+  }
+  if (IdSource(request) < 0) AppendItem(list, table + "._rowid_");
+  return list;
+}
+
+// The ids come first, so that the rows follow their order. Each column is named after its table,
+// since the table of ids has columns of its own.
+std::string SqliteTable::FromIdsInOrder() const {
+  const std::string table = QuoteName(schema_.name);
+  const std::string ids = QuoteName(schema_.name + u"$ids");
+  return std::string(kIdsInOrderTable) + "(?1) AS " + ids + " CROSS JOIN " + table + " ON " +
+         table + "._rowid_ = " + ids + ".id";
+}
+
 SqliteTable::QueryText SqliteTable::StatementsOf(const Request& request) const {
   const std::string from = From(request);
+  if (!request.idsInOrder.empty()) {
+    const std::string list = QualifiedIdListOf(request);
+    return {request.selection.Select(list, FromIdsInOrder()), FetchById(list, from),
+            IdSource(request)};
+  }
   if (!schema_.hasRowIds || !request.selection.KeepsRowsApart()) {
     return {request.selection.Select(SelectList(request), from), ""};
   }
@@ -293,23 +318,42 @@ SqliteTable::QueryText SqliteTable::StatementsOf(const Request& request) const {
   return {request.selection.Select(list, from), FetchById(list, from), IdSource(request)};
 }
 
-HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader,
+HRESULT SqliteTable::RunQuery(const Request& request, ReadCursor& cursor,
                               const std::function<HRESULT(Statement&)>& bind) {
-  return RunQuery(request, StatementsOf(request), request.rowId, reader, bind);
+  return RunQuery(request, StatementsOf(request), request.rowId, cursor, bind);
 }
 
 HRESULT SqliteTable::RunQuery(const Request& request, const QueryText& text,
-                              std::optional<int64_t> rowId, ResultReader& reader,
+                              std::optional<int64_t> rowId, ReadCursor& cursor,
                               const std::function<HRESULT(Statement&)>& bind) {
   Statement query;
   RETURN_IF_FAILED(Db().PointAtGivenClause(request.selection, Db().Prepare(text.select, query)));
-  const int firstReal = rowId ? 2 : 1;
-  if (rowId) query.BindInteger(1, *rowId);
-  for (size_t i = 0; i < request.parameters.size(); ++i) {
-    query.BindReal(static_cast<int>(i) + firstReal, request.parameters[i]);
+  if (!request.idsInOrder.empty()) {
+    RETURN_IF_FAILED(BindIdsToRead(request, query, cursor));
+  } else {
+    const int firstReal = rowId ? 2 : 1;
+    if (rowId) query.BindInteger(1, *rowId);
+    for (size_t i = 0; i < request.parameters.size(); ++i) {
+      query.BindReal(static_cast<int>(i) + firstReal, request.parameters[i]);
+    }
   }
   if (bind) RETURN_IF_FAILED(bind(query));
-  return reader.Open(std::move(query), text.fetchById, text.idColumn);
+  return cursor.Reader().Open(std::move(query), text.fetchById, text.idColumn);
+}
+
+// The ids are gathered as the query starts, and the cursor keeps their query for as long as it may
+// run again.
+HRESULT SqliteTable::BindIdsToRead(const Request& request, Statement& query, ReadCursor& cursor) {
+  if (!request.selection.ChoosesEveryRow()) return E_UNEXPECTED;
+  Statement source;
+  RETURN_IF_FAILED(Db().Prepare(request.idsInOrder, source));
+  for (size_t i = 0; i < request.parameters.size(); ++i) {
+    source.BindReal(static_cast<int>(i) + 1, request.parameters[i]);
+  }
+  auto ids = std::make_shared<IdsInOrder>(std::move(source));
+  BindIdsInOrder(query, 1, *ids);
+  cursor.KeepAlive(std::move(ids));
+  return S_OK;
 }
 
 // ---- Reading
@@ -325,7 +369,7 @@ HRESULT SqliteTable::SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   const auto opened =
       MakeObject<ReadCursor>(*workspace_, ShapeOf(request), request.sources, recycling);
   if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
-  RETURN_IF_FAILED(RunQuery(request, opened->Reader()));
+  RETURN_IF_FAILED(RunQuery(request, *opened));
   return Answer(cursor, opened);
 }
 
@@ -339,7 +383,7 @@ HRESULT SqliteTable::SearchSource(IQueryFilter* filter, VARIANT_BOOL recycling,
   request.from = source;
   const auto opened =
       MakeObject<ReadCursor>(*workspace_, ShapeOf(request), request.sources, recycling);
-  RETURN_IF_FAILED(RunQuery(request, opened->Reader()));
+  RETURN_IF_FAILED(RunQuery(request, *opened));
   return Answer(cursor, opened);
 }
 
@@ -597,7 +641,7 @@ HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   const auto opened = MakeObject<UpdateCursor>(*workspace_, std::move(shape), plan->sources,
                                                recycling, std::move(shelf), std::move(lent));
   if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
-  RETURN_IF_FAILED(RunQuery(request, plan->text, rowId, opened->Reader()));
+  RETURN_IF_FAILED(RunQuery(request, plan->text, rowId, *opened));
   RETURN_IF_FAILED(opened->Start());
   return Answer(cursor, opened);
 }

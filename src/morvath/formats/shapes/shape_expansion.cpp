@@ -93,10 +93,10 @@ static_assert(Frondel::Shape_type{kGeneralPoint}.description() == Frondel::Verte
   }
   const size_t yLength = VarintLengthInWord(yWord);
   if (yLength == 0 || yLength > left) return false;
-  const Axis x{grids.falseX, grids.xyUnits};
-  const Axis y{grids.falseY, grids.xyUnits};
-  point.vertex() = {.xy = {DecodeCell(VarintValueInWord(xWord, xLength), x),
-                           DecodeCell(VarintValueInWord(yWord, yLength), y)}};
+  const uint64_t xCell = VarintValueInWord(xWord, xLength);
+  const uint64_t yCell = VarintValueInWord(yWord, yLength);
+  point.vertex() = {.xy = {DecodeCell(xCell, {grids.falseX, grids.xyUnits}),
+                           DecodeCell(yCell, {grids.falseY, grids.xyUnits})}};
   point.set_description({});
   return true;
 }

@@ -144,8 +144,16 @@ inline size_t VarintLengthInWord(uint64_t word) {
 /// The value of a varint of `length` bytes, from one to eight, that `word` begins with: the seven
 /// low bits of each of its bytes side by side.
 inline uint64_t VarintValueInWord(uint64_t word, size_t length) {
-  if (length < sizeof word) word &= (uint64_t{1} << (8 * length)) - 1;
-  word &= 0x7F7F7F7F7F7F7F7F;
+  static constexpr uint64_t kLowBits[] = {0,
+                                          0x000000000000007F,
+                                          0x0000000000007F7F,
+                                          0x00000000007F7F7F,
+                                          0x000000007F7F7F7F,
+                                          0x0000007F7F7F7F7F,
+                                          0x00007F7F7F7F7F7F,
+                                          0x007F7F7F7F7F7F7F,
+                                          0x7F7F7F7F7F7F7F7F};
+  word &= kLowBits[length];
   word = (word & 0x007F007F007F007F) | (word & 0x7F007F007F007F00) >> 1;
   word = (word & 0x00003FFF00003FFF) | (word & 0x3FFF00003FFF0000) >> 2;
   return (word & 0x000000000FFFFFFF) | (word & 0x0FFFFFFF00000000) >> 4;

@@ -139,10 +139,7 @@ const sqlite3_module kModule = {
 
 HRESULT IdsInOrder::Gather(std::vector<int64_t>& ids) {
   try {
-    RETURN_IF_FAILED(source_.ForEachRow([&] {
-      ids.push_back(source_.Column(0).Integer());
-      return S_OK;
-    }));
+    RETURN_IF_FAILED(source_.ReadIntegers(ids));
   } catch (const std::bad_alloc&) {
     source_.Reset();
     return E_OUTOFMEMORY;

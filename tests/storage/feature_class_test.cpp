@@ -801,6 +801,18 @@ TEST_P(FeatureClass, ReadsTheTreesCandidatesInTheOrderOfTheirIdsAsAConditionRead
             expected);
   EXPECT_FALSE(updated.empty());
 
+  // A field added since is read by the tree's road too.
+  ASSERT_OK(wells->AddField(MakeField(u"depth", qeltFieldTypeInteger)));
+  workspace_.PlainSql("UPDATE Wells SET depth = 2 * OBJECTID");
+  ICursorPtr widened;
+  ASSERT_OK(ITablePtr(wells)->Search(box, VARIANT_TRUE, &widened));
+  int found = 0;
+  while (widened->NextRow(&row) == S_OK) {
+    ++found;
+    EXPECT_EQ(ValueNamed(row, u"depth").lVal, 2 * ValueOf(row, &IRow::get_OID, -1));
+  }
+  EXPECT_EQ(found, std::ssize(updated));
+
   // A tree that can't be read fails the search on either road, rather than find fewer rows.
   workspace_.PlainSql("UPDATE \"Wells$shapes_node\" SET data = zeroblob(8) WHERE nodeno = 1");
   for (const TextView where : {u"", u"1 = 1"}) {

@@ -214,6 +214,7 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   bool IsPlain() const { return Identity().objectClassId < 0 && !Parent(); }
   /// Lets go of the plans and the writer kept for the columns as they were, whenever they change.
   void ForgetKeptPlans() {
+    idsInOrderText_.reset();
     updateById_.reset();
     fetchById_.reset();
     writers_.reset();
@@ -250,7 +251,9 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
     /// The column of `select` that holds each row's id, when `fetchById` is given; -1 for its last.
     int idColumn = -1;
   };
-  QueryText StatementsOf(const Request& request) const;
+  QueryText StatementsOf(const Request& request);
+  /// The statements of a request that reads its ids in order, which depend on its fields alone.
+  const QueryText& IdsInOrderStatementsOf(const Request& request);
   /// Runs the request's query for `cursor` to read. `bind`, when given, binds what the request's
   /// own parameters leave unbound.
   HRESULT RunQuery(const Request& request, ReadCursor& cursor,
@@ -335,6 +338,14 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   HRESULT ReserveWaitingId(int64_t& id);
 
   String browseName_;
+  /// The statements of the last request that read its ids in order, and the fields and table that
+  /// they were made for; none when the columns changed since.
+  struct IdsInOrderText {
+    std::vector<int32_t> fields;
+    String table;
+    QueryText text;
+  };
+  std::optional<IdsInOrderText> idsInOrderText_;
   /// The plan of the last update cursor on a clause that named one row by its id; null when the
   /// columns changed since.
   std::shared_ptr<const UpdatePlan> updateById_;

@@ -304,13 +304,25 @@ std::string SqliteTable::FromIdsInOrder() const {
          table + "._rowid_ = " + ids + ".id";
 }
 
-SqliteTable::QueryText SqliteTable::StatementsOf(const Request& request) const {
-  const std::string from = From(request);
-  if (!request.idsInOrder.empty()) {
-    const std::string list = QualifiedIdListOf(request);
-    return {request.selection.Select(list, FromIdsInOrder()), FetchById(list, from),
-            IdSource(request)};
+const SqliteTable::QueryText& SqliteTable::IdsInOrderStatementsOf(const Request& request) {
+  const auto sameFields = [&](const std::vector<int32_t>& fields) {
+    return std::ranges::equal(fields, request.sources, {}, {}, &ReadCursor::Source::field);
+  };
+  if (idsInOrderText_ && idsInOrderText_->table == schema_.name &&
+      sameFields(idsInOrderText_->fields)) {
+    return idsInOrderText_->text;
   }
+  IdsInOrderText made{{}, schema_.name, {}};
+  for (const auto& source : request.sources) made.fields.push_back(source.field);
+  const std::string list = QualifiedIdListOf(request);
+  made.text = {request.selection.Select(list, FromIdsInOrder()), FetchById(list, From(request)),
+               IdSource(request)};
+  return idsInOrderText_.emplace(std::move(made)).text;
+}
+
+SqliteTable::QueryText SqliteTable::StatementsOf(const Request& request) {
+  if (!request.idsInOrder.empty()) return IdsInOrderStatementsOf(request);
+  const std::string from = From(request);
   if (!schema_.hasRowIds || !request.selection.KeepsRowsApart()) {
     return {request.selection.Select(SelectList(request), from), ""};
   }
@@ -320,6 +332,9 @@ SqliteTable::QueryText SqliteTable::StatementsOf(const Request& request) const {
 
 HRESULT SqliteTable::RunQuery(const Request& request, ReadCursor& cursor,
                               const std::function<HRESULT(Statement&)>& bind) {
+  if (!request.idsInOrder.empty()) {
+    return RunQuery(request, IdsInOrderStatementsOf(request), request.rowId, cursor, bind);
+  }
   return RunQuery(request, StatementsOf(request), request.rowId, cursor, bind);
 }
 

@@ -11,6 +11,7 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
@@ -343,6 +344,158 @@ TEST_P(SchemaChangeCursors, WritesFromBeforeAFieldChangeStoreEachValueInTheField
           if (what.starts_with("set")) expected[2].count = "8";
         }
         EXPECT_EQ(Stored(), Expected(expected, change));
+      }
+    }
+  }
+}
+
+// An insert cursor opened before a field was added writes the columns that the table had then, and
+// a buffer made since may carry the new field: its value reaches its column, as a cursor opened
+// now would put it there, buffered or not, in an edit session or not. So does a global id added
+// since, which a row that comes without one is given. A buffer of another class is matched by name
+// as before, and a field of its that the table has no column for is passed over.
+TEST_P(SchemaChangeCursors, AnInsertCursorFromBeforeAFieldWasAddedStoresItFromABufferMadeSince) {
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  const ITablePtr sources = workspace_.CreateTable(
+      u"Sources",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"Count", qeltFieldTypeInteger),
+       MakeField(u"Extra", qeltFieldTypeInteger), MakeField(u"Elsewhere", qeltFieldTypeInteger)});
+  struct Case {
+    const char* name;
+    /// Makes the buffer after the field was added, and gives it its values.
+    std::function<IRowBufferPtr()> buffer;
+    const char* stored;
+  };
+  const auto own = [&](bool extra) {
+    IRowBufferPtr buffer;
+    Must(table_->CreateRowBuffer(&buffer));
+    Must(PutValueNamed(buffer, u"Name", Variant(u"P5")));
+    Must(PutValueNamed(buffer, u"Count", 500));
+    if (extra) Must(PutValueNamed(buffer, u"Extra", 9));
+    return buffer;
+  };
+  const auto other = [&] {
+    IRowBufferPtr buffer;
+    Must(sources->CreateRowBuffer(&buffer));
+    Must(PutValueNamed(buffer, u"Count", 600));
+    Must(PutValueNamed(buffer, u"Extra", 6));
+    Must(PutValueNamed(buffer, u"Elsewhere", 66));
+    return buffer;
+  };
+  const Case cases[] = {
+      {"own buffer", [&] { return own(true); }, "5|P5|NULL|500|9"},
+      {"buffer of another class", other, "5|NULL|NULL|600|6"},
+  };
+  for (const bool inSession : {false, true}) {
+    for (const VARIANT_BOOL buffered : {VARIANT_FALSE, VARIANT_TRUE}) {
+      for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.name) + (buffered ? ", buffered" : "") +
+                     (inSession ? ", in a session" : ""));
+        MakeTable();
+        if (inSession) {
+          ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+        }
+        ICursorPtr cursor;
+        ASSERT_OK(table_->Insert(buffered, &cursor));
+        ASSERT_OK(Make(Change::kAdd));
+        // Two rows, so that a buffering cursor may hold the second with the first.
+        for (int32_t row = 0; row < 2; ++row) {
+          Variant id;
+          EXPECT_OK(cursor->InsertRow(each.buffer(), &id));
+        }
+        EXPECT_OK(cursor->Flush());
+        cursor = nullptr;
+        if (inSession) {
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
+        const std::string sixth = std::string(each.stored).replace(0, 1, "6");
+        EXPECT_EQ(workspace_.PlainSql("SELECT * FROM " + name_ + " WHERE OBJECTID > 4"),
+                  std::string(each.stored) + "\n" + sixth);
+      }
+    }
+  }
+
+  // A global id added since is given to a row that comes without one, and written into its buffer.
+  for (const VARIANT_BOOL buffered : {VARIANT_FALSE, VARIANT_TRUE}) {
+    SCOPED_TRACE(buffered ? "global id, buffered" : "global id");
+    MakeTable();
+    ICursorPtr cursor;
+    ASSERT_OK(table_->Insert(buffered, &cursor));
+    ASSERT_OK(IClassSchemaEdit3Ptr(table_)->AddGlobalID(u"GlobalID"));
+    const IRowBufferPtr buffer = own(false);
+    Variant id;
+    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    ASSERT_OK(cursor->Flush());
+    const std::string given = ToUtf8(TextOf(ValueNamed(buffer, u"GlobalID")));
+    EXPECT_EQ(given.size(), 38u) << given;
+    EXPECT_EQ(workspace_.PlainSql("SELECT GlobalID FROM " + name_ + " WHERE OBJECTID = 5"), given);
+  }
+}
+
+// A buffer made before a field was deleted, inserted through a cursor opened since: a value
+// given to that field is refused as a field that is not found, and nothing of the row is written,
+// as a store of such a row is refused; one that the buffer only started with is let go. A buffer of
+// another class may carry a field of that name, which is passed over as any other that the table
+// has no column for.
+TEST_P(SchemaChangeCursors, ABufferFromBeforeAFieldWasDeletedIsRefusedWithAValueForIt) {
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  const ITablePtr sources = workspace_.CreateTable(
+      u"Sources", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                   MakeField(u"Count", qeltFieldTypeInteger)});
+  struct Case {
+    const char* name;
+    /// Makes the buffer before the field is deleted, and gives it its values.
+    std::function<IRowBufferPtr()> buffer;
+    HRESULT result;
+  };
+  const auto own = [&](bool named) {
+    return [=, this] {
+      IRowBufferPtr buffer;
+      Must(table_->CreateRowBuffer(&buffer));
+      if (named) Must(PutValueNamed(buffer, u"Name", Variant(u"P5")));
+      Must(PutValueNamed(buffer, u"Count", 500));
+      return buffer;
+    };
+  };
+  const Case cases[] = {
+      {"name given", own(true), kErrorFieldNotFound},
+      {"name not given", own(false), S_OK},
+      {"buffer of another class",
+       [&] {
+         IRowBufferPtr buffer;
+         Must(sources->CreateRowBuffer(&buffer));
+         Must(PutValueNamed(buffer, u"Name", Variant(u"S")));
+         Must(PutValueNamed(buffer, u"Count", 500));
+         return buffer;
+       },
+       S_OK},
+  };
+  for (const bool inSession : {false, true}) {
+    for (const VARIANT_BOOL buffered : {VARIANT_FALSE, VARIANT_TRUE}) {
+      for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.name) + (buffered ? ", buffered" : "") +
+                     (inSession ? ", in a session" : ""));
+        MakeTable();
+        if (inSession) {
+          ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+        }
+        const IRowBufferPtr buffer = each.buffer();
+        ASSERT_OK(Make(Change::kDelete));
+        ICursorPtr cursor;
+        ASSERT_OK(table_->Insert(buffered, &cursor));
+        Variant id;
+        const HRESULT inserted = cursor->InsertRow(buffer, &id);
+        EXPECT_EQ(inserted, each.result) << std::hex << inserted;
+        if (FAILED(inserted)) {
+          EXPECT_EQ(TakeErrorText(), "Name\n");
+        }
+        EXPECT_OK(cursor->Flush());
+        cursor = nullptr;
+        if (inSession) {
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
+        EXPECT_EQ(workspace_.PlainSql("SELECT * FROM " + name_ + " WHERE OBJECTID > 4"),
+                  SUCCEEDED(each.result) ? "5|NULL|500" : "");
       }
     }
   }

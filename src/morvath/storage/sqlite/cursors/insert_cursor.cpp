@@ -4,7 +4,10 @@
 #include <string>
 
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/platform/com/guid_text.h"
@@ -26,14 +29,46 @@ bool IsObject(const Variant& value) {
   return value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH || (value.vt & VT_BYREF) != 0;
 }
 
+/// Keeps the global id that the buffer's `field` gave in `value`, when it was given one, or when
+/// the row keeps its identity; otherwise the row gets a new one. The buffer then holds it too.
+HRESULT SettleGlobalIdValue(IRowBuffer& buffer, int32_t field, bool keepIdentity, Variant& value,
+                            String& settled) {
+  const bool hasOne = ParseGuid(TextOf(value)).value_or(GUID{}) != GUID{};
+  if (!hasOne || !(keepIdentity || WasSet(buffer, field))) value = GuidToText(NewGuid());
+  settled = String(TextOf(value));
+  if (field < 0) return S_OK;
+
+  // Not marked as set, it is replaced when the buffer is inserted again.
+  const IRowBufferImplPtr internal(&buffer);
+  const IRowBufferChangeMarksPtr marks(&buffer);
+  if (!internal || !marks) return S_OK;
+  RETURN_IF_FAILED(internal->put_InternalGlobalID(field, settled));
+  return marks->put_FieldChanged(field, VARIANT_FALSE);
+}
+
+/// Whether `fields` has a field for a column of `now` that `before` lacks.
+bool CarriesGainedColumn(const Columns& before, const Columns& now, IFields* fields) {
+  return std::ranges::any_of(now, [&](const Column& column) {
+    return IndexOfColumn(before, column.name) < 0 && IndexOfField(fields, column.name) >= 0;
+  });
+}
+
+/// Whether the buffer is a row of `table`.
+bool IsRowOf(IRowBuffer& buffer, ITable* table) {
+  const IRowPtr row(&buffer);
+  return row && table && IsSameObject(ObjectOf(row, &IRow::get_Table), table);
+}
+
 }  // namespace
 
 InsertCursor::InsertCursor(SqliteWorkspace& workspace, RowShape shape, bool buffering,
-                           std::unique_ptr<RowWriter> writer, const int64_t* waitingIdsUpTo)
+                           std::unique_ptr<RowWriter> writer, const int64_t* waitingIdsUpTo,
+                           WriterMaker writerNow)
     : Implements(workspace, std::move(shape)),
       buffering_(buffering),
       writer_(std::move(writer)),
-      waitingIdsUpTo_(waitingIdsUpTo) {
+      waitingIdsUpTo_(waitingIdsUpTo),
+      writerNow_(std::move(writerNow)) {
   const Columns& columns = writer_->Table().columns;
   const auto globalId = std::ranges::find(columns, qeltFieldTypeGlobalID, &Column::type);
   if (globalId != columns.end()) globalIdColumn_ = static_cast<int32_t>(globalId - columns.begin());
@@ -43,19 +78,51 @@ HRESULT InsertCursor::SettleGlobalId(IRowBuffer& buffer, bool keepIdentity) {
   const int32_t column = globalIdColumn_;
   RETURN_IF_FAILED(
       values_.Read(buffer, [&](int32_t field) { return field == values_.FieldOf(column); }));
-  Variant& value = values_.Values()[column];
-  const int32_t field = values_.FieldOf(column);
-  const bool hasOne = ParseGuid(TextOf(value)).value_or(GUID{}) != GUID{};
-  if (!hasOne || !(keepIdentity || WasSet(buffer, field))) value = GuidToText(NewGuid());
-  settledGlobalId_ = String(TextOf(value));
-  if (field < 0) return S_OK;
+  return SettleGlobalIdValue(buffer, values_.FieldOf(column), keepIdentity,
+                             values_.Values()[column], settledGlobalId_);
+}
 
-  // Not marked as set, it is replaced when the buffer is inserted again.
-  const IRowBufferImplPtr internal(&buffer);
-  const IRowBufferChangeMarksPtr marks(&buffer);
-  if (!internal || !marks) return S_OK;
-  RETURN_IF_FAILED(internal->put_InternalGlobalID(field, settledGlobalId_));
-  return marks->put_FieldChanged(field, VARIANT_FALSE);
+HRESULT InsertCursor::TakeColumnsNow(IRowBuffer& buffer, bool keepIdentity, RowWriter*& writer,
+                                     RowWriter::Values*& values) {
+  IFields* const fields = values_.MatchedFields();
+  const int64_t schema = Db().LocalSchemaChanges();
+  if (fields != otherFields_.Get() || schema != otherFieldsSeenAt_) {
+    columnsNow_.reset();
+    otherFields_ = fields;
+    otherFieldsSeenAt_ = schema;
+    ownsOtherFields_ = IsRowOf(buffer, shape_.table);
+    std::unique_ptr<RowWriter> now = writerNow_ ? writerNow_() : nullptr;
+    if (now && CarriesGainedColumn(writer_->Table().columns, now->Table().columns, fields)) {
+      columnsNow_ = std::make_unique<LentWriter>(std::move(now));
+    }
+  }
+  // A buffer of this class made before one of its fields was deleted may carry a value for it,
+  // which no column takes: it is refused, as a store of such a row is. A buffer of another class
+  // may carry fields that this one never had, which are passed over.
+  if (ownsOtherFields_ && shape_.owner) {
+    const IRowPtr row(&buffer);
+    RETURN_IF_FAILED(RefuseValueForGoneField(*shape_.owner, row));
+  }
+  if (!columnsNow_) return S_OK;
+
+  RowValues& now = columnsNow_->values;
+  RETURN_IF_FAILED(now.ReadWhole(buffer));
+  const Columns& own = writer_->Table().columns;
+  const Columns& columns = columnsNow_->writer->Table().columns;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    Variant& value = now.Values()[i];
+    // What was read for the cursor's own columns, and the ids settled there, hold for them now.
+    if (const int32_t ownColumn = IndexOfColumn(own, columns[i].name); ownColumn >= 0) {
+      value = values_.Values()[ownColumn];
+    } else if (columns[i].type == qeltFieldTypeGlobalID) {
+      String settled;
+      RETURN_IF_FAILED(SettleGlobalIdValue(buffer, now.FieldOf(static_cast<int32_t>(i)),
+                                           keepIdentity, value, settled));
+    }
+  }
+  writer = columnsNow_->writer.get();
+  values = &now.Values();
+  return S_OK;
 }
 
 bool InsertCursor::NextIdKnown() const {
@@ -221,8 +288,13 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   // The rows held go in before this one.
   if (heldCount_ > 0) WriteHeld();
   if (!refusals_.empty()) return TellRefusal();
+  RowWriter* writer = writer_.get();
+  RowWriter::Values* values = &values_.Values();
+  if (values_.MatchedFields() != shape_.fields.Get()) {
+    RETURN_IF_FAILED(TakeColumnsNow(*buffer, keepIdentity, writer, values));
+  }
   bool known = !keepIdentity || NextIdKnown();
-  RETURN_IF_FAILED(Write(buffering_, [&] { return writer_->Insert(values_.Values(), id); }));
+  RETURN_IF_FAILED(Write(buffering_, [&] { return writer->Insert(*values, id); }));
   if (idColumn < 0) return Events() ? Events()->FireOnCursorInsert(buffer, id) : S_OK;
   // A trigger may have inserted rows of its own with this one, under the id that would follow it:
   // the next id is then read from the table again.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,10 +28,16 @@ namespace morvath::sqlite {
 class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInsert>,
                            private HeldWrites {
  public:
+  /// Makes a writer of the table's columns as they are at the time.
+  using WriterMaker = std::function<std::unique_ptr<RowWriter>()>;
+
   /// `waitingIdsUpTo`, when given, is the highest id that the table gave to a row whose insert
-  /// waits, which the cursor gives to no other row. The table outlives the cursor.
+  /// waits, which the cursor gives to no other row. `writerNow`, when given, makes a writer of the
+  /// table's columns as they are then, for a buffer that carries a field whose column the table
+  /// gained after `writer` was made. The table outlives the cursor.
   InsertCursor(SqliteWorkspace& workspace, RowShape shape, bool buffering,
-               std::unique_ptr<RowWriter> writer, const int64_t* waitingIdsUpTo = nullptr);
+               std::unique_ptr<RowWriter> writer, const int64_t* waitingIdsUpTo = nullptr,
+               WriterMaker writerNow = {});
 
   /// The row gets a new object id. It gets a new global id too, which is written into the buffer,
   /// unless one was put there for it.
@@ -53,6 +60,12 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
 
   HRESULT Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id);
   HRESULT SettleGlobalId(IRowBuffer& buffer, bool keepIdentity);
+  /// For a buffer whose fields are not the cursor's own, whose values were read: a buffer made
+  /// after a field was added, or renamed, carries it, and the table's columns as they are now take
+  /// its value, as a cursor opened now would write it. `writer` and `values` are then those of the
+  /// columns now, with the ids settled for the row; otherwise they are left as they are.
+  HRESULT TakeColumnsNow(IRowBuffer& buffer, bool keepIdentity, RowWriter*& writer,
+                         RowWriter::Values*& values);
   /// The id that the table hands out next, never one that it gave before. `followsLast` tells
   /// whether it is the id after the highest that the table gave out, as this cursor saw it last.
   HRESULT ReserveId(int64_t& id, bool& followsLast);
@@ -85,6 +98,14 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   const std::unique_ptr<RowWriter> writer_;
   const int64_t* const waitingIdsUpTo_;
   RowValues values_{writer_->Table().columns};
+  const WriterMaker writerNow_;
+  /// The writer of the columns as they are now, once a buffer needed it; null otherwise. It was
+  /// made for the buffer fields `otherFields_`, as the schema stood at `otherFieldsSeenAt_`.
+  std::unique_ptr<LentWriter> columnsNow_;
+  IFieldsPtr otherFields_;
+  int64_t otherFieldsSeenAt_ = -1;
+  /// Whether the buffers of `otherFields_` are rows of this cursor's class.
+  bool ownsOtherFields_ = false;
   int32_t globalIdColumn_ = -1;
   String settledGlobalId_;
   int64_t nextId_ = 0;

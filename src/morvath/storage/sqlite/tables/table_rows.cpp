@@ -519,8 +519,9 @@ HRESULT SqliteTable::InsertBasic(VARIANT_BOOL useBuffering, ICursor** cursor) {
   RETURN_IF_FAILED(CheckWritable());
   // The cursor stamps its rows with the editor and the time of its opening.
   RETURN_IF_FAILED(CacheEditorTrackingInfo());
-  const auto opened = MakeObject<InsertCursor>(*workspace_, WholeRowShape(), useBuffering,
-                                               MakeWriter(), &waitingIdsUpTo_);
+  const auto opened =
+      MakeObject<InsertCursor>(*workspace_, WholeRowShape(), useBuffering, MakeWriter(),
+                               &waitingIdsUpTo_, [this] { return MakeWriter(); });
   RETURN_IF_FAILED(opened->Start());
   return Answer(cursor, opened);
 }

@@ -149,5 +149,32 @@ TEST(ObjectCache, TakesInTheRowsOfAnotherWhoseIdsItLacks) {
   EXPECT_EQ(cached.cache->MergeCache(nullptr), E_INVALIDARG);
 }
 
+// A row that both caches hold, under the ids it had when each took it, comes under the other's id
+// when this cache lacks that id, as a row cached again does, and keeps its own otherwise; either
+// way it is found by one id, and by none once it leaves.
+TEST(ObjectCache, MergesARowThatItHoldsUnderAnotherIdAsARowCachedAgain) {
+  Cached cached;
+  const IObjectCachePtr other = CreateObject<IObjectCache>(kObjectCacheClass);
+  const IRowPtr moved = cached.Row(5);
+  const IRowPtr kept = cached.Row(3);
+  const IRowPtr holder = cached.Row(9);
+  for (const IRowPtr& row : {moved, kept, holder}) cached.Cache(row);
+  ASSERT_OK(IRowBufferImplPtr(moved)->put_InternalObjectID(7));
+  ASSERT_OK(other->CacheRow(moved));
+  ASSERT_OK(IRowBufferImplPtr(kept)->put_InternalObjectID(9));
+  ASSERT_OK(other->CacheRow(kept));
+  ASSERT_OK(cached.cache->MergeCache(other));
+  cached.rowOfId = {{7, moved.Get()}, {3, kept.Get()}, {9, holder.Get()}};
+  cached.idOfRow = {{moved.Get(), 7}, {kept.Get(), 3}, {holder.Get(), 9}};
+  const std::vector<int64_t> ids{3, 5, 7, 9};
+  cached.ExpectFound(cached.cache, ids);
+
+  for (const IRowPtr& row : {moved, kept, holder}) {
+    cached.Uncache(row);
+    cached.ExpectFound(cached.cache, ids);
+  }
+  EXPECT_EQ(cached.cache->UncacheRow(moved), S_FALSE);
+}
+
 }  // namespace
 }  // namespace morvath

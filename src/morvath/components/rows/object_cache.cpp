@@ -156,10 +156,12 @@ class ObjectCache final : public Implements<IObjectCache> {
     if (!merged) return E_INVALIDARG;
     if (merged == this) return S_OK;
     merged->idOfRow_.ForEach([&](IRow* row, int64_t oid) {
-      if (!rowOfId_.Find(oid)) {
-        rowOfId_.Put(oid, row);
-        idOfRow_.Put(row, oid);
-      }
+      if (rowOfId_.Find(oid)) return;
+      // A row that this cache holds under another id leaves it, as when it is cached again under
+      // the id it came with: a row is found by one id only, and leaves by its pointer from all.
+      if (const int64_t* known = idOfRow_.Find(row)) rowOfId_.Erase(*known);
+      rowOfId_.Put(oid, row);
+      idOfRow_.Put(row, oid);
     });
     merged->rowOfId_.Clear();
     merged->idOfRow_.Clear();

@@ -9,6 +9,7 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/classes/class_schema_edit.h"
@@ -18,6 +19,8 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -498,6 +501,88 @@ TEST_P(SchemaChangeCursors, ABufferFromBeforeAFieldWasDeletedIsRefusedWithAValue
                   SUCCEEDED(each.result) ? "5|NULL|500" : "");
       }
     }
+  }
+}
+
+/// The edit session of a class of another kind, which writes rows as storage does: field by field
+/// as their names match.
+class SessionOfAnotherKind final : public Implements<ITableWrite> {
+ public:
+  explicit SessionOfAnotherKind(FdbClass& table) : table_(table) {}
+
+  HRESULT WriteRow(IRow* row) override {
+    ++sent;
+    return table_.UpdateArray(&row, 1, false);
+  }
+  HRESULT WriteRows(ISet* rows) override {
+    ++sent;
+    std::vector<IRow*> members;
+    RETURN_IF_FAILED(ForEachMember<IRow>(rows, [&](IRow* row) { members.push_back(row); }));
+    return table_.UpdateArray(members.data(), members.size(), false);
+  }
+  HRESULT RemoveRow(IRow*) override { return E_NOTIMPL; }
+  HRESULT RemoveRows(ISet*) override { return E_NOTIMPL; }
+  HRESULT UpdateRows(IQueryFilter*, VARIANT_BOOL, ICursor**) override { return E_NOTIMPL; }
+  HRESULT InsertRows(VARIANT_BOOL, ICursor**) override { return E_NOTIMPL; }
+  HRESULT DeleteRows(ISet*) override { return E_NOTIMPL; }
+
+  int sent = 0;
+
+ private:
+  FdbClass& table_;
+};
+
+// A class of another kind writes through its own edit session. A row made for the fields as they
+// were before one was deleted, stored alone or in a set, is refused with a value given to that
+// field, as on every other road, and the session is sent nothing of it; one with a value only
+// fetched for it is sent.
+TEST_P(SchemaChangeCursors, TheSessionOfAClassOfAnotherKindIsSentNoValueForADeletedField) {
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  const struct {
+    const char* name;
+    bool inSet;
+    std::vector<const char16_t*> given;
+  } cases[] = {
+      {"store", false, {u"Count"}},
+      {"store, name given", false, {u"Name", u"Count"}},
+      {"set", true, {u"Count"}},
+      {"set, name given", true, {u"Name", u"Count"}},
+  };
+  for (const auto& [name, inSet, given] : cases) {
+    SCOPED_TRACE(name);
+    MakeTable();
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    FdbClass& table = *ImplementationOf<FdbClass>(table_.Get());
+    const auto session = MakeObject<SessionOfAnotherKind>(table);
+    table.EditState().sessionWriter = session;
+    IRowPtr second, third;
+    ASSERT_OK(table_->GetRow(2, &second));
+    ASSERT_OK(table_->GetRow(3, &third));
+    ASSERT_OK(Make(Change::kDelete));
+    for (const char16_t* field : given) ASSERT_OK(PutValueNamed(second, field, 7));
+    ASSERT_OK(PutValueNamed(third, u"Count", 8));
+    HRESULT result = S_OK;
+    if (inSet) {
+      const ISetPtr set = MakeSet();
+      ASSERT_OK(set->Add(second));
+      ASSERT_OK(set->Add(third));
+      result = ITableWritePtr(table_)->WriteRows(set);
+    } else {
+      result = second->Store();
+    }
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+
+    std::vector<Parcel> expected = kParcels;
+    if (given.size() > 1) {
+      EXPECT_EQ(result, kErrorFieldNotFound) << std::hex << result;
+      EXPECT_EQ(session->sent, 0);
+    } else {
+      EXPECT_OK(result);
+      EXPECT_EQ(session->sent, 1);
+      expected[1].count = "7";
+      if (inSet) expected[2].count = "8";
+    }
+    EXPECT_EQ(Stored(), Expected(expected, Change::kDelete));
   }
 }
 

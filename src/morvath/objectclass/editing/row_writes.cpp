@@ -9,6 +9,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/row_write_scope.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/errors/editing.h"
@@ -88,12 +89,27 @@ HRESULT SettleShapes(FdbClass& table, ISet& rows) {
   return SettleShapes(table, members.data(), members.size());
 }
 
+/// The edit session of a class of another kind may write a row field by field as the names
+/// match, as storage does: a value given to a field deleted since is refused before the row, or
+/// any row of the set, is sent, as on the other roads.
+HRESULT RefuseValuesForGoneFields(FdbClass& table, IRow* row) {
+  const HRESULT checked = RefuseValueForGoneField(table, row);
+  return FAILED(checked) ? checked : S_OK;
+}
+
+HRESULT RefuseValuesForGoneFields(FdbClass& table, ISet* rows) {
+  RETURN_IF_FAILED(
+      ForEachMember<IRow>(rows, [&](IRow* row) { return RefuseValuesForGoneFields(table, row); }));
+  return rows->Reset();
+}
+
 /// Sends one row or a set on its way, by the operation that each destination has for it.
 template <class Rows>
 HRESULT Send(FdbClass& table, Rows* rows, bool deletes, HRESULT (ITableWrite::*toSession)(Rows*),
              HRESULT (PendingChanges::*toPending)(Rows*), HRESULT (ITableImpl::*toStorage)(Rows*)) {
   switch (RouteOfWrites(table)) {
     case Route::kSession:
+      if (!deletes) RETURN_IF_FAILED(RefuseValuesForGoneFields(table, rows));
       return (*table.EditState().sessionWriter.*toSession)(rows);
     case Route::kPending:
       return (table.Pending().*toPending)(rows);

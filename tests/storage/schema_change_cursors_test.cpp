@@ -586,6 +586,52 @@ TEST_P(SchemaChangeCursors, TheSessionOfAClassOfAnotherKindIsSentNoValueForADele
   }
 }
 
+// A new row is made for the fields as they are when it is made, and is in storage from then on. A
+// store of it after one of its fields was deleted writes the values given to the others, and a
+// value given to the deleted field, before the delete or after it, is refused as a field that is
+// not found, with nothing of the store written, in an edit session and outside one.
+TEST_P(SchemaChangeCursors, ANewRowFromBeforeAFieldWasDeletedIsStoredWithoutAValueForIt) {
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  enum class Named { kNot, kBefore, kAfter };
+  for (const bool inSession : {false, true}) {
+    for (const Named named : {Named::kNot, Named::kBefore, Named::kAfter}) {
+      SCOPED_TRACE(std::string(named == Named::kNot      ? "name not given"
+                               : named == Named::kBefore ? "name given before"
+                                                         : "name given after") +
+                   (inSession ? ", in a session" : ""));
+      MakeTable();
+      if (inSession) {
+        ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+      }
+      IRowPtr row;
+      ASSERT_OK(table_->CreateRow(&row));
+      ASSERT_OK(PutValueNamed(row, u"Height", 50));
+      if (named == Named::kBefore) {
+        ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"P5")));
+      }
+      ASSERT_OK(Make(Change::kDelete));
+      if (named == Named::kAfter) {
+        ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"P5")));
+      }
+      ASSERT_OK(PutValueNamed(row, u"Count", 500));
+      const HRESULT stored = row->Store();
+      if (inSession) {
+        ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      }
+      std::vector<Parcel> expected = kParcels;
+      if (named != Named::kNot) {
+        EXPECT_EQ(stored, kErrorFieldNotFound) << std::hex << stored;
+        EXPECT_EQ(TakeErrorText(), "Name\n");
+        expected.push_back({"5", "", "NULL", "NULL"});
+      } else {
+        EXPECT_OK(stored);
+        expected.push_back({"5", "", "50", "500"});
+      }
+      EXPECT_EQ(Stored(), Expected(expected, Change::kDelete));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, SchemaChangeCursors, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/table_write.h"
@@ -633,6 +634,75 @@ TEST_P(SchemaChangeCursors, ANewRowFromBeforeAFieldWasDeletedIsStoredWithoutAVal
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, SchemaChangeCursors, testing::ValuesIn(kBothSchemaForms));
+
+// A field renamed keeps its object, and so rows fetched before show it under its new name. An
+// update cursor opened before writes the columns as they were named then: a value given to the
+// renamed field is refused as a field that is not found, and nothing of the row is written, whether
+// or not the cursor wrote a row before the rename; the other fields are written. A row stored by
+// itself writes each value under the field's name as it is now. (Only a workspace that keeps its
+// schema in the item catalog renames a field.)
+TEST(SchemaChangeCursorsOfTheCatalog, AnUpdateCursorFromBeforeAFieldWasRenamedRefusesAValueForIt) {
+  const TempWorkspace workspace(SchemaForm::kCatalog);
+  const IWorkspaceEditPtr edit(workspace.Get());
+  const struct {
+    const char* name;
+    /// Whether the cursor updates row 1 before the rename.
+    bool wroteBefore;
+    bool titleGiven;
+    bool stored;
+  } cases[] = {
+      {"count given", false, false, false},
+      {"title given", false, true, false},
+      {"written before, count given", true, false, false},
+      {"written before, title given", true, true, false},
+      {"row stored by itself, title given", false, true, true},
+  };
+  int made = 0;
+  for (const bool inSession : {false, true}) {
+    for (const auto& [name, wroteBefore, titleGiven, stored] : cases) {
+      SCOPED_TRACE(std::string(name) + (inSession ? ", in a session" : ""));
+      const std::string table = "Lots" + std::to_string(++made);
+      const ITablePtr lots =
+          workspace.CreateTable(FromUtf8(table),
+                                {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                                 MakeField(u"Count", qeltFieldTypeInteger)},
+                                kObjectClass);
+      InsertRow(lots, {{u"Name", Variant(u"a")}, {u"Count", 1}});
+      InsertRow(lots, {{u"Name", Variant(u"b")}, {u"Count", 2}});
+      if (inSession) {
+        ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+      }
+      ICursorPtr cursor;
+      IRowPtr row;
+      ASSERT_OK(lots->Update(nullptr, VARIANT_FALSE, &cursor));
+      ASSERT_OK(cursor->NextRow(&row));
+      if (wroteBefore) {
+        ASSERT_OK(PutValueNamed(row, u"Count", 10));
+        ASSERT_OK(cursor->UpdateRow(row));
+      }
+      ASSERT_OK(cursor->NextRow(&row));
+      ASSERT_OK(IClassSchemaEdit5Ptr(lots)->AlterFieldName(u"Name", u"Title"));
+      ASSERT_OK(PutValueNamed(row, u"Count", 20));
+      if (titleGiven) {
+        ASSERT_OK(PutValueNamed(row, u"Title", Variant(u"B")));
+      }
+      const HRESULT result = stored ? row->Store() : cursor->UpdateRow(row);
+      cursor = nullptr;
+      if (inSession) {
+        ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      }
+      std::string expected = wroteBefore ? "1|a|10\n" : "1|a|1\n";
+      if (titleGiven && !stored) {
+        EXPECT_EQ(result, kErrorFieldNotFound) << std::hex << result;
+        expected += "2|b|2";
+      } else {
+        EXPECT_OK(result);
+        expected += titleGiven ? "2|B|20" : "2|b|20";
+      }
+      EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Title, Count FROM " + table), expected);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace morvath

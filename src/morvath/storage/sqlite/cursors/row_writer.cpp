@@ -173,10 +173,12 @@ HRESULT RowValues::MatchFields(IRowBuffer& buffer) {
   for (size_t i = 0; i < columns_.size(); ++i) {
     RETURN_IF_FAILED(fields->FindField(columns_[i].name, &fieldOfColumn_[i]));
   }
+  const int32_t count = FieldCountOf(fields);
+  leavesFieldsOut_ =
+      std::ranges::count_if(fieldOfColumn_, [](int32_t field) { return field >= 0; }) < count;
   identityRecordCount_ = -1;
   const int32_t* map = nullptr;
   if (const IFieldsSubsetPtr subset{fields}; subset && SUCCEEDED(subset->get_FieldMap(&map))) {
-    const int32_t count = FieldCountOf(fields);
     bool identity = map != nullptr;
     for (int32_t i = 0; identity && i < count; ++i) identity = map[i] == i;
     if (identity) identityRecordCount_ = count;

@@ -131,6 +131,9 @@ class RowValues {
   IFields* MatchedFields() const { return matchedFields_.Get(); }
   /// In the buffer that was read last; -1 when it has no such field.
   int32_t FieldOf(int32_t column) const { return fieldOfColumn_[column]; }
+  /// Whether the buffer that was read last has a field that no column is for: one of another
+  /// class, or one renamed or deleted since the columns were read.
+  bool LeavesFieldsOut() const { return leavesFieldsOut_; }
 
  private:
   HRESULT MatchFields(IRowBuffer& buffer);
@@ -154,6 +157,7 @@ class RowValues {
   /// The number of the matched fields, when the field map puts each value at the field's own
   /// position; -1 otherwise.
   int32_t identityRecordCount_ = -1;
+  bool leavesFieldsOut_ = false;
 };
 
 /// A writer with the values that it was last handed, lent from one cursor to the next.

@@ -1,10 +1,14 @@
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "morvath/components/rows/row.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
@@ -173,6 +177,22 @@ HRESULT UpdateCursor::ReadChanges(IRow& row, const PlainRow* ours) {
   });
 }
 
+HRESULT UpdateCursor::RefuseValueWithoutColumn(IRow& row) const {
+  if (!IsSameObject(ObjectOf(&row, &IRow::get_Table), shape_.table)) return S_OK;
+  IFields* const fields = values_.MatchedFields();
+  std::vector<bool> written(FieldCountOf(fields), false);
+  for (int32_t column = 0; column < std::ssize(writer_.Table().columns); ++column) {
+    if (const int32_t field = values_.FieldOf(column); field >= 0) written[field] = true;
+  }
+  const IRowFieldChangesPtr changes(&row);
+  return ForEachField(fields, [&](int32_t index, IField* field) -> HRESULT {
+    if (written[index]) return S_OK;
+    VARIANT_BOOL given = VARIANT_TRUE;
+    if (changes) RETURN_IF_FAILED(changes->get_FieldChanged(index, &given));
+    return given ? FdaCoreUtil::ChainError(kErrorFieldNotFound, ITable::kId, NameOf(field)) : S_OK;
+  });
+}
+
 HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!row) return E_POINTER;
   if (!currentId_) return RefuseWithoutCurrentRow();
@@ -186,6 +206,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
 
   RETURN_IF_FAILED(ReadChanges(*row, ours));
+  if (values_.LeavesFieldsOut()) RETURN_IF_FAILED(RefuseValueWithoutColumn(*row));
   bool readingOn = false;
   const bool more = PrepareUpdate(readingOn);
   RETURN_IF_FAILED(Write(more, [&] {

@@ -51,6 +51,11 @@ class UpdateCursor final : public ReadCursor {
   /// Takes the values of `row` that the update writes: of the current row, or another object for
   /// it, those that changed; of any other object, all.
   HRESULT ReadChanges(IRow& row, const PlainRow* ours);
+  /// A row of this class whose fields were read with a field that no column is for, as one renamed
+  /// or deleted since the cursor opened, would lose a value given to it: it is refused with the
+  /// code of a field that is not found. A row of another class may carry fields that this one
+  /// never had, which are passed over.
+  HRESULT RefuseValueWithoutColumn(IRow& row) const;
   /// Whether rows are left to come. Settling that ends the query, as a write would.
   bool HasMoreRows();
   /// Readies the update of the current row with `values_`: tells whether rows are left, and

@@ -64,7 +64,10 @@ HRESULT FeatureRow::get_Shape(IGeometry** shape) {
   if (shapeIndex_ == -1) return S_OK;
   const VARIANT* value = nullptr;
   RETURN_IF_FAILED(Values().Peek(shapeIndex_, &value));
-  *shape = ObjectOf<IGeometry>(*value).Detach();
+  // As ObjectOf answers, asked in place: every feature that is read is asked for its shape.
+  if (value->vt == VT_UNKNOWN || value->vt == VT_DISPATCH) {
+    *shape = IGeometryPtr(value->punkVal).Detach();
+  }
   return S_OK;
 }
 

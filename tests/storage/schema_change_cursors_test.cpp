@@ -434,6 +434,25 @@ TEST_P(SchemaChangeCursors, AnInsertCursorFromBeforeAFieldWasAddedStoresItFromAB
     EXPECT_EQ(given.size(), 38u) << given;
     EXPECT_EQ(workspace_.PlainSql("SELECT GlobalID FROM " + name_ + " WHERE OBJECTID = 5"), given);
   }
+  // So is a row from a buffer made before it was added, which has no field for it.
+  for (const VARIANT_BOOL buffered : {VARIANT_FALSE, VARIANT_TRUE}) {
+    SCOPED_TRACE(buffered ? "global id, buffer from before, buffered"
+                          : "global id, buffer from before");
+    MakeTable();
+    ICursorPtr cursor;
+    ASSERT_OK(table_->Insert(buffered, &cursor));
+    const IRowBufferPtr buffer = own(false);
+    ASSERT_OK(IClassSchemaEdit3Ptr(table_)->AddGlobalID(u"GlobalID"));
+    for (int32_t row = 0; row < 2; ++row) {
+      Variant id;
+      ASSERT_OK(cursor->InsertRow(buffer, &id));
+    }
+    ASSERT_OK(cursor->Flush());
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name, Count, length(GlobalID) FROM " + name_ +
+                                  " WHERE OBJECTID > 4"),
+              "5|P5|500|38\n6|P5|500|38");
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(DISTINCT GlobalID) FROM " + name_), "6");
+  }
 }
 
 // A buffer made before a field was deleted, inserted through a cursor opened since: a value

@@ -46,10 +46,12 @@ HRESULT SettleGlobalIdValue(IRowBuffer& buffer, int32_t field, bool keepIdentity
   return marks->put_FieldChanged(field, VARIANT_FALSE);
 }
 
-/// Whether `fields` has a field for a column of `now` that `before` lacks.
+/// Whether `fields` has a field for a column of `now` that `before` lacks, or `now` has a global
+/// id column that `before` lacks, which each row is given a value for.
 bool CarriesGainedColumn(const Columns& before, const Columns& now, IFields* fields) {
   return std::ranges::any_of(now, [&](const Column& column) {
-    return IndexOfColumn(before, column.name) < 0 && IndexOfField(fields, column.name) >= 0;
+    return IndexOfColumn(before, column.name) < 0 &&
+           (column.type == qeltFieldTypeGlobalID || IndexOfField(fields, column.name) >= 0);
   });
 }
 
@@ -72,6 +74,7 @@ InsertCursor::InsertCursor(SqliteWorkspace& workspace, RowShape shape, bool buff
   const Columns& columns = writer_->Table().columns;
   const auto globalId = std::ranges::find(columns, qeltFieldTypeGlobalID, &Column::type);
   if (globalId != columns.end()) globalIdColumn_ = static_cast<int32_t>(globalId - columns.begin());
+  globalIdSeenAt_ = Db().LocalSchemaChanges();
 }
 
 HRESULT InsertCursor::SettleGlobalId(IRowBuffer& buffer, bool keepIdentity) {
@@ -123,6 +126,19 @@ HRESULT InsertCursor::TakeColumnsNow(IRowBuffer& buffer, bool keepIdentity, RowW
   writer = columnsNow_->writer.get();
   values = &now.Values();
   return S_OK;
+}
+
+bool InsertCursor::SettleGainedGlobalId() {
+  globalIdSeenAt_ = Db().LocalSchemaChanges();
+  gainedGlobalId_ = false;
+  if (globalIdColumn_ >= 0 || !writerNow_) return false;
+  const std::unique_ptr<RowWriter> now = writerNow_();
+  if (!now) return false;
+  const Columns& own = writer_->Table().columns;
+  gainedGlobalId_ = std::ranges::any_of(now->Table().columns, [&](const Column& column) {
+    return column.type == qeltFieldTypeGlobalID && IndexOfColumn(own, column.name) < 0;
+  });
+  return gainedGlobalId_;
 }
 
 bool InsertCursor::NextIdKnown() const {
@@ -290,7 +306,7 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   if (!refusals_.empty()) return TellRefusal();
   RowWriter* writer = writer_.get();
   RowWriter::Values* values = &values_.Values();
-  if (values_.MatchedFields() != shape_.fields.Get()) {
+  if (values_.MatchedFields() != shape_.fields.Get() || GainedGlobalId()) {
     RETURN_IF_FAILED(TakeColumnsNow(*buffer, keepIdentity, writer, values));
   }
   bool known = !keepIdentity || NextIdKnown();
@@ -310,7 +326,9 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
 HRESULT InsertCursor::MayHold(bool& may) {
   may = false;
   if (!buffering_ || !writer_->InsertsTogether() || HasFeatures()) return S_OK;
-  if (!shape_.fields || values_.MatchedFields() != shape_.fields.Get()) return S_OK;
+  if (!shape_.fields || values_.MatchedFields() != shape_.fields.Get() || GainedGlobalId()) {
+    return S_OK;
+  }
   if (FdbClass* owner = shape_.owner) {
     const AttributeRuleSet& rules = owner->AttributeRules();
     if (owner->CursorEventsPoint().HasSinks() || (rules.enabled && !rules.HasNoRules()))

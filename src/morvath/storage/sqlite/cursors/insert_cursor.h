@@ -60,12 +60,20 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
 
   HRESULT Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id);
   HRESULT SettleGlobalId(IRowBuffer& buffer, bool keepIdentity);
-  /// For a buffer whose fields are not the cursor's own, whose values were read: a buffer made
-  /// after a field was added, or renamed, carries it, and the table's columns as they are now take
-  /// its value, as a cursor opened now would write it. `writer` and `values` are then those of the
-  /// columns now, with the ids settled for the row; otherwise they are left as they are.
+  /// For a buffer whose fields are not the cursor's own, or any once the table gained a global id
+  /// column, whose values were read: a buffer made after a field was added, or renamed, carries
+  /// it, and the table's columns as they are now take its value, as a cursor opened now would
+  /// write it. `writer` and `values` are then those of the columns now, with the ids settled for
+  /// the row; otherwise they are left as they are.
   HRESULT TakeColumnsNow(IRowBuffer& buffer, bool keepIdentity, RowWriter*& writer,
                          RowWriter::Values*& values);
+  /// Whether the table has gained a global id column since the cursor's writer was made, which a
+  /// cursor opened now would give each row a value for, whatever its buffer. Known until the
+  /// connection changes a schema.
+  bool GainedGlobalId() {
+    return Db().LocalSchemaChanges() == globalIdSeenAt_ ? gainedGlobalId_ : SettleGainedGlobalId();
+  }
+  bool SettleGainedGlobalId();
   /// The id that the table hands out next, never one that it gave before. `followsLast` tells
   /// whether it is the id after the highest that the table gave out, as this cursor saw it last.
   HRESULT ReserveId(int64_t& id, bool& followsLast);
@@ -106,6 +114,9 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   int64_t otherFieldsSeenAt_ = -1;
   /// Whether the buffers of `otherFields_` are rows of this cursor's class.
   bool ownsOtherFields_ = false;
+  /// Known as the connection's schema stood after `globalIdSeenAt_` of its own changes.
+  bool gainedGlobalId_ = false;
+  int64_t globalIdSeenAt_ = -1;
   int32_t globalIdColumn_ = -1;
   String settledGlobalId_;
   int64_t nextId_ = 0;

@@ -825,6 +825,62 @@ TEST_P(FeatureClass, ReadsTheTreesCandidatesInTheOrderOfTheirIdsAsAConditionRead
   }
 }
 
+// Whatever else the file holds, a search by the tree alone hands out the rows that the same search
+// with a clause hands out, in the order of their ids: with entries of the tree that have no row and
+// rows that have no entry, as files written elsewhere may have, with ids at the ends of the 64-bit
+// range and below zero, and beside a table of the file's own that is named like the one that
+// orders the ids.
+TEST_P(FeatureClass, ReadsTheTreesCandidatesAsAConditionDoesWhateverElseTheFileHolds) {
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID", 8), MakeField(u"Name", qeltFieldTypeString),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  for (int k = 1; k <= 6; ++k) {
+    ASSERT_OK(Add(wells, FromUtf8("w" + std::to_string(k)), MakePoint(k - 0.5, 0.5, reference_)));
+  }
+  workspace_.PlainSql(
+      "CREATE TEMP TABLE far(id INTEGER);"
+      "INSERT INTO far VALUES (9223372036854775807), (-9223372036854775807), (-5);"
+      "INSERT INTO Wells (OBJECTID, Name, Shape) SELECT far.id, 'far' || far.id, Shape "
+      "  FROM Wells, far WHERE OBJECTID = 2;"
+      "INSERT INTO \"Wells$shapes\" SELECT far.id, minx, maxx, miny, maxy "
+      "  FROM \"Wells$shapes\", far WHERE \"Wells$shapes\".id = 2;"
+      "DELETE FROM Wells WHERE OBJECTID = 3;"
+      "DELETE FROM \"Wells$shapes\" WHERE id = 4;");
+  const auto filter = [&](TextView where) {
+    const ISpatialFilterPtr made = MakeSpatialFilter(MakeEnvelope({-1, -1, 10, 10}, reference_));
+    EXPECT_OK(made->put_WhereClause(where));
+    return made;
+  };
+  // The names that an update cursor hands out, each written back as it came.
+  const auto updated = [&](TextView where) {
+    ICursorPtr cursor;
+    EXPECT_OK(ITablePtr(wells)->Update(filter(where), VARIANT_FALSE, &cursor));
+    std::string names;
+    IRowPtr row;
+    while (cursor && cursor->NextRow(&row) == S_OK) {
+      names += (names.empty() ? "" : " ") + ToUtf8(TextOf(ValueNamed(row, u"Name")));
+      EXPECT_OK(cursor->UpdateRow(row));
+    }
+    return names;
+  };
+  const std::string expected = "far-9223372036854775807 far-5 w1 w2 w5 w6 far9223372036854775807";
+  EXPECT_EQ(Found(wells, filter(u"1 = 1")), expected);
+  EXPECT_EQ(Found(wells, filter(u"")), expected);
+  EXPECT_EQ(updated(u""), expected);
+  for (const char* other :
+       {"CREATE TABLE ids_in_order(id INTEGER)",
+        "DROP TABLE ids_in_order; CREATE VIEW ids_in_order AS SELECT 1 AS id"}) {
+    workspace_.PlainSql(other);
+    for (const TextView where : {u"", u"1 = 1"}) {
+      EXPECT_EQ(Found(wells, filter(where)), expected) << other << " " << ToUtf8(where);
+      EXPECT_EQ(updated(where), expected) << other << " " << ToUtf8(where);
+    }
+  }
+}
+
 // A filter decodes each candidate into a point that it let go of: the heights and measures that a
 // row hands out are its own, as a fetch by id reads them, and a damaged point is refused when the
 // cursor reaches it, leaving the point that the caller holds as it was.

@@ -8,6 +8,9 @@
 namespace morvath::sqlite {
 
 HRESULT ResultReader::Open(Statement query, std::string fetchById, int idColumn) {
+  // A query that failed to start may be followed by another.
+  ending_ = S_FALSE;
+  readsInOnePass_.reset();
   query_ = std::move(query);
   fetchById_ = std::move(fetchById);
   idColumn_ = idColumn;

@@ -30,6 +30,7 @@
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/validation_errors.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/sqlite/ids_in_order.h"
 #include "morvath/platform/sqlite/sql_tokens.h"
@@ -342,15 +343,29 @@ HRESULT SqliteTable::RunQuery(const Request& request, const QueryText& text,
                               std::optional<int64_t> rowId, ReadCursor& cursor,
                               const std::function<HRESULT(Statement&)>& bind) {
   Statement query;
-  RETURN_IF_FAILED(Db().PointAtGivenClause(request.selection, Db().Prepare(text.select, query)));
   if (!request.idsInOrder.empty()) {
-    RETURN_IF_FAILED(BindIdsToRead(request, query, cursor));
-  } else {
-    const int firstReal = rowId ? 2 : 1;
-    if (rowId) query.BindInteger(1, *rowId);
-    for (size_t i = 0; i < request.parameters.size(); ++i) {
-      query.BindReal(static_cast<int>(i) + firstReal, request.parameters[i]);
-    }
+    const auto readIdsInOrder = [&] {
+      RETURN_IF_FAILED(Db().Prepare(text.select, query));
+      RETURN_IF_FAILED(BindIdsToRead(request, query, cursor));
+      if (bind) RETURN_IF_FAILED(bind(query));
+      return cursor.Reader().Open(std::move(query), text.fetchById, text.idColumn);
+    };
+    const HRESULT result = readIdsInOrder();
+    if (SUCCEEDED(result)) return result;
+    // A table or view of the file's own may have the name of the table of ids and hide it. The ids
+    // are then read through a condition on the rows, as any other search reads them, which also
+    // tells a failure of their own query as it would.
+    SetErrorInfo(0, nullptr);
+    Request general = request;
+    general.idsInOrder.clear();
+    general.selection.AddCondition("_rowid_ IN (" + request.idsInOrder + ")");
+    return RunQuery(general, StatementsOf(general), rowId, cursor, bind);
+  }
+  RETURN_IF_FAILED(Db().PointAtGivenClause(request.selection, Db().Prepare(text.select, query)));
+  const int firstReal = rowId ? 2 : 1;
+  if (rowId) query.BindInteger(1, *rowId);
+  for (size_t i = 0; i < request.parameters.size(); ++i) {
+    query.BindReal(static_cast<int>(i) + firstReal, request.parameters[i]);
   }
   if (bind) RETURN_IF_FAILED(bind(query));
   return cursor.Reader().Open(std::move(query), text.fetchById, text.idColumn);

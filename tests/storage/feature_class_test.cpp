@@ -881,6 +881,77 @@ TEST_P(FeatureClass, ReadsTheTreesCandidatesAsAConditionDoesWhateverElseTheFileH
   }
 }
 
+// What a spatial filter finds while its rows are written meanwhile, by the cursor itself and by
+// stores of other rows, is the same whether the tree is the whole of the filter or a where clause
+// comes with it: the rows handed out, and what is stored at the end, in the table and in its tree.
+TEST_P(FeatureClass, FindsAndWritesTheSameByTheTreeAloneAsWithAClause) {
+  const auto run = [&](TextView name, TextView where, bool updating, VARIANT_BOOL recycling) {
+    const IFeatureClassPtr wells = Create(name, qeltGeometryPoint);
+    for (int i = 0; i < 64; ++i) {
+      EXPECT_OK(Add(wells, u"Well", MakePoint((i * 5) % 8 + 0.5, i / 8 + 0.5)));
+    }
+    const ISpatialFilterPtr filter = MakeSpatialFilter(MakeEnvelope({1, 1, 5, 4}, reference_));
+    EXPECT_OK(filter->put_WhereClause(where));
+    IFeatureCursorPtr cursor;
+    EXPECT_OK(updating ? wells->Update(filter, recycling, &cursor)
+                       : wells->Search(filter, recycling, &cursor));
+    std::string trace;
+    IFeaturePtr feature;
+    HRESULT next = S_OK;
+    int step = 0;
+    while (cursor && (next = cursor->NextFeature(&feature)) == S_OK) {
+      const int64_t id = ValueOf(feature, &IFeature::get_OID, -1);
+      double x = 0;
+      double y = 0;
+      EXPECT_OK(IPointPtr(ObjectOf(feature, &IFeature::get_Shape))->QueryCoords(&x, &y));
+      trace += std::to_string(id) + "@" + std::to_string(x) + "," + std::to_string(y) + " ";
+      ++step;
+      if (updating) {
+        if (step % 3 == 0) {
+          EXPECT_OK(cursor->DeleteFeature());
+          continue;
+        }
+        // Out of the window, or to another place inside it.
+        EXPECT_OK(feature->putref_Shape(step % 3 == 1 ? MakePoint(50 + step, 50, reference_)
+                                                      : MakePoint(4.5, 1.5, reference_)));
+        EXPECT_OK(PutValueNamed(feature, u"Name", Variant(u"moved")));
+        EXPECT_OK(cursor->UpdateFeature(feature));
+        continue;
+      }
+      // A store of a later row moves it out of the window, or one outside into it.
+      IFeaturePtr other;
+      EXPECT_OK(wells->GetFeature(step % 2 ? 33 - step : 40 + step, &other));
+      EXPECT_OK(other->putref_Shape(step % 2 ? MakePoint(60, 60, reference_)
+                                             : MakePoint(2.5, 2.5, reference_)));
+      EXPECT_OK(other->Store());
+    }
+    EXPECT_EQ(next, S_FALSE);
+    cursor = nullptr;
+    const std::string table = ToUtf8(name);
+    trace += "| " + workspace_.PlainSql(
+                        "SELECT group_concat(OBJECTID || ' ' || Name, ',') FROM "
+                        "(SELECT * FROM " +
+                        table + " ORDER BY OBJECTID)");
+    trace += " | " + workspace_.PlainSql(
+                         "SELECT group_concat(id || ' ' || minx || ' ' || miny, "
+                         "',') FROM (SELECT * FROM \"" +
+                         table + "$shapes\" ORDER BY id)");
+    return trace;
+  };
+  int made = 0;
+  for (const bool updating : {true, false}) {
+    for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+      SCOPED_TRACE(std::string(updating ? "updating" : "searching") +
+                   (recycling ? " recycling" : ""));
+      const String alone = u"W" + FromUtf8(std::to_string(made++));
+      const String withClause = u"W" + FromUtf8(std::to_string(made++));
+      const std::string found = run(alone, u"", updating, recycling);
+      EXPECT_EQ(found, run(withClause, u"1 = 1", updating, recycling));
+      EXPECT_NE(found.find('@'), std::string::npos) << found;
+    }
+  }
+}
+
 // A filter decodes each candidate into a point that it let go of: the heights and measures that a
 // row hands out are its own, as a fetch by id reads them, and a damaged point is refused when the
 // cursor reaches it, leaving the point that the caller holds as it was.

@@ -20,18 +20,35 @@
 namespace morvath::sqlite {
 
 /// A query that is part-way through its rows.
+///
+/// What it reads, and the table whose writes it runs on across, are held here rather than asked
+/// for, since every write asks them of every open query.
 class OpenReader {
  public:
-  virtual const TableUse& Use() const = 0;
+  /// What the query reads. Set before the reader joins its database's list, and kept while it is
+  /// on it.
+  const TableUse& Use() const { return *use_; }
   /// Settles which rows are still to come, ends the query and leaves the database's list.
   virtual void Detach() = 0;
-  /// Whether the query may run on across `writer`, which would otherwise detach it.
-  virtual bool Outlasts(const TableUse& writer) = 0;
+  /// Whether the query may run on across `writer`, which would otherwise detach it: it does across
+  /// a statement that writes the outlasted table and nothing else, and notes that it did.
+  bool Outlasts(const TableUse& writer) {
+    const bool outlasts = outlastedTable_ && !writer.changesSchema && writer.written.size() == 1 &&
+                          writer.written.front() == *outlastedTable_;
+    outlastedWrite_ = outlastedWrite_ || outlasts;
+    return outlasts;
+  }
   /// Called when a transaction of this connection ends, or a part of one is rolled back.
   virtual void AfterTransaction() = 0;
 
  protected:
   ~OpenReader() = default;
+
+  const TableUse* use_ = nullptr;
+  /// The table whose writes the query runs on across, while it is to.
+  std::optional<uint64_t> outlastedTable_;
+  /// Whether the query ran on across a write.
+  bool outlastedWrite_ = false;
 };
 
 /// Writes that a writer holds back, to make them together, and that must be made before anything

@@ -14,6 +14,7 @@ HRESULT ResultReader::Open(Statement query, std::string fetchById, int idColumn)
   query_ = std::move(query);
   fetchById_ = std::move(fetchById);
   idColumn_ = idColumn;
+  use_ = &query_.Use();
   database_.AddReader(*this);
   rowWaiting_ = StepQuery() == S_OK;
   // The columns are settled once the query runs, and stay for as long as it reads.
@@ -103,13 +104,6 @@ bool ResultReader::SettleReadsInOnePass() {
   readsInOnePass_ =
       std::ranges::count_if(tokens, [](const Token& token) { return token.Is("SELECT"); }) == 1;
   return *readsInOnePass_;
-}
-
-bool ResultReader::Outlasts(const TableUse& writer) {
-  const bool outlasts = outlastedTable_ && !writer.changesSchema && writer.written.size() == 1 &&
-                        writer.written.front() == *outlastedTable_;
-  outlastedWrite_ = outlastedWrite_ || outlasts;
-  return outlasts;
 }
 
 void ResultReader::AfterTransaction() {

@@ -103,8 +103,6 @@ class ResultReader final : private OpenReader {
     size_t head_ = 0;
   };
 
-  const TableUse& Use() const override { return query_.Use(); }
-  bool Outlasts(const TableUse& writer) override;
   void AfterTransaction() override;
   HRESULT Advance();
   HRESULT AdvanceById();
@@ -136,10 +134,6 @@ class ResultReader final : private OpenReader {
   Queue<OwnedRow> values_;
   OwnedRow current_;
 
-  /// While `ReadingAcross` runs, the table whose writes the query runs on across.
-  std::optional<uint64_t> outlastedTable_;
-  /// Whether the query ran on across a write.
-  bool outlastedWrite_ = false;
   std::optional<bool> readsInOnePass_;
 };
 

@@ -243,6 +243,31 @@ TEST_F(UpdateCursor, GoesOnAfterARefusedUpdate) {
   EXPECT_EQ(StoredN(u"Kept"), "1001 2 1003 1004");
 }
 
+// The statement that sets the columns of one row is kept for the next that changes the same ones,
+// and made again when a row changes others, more, fewer or none.
+TEST_F(UpdateCursor, WritesTheColumnsThatEachRowChanged) {
+  Fill(7);
+  const struct {
+    bool n;
+    const char* name;  // nullptr when unchanged
+  } changes[] = {
+      {true, nullptr}, {true, nullptr},  {true, "c3"},  {true, nullptr},
+      {false, "c5"},   {false, nullptr}, {false, "c7"},
+  };
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Update(nullptr, VARIANT_TRUE, &cursor));
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    const auto& change = changes[ValueOf(row, &IRow::get_OID, 0) - 1];
+    if (change.n) RETURN_IF_FAILED(PutValueNamed(row, u"N", ValueNamed(row, u"N").lVal + 100));
+    if (change.name) RETURN_IF_FAILED(PutValueNamed(row, u"Name", Variant(FromUtf8(change.name))));
+    return cursor->UpdateRow(row);
+  }));
+  cursor = nullptr;
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(N || ' ' || Name, ',') FROM "
+                                "(SELECT N, Name FROM T ORDER BY OBJECTID)"),
+            "101 n1,102 n2,103 c3,104 n4,5 c5,6 n6,7 c7");
+}
+
 // The cursor's own row is read in place, any other object through its interfaces; either way only
 // the fields that changed are written of the current row, and every field of an object for another.
 TEST_F(UpdateCursor, WritesWhatChangedWhicheverObjectItIsHanded) {

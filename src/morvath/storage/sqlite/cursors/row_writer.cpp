@@ -103,34 +103,37 @@ HRESULT RowWriter::PrepareUpdate(const std::vector<int32_t>& columns) {
   return S_OK;
 }
 
-bool RowWriter::SetsTheColumnsGiven(const Values& values) const {
+HRESULT RowWriter::Update(int64_t id, Values& values) {
+  // Most updates give the columns that the kept statement sets: their values are bound as the
+  // columns are met. Any other column given, or one of them not given, makes the statement again.
+  const size_t kept = updatedColumns_.size();
+  const std::span<const Variant> given = values;
+  const int32_t idColumn = table_.idColumn;
   size_t next = 0;
-  for (int32_t column = 0; column < std::ssize(values); ++column) {
-    if (values[column].IsEmpty() || column == table_.idColumn) continue;
-    if (next == updatedColumns_.size() || updatedColumns_[next] != column) return false;
+  for (int32_t column = 0; column < std::ssize(given); ++column) {
+    if (given[column].IsEmpty() || column == idColumn) continue;
+    if (next == kept || updatedColumns_[next] != column) return UpdateOtherColumns(id, values);
     ++next;
+    RETURN_IF_FAILED(BindValue(table_.columns[column], given[column], update_,
+                               static_cast<int>(next), buffers_[column]));
   }
-  return next > 0 && next == updatedColumns_.size();
+  if (next == 0 || next != kept) return UpdateOtherColumns(id, values);
+  return RunUpdate(id);
 }
 
-HRESULT RowWriter::Update(int64_t id, Values& values) {
-  if (!SetsTheColumnsGiven(values)) {
-    std::vector<int32_t> given;
-    for (int32_t column = 0; column < std::ssize(values); ++column) {
-      if (!values[column].IsEmpty() && column != table_.idColumn) given.push_back(column);
-    }
-    if (given.empty()) return S_OK;
-    RETURN_IF_FAILED(PrepareUpdate(given));
+HRESULT RowWriter::UpdateOtherColumns(int64_t id, Values& values) {
+  std::vector<int32_t> given;
+  for (int32_t column = 0; column < std::ssize(values); ++column) {
+    if (!values[column].IsEmpty() && column != table_.idColumn) given.push_back(column);
   }
-
+  if (given.empty()) return S_OK;
+  RETURN_IF_FAILED(PrepareUpdate(given));
   int parameter = 1;
   for (const int32_t column : updatedColumns_) {
     RETURN_IF_FAILED(
         BindValue(table_.columns[column], values[column], update_, parameter++, buffers_[column]));
   }
-  update_.BindInteger(parameter, id);
-  RETURN_IF_FAILED(NoteBefore(id));
-  return RunOnRow(update_);
+  return RunUpdate(id);
 }
 
 HRESULT RowWriter::Delete(int64_t id) {

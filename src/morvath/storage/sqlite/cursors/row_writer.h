@@ -70,8 +70,14 @@ class RowWriter {
   HRESULT PrepareInsert();
   HRESULT PrepareInsertTogether(size_t count);
   HRESULT PrepareUpdate(const std::vector<int32_t>& columns);
-  /// Whether `update_` sets exactly the columns that `values` gives.
-  bool SetsTheColumnsGiven(const Values& values) const;
+  /// `Update` with a statement made for the columns that `values` gives.
+  HRESULT UpdateOtherColumns(int64_t id, Values& values);
+  /// Binds the id to `update_`, whose values are bound, and runs it.
+  HRESULT RunUpdate(int64_t id) {
+    update_.BindInteger(static_cast<int>(updatedColumns_.size()) + 1, id);
+    RETURN_IF_FAILED(NoteBefore(id));
+    return RunOnRow(update_);
+  }
   HRESULT RunOnRow(Statement& statement);
   /// Tells the session's journal, if there is one, of a row about to change or go.
   HRESULT NoteBefore(int64_t id);

@@ -17,6 +17,7 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/sql.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
@@ -351,10 +352,11 @@ HRESULT SqliteTable::RunQuery(const Request& request, const QueryText& text,
       return cursor.Reader().Open(std::move(query), text.fetchById, text.idColumn);
     };
     const HRESULT result = readIdsInOrder();
-    if (SUCCEEDED(result)) return result;
-    // A table or view of the file's own may have the name of the table of ids and hide it. The ids
-    // are then read through a condition on the rows, as any other search reads them, which also
-    // tells a failure of their own query as it would.
+    if (result != kErrorInvalidSql) return result;
+    // A table or view of the file's own may have the name of the table of ids and hide it, and the
+    // statement then can't be made. The ids are read through a condition on the rows instead, as
+    // any other search reads them. Any other failure, such as that of a damaged tree, is the
+    // search's.
     SetErrorInfo(0, nullptr);
     Request general = request;
     general.idsInOrder.clear();

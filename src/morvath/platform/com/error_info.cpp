@@ -18,10 +18,11 @@ namespace {
 constexpr size_t kLongestChain = 16;
 
 /// The calling thread's error information, counted. It is looked at before every step that reads
-/// ahead of a query, so it is a plain pointer, which is reached without a call into the loader: one
-/// pointer fits the room for such variables that the loader keeps even for a library opened after
-/// the program started. `ThreadEnd` lets go of it.
-[[gnu::tls_model("initial-exec")]] thread_local IErrorInfo* threadError = nullptr;
+/// ahead of a query, so it is a plain pointer. It keeps the general model of such variables: a
+/// model that asks the loader for room at the start would take the room of every one of the
+/// library's, which a library opened after the program started does not have. `ThreadEnd` lets go
+/// of it.
+thread_local IErrorInfo* threadError = nullptr;
 
 /// Lets go of the thread's error information when the thread ends.
 struct ThreadEnd {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,53 @@ TEST_F(ErrorChaining, WithoutTheChainingObjectTheCodeComesBackAndTheThreadKeepsI
     EXPECT_EQ(ChainError(E_FAIL, IUnknown::kId, u"Lost."), E_FAIL);
   }
   EXPECT_THAT(TakeErrorDescriptions(), IsEmpty());
+}
+
+// Each thread has its own error information, which it lets go of when it is replaced, read or the
+// thread ends.
+TEST_F(ErrorChaining, EachThreadHoldsItsOwnInformationUntilItEnds) {
+  const auto make = [](TextView description) {
+    ICreateErrorInfoPtr made;
+    EXPECT_OK(CreateErrorInfo(&made));
+    if (made) made->SetDescription(description);
+    return IErrorInfoPtr(made);
+  };
+  const auto holders = [](const IErrorInfoPtr& error) {
+    error->AddRef();
+    return error->Release() - 1;  // beside the test's own reference
+  };
+  const IErrorInfoPtr kept = make(u"Kept by the test.");
+  SetErrorInfo(0, kept);
+  std::vector<IErrorInfoPtr> left;
+  std::vector<IErrorInfoPtr> replaced;
+  for (int i = 0; i < 6; ++i) {
+    left.push_back(make(u"Left."));
+    replaced.push_back(make(u"Replaced."));
+  }
+  std::vector<std::thread> threads;
+  std::vector<std::string> seen(6);
+  for (int i = 0; i < 6; ++i) {
+    threads.emplace_back([&, i] {
+      EXPECT_FALSE(HasErrorInfo());
+      SetErrorInfo(0, replaced[i]);
+      SetErrorInfo(0, left[i]);
+      if (i % 2 == 0) {
+        ChainError(E_FAIL, IUnknown::kId, u"Own.");
+        seen[i] = TakeErrorDescriptions().front();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(holders(replaced[i]), 0) << i;
+    EXPECT_EQ(holders(left[i]), 0) << i;
+    EXPECT_EQ(seen[i], i % 2 == 0 ? "Own." : "") << i;
+  }
+  EXPECT_EQ(holders(kept), 1);
+  IErrorInfoPtr mine;
+  ASSERT_OK(GetErrorInfo(0, &mine));
+  EXPECT_EQ(mine, kept);
+  EXPECT_FALSE(HasErrorInfo());
 }
 
 }  // namespace

@@ -268,6 +268,33 @@ TEST_F(UpdateCursor, WritesTheColumnsThatEachRowChanged) {
             "101 n1,102 n2,103 c3,104 n4,5 c5,6 n6,7 c7");
 }
 
+// A null is a value like any other to the kept statement, and a field added while the cursor reads
+// on leaves the statement of the fields that the rows still give.
+TEST_F(UpdateCursor, WritesNullsAndGoesOnAcrossAFieldAdded) {
+  Fill(6);
+  const struct {
+    bool nullN;
+    bool nullName;
+  } changes[] = {{true, false}, {false, false}, {true, true},
+                 {false, true}, {false, true},  {true, false}};
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Update(nullptr, VARIANT_TRUE, &cursor));
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    const int64_t id = ValueOf(row, &IRow::get_OID, 0);
+    const auto& change = changes[id - 1];
+    RETURN_IF_FAILED(
+        PutValueNamed(row, u"N", change.nullN ? Variant::Null() : Variant(int32_t(id + 100))));
+    if (change.nullName) RETURN_IF_FAILED(PutValueNamed(row, u"Name", Variant::Null()));
+    RETURN_IF_FAILED(cursor->UpdateRow(row));
+    return id == 3 ? table_->AddField(MakeField(u"Extra", qeltFieldTypeInteger)) : S_OK;
+  }));
+  cursor = nullptr;
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(ifnull(N, '-') || ' ' || ifnull(Name, '-') || "
+                                "' ' || ifnull(Extra, '-'), ',') FROM (SELECT * FROM T ORDER BY "
+                                "OBJECTID)"),
+            "- n1 -,102 n2 -,- - -,104 - -,105 - -,- n6 -");
+}
+
 // The cursor's own row is read in place, any other object through its interfaces; either way only
 // the fields that changed are written of the current row, and every field of an object for another.
 TEST_F(UpdateCursor, WritesWhatChangedWhicheverObjectItIsHanded) {

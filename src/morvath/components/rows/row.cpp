@@ -74,11 +74,14 @@ HRESULT PlainRow::get_OID(int64_t* oid) {
 }
 
 HRESULT PlainRow::get_Value(int32_t index, VARIANT* value) {
-  // A scan reads value after value: a fetched one is copied with no more ado.
+  // A scan reads value after value: a fetched one is copied with no more ado. A number or a date
+  // owns nothing, which its type tells at one test.
   if (const VARIANT* held = value ? values_.PeekFetched(index) : nullptr) {
-    if (OwnsContent(held->vt)) return CopyOwned(*held, value);
-    *value = *held;
-    return S_OK;
+    if (held->vt < VT_BSTR || !OwnsContent(held->vt)) {
+      *value = *held;
+      return S_OK;
+    }
+    return CopyOwned(*held, value);
   }
   return CopyValue(index, value);
 }

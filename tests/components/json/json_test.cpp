@@ -55,6 +55,56 @@ TEST(JsonWriter, WritesEachKindOfValue) {
             u"\"Zm8=\",null,43200000,\"1970-01-01T12:00:00\",[1.25,0,100,null],120],\"c\":[ 1 ]}");
 }
 
+/// A text as a JSON string holds it, worked out unit by unit.
+std::u16string EscapedUnitByUnit(std::u16string_view text) {
+  constexpr char16_t kHex[] = u"0123456789abcdef";
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const bool pairs = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                       text[i + 1] < 0xE000;
+    if (c == u'"' || c == u'\\') {
+      out += {u'\\', c};
+    } else if (c == u'\n') {
+      out += u"\\n";
+    } else if (c == u'\t') {
+      out += u"\\t";
+    } else if (c < u' ') {
+      out += {u'\\', u'u', u'0', u'0', kHex[c >> 4], kHex[c & 15]};
+    } else if (pairs) {
+      out += {c, text[++i]};
+    } else {
+      out += c >= 0xD800 && c < 0xE000 ? u'\uFFFD' : c;
+    }
+  }
+  return out;
+}
+
+// Names and texts are written eight plain units at a time where they can be: each kind of unit
+// that is not written as itself, at every place of texts of every length around that, comes out as
+// the text written unit by unit.
+TEST(JsonWriter, WritesEveryTextAsItsUnitsOneByOne) {
+  const std::u16string_view odd[] = {u"\"",           u"\\",         u"\n",     u"\t",
+                                     u"\x01",         u"\x1F",       u"\x7F",   u"\u00e9",
+                                     u"\u4E2D\u00e9", u"\U0001F30D", u"\xD800", u"\xDC00"};
+  for (size_t length = 0; length <= 19; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      for (const std::u16string_view unit : odd) {
+        std::u16string text;
+        for (size_t i = 0; i < length; ++i) text += static_cast<char16_t>(u' ' + (i * 7) % 95);
+        text.insert(at, unit);
+        const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+        writer->StartObject({});
+        ASSERT_OK(writer->WriteString(text, text));
+        ASSERT_OK(writer->EndObject());
+        const std::u16string expected = EscapedUnitByUnit(text);
+        EXPECT_EQ(Written(writer), u"{\"" + expected + u"\":\"" + expected + u"\"}")
+            << length << " " << at << " " << ToUtf8(unit);
+      }
+    }
+  }
+}
+
 TEST(JsonWriter, FormatsOneMemberOnALine) {
   const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
   writer->put_Formatted(VARIANT_TRUE);

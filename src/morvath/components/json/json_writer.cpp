@@ -1,8 +1,14 @@
 #include "morvath/model/json/json_writer.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -52,17 +58,72 @@ char* PutEscaped(char* out, char16_t c) {
   return out;
 }
 
+/// Whether a unit below 0x80 stands for itself in a JSON string.
+constexpr auto kStandsForItself = [] {
+  std::array<bool, 0x80> plain{};
+  for (char16_t c = u' '; c < 0x80; ++c) plain[c] = c != u'"' && c != u'\\';
+  return plain;
+}();
+
+/// Whether the `kUnits` units at `text`, eight or four, all stand for themselves, which it then
+/// writes as bytes.
+template <size_t kUnits>
+bool PutPlainUnits(const char16_t* text, char* out) {
+  static_assert(kUnits == 8 || kUnits == 4);
+#ifdef __SSE2__
+  const __m128i units = kUnits == 8 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(text))
+                                    : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+  // Compared as signed: a unit from 0x8000 on is below the space too.
+  const __m128i escaped = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(units, _mm_set1_epi16(u' ')),
+                                                    _mm_cmpgt_epi16(units, _mm_set1_epi16(0x7F))),
+                                       _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'"')),
+                                                    _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\\'))));
+  constexpr int kLanes = kUnits == 8 ? 0xFFFF : 0xFF;
+  if ((_mm_movemask_epi8(escaped) & kLanes) != 0) return false;
+  const __m128i bytes = _mm_packus_epi16(units, units);
+  if constexpr (kUnits == 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+  } else {
+    const int32_t four = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out, &four, sizeof four);
+  }
+  return true;
+#else
+  const auto plain = [](char16_t c) { return c < 0x80 && kStandsForItself[c]; };
+  if (!std::all_of(text, text + kUnits, plain)) return false;
+  std::copy(text, text + kUnits, out);
+  return true;
+#endif
+}
+
 char* PutText(char* out, TextView text) {
   *out++ = '"';
-  for (auto next = text.begin(); next != text.end();) {
-    if (*next >= 0x80) {
-      const auto stop = std::find_if(next, text.end(), [](char16_t c) { return c < 0x80; });
-      out = Put(out, ToUtf8(std::u16string_view(next, stop)));
-      next = stop;
-    } else if (*next < u' ' || *next == u'"' || *next == u'\\') {
-      out = PutEscaped(out, *next++);
-    } else {
-      *out++ = static_cast<char>(*next++);
+  const char16_t* next = text.data();
+  const char16_t* const end = next + text.size();
+  while (next != end) {
+    // Most texts are plain ASCII, which goes eight or four units at a time; the rest of four units
+    // that hold anything else goes unit by unit.
+    const ptrdiff_t left = end - next;
+    if (left >= 8 && PutPlainUnits<8>(next, out)) {
+      next += 8;
+      out += 8;
+      continue;
+    }
+    if (left >= 4 && PutPlainUnits<4>(next, out)) {
+      next += 4;
+      out += 4;
+      continue;
+    }
+    for (const char16_t* const stop = left > 4 ? next + 4 : end; next < stop;) {
+      if (*next >= 0x80) {
+        const auto run = std::find_if(next, end, [](char16_t c) { return c < 0x80; });
+        out = Put(out, ToUtf8(std::u16string_view(next, run)));
+        next = run;
+      } else if (kStandsForItself[*next]) {
+        *out++ = static_cast<char>(*next++);
+      } else {
+        out = PutEscaped(out, *next++);
+      }
     }
   }
   *out++ = '"';

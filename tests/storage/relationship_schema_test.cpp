@@ -100,6 +100,15 @@ class RelationshipSchema : public testing::TestWithParam<SchemaForm> {
     ASSERT_OK(owner->Delete());
   }
 
+  void DeleteOwnersInASession(IQueryFilter* filter) {
+    const IWorkspaceEditPtr edit(workspace_.Get());
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    ASSERT_OK(edit->StartEditOperation());
+    ASSERT_OK(owners_->DeleteSearchedRows(filter));
+    ASSERT_OK(edit->StopEditOperation());
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  }
+
   int64_t ParcelsOf(TextView key) {
     return CountRows(parcels_, u"OWNER_KEY = " + StringLiteral(key));
   }
@@ -179,17 +188,39 @@ TEST_P(RelationshipSchema, ACompositeOriginNeedsItsRowsAndASessionAlsoOnceReopen
   EXPECT_EQ(owners_->DeleteSearchedRows(filter), kErrorClassRequiresEditSession);
   EXPECT_EQ(CountRows(owners_), 3);
 
-  const IWorkspaceEditPtr edit(workspace_.Get());
-  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
-  ASSERT_OK(edit->StartEditOperation());
-  ASSERT_OK(owners_->DeleteSearchedRows(filter));
-  ASSERT_OK(edit->StopEditOperation());
-  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  DeleteOwnersInASession(filter);
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OWNER_KEY = 'a''1'"), "0");
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "5");
 }
 
 // A class whose objects send messages along a relationship class is written through its rows, in
+
+// The origin of a class made composite, or no longer composite, while it is open is written as the
+// origin of one made so from the start: a searched delete never leaves its parts behind.
+TEST_P(RelationshipSchema, AnOpenOriginFollowsItsRelationshipClassInAndOutOfComposite) {
+  const IRelationshipClassPtr relationships = Create(u"Holdings", false);
+  const IObjectClassInfo2Ptr info(owners_);
+  ASSERT_TRUE(FlagOf(info, &IObjectClassInfo::CanBypassStoreMethod));
+  const IRelClassSchemaEditPtr schemaEdit(relationships);
+  ASSERT_OK(schemaEdit->AlterIsComposite(VARIANT_TRUE));
+  EXPECT_FALSE(FlagOf(info, &IObjectClassInfo::CanBypassStoreMethod));
+  EXPECT_FALSE(FlagOf(info, &IObjectClassInfo2::CanBypassEditSession));
+
+  const IQueryFilterPtr filter = CreateObject<IQueryFilter>(kQueryFilterClass);
+  ASSERT_OK(filter->put_WhereClause(u"OKEY = 'a''1'"));
+  EXPECT_EQ(owners_->DeleteSearchedRows(filter), kErrorClassRequiresEditSession);
+  DeleteOwnersInASession(filter);
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OWNER_KEY = 'a''1'"), "0");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "5");
+
+  // Back to a plain relationship, the class needs neither, as once reopened.
+  ASSERT_OK(schemaEdit->AlterIsComposite(VARIANT_FALSE));
+  EXPECT_TRUE(FlagOf(info, &IObjectClassInfo::CanBypassStoreMethod));
+  EXPECT_TRUE(FlagOf(info, &IObjectClassInfo2::CanBypassEditSession));
+  ASSERT_OK(filter->put_WhereClause(u"OKEY = 'b''2'"));
+  ASSERT_OK(owners_->DeleteSearchedRows(filter));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OWNER_KEY = 'b''2'"), "2");
+}
 // an edit session: the origin when they go forward, the destination when they go back.
 TEST_P(RelationshipSchema, TheEndsThatSendMessagesNeedTheirRowsOnceReopened) {
   const struct {
@@ -381,8 +412,12 @@ TEST_P(RelationshipSchema, ARolledBackTransactionOfTheCallersTakesItsEditsBackWi
   ASSERT_OK(relationships->AddRelationshipRule(MakeRule(1, 5)));
   ASSERT_OK(edit->AlterForwardPathLabel(u"Owns"));
   ASSERT_OK(edit->AlterIsComposite(VARIANT_TRUE));
+  const IObjectClassInfoPtr ownersInfo(owners_);
+  EXPECT_FALSE(FlagOf(ownersInfo, &IObjectClassInfo::CanBypassStoreMethod));
   ASSERT_OK(IDatasetPtr(relationships)->Rename(u"Parcellings"));
   ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_TRUE(FlagOf(ownersInfo, &IObjectClassInfo::CanBypassStoreMethod))
+      << "the origin of a relationship that is not composite again";
 
   const auto expectAsStored = [&](IRelationshipClass* found, TextView forward) {
     EXPECT_EQ(RulesOf(found), stored);

@@ -736,6 +736,8 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT get_RelationshipClassCount(qeltRelRole role, int32_t* count) override;
   HRESULT get_RelationshipClass(qeltRelRole role, int32_t index,
                                 IRelationshipClass** relationshipClass) override;
+  // opening/capabilities.cpp
+  HRESULT RelationshipClassAltered(IRelationshipClass* relationshipClass) override;
 
   // IObjectClassRecordInfo: opening/class_record.cpp
   HRESULT get_ObjectClassRecord(IObjectClassRecord** record) override;

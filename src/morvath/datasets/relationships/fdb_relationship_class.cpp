@@ -242,6 +242,7 @@ void FdbRelationshipClass::KeepSchemaUntilRollback() {
         catalogDefinition_ = definition;
         forwardPathLabel_ = before.forwardLabel;
         backwardPathLabel_ = before.backwardLabel;
+        const VARIANT_BOOL compositeNow = isComposite_;
         isComposite_ = before.isComposite;
         splitPolicy_ = before.splitPolicy;
         String* keys[] = {&originPrimaryKey_, &destinationPrimaryKey_, &originForeignKey_,
@@ -253,6 +254,7 @@ void FdbRelationshipClass::KeepSchemaUntilRollback() {
           *indexes[i] = before.keyIndexes[i];
         }
         relationshipRules_ = before.rules;
+        if (isComposite_ != compositeNow) TellOpenOriginOfCompositeFlag();
         if (const String current = TextOf(static_cast<IDataset*>(this), &IDataset::get_Name);
             current != before.name) {
           ReRegister(current, before.name);

@@ -457,6 +457,9 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
       const std::function<HRESULT(IDERelationshipClass&)>& putBackOnDefinition, TextView column,
       const Variant& value, const std::function<void()>& putBackMember);
   HRESULT AlterPathLabel(String& member, TextView label, bool forward);
+  /// Has the origin class, when it is open, work out again what its edits require once the
+  /// composite flag changed; a class opened afterwards works it out as it opens.
+  void TellOpenOriginOfCompositeFlag();
 
   HRESULT ValidateRelationshipRule(IRule* rule);
   HRESULT DeleteRelationshipRuleEx(int32_t ruleId);

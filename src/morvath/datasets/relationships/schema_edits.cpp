@@ -12,6 +12,7 @@
 #include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/classes/class_extension.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/relationship_class_element.h"
@@ -26,6 +27,7 @@
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
@@ -195,11 +197,27 @@ HRESULT FdbRelationshipClass::AlterIsComposite(VARIANT_BOOL isComposite) {
   KeepSchemaUntilRollback();
   const VARIANT_BOOL old = isComposite_;
   isComposite_ = value;
-  return AlterDefinitionMember(
+  RETURN_IF_FAILED(AlterDefinitionMember(
       [&](IDERelationshipClass& element) { return element.put_IsComposite(value); },
       [&](IDERelationshipClass& element) { return element.put_IsComposite(old); },
       c_fnRelationshipClassesIsComposite, Variant(static_cast<int16_t>(value ? 1 : 0)),
-      [&] { isComposite_ = old; });
+      [&] { isComposite_ = old; }));
+  // The origin of a composite relationship is written through its rows' own store, which takes
+  // the parts along, and only in an edit session.
+  TellOpenOriginOfCompositeFlag();
+  return S_OK;
+}
+
+void FdbRelationshipClass::TellOpenOriginOfCompositeFlag() {
+  IWorkspacePtr workspace;
+  if (FAILED(get_Workspace(&workspace))) return;
+  const IFeatureWorkspaceImplPtr registry(workspace);
+  ITablePtr open;
+  if (!registry || registry->FindTable(originClassName_, &open) != S_OK || !open) return;
+  // The flag is stored whatever the class makes of it; its next opening works it out again.
+  if (const IObjectClassImplPtr origin{open}) {
+    (void)origin->RelationshipClassAltered(static_cast<IRelationshipClass*>(this));
+  }
 }
 
 // ---- Split policy -------------------------------------------------------------------------------

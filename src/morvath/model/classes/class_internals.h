@@ -99,6 +99,9 @@ struct IObjectClassImpl : IUnknown {
                                         IRelationshipClass** relationshipClass) = 0;
   virtual HRESULT get_CatalogDefinition(IDataElement** definition) = 0;
   virtual HRESULT put_CatalogDefinition(IDataElement* definition) = 0;
+  /// Works out again what the class's edits require, now that a relationship class that it takes
+  /// part in changed what it asks of them: a composite one needs the rows' store and a session.
+  virtual HRESULT RelationshipClassAltered(IRelationshipClass* relationshipClass) = 0;
 };
 using IObjectClassImplPtr = ComPtr<IObjectClassImpl>;
 

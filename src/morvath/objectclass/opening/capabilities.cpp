@@ -175,6 +175,16 @@ HRESULT FdbClass::SetBypassStoreMethod(VARIANT_BOOL canBypass) {
   return S_OK;
 }
 
+HRESULT FdbClass::RelationshipClassAltered(IRelationshipClass* relationshipClass) {
+  if (!relationshipClass) return E_INVALIDARG;
+  RETURN_IF_FAILED(capabilities_->WorkOutRequirements());
+  // A topology's own classes are written outside edit sessions whatever they relate.
+  if (membership_->isDirtyAreaClass || membership_->isTopologyErrorClass) {
+    capabilities_->editSessionRequired = false;
+  }
+  return S_OK;
+}
+
 HRESULT FdbClass::get_RequiresHighIsolationEditSession(VARIANT_BOOL* required) {
   return Answer(required, capabilities_->highIsolationRequired);
 }

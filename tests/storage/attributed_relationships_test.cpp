@@ -351,7 +351,9 @@ TEST_P(AttributedRelationships, IsDeletedWithEitherOfItsClasses) {
 
 TEST_P(AttributedRelationships, RenamesItsTableWithIt) {
   IRelationshipPtr relationship;
-  ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), Parcel(1), &relationship));
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), Parcel(5), &relationship));
+  ASSERT_OK(PutValueNamed(IRowPtr(relationship), u"ParcelNo", Variant(1)));
+  ASSERT_OK(IRowPtr(relationship)->Store());
   relationship = nullptr;
   EXPECT_TRUE(IRelationshipClassPtr(workspace_.OpenTable(u"Ownership")));
   ASSERT_OK(IDatasetPtr(class_)->Rename(u"Holdings"));
@@ -363,6 +365,17 @@ TEST_P(AttributedRelationships, RenamesItsTableWithIt) {
   ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"Holdings", &renamed));
   EXPECT_TRUE(IsSameObject(renamed, class_));
   EXPECT_EQ(CountRows(ITablePtr(renamed)), 1);
+
+  // Rows written after the rename, as before it, go to the table by its new name.
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Bates"), Parcel(2), &relationship));
+  const IRowPtr row(relationship);
+  ASSERT_OK(PutValueNamed(row, u"ParcelNo", Variant(3)));
+  ASSERT_OK(row->Store());
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Cole"), Parcel(4), &relationship));
+  ASSERT_OK(IRowPtr(relationship)->Delete());
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OwnerKey || ':' || ParcelNo) FROM "
+                                "(SELECT * FROM Holdings ORDER BY RID)"),
+            "Ames:1,Bates:3");
 }
 
 TEST_P(AttributedRelationships, RowsOfTheTableKnowTheirClass) {

@@ -606,6 +606,60 @@ TEST_P(CompositeOriginEdits, ARefusedFlushOfWaitingRowsCanBeRepeatedOrAborted) {
   }
 }
 
+// Parts that a buffered cursor still holds, and origins that one holds, are rows like any other:
+// deleting an origin takes every part on it along, and a deleted origin held is not written.
+TEST_P(CompositeOriginEdits, DeletingAnOriginTakesThePartsThatACursorStillHolds) {
+  for (const bool heard : {false, true}) {
+    SCOPED_TRACE(heard ? "someone hears of the parcels" : "no one hears of them");
+    const TempWorkspace workspace(GetParam());
+    const ITablePtr parcels = workspace.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"PKEY", qeltFieldTypeInteger)},
+        kObjectClass);
+    const ITablePtr buildings = CreateBuildings(workspace);
+    HoldBuildings(workspace, u"ParcelBuildings", parcels, buildings);
+    IConnectionPointPtr point;
+    ASSERT_OK(IConnectionPointContainerPtr(parcels)->FindConnectionPoint(IObjectClassEvents::kId,
+                                                                         &point));
+    uint32_t cookie = 0;
+    if (heard) {
+      ASSERT_OK(point->Advise(listener_, &cookie));
+    }
+
+    const IWorkspaceEditPtr edit(workspace.Get());
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    ASSERT_OK(edit->StartEditOperation());
+    BufferedInsert origins(parcels);
+    Variant seven, eight;
+    ASSERT_OK(origins.Insert(7, &seven));
+    ASSERT_OK(origins.Insert(8, &eight));
+    IRowBufferPtr part;
+    ASSERT_OK(buildings->CreateRowBuffer(&part));
+    ICursorPtr parts;
+    ASSERT_OK(buildings->Insert(VARIANT_TRUE, &parts));
+    for (const int32_t parcel : {7, 7, 8}) {
+      ASSERT_OK(PutValueNamed(part, u"PARCEL", Variant(parcel)));
+      Variant id;
+      ASSERT_OK(parts->InsertRow(part, &id));
+    }
+    IRowPtr origin;
+    ASSERT_OK(parcels->GetRow(seven.AsInt64(), &origin));
+    ASSERT_TRUE(origin);
+    ASSERT_OK(origin->Delete());
+    ASSERT_OK(parts->Flush());
+    ASSERT_OK(origins.cursor->Flush());
+    parts = nullptr;
+    origins.cursor = nullptr;
+    ASSERT_OK(edit->StopEditOperation());
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(PKEY) FROM Parcels"), "8");
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(PARCEL) FROM Buildings"), "8");
+    if (cookie) {
+      ASSERT_OK(point->Unadvise(cookie));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, CompositeOriginEdits, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -56,8 +56,9 @@ TEST(String, ConvertsToUtf8WhereverTheFirstUnitBeyondAsciiStands) {
   const struct {
     const char16_t* unit;
     const char* utf8;
-  } tails[] = {{u"é", "é"}, {u"😀", "😀"}, {u"\xD800", "\uFFFD"}, {u"", ""}};
-  for (const size_t ascii : {0, 1, 15, 16, 17, 31, 32, 33}) {
+  } tails[] = {{u"é", "é"}, {u"\x80", "\u0080"},   {u"\u0100", "\u0100"}, {u"\u8000", "\u8000"},
+               {u"😀", "😀"}, {u"\xD800", "\uFFFD"}, {u"\x7F", "\x7F"},     {u"", ""}};
+  for (const size_t ascii : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
     for (const auto& [unit, utf8] : tails) {
       const String text = String(ascii, u'q') + unit + u"xy";
       std::string converted = "<";

@@ -153,11 +153,21 @@ String FromUtf8(std::string_view utf8) {
 
 namespace {
 
-/// Copies the units as bytes while they are ASCII, in blocks that the compiler can widen, and
-/// answers how many it copied; at the first block that holds another unit it stops short.
+/// Copies the units as bytes while they are ASCII, sixteen at a time, and answers how many it
+/// copied; at the first block that holds another unit it stops short.
 size_t CopyAscii(const char16_t* units, size_t length, char* bytes) {
   constexpr size_t kBlock = 16;
   size_t copied = 0;
+#ifdef __SSE2__
+  const __m128i beyondAscii = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
+  for (; copied + kBlock <= length; copied += kBlock) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + copied));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + copied + 8));
+    const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), beyondAscii);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF) return copied;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + copied), _mm_packus_epi16(low, high));
+  }
+#else
   for (; copied + kBlock <= length; copied += kBlock) {
     char16_t allBits = 0;
     for (size_t k = 0; k < kBlock; ++k) {
@@ -166,6 +176,7 @@ size_t CopyAscii(const char16_t* units, size_t length, char* bytes) {
     }
     if (allBits >= 0x80) return copied;
   }
+#endif
   for (; copied < length && units[copied] < 0x80; ++copied) {
     bytes[copied] = static_cast<char>(units[copied]);
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -463,6 +465,46 @@ TEST(GeoJsonReader, KeepsShapesNumbersAndTexts) {
   EXPECT_EQ(rows[0][2], Variant(0.1));
   EXPECT_EQ(rows[0][3], Variant(u"Zoë \"q\""));
   EXPECT_TRUE(SameGeometry(rows[0][4], Variant(shape)));
+}
+
+// The type of a geometry is named in any case. The first feature's chooses the kind of shape that
+// the record set holds, and the features of that kind are kept, whatever their names' case.
+TEST(GeoJsonReader, KnowsEachGeometryTypeByItsNameInAnyCase) {
+  const auto coordinates = [](std::string type) {
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (type == "point") return "[1, 2]";
+    if (type == "multipoint") return "[[1, 2], [3, 4]]";
+    if (type == "linestring") return "[[0, 0], [1, 1]]";
+    if (type == "multilinestring") return "[[[0, 0], [1, 1]]]";
+    if (type == "polygon") return "[[[0, 0], [0, 1], [1, 1], [0, 0]]]";
+    return "[[[[0, 0], [0, 1], [1, 1], [0, 0]]]]";
+  };
+  const struct {
+    std::vector<std::string> types;
+    std::vector<int> kept;  ///< the "k" of each feature kept, in order
+  } cases[] = {
+      {{"Point", "point", "POINT", "Polygon", "multipoint", "PoInT"}, {1, 2, 3, 6}},
+      {{"polygon", "Polygon", "MULTIPOLYGON", "Point", "multiPolygon"}, {1, 2, 3, 5}},
+      {{"LINESTRING", "linestring", "MultiLineString", "Polygon", "LineString"}, {1, 2, 3, 5}},
+      {{"MultiPoint", "Point", "multipoint", "MULTIPOINT"}, {1, 3, 4}},
+  };
+  for (const auto& [types, kept] : cases) {
+    SCOPED_TRACE(types.front());
+    std::string text = R"({"type": "FeatureCollection", "features": [)";
+    for (size_t i = 0; i < types.size(); ++i) {
+      text += (i ? "," : "") + std::string(R"({"type": "Feature", "geometry": {"type": ")") +
+              types[i] + R"(", "coordinates": )" + coordinates(types[i]) +
+              R"(}, "properties": {"k": )" + std::to_string(i + 1) + "}}";
+    }
+    IRecordSetPtr records;
+    ASSERT_OK(ReadGeoJson(FromUtf8(text + "]}"), records));
+    const std::vector<String> names = FieldNames(records);
+    const auto k = std::ranges::find(names, u"k") - names.begin();
+    ASSERT_LT(static_cast<size_t>(k), names.size());
+    std::vector<int> read;
+    for (const auto& row : RowsOf(records)) read.push_back(row[k].lVal);
+    EXPECT_EQ(read, kept);
+  }
 }
 
 TEST(GeoJsonReader, StoresBooleanObjectAndArrayPropertiesAsTheirJsonText) {

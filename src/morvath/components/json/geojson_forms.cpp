@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,7 @@ namespace {
 constexpr int32_t kGeographicCode = 4326;
 
 struct GeoJsonType {
-  const char16_t* name;
+  std::u16string_view name;
   qeltGeometryType type;
   int32_t dimension;
   int nesting;  ///< arrays around a vertex in "coordinates"
@@ -253,8 +254,13 @@ HRESULT PartsOfEnvelope(IGeometry& geometry, std::vector<Part>& parts) {
 // Reading.
 
 const GeoJsonType* TypeNamed(TextView name) {
-  const auto* found = std::ranges::find_if(
-      kTypes, [&](const GeoJsonType& type) { return EqualsNoCase(name, type.name); });
+  // A name spelt as the type's own is found without folding case; no two types differ in case
+  // alone, so the type found first either way is the same.
+  const auto* found = std::ranges::find(kTypes, name, &GeoJsonType::name);
+  if (found == std::end(kTypes)) {
+    found = std::ranges::find_if(
+        kTypes, [&](const GeoJsonType& type) { return EqualsNoCase(name, type.name); });
+  }
   return found == std::end(kTypes) ? nullptr : found;
 }
 

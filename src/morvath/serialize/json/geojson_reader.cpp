@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "morvath/core/errors/chain_error.h"
@@ -44,12 +45,17 @@ constexpr int32_t kSampledTextLength = 1024;
 
 std::optional<qeltGeometryType> GeoJSONTypeToGeometryType(TextView name) {
   static constexpr struct {
-    const char16_t* text;
+    std::u16string_view text;
     qeltGeometryType type;
   } kTypes[] = {{u"Point", qeltGeometryPoint},          {u"MultiPoint", qeltGeometryMultipoint},
                 {u"LineString", qeltGeometryPolyline},  {u"MultiLineString", qeltGeometryPolyline},
                 {u"Polyline", qeltGeometryPolyline},    {u"Polygon", qeltGeometryPolygon},
                 {u"MultiPolygon", qeltGeometryPolygon}, {u"Null", qeltGeometryNull}};
+  // A name spelt as the type's own is found without folding case; no two types differ in case
+  // alone, so the type found first either way is the same.
+  for (const auto& known : kTypes) {
+    if (name == known.text) return known.type;
+  }
   for (const auto& known : kTypes) {
     if (EqualsNoCase(name, known.text)) return known.type;
   }

@@ -12,6 +12,7 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
@@ -21,6 +22,7 @@
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
@@ -513,6 +515,59 @@ TEST_F(CachedFeatures, ADatasetHandsItsTrackerToTheFillOfEachClass) {
       extent, CreateObject<ITrackCancel>(kCancelTrackerClass)));
   EXPECT_TRUE(isFull());
   ASSERT_OK(ISpatialCacheManagerImplPtr(water)->EmptyCache());
+}
+
+// A set goes to storage in one batch, not through an update cursor of its own, and the pool must
+// come out of it as out of a single write: it hands out no object of a deleted row, nor one that
+// another object of the same id was stored over.
+TEST_F(CachedFeatures, HandOutNoPooledObjectThatAWriteLeftBehind) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  const ITablePtr table(wells_);
+  const ITableWritePtr writer(wells_);
+  const auto pooledRow = [&](int64_t id) {
+    IRowPtr row;
+    EXPECT_OK(table->GetRow(id, &row));
+    return row;
+  };
+  for (const bool asSet : {false, true}) {
+    SCOPED_TRACE(asSet ? "a set" : "a row");
+    const ISetPtr set = MakeSet();
+    const auto write = [&](IRow* row) {
+      if (!asSet) return writer->WriteRow(row);
+      set->RemoveAll();
+      set->Add(row);
+      return writer->WriteRows(set);
+    };
+    const auto remove = [&](IRow* row) {
+      if (!asSet) return writer->RemoveRow(row);
+      set->RemoveAll();
+      set->Add(row);
+      return writer->RemoveRows(set);
+    };
+
+    // Another object of the row, read by a recycling cursor, is stored over the pooled one.
+    const IRowPtr pooled = pooledRow(2);
+    ICursorPtr cursor;
+    ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
+    IRowPtr other;
+    ASSERT_OK(cursor->NextRow(&other));
+    ASSERT_FALSE(IsSameObject(other, pooled));
+    const Variant name(asSet ? u"Set" : u"Row");
+    ASSERT_OK(PutValueNamed(other, u"Name", name));
+    ASSERT_OK(write(other));
+    EXPECT_EQ(TextOf(ValueNamed(pooledRow(2), u"Name")), TextOf(name));
+
+    // A row deleted through the class, not by itself, is not marked deleted: only the pool can
+    // tell that it is gone.
+    const int64_t id = asSet ? 3 : 1;
+    ASSERT_OK(remove(pooledRow(id)));
+    EXPECT_EQ(
+        workspace_.PlainSql("SELECT count(*) FROM Wells WHERE OBJECTID = " + std::to_string(id)),
+        "0");
+    IRowPtr gone;
+    EXPECT_EQ(table->GetRow(id, &gone), kErrorRowNotFound);
+  }
+  ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
 }
 
 }  // namespace

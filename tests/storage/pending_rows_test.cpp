@@ -163,6 +163,17 @@ TEST_F(PendingRows, DeleteARowThatWasChangedAndThenDeleted) {
   EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
 }
 
+// A row deleted through the class rather than by itself is not marked deleted, and the pool still
+// holds it while it waits: once it is written, a fetch finds it gone.
+TEST_F(PendingRows, FetchNoRowThatAFlushDeleted) {
+  const IRowPtr row = Fetch(2);
+  Must(ITableWritePtr(table_)->RemoveRow(row));
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+  IRowPtr again;
+  EXPECT_EQ(table_->GetRow(2, &again), kErrorRowNotFound);
+}
+
 TEST_F(PendingRows, FlushOnceAListReachesItsBatch) {
   std::vector<IRowPtr> rows;
   ICursorPtr cursor;

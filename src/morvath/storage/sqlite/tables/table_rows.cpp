@@ -843,6 +843,17 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
       }
     }
   }
+  // As an update cursor's write does: the pooled object of a deleted id, or another object than the
+  // one written for its id, no longer holds what storage holds, and fetches must not hand it out.
+  if (ObjectPoolingEnabled()) {
+    for (const auto& [id, row, extent] : written) {
+      IRowPtr pooled;
+      if (FindInObjectPool(id, &pooled) != S_OK || !pooled) continue;
+      if (remove || (pooled.Get() != row && !IsSameObject(pooled, row))) {
+        RemoveFromObjectPool(pooled);
+      }
+    }
+  }
   // Listeners hear of the rows once they are stored, past the batch's atomic step: a failure of
   // the batch undoes nothing that they store and flush meanwhile, and a change that they make to a
   // row of the batch is not taken for written.

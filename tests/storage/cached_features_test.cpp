@@ -193,6 +193,25 @@ TEST_F(CachedFeatures, FollowWhatCursorsWriteWhileTheCacheIsFull) {
   EXPECT_EQ(Found({0, 0, 6, 6}), "");
 }
 
+TEST_F(CachedFeatures, TakeInTheRowsOfGivenIdsAndSingleFeatures) {
+  const ICachedClassImplPtr cached(wells_);
+  IFeaturePtr west;
+  ASSERT_OK(wells_->GetFeature(1, &west));
+  // Without a cache there is nothing to change.
+  EXPECT_EQ(cached->DeleteFeature(west), S_FALSE);
+  EXPECT_FALSE(FlagOf(cached, &ICachedClassImpl::get_CacheIsFull));
+
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  ASSERT_OK(cached->DeleteFeature(west));
+  EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+  const std::vector<int64_t> ids{1};
+  ASSERT_OK(cached->AddNewRowsToCache(BorrowedArray(std::span(ids))));
+  EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+  Variant notIds(int32_t{1});
+  EXPECT_EQ(cached->AddNewRowsToCache(notIds), E_INVALIDARG);
+  ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
+}
+
 TEST_F(CachedFeatures, HandOutTheObjectOfAFeatureAfterItIsStored) {
   // While the cache is full the class pools its rows, also outside an edit session.
   ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));

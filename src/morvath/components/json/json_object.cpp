@@ -107,6 +107,13 @@ class MemberName {
   };
 };
 
+/// Whether the two hold the same units: compared as bytes, which for equality alone is quicker
+/// than unit by unit in order.
+bool IsSameText(TextView a, TextView b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 /// Members in their order. Of a name that a text repeats, the last value holds.
 class Members {
  public:
@@ -125,7 +132,7 @@ class Members {
       return found == positions_->end() ? nullptr : &members_[found->second];
     }
     for (Member& member : members_) {
-      if (member.name.View() == name) return &member;
+      if (IsSameText(member.name.View(), name)) return &member;
     }
     return nullptr;
   }

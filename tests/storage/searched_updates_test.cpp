@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_extension.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -106,6 +111,122 @@ TEST(OriginalRows, KeepTheOriginalOfARowStoredInTheOpenOperation) {
   ASSERT_OK(edit->StopEditOperation());
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM ORG_Parcels"), "2|Bob");
+}
+
+constexpr GUID kOwnerSwap = "{8E3B5C14-7A2D-4F69-B0C1-3D9E6A48F215}"_guid;
+
+/// An extension that has a search for Ann's parcels find Bob's instead, and refuses to look at a
+/// search for Cem's.
+class OwnerSwap final : public Implements<IClassExtension, IQueryFilterExtension> {
+ public:
+  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
+  HRESULT Shutdown() override { return S_OK; }
+  HRESULT PrepareQueryFilter(IQueryFilter* filter, VARIANT_BOOL recycling,
+                             IQueryFilter** replacement) override {
+    recyclingAsked.push_back(recycling != VARIANT_FALSE);
+    const String where(TextOf(filter, &IQueryFilter::get_WhereClause));
+    if (where == u"Owner = 'Cem'") return E_FAIL;
+    if (where != u"Owner = 'Ann'") return S_OK;
+    IQueryFilterPtr swapped;
+    RETURN_IF_FAILED(CloneObject(filter, &swapped));
+    RETURN_IF_FAILED(swapped->put_WhereClause(u"Owner = 'Bob'"));
+    return Answer(replacement, swapped);
+  }
+
+  static inline std::vector<bool> recyclingAsked;
+};
+
+// The class's extension may hand a search another filter, which is then used as it is; a hook that
+// fails, or hands none back, leaves the search its own. An update cursor does not ask it.
+TEST(ClassCursors, SearchWithTheFilterThatTheExtensionPrefers) {
+  const auto registered = RegisterClass<OwnerSwap>(kOwnerSwap);
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+      kObjectClass);
+  for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table, {{u"Owner", owner}});
+  ASSERT_OK(IClassSchemaEditPtr(table)->AlterClassExtensionCLSID(MakeUID(kOwnerSwap), nullptr));
+  OwnerSwap::recyclingAsked.clear();
+  const auto found = [&](TextView where, VARIANT_BOOL recycling) {
+    ICursorPtr cursor;
+    EXPECT_OK(table->Search(MakeQueryFilter(where), recycling, &cursor));
+    return cursor ? ReadRows(cursor) : ValueRows{};
+  };
+  EXPECT_EQ(found(u"Owner = 'Ann'", VARIANT_TRUE), (ValueRows{{Variant(2), Variant(u"Bob")}}));
+  EXPECT_EQ(found(u"Owner = 'Cem'", VARIANT_FALSE), (ValueRows{{Variant(3), Variant(u"Cem")}}));
+  EXPECT_EQ(found(u"Owner = 'Bob'", VARIANT_TRUE), (ValueRows{{Variant(2), Variant(u"Bob")}}));
+  EXPECT_EQ(OwnerSwap::recyclingAsked, (std::vector<bool>{true, false, true}));
+
+  ICursorPtr update;
+  ASSERT_OK(table->Update(MakeQueryFilter(u"Owner = 'Ann'"), VARIANT_FALSE, &update));
+  EXPECT_EQ(ReadRows(update), (ValueRows{{Variant(1), Variant(u"Ann")}}));
+  EXPECT_EQ(OwnerSwap::recyclingAsked.size(), 3u);
+}
+
+// An update cursor stamps each row that it writes with its editor and the time, and storage stores
+// them also when the cursor was asked for other fields only; the creator stays as it was. The
+// caller's filter is left as it was.
+TEST(ClassCursors, StampEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
+  enum class Way { kUpdateCursor, kSearchedUpdate };
+  const struct {
+    Way way;
+    bool inSession;
+    const char16_t* subFields;
+  } cases[] = {{Way::kUpdateCursor, false, u"Owner"},
+               {Way::kSearchedUpdate, false, u"Owner"},
+               {Way::kUpdateCursor, true, u"Owner"},
+               {Way::kSearchedUpdate, true, u"Owner"},
+               {Way::kUpdateCursor, false, u"Owner,edited"}};
+  for (const auto& [way, inSession, subFields] : cases) {
+    const std::string label = std::to_string(static_cast<int>(way)) + (inSession ? " in" : " out") +
+                              " " + ToUtf8(subFields);
+    TempWorkspace workspace(SchemaForm::kCatalog);
+    const ITablePtr table =
+        workspace.CreateTable(u"Parcels",
+                              {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+                               MakeField(u"Creator", qeltFieldTypeString, {.length = 255}),
+                               MakeField(u"Created", qeltFieldTypeDate),
+                               MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+                               MakeField(u"Edited", qeltFieldTypeDate)},
+                              kObjectClass);
+    const IClassSchemaEdit4Ptr tracking(table);
+    ASSERT_OK(tracking->put_CreatorFieldName(u"Creator"));
+    ASSERT_OK(tracking->put_CreatedAtFieldName(u"Created"));
+    ASSERT_OK(tracking->put_EditorFieldName(u"Editor"));
+    ASSERT_OK(tracking->put_EditedAtFieldName(u"Edited"));
+    InsertRow(table, {{u"Owner", u"Ann"}});
+    workspace.PlainSql(
+        "UPDATE Parcels SET Creator = 'maker', Created = 5, Editor = 'earlier', Edited = 5");
+
+    const auto edit = workspace.As<IWorkspaceEdit2>();
+    if (inSession) {
+      ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+      ASSERT_OK(edit->StartEditOperation());
+    }
+    const IQueryFilterPtr filter = MakeQueryFilter({}, subFields);
+    if (way == Way::kUpdateCursor) {
+      ICursorPtr cursor;
+      ASSERT_OK(table->Update(filter, VARIANT_TRUE, &cursor));
+      IRowPtr row;
+      ASSERT_EQ(cursor->NextRow(&row), S_OK);
+      ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+      ASSERT_OK(cursor->UpdateRow(row));
+    } else {
+      IRowBufferPtr buffer;
+      ASSERT_OK(table->CreateRowBuffer(&buffer));
+      ASSERT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Bob")));
+      ASSERT_OK(table->UpdateSearchedRows(filter, buffer));
+    }
+    if (inSession) {
+      ASSERT_OK(edit->StopEditOperation());
+      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    }
+    EXPECT_EQ(TextOf(filter, &IQueryFilter::get_SubFields), subFields) << label;
+    EXPECT_EQ(workspace.PlainSql("SELECT Owner, Creator, Created = 5, Editor = upper(Editor) AND "
+                                 "Editor <> 'EARLIER', Edited <> 5 FROM Parcels"),
+              "Bob|maker|1|1|1")
+        << label;
+  }
 }
 
 // A row that an edit session may pool is fetched whole, whatever fields the caller named, but the

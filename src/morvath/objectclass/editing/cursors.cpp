@@ -1,6 +1,12 @@
 // The cursors, counts and selection sets of a class: who supplies each, and with which filter.
 
+#include <algorithm>
+#include <vector>
+
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/names/name_comparison.h"
+#include "morvath/core/names/text_editing.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/feature_forms.h"
 #include "morvath/core/values/cloning.h"
@@ -19,6 +25,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
@@ -32,6 +39,36 @@ HRESULT PrepareSearchFilter(FdbClass& table, IQueryFilter* filter, VARIANT_BOOL 
   if (subFields.empty() || subFields == u"*") return Answer(prepared, filter);
   RETURN_IF_FAILED(CloneObject(filter, prepared));
   return (*prepared)->put_SubFields(u"*");
+}
+
+/// An update cursor's pre-update event stamps each row with its editor and the time, which storage
+/// writes only into the fields that the cursor's rows carry. A filter that names the fields to
+/// fetch therefore names the stamped ones too, in a clone when it is the caller's own.
+HRESULT CarryStampedFields(FdbClass& table, IQueryFilter* callers, IQueryFilterPtr& inUse) {
+  const ClassEditorTracking& tracking = table.Tracking();
+  if (!tracking.enabled || !inUse) return S_OK;
+  String subFields(Trim(TextOf(inUse, &IQueryFilter::get_SubFields)));
+  if (subFields.empty() || KivCoreUtil::CompareFoldCase2(subFields, u"*") == 0) return S_OK;
+  const std::vector<String> tokens = KivCoreUtil::Tokenize(subFields, u',', u'"', true, true);
+  bool extended = false;
+  for (const int32_t index : {tracking.editorIndex, tracking.editedAtIndex}) {
+    if (index < 0) continue;
+    const String name(NameOf(FieldAt(table.Fields().all, index)));
+    if (name.empty()) continue;
+    const bool named = std::ranges::any_of(tokens, [&](const String& token) {
+      return KivCoreUtil::CompareFoldCase2(token, name) == 0;
+    });
+    if (named) continue;
+    subFields += u"," + name;
+    extended = true;
+  }
+  if (!extended) return S_OK;
+  if (inUse.Get() == callers) {
+    IQueryFilterPtr clone;
+    RETURN_IF_FAILED(CloneObject(callers, &clone));
+    inUse = std::move(clone);
+  }
+  return inUse->put_SubFields(subFields);
 }
 
 /// The filter that the class's extension wants instead; null to leave it.
@@ -177,6 +214,7 @@ HRESULT FdbClass::Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor**
 
   IQueryFilterPtr inUse;
   RETURN_IF_FAILED(PrepareSearchFilter(*this, filter, recycling, &inUse));
+  RETURN_IF_FAILED(CarryStampedFields(*this, filter, inUse));
   bool generic = false;
   RETURN_IF_FAILED(WantsGenericCursor(*this, generic));
   return generic ? OpenGenericCursor(*this, VARIANT_TRUE, inUse, recycling, cursor)

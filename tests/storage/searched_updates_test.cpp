@@ -6,9 +6,12 @@
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_extension.h"
 #include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -226,6 +229,62 @@ TEST(ClassCursors, StampEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
                                  "Editor <> 'EARLIER', Edited <> 5 FROM Parcels"),
               "Bob|maker|1|1|1")
         << label;
+  }
+}
+
+// The rules that run on an update read and set fields that an update cursor's filter may not name:
+// each row that it writes is read and stored whole, whichever fields the caller asked for.
+TEST(ClassCursors, RunTheRulesOfEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
+  for (const bool searched : {false, true}) {
+    for (const bool inSession : {false, true}) {
+      const std::string label = std::string(searched ? "searched" : "cursor") +
+                                (inSession ? " in a session" : " outside");
+      TempWorkspace workspace(SchemaForm::kCatalog);
+      const ITablePtr table = workspace.CreateTable(
+          u"Wells",
+          {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+           MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Width", qeltFieldTypeInteger),
+           MakeField(u"Label", qeltFieldTypeString)},
+          kObjectClass);
+      const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+      ASSERT_TRUE(rule);
+      ASSERT_OK(rule->put_Name(u"Label"));
+      ASSERT_OK(rule->put_Type(qeltARTCalculation));
+      ASSERT_OK(rule->put_FieldName(u"Label"));
+      ASSERT_OK(rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE));
+      ASSERT_OK(rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE));
+      ASSERT_OK(rule->put_ScriptExpression(u"return $feature.Depth + '/' + $feature.Width"));
+      int32_t id = -1;
+      ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+      InsertRow(table, {{u"Depth", Variant(3)}, {u"Width", Variant(2)}});
+      ASSERT_EQ(workspace.PlainSql("SELECT Label FROM Wells"), "3/2");
+
+      const auto edit = workspace.As<IWorkspaceEdit2>();
+      if (inSession) {
+        ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+        ASSERT_OK(edit->StartEditOperation());
+      }
+      const IQueryFilterPtr filter = MakeQueryFilter({}, u"Depth");
+      if (searched) {
+        IRowBufferPtr buffer;
+        ASSERT_OK(table->CreateRowBuffer(&buffer));
+        ASSERT_OK(PutValueNamed(buffer, u"Depth", Variant(7)));
+        EXPECT_OK(table->UpdateSearchedRows(filter, buffer)) << label;
+      } else {
+        ICursorPtr cursor;
+        ASSERT_OK(table->Update(filter, VARIANT_TRUE, &cursor));
+        IRowPtr row;
+        ASSERT_EQ(cursor->NextRow(&row), S_OK);
+        ASSERT_OK(PutValueNamed(row, u"Depth", Variant(7)));
+        EXPECT_OK(cursor->UpdateRow(row)) << label;
+      }
+      if (inSession) {
+        ASSERT_OK(edit->StopEditOperation());
+        ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      }
+      EXPECT_EQ(TextOf(filter, &IQueryFilter::get_SubFields), u"Depth") << label;
+      EXPECT_EQ(workspace.PlainSql("SELECT Depth, Width, Label FROM Wells"), "7|2|7/2") << label;
+    }
   }
 }
 

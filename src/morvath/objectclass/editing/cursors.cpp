@@ -25,6 +25,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/platform/com/class_registry.h"
 
@@ -41,16 +42,31 @@ HRESULT PrepareSearchFilter(FdbClass& table, IQueryFilter* filter, VARIANT_BOOL 
   return (*prepared)->put_SubFields(u"*");
 }
 
-/// An update cursor's pre-update event stamps each row with its editor and the time, which storage
-/// writes only into the fields that the cursor's rows carry. A filter that names the fields to
-/// fetch therefore names the stamped ones too, in a clone when it is the caller's own.
-HRESULT CarryStampedFields(FdbClass& table, IQueryFilter* callers, IQueryFilterPtr& inUse) {
+/// Whether rules run on the update of a row, which may read and set any of its fields.
+bool RunsRulesOnUpdates(FdbClass& table) {
+  if (!table.AttributeRules().enabled) return false;
+  for (const qeltAttributeRuleType type : {qeltARTCalculation, qeltARTConstraint}) {
+    VARIANT_BOOL has = VARIANT_FALSE;
+    if (FAILED(table.get_HasEnabledAttributeRulesByType(type, VARIANT_FALSE, &has)) || has) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// The fields that an update cursor's rows must carry besides those that the filter names, since
+/// storage writes only those fields: the editor and edited-at fields that the pre-update event
+/// stamps, or every field when rules run on the update.
+HRESULT SubFieldsForWrites(FdbClass& table, String& subFields, bool& extended) {
+  extended = false;
+  if (RunsRulesOnUpdates(table)) {
+    subFields = u"*";
+    extended = true;
+    return S_OK;
+  }
   const ClassEditorTracking& tracking = table.Tracking();
-  if (!tracking.enabled || !inUse) return S_OK;
-  String subFields(Trim(TextOf(inUse, &IQueryFilter::get_SubFields)));
-  if (subFields.empty() || KivCoreUtil::CompareFoldCase2(subFields, u"*") == 0) return S_OK;
+  if (!tracking.enabled) return S_OK;
   const std::vector<String> tokens = KivCoreUtil::Tokenize(subFields, u',', u'"', true, true);
-  bool extended = false;
   for (const int32_t index : {tracking.editorIndex, tracking.editedAtIndex}) {
     if (index < 0) continue;
     const String name(NameOf(FieldAt(table.Fields().all, index)));
@@ -62,6 +78,17 @@ HRESULT CarryStampedFields(FdbClass& table, IQueryFilter* callers, IQueryFilterP
     subFields += u"," + name;
     extended = true;
   }
+  return S_OK;
+}
+
+/// An update cursor's filter that names the fields to fetch names those that its writes set too,
+/// in a clone when it is the caller's own.
+HRESULT CarryWrittenFields(FdbClass& table, IQueryFilter* callers, IQueryFilterPtr& inUse) {
+  if (!inUse || (!table.Tracking().enabled && !table.AttributeRules().enabled)) return S_OK;
+  String subFields(Trim(TextOf(inUse, &IQueryFilter::get_SubFields)));
+  if (subFields.empty() || KivCoreUtil::CompareFoldCase2(subFields, u"*") == 0) return S_OK;
+  bool extended = false;
+  RETURN_IF_FAILED(SubFieldsForWrites(table, subFields, extended));
   if (!extended) return S_OK;
   if (inUse.Get() == callers) {
     IQueryFilterPtr clone;
@@ -214,7 +241,7 @@ HRESULT FdbClass::Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor**
 
   IQueryFilterPtr inUse;
   RETURN_IF_FAILED(PrepareSearchFilter(*this, filter, recycling, &inUse));
-  RETURN_IF_FAILED(CarryStampedFields(*this, filter, inUse));
+  RETURN_IF_FAILED(CarryWrittenFields(*this, filter, inUse));
   bool generic = false;
   RETURN_IF_FAILED(WantsGenericCursor(*this, generic));
   return generic ? OpenGenericCursor(*this, VARIANT_TRUE, inUse, recycling, cursor)

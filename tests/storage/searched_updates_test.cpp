@@ -233,18 +233,20 @@ TEST(ClassCursors, StampEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
 }
 
 // The rules that run on an update read and set fields that an update cursor's filter may not name:
-// each row that it writes is read and stored whole, whichever fields the caller asked for.
+// each row that it writes is read and stored whole, whichever fields the caller asked for. So too
+// when every row is given a new global id.
 TEST(ClassCursors, RunTheRulesOfEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
-  for (const bool searched : {false, true}) {
+  enum class Way { kUpdateCursor, kSearchedUpdate, kNewGlobalIds };
+  for (const Way way : {Way::kUpdateCursor, Way::kSearchedUpdate, Way::kNewGlobalIds}) {
     for (const bool inSession : {false, true}) {
-      const std::string label = std::string(searched ? "searched" : "cursor") +
-                                (inSession ? " in a session" : " outside");
+      const std::string label =
+          std::to_string(static_cast<int>(way)) + (inSession ? " in a session" : " outside");
       TempWorkspace workspace(SchemaForm::kCatalog);
       const ITablePtr table = workspace.CreateTable(
           u"Wells",
           {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
            MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Width", qeltFieldTypeInteger),
-           MakeField(u"Label", qeltFieldTypeString)},
+           MakeField(u"Label", qeltFieldTypeString), MakeField(u"Copy", qeltFieldTypeGUID)},
           kObjectClass);
       const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
       ASSERT_TRUE(rule);
@@ -258,6 +260,7 @@ TEST(ClassCursors, RunTheRulesOfEveryRowThatAnUpdateWritesWhateverFieldsItNames)
       ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
       InsertRow(table, {{u"Depth", Variant(3)}, {u"Width", Variant(2)}});
       ASSERT_EQ(workspace.PlainSql("SELECT Label FROM Wells"), "3/2");
+      workspace.PlainSql("UPDATE Wells SET Label = NULL");
 
       const auto edit = workspace.As<IWorkspaceEdit2>();
       if (inSession) {
@@ -265,25 +268,29 @@ TEST(ClassCursors, RunTheRulesOfEveryRowThatAnUpdateWritesWhateverFieldsItNames)
         ASSERT_OK(edit->StartEditOperation());
       }
       const IQueryFilterPtr filter = MakeQueryFilter({}, u"Depth");
-      if (searched) {
+      if (way == Way::kSearchedUpdate) {
         IRowBufferPtr buffer;
         ASSERT_OK(table->CreateRowBuffer(&buffer));
         ASSERT_OK(PutValueNamed(buffer, u"Depth", Variant(7)));
         EXPECT_OK(table->UpdateSearchedRows(filter, buffer)) << label;
-      } else {
+      } else if (way == Way::kUpdateCursor) {
         ICursorPtr cursor;
         ASSERT_OK(table->Update(filter, VARIANT_TRUE, &cursor));
         IRowPtr row;
         ASSERT_EQ(cursor->NextRow(&row), S_OK);
         ASSERT_OK(PutValueNamed(row, u"Depth", Variant(7)));
         EXPECT_OK(cursor->UpdateRow(row)) << label;
+      } else {
+        EXPECT_OK(ImplementationOf<FdbClass>(table.Get())->UpdateSetGlobalIDs(u"Copy")) << label;
       }
       if (inSession) {
         ASSERT_OK(edit->StopEditOperation());
         ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
       }
       EXPECT_EQ(TextOf(filter, &IQueryFilter::get_SubFields), u"Depth") << label;
-      EXPECT_EQ(workspace.PlainSql("SELECT Depth, Width, Label FROM Wells"), "7|2|7/2") << label;
+      EXPECT_EQ(workspace.PlainSql("SELECT Depth, Width, Label, length(Copy) FROM Wells"),
+                way == Way::kNewGlobalIds ? "3|2|3/2|38" : "7|2|7/2|NULL")
+          << label;
     }
   }
 }

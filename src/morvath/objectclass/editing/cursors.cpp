@@ -1,12 +1,6 @@
 // The cursors, counts and selection sets of a class: who supplies each, and with which filter.
 
-#include <algorithm>
-#include <vector>
-
 #include "morvath/core/cursors/for_each_row.h"
-#include "morvath/core/fields/field_access.h"
-#include "morvath/core/names/name_comparison.h"
-#include "morvath/core/names/text_editing.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/feature_forms.h"
 #include "morvath/core/values/cloning.h"
@@ -21,12 +15,11 @@
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
-#include "morvath/objectclass/rules/attribute_rule_set.h"
-#include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
@@ -40,62 +33,6 @@ HRESULT PrepareSearchFilter(FdbClass& table, IQueryFilter* filter, VARIANT_BOOL 
   if (subFields.empty() || subFields == u"*") return Answer(prepared, filter);
   RETURN_IF_FAILED(CloneObject(filter, prepared));
   return (*prepared)->put_SubFields(u"*");
-}
-
-/// Whether rules run on the update of a row, which may read and set any of its fields.
-bool RunsRulesOnUpdates(FdbClass& table) {
-  if (!table.AttributeRules().enabled) return false;
-  for (const qeltAttributeRuleType type : {qeltARTCalculation, qeltARTConstraint}) {
-    VARIANT_BOOL has = VARIANT_FALSE;
-    if (FAILED(table.get_HasEnabledAttributeRulesByType(type, VARIANT_FALSE, &has)) || has) {
-      return true;
-    }
-  }
-  return false;
-}
-
-/// The fields that an update cursor's rows must carry besides those that the filter names, since
-/// storage writes only those fields: the editor and edited-at fields that the pre-update event
-/// stamps, or every field when rules run on the update.
-HRESULT SubFieldsForWrites(FdbClass& table, String& subFields, bool& extended) {
-  extended = false;
-  if (RunsRulesOnUpdates(table)) {
-    subFields = u"*";
-    extended = true;
-    return S_OK;
-  }
-  const ClassEditorTracking& tracking = table.Tracking();
-  if (!tracking.enabled) return S_OK;
-  const std::vector<String> tokens = KivCoreUtil::Tokenize(subFields, u',', u'"', true, true);
-  for (const int32_t index : {tracking.editorIndex, tracking.editedAtIndex}) {
-    if (index < 0) continue;
-    const String name(NameOf(FieldAt(table.Fields().all, index)));
-    if (name.empty()) continue;
-    const bool named = std::ranges::any_of(tokens, [&](const String& token) {
-      return KivCoreUtil::CompareFoldCase2(token, name) == 0;
-    });
-    if (named) continue;
-    subFields += u"," + name;
-    extended = true;
-  }
-  return S_OK;
-}
-
-/// An update cursor's filter that names the fields to fetch names those that its writes set too,
-/// in a clone when it is the caller's own.
-HRESULT CarryWrittenFields(FdbClass& table, IQueryFilter* callers, IQueryFilterPtr& inUse) {
-  if (!inUse || (!table.Tracking().enabled && !table.AttributeRules().enabled)) return S_OK;
-  String subFields(Trim(TextOf(inUse, &IQueryFilter::get_SubFields)));
-  if (subFields.empty() || KivCoreUtil::CompareFoldCase2(subFields, u"*") == 0) return S_OK;
-  bool extended = false;
-  RETURN_IF_FAILED(SubFieldsForWrites(table, subFields, extended));
-  if (!extended) return S_OK;
-  if (inUse.Get() == callers) {
-    IQueryFilterPtr clone;
-    RETURN_IF_FAILED(CloneObject(callers, &clone));
-    inUse = std::move(clone);
-  }
-  return inUse->put_SubFields(subFields);
 }
 
 /// The filter that the class's extension wants instead; null to leave it.

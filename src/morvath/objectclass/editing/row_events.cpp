@@ -1,7 +1,16 @@
 #include "morvath/objectclass/editing/row_events.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/names/name_comparison.h"
+#include "morvath/core/names/text_editing.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/editing/class_events.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
@@ -37,7 +46,61 @@ HRESULT FireForEach(Fire fire, FdbClass& table, qeltDataChangePhaseEnum phase, I
   return rows->Reset();
 }
 
+/// Whether rules run on the update of a row, which may read and set any of its fields.
+bool RunsRulesOnUpdates(FdbClass& table) {
+  if (!table.AttributeRules().enabled) return false;
+  for (const qeltAttributeRuleType type : {qeltARTCalculation, qeltARTConstraint}) {
+    VARIANT_BOOL has = VARIANT_FALSE;
+    if (FAILED(table.get_HasEnabledAttributeRulesByType(type, VARIANT_FALSE, &has)) || has) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// The fields that an update cursor's rows must carry besides those that the filter names, since
+/// storage writes only those fields: the editor and edited-at fields that the pre-update event
+/// stamps, or every field when rules run on the update.
+HRESULT SubFieldsForWrites(FdbClass& table, String& subFields, bool& extended) {
+  extended = false;
+  if (RunsRulesOnUpdates(table)) {
+    subFields = u"*";
+    extended = true;
+    return S_OK;
+  }
+  const ClassEditorTracking& tracking = table.Tracking();
+  if (!tracking.enabled) return S_OK;
+  const std::vector<String> tokens = KivCoreUtil::Tokenize(subFields, u',', u'"', true, true);
+  for (const int32_t index : {tracking.editorIndex, tracking.editedAtIndex}) {
+    if (index < 0) continue;
+    const String name(NameOf(FieldAt(table.Fields().all, index)));
+    if (name.empty()) continue;
+    const bool named = std::ranges::any_of(tokens, [&](const String& token) {
+      return KivCoreUtil::CompareFoldCase2(token, name) == 0;
+    });
+    if (named) continue;
+    subFields += u"," + name;
+    extended = true;
+  }
+  return S_OK;
+}
+
 }  // namespace
+
+HRESULT CarryWrittenFields(FdbClass& table, IQueryFilter* callers, IQueryFilterPtr& inUse) {
+  if (!inUse || (!table.Tracking().enabled && !table.AttributeRules().enabled)) return S_OK;
+  String subFields(Trim(TextOf(inUse, &IQueryFilter::get_SubFields)));
+  if (subFields.empty() || KivCoreUtil::CompareFoldCase2(subFields, u"*") == 0) return S_OK;
+  bool extended = false;
+  RETURN_IF_FAILED(SubFieldsForWrites(table, subFields, extended));
+  if (!extended) return S_OK;
+  if (inUse.Get() == callers) {
+    IQueryFilterPtr clone;
+    RETURN_IF_FAILED(CloneObject(callers, &clone));
+    inUse = std::move(clone);
+  }
+  return inUse->put_SubFields(subFields);
+}
 
 bool HasNoRulesForItsRow(FdbClass& table, IRow* row) {
   AttributeRuleSet& rules = table.AttributeRules();

@@ -6,6 +6,7 @@
 #include <cfenv>
 
 #include "morvath/model/enums/edit_types.h"
+#include "morvath/model/queries/query_filter.h"
 #include "morvath/objectclass/fdb_class.h"
 
 namespace morvath {
@@ -18,6 +19,12 @@ HRESULT FireOnDeleteEvent(FdbClass& table, qeltDataChangePhaseEnum phase, IRow* 
 /// rules are loaded: then no rule step of a write runs a rule or marks the row, since each asks the
 /// row's class. False when the rules can't be loaded, so that the steps report it.
 bool HasNoRulesForItsRow(FdbClass& table, IRow* row);
+
+/// Makes `filter`, an update cursor's that names the fields to fetch, name also those that the
+/// cursor's writes set, since storage writes only the fields that its rows carry: the editor and
+/// edited-at fields that the pre-update event stamps, or every field when rules run on updates,
+/// which may read and set any. The filter is cloned first when it is `callers`, the caller's own.
+HRESULT CarryWrittenFields(FdbClass& table, IQueryFilter* callers, IQueryFilterPtr& filter);
 
 /// The event for each row of a set, which is left reset.
 HRESULT FireOnUpdateEvents(FdbClass& table, qeltDataChangePhaseEnum phase, ISet* rows);

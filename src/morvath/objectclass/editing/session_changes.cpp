@@ -18,6 +18,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/variant.h"
@@ -147,8 +148,9 @@ HRESULT FdbClass::IsRelationshipKeyField(TextView fieldName, VARIANT_BOOL* isKey
 }
 
 HRESULT FdbClass::UpdateSetGlobalIDs(TextView fieldName) {
-  const IQueryFilterPtr filter = MakeQueryFilter({}, fieldName);
+  IQueryFilterPtr filter = MakeQueryFilter({}, fieldName);
   if (!filter) return REGDB_E_CLASSNOTREG;
+  RETURN_IF_FAILED(CarryWrittenFields(*this, nullptr, filter));
   ICursorPtr cursor;
   RETURN_IF_FAILED(UpdateRowsEx(filter, VARIANT_FALSE, &cursor));
   IGUIDGeneratorPtr guids;

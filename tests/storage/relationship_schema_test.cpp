@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/sql_literals.h"
 #include "morvath/core/values/for_each.h"
@@ -116,6 +117,62 @@ class RelationshipSchema : public testing::TestWithParam<SchemaForm> {
   TempWorkspace workspace_{GetParam()};
   ITablePtr owners_, parcels_;
 };
+
+// A field taken out of either class moves the keys that follow it: the relationship class, which
+// knows where its keys stand, writes and reads the keys where they are now.
+TEST_P(RelationshipSchema, FindsItsKeysAgainOnceAFieldBeforeThemIsDeleted) {
+  const ITablePtr holders = workspace_.CreateTable(
+      u"Holders",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"NOTE", qeltFieldTypeString, {.length = 8}),
+       MakeField(u"HKEY", qeltFieldTypeString, {.length = 8})},
+      kObjectClass);
+  const ITablePtr lots =
+      workspace_.CreateTable(u"Lots",
+                             {MakeOIDField(u"OBJECTID"), MakeField(u"EXTRA", qeltFieldTypeInteger),
+                              MakeField(u"SPARE", qeltFieldTypeString, {.length = 8}),
+                              MakeField(u"HOLDER", qeltFieldTypeString, {.length = 8}),
+                              MakeField(u"TAIL", qeltFieldTypeString, {.length = 8})},
+                             kObjectClass);
+  IRelationshipClassPtr holding;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"Holding", IObjectClassPtr(holders), IObjectClassPtr(lots), u"holds", u"held by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"HKEY", {}, u"HOLDER", {}, &holding));
+  const auto relate = [&](TextView key) {
+    IRowPtr holder, lot;
+    ASSERT_OK(holders->GetRow(InsertRow(holders, {{u"HKEY", Variant(key)}}), &holder));
+    ASSERT_OK(lots->GetRow(InsertRow(lots, {}), &lot));
+    IRelationshipPtr relationship;
+    ASSERT_OK(holding->CreateRelationship(IObjectPtr(holder), IObjectPtr(lot), &relationship));
+    ISetPtr related;
+    ASSERT_OK(holding->GetObjectsRelatedToObject(IObjectPtr(holder), &related));
+    EXPECT_EQ(ValueOf(related, &ISet::get_Count), 1) << ToUtf8(key);
+  };
+  const auto deleteField = [](ITable* table, TextView name) {
+    ASSERT_OK(
+        IClassPtr(table)->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), name)));
+  };
+  relate(u"k1");
+  deleteField(lots, u"EXTRA");  // the foreign key's place now holds TAIL
+  relate(u"k2");
+  deleteField(holders, u"NOTE");
+  relate(u"k3");
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || coalesce(HOLDER, '-') || "
+                                "':' || coalesce(TAIL, '-')) FROM (SELECT * FROM Lots ORDER BY 1)"),
+            "1:k1:-,2:k2:-,3:k3:-");
+
+  // A deletion rolled back puts the field back before the foreign key.
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  deleteField(lots, u"SPARE");
+  relate(u"k4");
+  ASSERT_OK(transactions->AbortTransaction());
+  relate(u"k5");
+  EXPECT_EQ(
+      workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || coalesce(SPARE, '-') || "
+                          "':' || coalesce(HOLDER, '-')) FROM (SELECT * FROM Lots ORDER BY 1)"),
+      "1:-:k1,2:-:k2,3:-:k3,4:-:k5");
+}
 
 // A table made without a class id has no id or item by which a relationship class could name it:
 // it is refused in either role, with the reason, and nothing is stored.

@@ -26,6 +26,7 @@
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_replicas.h"
 #include "morvath/networks/source_classes.h"
 #include "morvath/objectclass/opening/capabilities.h"
@@ -35,6 +36,7 @@
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/field_checks.h"
 #include "morvath/objectclass/schema/membership.h"
+#include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
@@ -297,6 +299,14 @@ HRESULT PostAddField(FdbClass& table, IField* field) {
 }
 
 HRESULT PostDeleteField(FdbClass& table, IField* field) {
+  // The fields after the deleted one moved up, and with them the keys that relationship classes
+  // found in the class: they look for them again, and again once a rollback puts the field back.
+  table.Relationships().ForgetKeyPositions();
+  ITransactionRollbackImplPtr rollback;
+  if (SUCCEEDED(table.GetWorkspaceAs(&rollback)) && rollback) {
+    rollback->PutBackOnRollback(table.AsUnknown(),
+                                [&table] { table.Relationships().ForgetKeyPositions(); });
+  }
   return RepeatOnOriginalRows(table, field, &IClass::DeleteField);
 }
 

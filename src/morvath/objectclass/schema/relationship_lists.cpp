@@ -140,6 +140,14 @@ void RelationshipLists::ReleaseRelationshipClasses() {
   }
 }
 
+void RelationshipLists::ForgetKeyPositions() const {
+  for (size_t i = 0; i < all_.size(); ++i) {
+    const IRelationshipClassImplPtr other(all_[i]);
+    if (!other) continue;
+    i < originCount_ ? other->UnregisterOriginClass() : other->UnregisterDestinationClass();
+  }
+}
+
 void RelationshipLists::TakeBackOnRollback(FdbClass& table) {
   ITransactionRollbackImplPtr rollback;
   if (FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;

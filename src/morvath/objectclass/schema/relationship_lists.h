@@ -29,6 +29,9 @@ class RelationshipLists {
   /// Takes the latest entry of `relationshipClass` in `role` out, and tells it to forget the class.
   void Remove(qeltRelRole role, IRelationshipClass* relationshipClass);
   void ReleaseRelationshipClasses();
+  /// Has each relationship class look up again where its keys stand in the class, whose fields
+  /// moved.
+  void ForgetKeyPositions() const;
   /// Inside a transaction still open, the lists of `table`, which these are, take back on rollback
   /// each of their present entries that is open and registered under its name again by then. They
   /// hold none of them meanwhile, so that nothing in the workspace keeps them alive.

@@ -68,13 +68,20 @@ HRESULT Connection::Prepare(std::string_view sql, Statement& statement) {
   statement = {};
   RETURN_IF_FAILED(CheckOpen());
   std::unique_ptr<CompiledStatement> compiled;
-  if (const auto found = idleBySql_.find(sql); found != idleBySql_.end()) {
-    compiled = std::move(*found->second);
-    idle_.erase(found->second);
-    idleBySql_.erase(found);
+  // A statement run again and again is most often the one that came back last, whose text need
+  // not be hashed to find it.
+  const CompiledStatement* last = idle_.empty() ? nullptr : idle_.front().get();
+  const IdleKey key = last && last->sql == sql ? IdleKey{last->sql, last->sqlHash}
+                                               : IdleKey{sql, std::hash<std::string_view>()(sql)};
+  if (const auto found = idleBySql_.find(key); found != idleBySql_.end()) {
+    const IdleStatements::iterator entry = found->second;
+    compiled = std::move(*entry);
+    spareEntries_.splice(spareEntries_.begin(), idle_, entry);
+    spareKeys_.push_back(idleBySql_.extract(found));
   } else {
     compiled = std::make_unique<CompiledStatement>();
     RETURN_IF_FAILED(Compile(sql, *compiled));
+    compiled->sqlHash = key.hash;
   }
   statement = Statement(*this, std::move(compiled));
   return S_OK;
@@ -98,16 +105,31 @@ HRESULT Connection::PrepareAfresh(std::string_view sql, Statement& statement) {
 }
 
 void Connection::TakeBack(std::unique_ptr<CompiledStatement> compiled) {
+  const IdleKey key{compiled->sql, compiled->sqlHash};
   if (sqlite3_db_handle(compiled->handle) != connection_ || compiled->use.changesSchema ||
-      compiled->sql.size() > kLongestCachedStatement || idleBySql_.contains(compiled->sql)) {
+      compiled->sql.size() > kLongestCachedStatement || idleBySql_.contains(key)) {
     return;
   }
   sqlite3_reset(compiled->handle);
   sqlite3_clear_bindings(compiled->handle);
-  idle_.push_front(std::move(compiled));
-  idleBySql_.emplace(idle_.front()->sql, idle_.begin());
+  if (spareEntries_.empty()) {
+    idle_.push_front(std::move(compiled));
+  } else {
+    spareEntries_.front() = std::move(compiled);
+    idle_.splice(idle_.begin(), spareEntries_, spareEntries_.begin());
+  }
+  if (spareKeys_.empty()) {
+    idleBySql_.emplace(key, idle_.begin());
+  } else {
+    IdleIndex::node_type spare = std::move(spareKeys_.back());
+    spareKeys_.pop_back();
+    spare.key() = key;
+    spare.mapped() = idle_.begin();
+    idleBySql_.insert(std::move(spare));
+  }
   if (idle_.size() > kCachedStatements) {
-    idleBySql_.erase(idle_.back()->sql);
+    const CompiledStatement& oldest = *idle_.back();
+    idleBySql_.erase(IdleKey{oldest.sql, oldest.sqlHash});
     idle_.pop_back();
   }
 }

@@ -308,6 +308,16 @@ class Connection {
   };
 
   using IdleStatements = std::list<std::unique_ptr<CompiledStatement>>;
+  /// An idle statement's text, with the hash that was worked out when it was compiled.
+  struct IdleKey {
+    std::string_view sql;
+    size_t hash;
+    bool operator==(const IdleKey& other) const { return sql == other.sql; }
+  };
+  struct IdleKeyHash {
+    size_t operator()(const IdleKey& key) const { return key.hash; }
+  };
+  using IdleIndex = std::unordered_map<IdleKey, IdleStatements::iterator, IdleKeyHash>;
 
   HRESULT Connect(TextView path, std::chrono::milliseconds busyTimeout,
                   Access access = Access::kReadWrite);
@@ -360,7 +370,11 @@ class Connection {
   std::chrono::milliseconds busyTimeout_ = kDefaultBusyTimeout;
 
   IdleStatements idle_;  ///< the most recently used first
-  std::unordered_map<std::string_view, IdleStatements::iterator> idleBySql_;
+  IdleIndex idleBySql_;
+  /// The entries of the list and of its index that statements lent out had, empty, kept for their
+  /// return: a loan from the cache and its return allocate nothing.
+  IdleStatements spareEntries_;
+  std::vector<IdleIndex::node_type> spareKeys_;
   TableUse* compiling_ = nullptr;
   std::vector<OpenReader*> readers_;
   HeldWrites* held_ = nullptr;

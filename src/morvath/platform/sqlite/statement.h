@@ -40,6 +40,8 @@ struct CompiledStatement {
   ~CompiledStatement() { sqlite3_finalize(handle); }
 
   std::string sql;
+  /// The hash of `sql`, by which the cache finds it.
+  size_t sqlHash = 0;
   sqlite3_stmt* handle = nullptr;
   /// The connection that compiled it, as SQLite's handle of the statement has it.
   sqlite3* connection = nullptr;

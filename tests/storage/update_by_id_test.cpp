@@ -218,6 +218,73 @@ TEST_P(UpdateById, StoresRowsOfAnyFieldsByThemselvesAsTheFieldsAreRenamed) {
   EXPECT_EQ(stored("Cover"), "11:clay,2:tar,3:loam,24:-");
 }
 
+// A clause on the table's key chooses one row at most, so the cursor ends its query once that row
+// is written, on a table whose key is its row id, one whose key is a column of its own, and one
+// whose trigger writes another of its rows. Views and tables without row ids are not written.
+TEST_P(UpdateById, EndsItsQueryOnceItsOneRowIsWrittenOnEveryKindOfTable) {
+  workspace_.PlainSql("CREATE TABLE Plain (OBJECTID INTEGER PRIMARY KEY, N INTEGER)");
+  workspace_.PlainSql("CREATE TABLE Down (OBJECTID INTEGER PRIMARY KEY DESC, N INTEGER)");
+  workspace_.PlainSql("CREATE TABLE Echoed (OBJECTID INTEGER PRIMARY KEY, N INTEGER)");
+  workspace_.PlainSql(
+      "CREATE TRIGGER Echo AFTER UPDATE OF N ON Echoed WHEN NEW.OBJECTID < 3 BEGIN "
+      "UPDATE Echoed SET N = N + 100 WHERE OBJECTID = NEW.OBJECTID + 1; END");
+  workspace_.PlainSql("CREATE TABLE Keyed (OBJECTID INTEGER PRIMARY KEY, N INTEGER) WITHOUT ROWID");
+  for (const char* name : {"Plain", "Down", "Echoed", "Keyed"}) {
+    workspace_.PlainSql("INSERT INTO " + std::string(name) + " VALUES (1, 1), (2, 2), (3, 3)");
+  }
+  workspace_.PlainSql("CREATE VIEW Seen AS SELECT * FROM Plain");
+
+  const struct {
+    const char16_t* table;
+    const char* stored;  ///< empty when rows of it can't be written
+  } cases[] = {{u"Plain", "1,22,13"},
+               {u"Down", "1,22,13"},
+               {u"Echoed", "1,22,213"},
+               {u"Keyed", ""},
+               {u"Seen", ""}};
+  for (const auto& [name, stored] : cases) {
+    SCOPED_TRACE(ToUtf8(name));
+    const ITablePtr table = workspace_.OpenTable(name);
+    ASSERT_TRUE(table);
+    const auto all = [&] {
+      return workspace_.PlainSql("SELECT group_concat(N) FROM (SELECT N FROM " + ToUtf8(name) +
+                                 " ORDER BY OBJECTID)");
+    };
+    const std::string before = all();
+    ICursorPtr cursor;
+    const auto openCursor = [&] {
+      return table->Update(MakeQueryFilter(u"OBJECTID = 3"), VARIANT_FALSE, &cursor);
+    };
+    if (!*stored) {
+      EXPECT_TRUE(FAILED(openCursor()));
+      IRowPtr row;
+      if (SUCCEEDED(table->GetRow(2, &row)) && row) {
+        PutValueNamed(row, u"N", Variant(12));
+        EXPECT_TRUE(FAILED(row->Store()));
+      }
+      EXPECT_EQ(all(), before);
+      continue;
+    }
+    for (int store = 0; store < 2; ++store) {
+      IRowPtr row;
+      ASSERT_OK(table->GetRow(2, &row));
+      ASSERT_OK(PutValueNamed(row, u"N", Variant(ValueNamed(row, u"N").AsInt32() + 10)));
+      ASSERT_OK(row->Store());
+    }
+    ASSERT_OK(openCursor());
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_TRUE(row);
+    ASSERT_OK(PutValueNamed(row, u"N", Variant(ValueNamed(row, u"N").AsInt32() + 10)));
+    ASSERT_OK(cursor->UpdateRow(row));
+    IRowPtr next;
+    EXPECT_EQ(cursor->NextRow(&next), S_FALSE);
+    EXPECT_FALSE(next);
+    cursor = nullptr;
+    EXPECT_EQ(all(), stored);
+  }
+}
+
 // A row fetched by its id carries the table's columns as they are when it is fetched.
 TEST_P(UpdateById, FetchesEachRowWithTheColumnsAsTheyAre) {
   const auto lanesOf = [&](int64_t id) {

@@ -11,6 +11,7 @@ HRESULT ResultReader::Open(Statement query, std::string fetchById, int idColumn)
   // A query that failed to start may be followed by another.
   ending_ = S_FALSE;
   readsInOnePass_.reset();
+  oneRowAtMost_ = false;
   query_ = std::move(query);
   fetchById_ = std::move(fetchById);
   idColumn_ = idColumn;
@@ -88,6 +89,8 @@ HRESULT ResultReader::KeepRow() {
 // aside only when there is some.
 void ResultReader::StepAhead() {
   if (!query_ || rowWaiting_) return;
+  // The one row has been handed out, and the statement still stands on it.
+  if (oneRowAtMost_ && query_.IsRunning()) return EndQuery(S_FALSE);
   IErrorInfoPtr callers;
   if (HasErrorInfo()) GetErrorInfo(0, &callers);
   rowWaiting_ = StepQuery() == S_OK;

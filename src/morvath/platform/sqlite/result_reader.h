@@ -57,6 +57,10 @@ class ResultReader final : private OpenReader {
   /// whether rows are left is known without noting them. A failure waits, with its description,
   /// for the `Next` that would have met it.
   void StepAhead();
+  /// Tells that the query running gives one row at most, as one that names a row of a table by its
+  /// key does: once the row is handed out, `StepAhead` ends the query without a step to find that
+  /// none follows.
+  void GivesOneRowAtMost() { oneRowAtMost_ = true; }
   /// Whether the query is one select with none inside it: it then reads its rows in one pass, and a
   /// write of a row that it has passed, which keeps the row's place in every index, cannot change
   /// which rows it has yet to hand out.
@@ -135,6 +139,7 @@ class ResultReader final : private OpenReader {
   OwnedRow current_;
 
   std::optional<bool> readsInOnePass_;
+  bool oneRowAtMost_ = false;
 };
 
 }  // namespace morvath::sqlite

@@ -603,6 +603,9 @@ struct SqliteTable::UpdatePlan {
   /// Kept plans only: the filter's fields, and its clause up to the id.
   String subFields;
   String beforeId;
+  /// Kept plans of a table with row ids only: the clause names the row by the table's key, so the
+  /// query gives one row at most.
+  bool oneRowAtMost = false;
 };
 
 bool SqliteTable::KeptPlanServesRowFilter(IQueryFilter* filter, std::optional<int64_t>& rowId) {
@@ -649,6 +652,7 @@ HRESULT SqliteTable::PlanUpdate(IQueryFilter* filter, std::shared_ptr<const Upda
     if (IdAfter(TextView(where).substr(where.size() - digits), u"") == rowId) {
       made->subFields = subFields;
       made->beforeId = String(TextView(where).substr(0, where.size() - digits));
+      made->oneRowAtMost = schema_.hasRowIds && made->request.from.empty();
       updateById_ = made;
     }
   }
@@ -675,6 +679,7 @@ HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
                                                recycling, std::move(shelf), std::move(lent));
   if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
   RETURN_IF_FAILED(RunQuery(request, plan->text, rowId, *opened));
+  if (plan->oneRowAtMost) opened->Reader().GivesOneRowAtMost();
   RETURN_IF_FAILED(opened->Start());
   return Answer(cursor, opened);
 }

@@ -49,7 +49,10 @@ HRESULT RequireObjectIds(FdbClass& table) {
 HRESULT OpenOnRow(FdbClass& table, IRow* row, TextView subFields, ICursor** cursor, IRow** stored) {
   // "<id field> = <id>", put together by hand: the general formatter costs more than the rest.
   const int64_t id = IdOf(row);
-  String where = table.Fields().oid.name + u" = ";
+  const String& idField = table.Fields().oid.name;
+  String where;
+  where.reserve(idField.size() + 3 + 20);
+  where.append(idField).append(u" = ");
   AppendNumber(where, id);
   const IQueryFilterPtr filter = MakeQueryFilter(where, subFields);
   if (!filter) return E_FAIL;
@@ -69,27 +72,50 @@ struct CarriedField {
 };
 
 /// The fields that a row was fetched with, and the names of those that the class still has, joined
-/// by ", ". A row made for the class's fields as they were before one was added or deleted has its
-/// own places for them: each is found in the class's fields by its name.
-HRESULT FindCarriedFields(FdbClass& table, IRow* row, std::vector<CarriedField>& carried,
-                          String& names) {
+/// by ", ".
+struct CarriedFields {
+  /// When the row carries every one of the class's own fields, as a fetched row does, their count:
+  /// each is then at its own index, and `listed` stays empty. Otherwise -1.
+  int32_t allOwn = -1;
+  std::vector<CarriedField> listed;
+  String listedNames;
+  TextView names;
+
+  /// Calls `visit(const CarriedField&)`, which returns an HRESULT, for each in field order.
+  template <class Visit>
+  HRESULT ForEach(Visit visit) const {
+    if (allOwn < 0) {
+      for (const CarriedField& field : listed) RETURN_IF_FAILED(visit(field));
+      return S_OK;
+    }
+    CarriedField field{0, 0, {}};
+    for (int32_t index = 0; index < allOwn; ++index) {
+      field.row = field.table = index;
+      RETURN_IF_FAILED(visit(std::as_const(field)));
+    }
+    return S_OK;
+  }
+};
+
+/// A row made for the class's fields as they were before one was added or deleted has its own
+/// places for them: each is found in the class's fields by its name.
+HRESULT FindCarriedFields(FdbClass& table, IRow* row, CarriedFields& carried) {
   const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
   const IFieldsSubsetPtr subset(fields);
   if (!subset) return E_NOINTERFACE;
   const int32_t* map = nullptr;
   RETURN_IF_FAILED(subset->get_FieldMap(&map));
-  // A row that carries all of the class's own fields, as a fetched one does.
   FieldCache& own = table.Fields();
   if (fields.Get() == own.all.Get()) {
     const int32_t count = FieldCountOf(fields);
     if (std::all_of(map, map + count, [](int32_t record) { return record != -1; })) {
-      carried.resize(count);
-      for (int32_t index = 0; index < count; ++index) carried[index] = {index, index, {}};
-      names = own.AllFieldNames();
+      carried.allOwn = count;
+      carried.names = own.AllFieldNames();
       return S_OK;
     }
   }
-  return ForEachField(fields, [&](int32_t index, IField* field) -> HRESULT {
+  String& names = carried.listedNames;
+  RETURN_IF_FAILED(ForEachField(fields, [&](int32_t index, IField* field) -> HRESULT {
     if (map[index] == -1) return S_OK;
     String name = NameOf(field);
     const int32_t now = IndexOfField(own.all, name);
@@ -97,9 +123,11 @@ HRESULT FindCarriedFields(FdbClass& table, IRow* row, std::vector<CarriedField>&
       if (!names.empty()) names += u", ";
       names += name;
     }
-    carried.push_back({index, now, std::move(name)});
+    carried.listed.push_back({index, now, std::move(name)});
     return S_OK;
-  });
+  }));
+  carried.names = names;
+  return S_OK;
 }
 
 HRESULT CopyValue(IRow& row, int32_t index, IRowBufferImpl& stored, int32_t storedIndex) {
@@ -189,9 +217,8 @@ HRESULT UpdateMembers(FdbClass& table, ISet* set, bool remove) {
 HRESULT FdbClass::WriteRowBasic(IRow* row) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(RequireObjectIds(*this));
-  std::vector<CarriedField> carried;
-  String names;
-  RETURN_IF_FAILED(FindCarriedFields(*this, row, carried, names));
+  CarriedFields carried;
+  RETURN_IF_FAILED(FindCarriedFields(*this, row, carried));
   const IRowFieldChangesPtr changes(row);
   const auto changed = [&](int32_t index, bool& flag) {
     VARIANT_BOOL given = VARIANT_TRUE;
@@ -200,27 +227,27 @@ HRESULT FdbClass::WriteRowBasic(IRow* row) {
     return S_OK;
   };
   // A value given to a field that is gone can't be stored; one that was only fetched is let go.
-  for (const CarriedField& field : carried) {
+  for (const CarriedField& field : carried.listed) {
     if (field.table >= 0) continue;
     bool given = false;
     RETURN_IF_FAILED(changed(field.row, given));
     if (given) return FdaCoreUtil::ChainError(kErrorFieldNotFound, ITable::kId, field.name);
   }
-  if (names.empty()) return S_OK;
+  if (carried.names.empty()) return S_OK;
 
   ICursorPtr cursor;
   IRowPtr stored;
-  RETURN_IF_FAILED(OpenOnRow(*this, row, names, &cursor, &stored));
+  RETURN_IF_FAILED(OpenOnRow(*this, row, carried.names, &cursor, &stored));
   if (!stored) return E_FAIL;
 
   const IRowBufferImplPtr target(stored);
   if (!target) return E_NOINTERFACE;
-  for (const CarriedField& field : carried) {
-    if (field.table < 0 || field.table == fields_->oid.index) continue;
+  RETURN_IF_FAILED(carried.ForEach([&](const CarriedField& field) -> HRESULT {
+    if (field.table < 0 || field.table == fields_->oid.index) return S_OK;
     bool given = true;
     RETURN_IF_FAILED(changed(field.row, given));
-    if (given) RETURN_IF_FAILED(CopyValue(*row, field.row, *target, field.table));
-  }
+    return given ? CopyValue(*row, field.row, *target, field.table) : S_OK;
+  }));
   CopyRuleMarkers(row, stored);
   // The cursor writes through a row object of its own, and so storage lets the pool go of the
   // object pooled for this id. When that object is the row written here, it holds what is now

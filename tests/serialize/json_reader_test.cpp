@@ -507,6 +507,34 @@ TEST(GeoJsonReader, KnowsEachGeometryTypeByItsNameInAnyCase) {
   }
 }
 
+// A "Polyline" holds one path as a "LineString" does or a list of paths as a "MultiLineString"
+// does, and reads as the same shape.
+TEST(GeoJsonReader, ReadsAPolylineWithOnePathOrAListOfPaths) {
+  constexpr char16_t kCollection[] =
+      uR"({"type": "FeatureCollection", "features": [
+      {"type": "Feature", "geometry": {"type": "Polyline", "coordinates": [[0, 0], [1, 1]]},
+       "properties": {"k": 1}},
+      {"type": "Feature", "geometry": {"type": "LineString", "coordinates": [[0, 0], [1, 1]]},
+       "properties": {"k": 2}},
+      {"type": "Feature", "geometry": {"type": "POLYLINE",
+       "coordinates": [[[0, 0], [1, 1]], [[2, 2], [3, 4], [5, 5]]]}, "properties": {"k": 3}},
+      {"type": "Feature", "geometry": {"type": "MultiLineString",
+       "coordinates": [[[0, 0], [1, 1]], [[2, 2], [3, 4], [5, 5]]]}, "properties": {"k": 4}},
+      {"type": "Feature", "geometry": {"type": "Point", "coordinates": [7, 7]},
+       "properties": {"k": 5}}]})";
+  IRecordSetPtr records;
+  ASSERT_OK(ReadGeoJson(kCollection, records));
+  EXPECT_EQ(FieldNames(records), (std::vector<String>{u"k", u"Shape", u"OBJECTID"}));
+  const Rows rows = RowsOf(records);
+  ASSERT_EQ(rows.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[i][0], Variant(i + 1));
+  EXPECT_EQ(ValueOf(ObjectOf<IGeometry>(rows[0][1]), &IGeometry::get_GeometryType),
+            qeltGeometryPolyline);
+  EXPECT_TRUE(SameGeometry(rows[0][1], rows[1][1]));
+  EXPECT_TRUE(SameGeometry(rows[2][1], rows[3][1]));
+  EXPECT_FALSE(SameGeometry(rows[1][1], rows[3][1]));
+}
+
 TEST(GeoJsonReader, StoresBooleanObjectAndArrayPropertiesAsTheirJsonText) {
   constexpr char16_t kCollection[] =
       uR"({"type": "FeatureCollection", "features": [

@@ -33,14 +33,19 @@ struct GeoJsonType {
   std::u16string_view name;
   qeltGeometryType type;
   int32_t dimension;
-  int nesting;  ///< arrays around a vertex in "coordinates"
+  int nesting;  ///< arrays around a vertex in "coordinates"; `kPathOrPaths`: as they show
 };
+
+/// The nesting of a "Polyline": one path as a "LineString" holds it, or a list of paths as a
+/// "MultiLineString" does, whichever its coordinates are.
+constexpr int kPathOrPaths = -1;
 
 constexpr GeoJsonType kTypes[] = {
     {u"Point", qeltGeometryPoint, kGeoJsonPoints, 0},
     {u"MultiPoint", qeltGeometryMultipoint, kGeoJsonPoints, 1},
     {u"LineString", qeltGeometryPolyline, kGeoJsonLines, 1},
     {u"MultiLineString", qeltGeometryPolyline, kGeoJsonLines, 2},
+    {u"Polyline", qeltGeometryPolyline, kGeoJsonLines, kPathOrPaths},
     {u"Polygon", qeltGeometryPolygon, kGeoJsonAreas, 2},
     {u"MultiPolygon", qeltGeometryPolygon, kGeoJsonAreas, 3},
 };
@@ -368,6 +373,16 @@ std::optional<int32_t> CodeInName(TextView name) {
   return code;
 }
 
+/// How many arrays stand around a vertex in the coordinates of a geometry of the type.
+int NestingOf(const GeoJsonType& type, IJSONArray& coordinates) {
+  if (type.nesting != kPathOrPaths) return type.nesting;
+  IJSONArrayPtr first;
+  IJSONArrayPtr firstOfFirst;
+  const bool isListOfPaths =
+      coordinates.TryGetArray(0, &first) == S_OK && first->TryGetArray(0, &firstOfFirst) == S_OK;
+  return isListOfPaths ? 2 : 1;
+}
+
 }  // namespace
 
 HRESULT WriteGeoJson(IGeometry& geometry, int32_t options, int32_t decimals, TextView name,
@@ -426,7 +441,7 @@ HRESULT GeometryOfGeoJson(IJSONObject& source, int32_t options, int32_t dimensio
   }
   PositionReader positions(options & kGeoJsonReadZ);
   const bool isEmptyPoint = type->nesting == 0 && ValueOf(coordinates, &IJSONArray::get_Count) == 0;
-  if (!isEmptyPoint) RETURN_IF_FAILED(positions.Read(*coordinates, type->nesting));
+  if (!isEmptyPoint) RETURN_IF_FAILED(positions.Read(*coordinates, NestingOf(*type, *coordinates)));
   if (type->type == qeltGeometryPolygon) positions.OrientRings();
   return MakeGeometry(type->type, {.z = positions.HasZ()}, positions.Parts(), geometry);
 }

@@ -2,8 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -56,14 +58,21 @@ TEST(String, ConvertsToUtf8WhereverTheFirstUnitBeyondAsciiStands) {
   const struct {
     const char16_t* unit;
     const char* utf8;
-  } tails[] = {{u"é", "é"}, {u"\x80", "\u0080"},   {u"\u0100", "\u0100"}, {u"\u8000", "\u8000"},
-               {u"😀", "😀"}, {u"\xD800", "\uFFFD"}, {u"\x7F", "\x7F"},     {u"", ""}};
-  for (const size_t ascii : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
+  } tails[] = {{u"é", "é"},           {u"\x80", "\u0080"}, {u"\u0100", "\u0100"},
+               {u"\u8000", "\u8000"}, {u"😀", "😀"},         {u"\xD800", "\uFFFD"},
+               {u"\x7F", "\x7F"},     {u"", ""},           {u"\xDC00", "\uFFFD"},
+               {u"\uFFFF", "\uFFFF"}};
+  for (size_t ascii = 0; ascii <= 40; ++ascii) {
     for (const auto& [unit, utf8] : tails) {
-      const String text = String(ascii, u'q') + unit + u"xy";
-      std::string converted = "<";
-      AppendUtf8(converted, text);
-      EXPECT_EQ(converted, "<" + std::string(ascii, 'q') + utf8 + "xy") << ascii;
+      for (const char* after : {"", "xy", "\x01z\x7F"}) {
+        const String text = String(ascii, u'q') + unit + FromUtf8(after);
+        // In a block of its own size, so that a read past its end is caught.
+        const auto units = std::make_unique<char16_t[]>(text.size());
+        std::ranges::copy(text, units.get());
+        std::string converted = "<";
+        AppendUtf8(converted, TextView(units.get(), text.size()));
+        EXPECT_EQ(converted, "<" + std::string(ascii, 'q') + utf8 + after) << ascii;
+      }
     }
   }
 }

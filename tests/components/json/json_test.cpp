@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -86,16 +87,21 @@ std::u16string EscapedUnitByUnit(std::u16string_view text) {
 TEST(JsonWriter, WritesEveryTextAsItsUnitsOneByOne) {
   const std::u16string_view odd[] = {u"\"",           u"\\",         u"\n",     u"\t",
                                      u"\x01",         u"\x1F",       u"\x7F",   u"\u00e9",
-                                     u"\u4E2D\u00e9", u"\U0001F30D", u"\xD800", u"\xDC00"};
-  for (size_t length = 0; length <= 19; ++length) {
+                                     u"\u4E2D\u00e9", u"\U0001F30D", u"\xD800", u"\xDC00",
+                                     u"\u8000",       {u"\0", 1},    u"\uFFFF"};
+  for (size_t length = 0; length <= 40; ++length) {
     for (size_t at = 0; at <= length; ++at) {
       for (const std::u16string_view unit : odd) {
         std::u16string text;
         for (size_t i = 0; i < length; ++i) text += static_cast<char16_t>(u' ' + (i * 7) % 95);
         text.insert(at, unit);
+        // In a block of its own size, so that a read past its end is caught.
+        const auto units = std::make_unique<char16_t[]>(text.size());
+        std::ranges::copy(text, units.get());
+        const TextView view(units.get(), text.size());
         const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
         writer->StartObject({});
-        ASSERT_OK(writer->WriteString(text, text));
+        ASSERT_OK(writer->WriteString(view, view));
         ASSERT_OK(writer->EndObject());
         const std::u16string expected = EscapedUnitByUnit(text);
         EXPECT_EQ(Written(writer), u"{\"" + expected + u"\":\"" + expected + u"\"}")

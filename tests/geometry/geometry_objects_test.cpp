@@ -152,6 +152,36 @@ TEST(GeometryObjects, TakeTheKernelOnlyOfTheirOwnKind) {
   EXPECT_TRUE(FlagOf(IPointIDAwarePtr(point), &IPointIDAware::get_PointIDAware));
 }
 
+TEST(GeometryObjects, TakeAPointAndItsReferenceOnlyWhenThemselvesPoints) {
+  const ISpatialReferencePtr reference = MakeSpatialReference(32633);
+  const ISpatialReferencePtr other = MakeSpatialReference(4326);
+  const IGeometryPtr line = MakeLine({{0, 0}, {1, 1}});
+  ASSERT_OK(line->putref_SpatialReference(other));
+  const Frondel::Point before({{3, 4}, 5, 6, 7}, {.has_m = true});
+  Frondel::Point point = before;
+  EXPECT_EQ(IKernelGeometryPtr(line)->TakePoint(point, reference), E_INVALIDARG);
+  EXPECT_TRUE(point.equals(before));
+  EXPECT_EQ(ObjectOf(line, &IGeometry::get_SpatialReference).Get(), other.Get());
+  EXPECT_EQ(ValueOf(IPointCollectionPtr(line), &IPointCollection::get_PointCount), 2);
+
+  // The same point as TakeKernel and putref_SpatialReference make of it, for each reference before.
+  for (ISpatialReference* held :
+       {static_cast<ISpatialReference*>(nullptr), other.Get(), reference.Get()}) {
+    const IGeometryPtr taking = MakePoint(1, 2, held);
+    const IGeometryPtr expected = MakePoint(1, 2, held);
+    Frondel::Point copy = before;
+    ASSERT_OK(IKernelGeometryPtr(expected)->TakeKernel(copy));
+    ASSERT_OK(expected->putref_SpatialReference(reference));
+    point = before;
+    ASSERT_OK(IKernelGeometryPtr(taking)->TakePoint(point, reference));
+    EXPECT_TRUE(IKernelGeometryPtr(taking)->Kernel().equals(before));
+    EXPECT_EQ(ObjectOf(taking, &IGeometry::get_SpatialReference).Get(), reference.Get());
+    EXPECT_TRUE(AreEqualObjects(taking, expected));
+    EXPECT_TRUE(FlagOf(IMAwarePtr(taking), &IMAware::get_MAware));
+    EXPECT_FALSE(FlagOf(IZAwarePtr(taking), &IZAware::get_ZAware));
+  }
+}
+
 TEST(GeometryObjects, KeepZWhileUnawareOfIt) {
   const IPolylinePtr line = MakeLine({});
   const WKSPointZ points[] = {{0, 0, 5}, {1, 0}, {4, 0, 9}, {5, 0}};

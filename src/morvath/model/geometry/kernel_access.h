@@ -6,8 +6,11 @@ namespace morvath {
 
 namespace QELT::Frondel {
 class Geometry;
+class Point;
 class Spatial_reference;
 }  // namespace QELT::Frondel
+
+struct ISpatialReference;
 
 /// The kernel's geometry inside a geometry object, for code that reads or writes vertices in bulk.
 /// Every geometry but a bag answers it.
@@ -21,6 +24,10 @@ struct IKernelGeometry : IUnknown {
   /// Takes the contents, with no copy; `geometry` is left empty or as it was. E_INVALIDARG, with
   /// nothing taken, for a geometry of another kind.
   virtual HRESULT TakeKernel(QELT::Frondel::Geometry& geometry) = 0;
+  /// Takes the contents of `point` as `TakeKernel` does, and `reference` as the spatial reference,
+  /// in one call: a reader that fills the same point again for each row gives it both.
+  /// E_INVALIDARG, with nothing taken, for a geometry that is no point.
+  virtual HRESULT TakePoint(QELT::Frondel::Point& point, ISpatialReference* reference) = 0;
 };
 using IKernelGeometryPtr = ComPtr<IKernelGeometry>;
 

@@ -254,7 +254,7 @@ HRESULT ReadCursor::DecodeCandidate(std::span<const uint8_t> stored, IGeometryPt
   // can't refill so, the general way decodes, and refuses when the stream is damaged.
   if (spareShape_ && codec.RefillsPoints()) {
     if (!spareKernel_) spareKernel_ = IKernelGeometryPtr(spareShape_.Get());
-    if (spareKernel_ && codec.RefillPoint(stored, *spareShape_, *spareKernel_) == S_OK) {
+    if (spareKernel_ && codec.RefillPoint(stored, *spareKernel_) == S_OK) {
       decoded = std::move(spareShape_);
       kernel = std::move(spareKernel_);
       return S_OK;
@@ -329,9 +329,9 @@ bool ReadCursor::RefillHeldPoint(const Source& source, const StoredValue& stored
                                  const VARIANT& record) {
   if (record.vt != VT_UNKNOWN || !record.punkVal) return false;
   if (record.punkVal != heldRecord_ && !TakeUpPoint(record.punkVal)) return false;
-  // The record and the two pointers here: then no one else can see the point change.
-  if (heldObject_->IsHeldExactly(3) &&
-      source.column.shapes->RefillPoint(stored.Bytes(), *heldPoint_, *heldKernel_) == S_OK) {
+  // The record and the pointer here: then no one else can see the point change.
+  if (heldObject_->IsHeldExactly(2) &&
+      source.column.shapes->RefillPoint(stored.Bytes(), *heldKernel_) == S_OK) {
     return true;
   }
   // Let go first, so that the row can still fill the point if it is its own.
@@ -344,11 +344,9 @@ bool ReadCursor::TakeUpPoint(IUnknown* held) {
   // The record alone, and the call here: asking for interfaces is spared when others hold it.
   held->AddRef();
   if (held->Release() != 1) return false;
-  IGeometryPtr point(held);
   IKernelGeometryPtr kernel(held);
   const qelt::Unknown* object = qelt::Unknown::Behind(held);
-  if (!point || !kernel || !object) return false;
-  heldPoint_ = std::move(point);
+  if (!kernel || !object) return false;
   heldKernel_ = std::move(kernel);
   heldRecord_ = held;
   heldObject_ = object;
@@ -359,7 +357,6 @@ void ReadCursor::ForgetPoint() {
   heldRecord_ = nullptr;
   heldObject_ = nullptr;
   heldKernel_.Reset();
-  heldPoint_.Reset();
 }
 
 HRESULT ReadCursor::Fill(StoredRow stored) {

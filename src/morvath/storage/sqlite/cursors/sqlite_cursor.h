@@ -306,10 +306,9 @@ class ReadCursor : public SqliteCursor {
   /// filter; none when its codec can't.
   size_t pointSource_ = SIZE_MAX;
   bool refilling_ = false;
-  /// The point that the row's shape record held as the last row was filled, the record's pointer
-  /// to it, and the object behind them, which tells its references. Both pointers here count, so
-  /// that the point is known to be the row's alone when it has three references.
-  IGeometryPtr heldPoint_;
+  /// The point that the row's shape record held as the last row was filled, reached for decoding
+  /// into it, the record's pointer to it, and the object behind them, which tells its references.
+  /// The first counts, so that the point is known to be the row's alone when it has two.
   IKernelGeometryPtr heldKernel_;
   const IUnknown* heldRecord_ = nullptr;
   const qelt::Unknown* heldObject_ = nullptr;

@@ -130,14 +130,13 @@ class CompressedShapeCodec final : public ShapeCodec {
 
   bool RefillsPoints() const override { return type_ == qeltGeometryPoint; }
 
-  HRESULT RefillPoint(std::span<const uint8_t> stored, IGeometry& point,
-                      IKernelGeometry& kernel) override {
+  HRESULT RefillPoint(std::span<const uint8_t> stored, IKernelGeometry& point) override {
     Frondel::Point decoded;
     if (type_ != qeltGeometryPoint || compressor_.ExpandPoint(stored, decoded) != S_OK ||
-        kernel.TakeKernel(decoded) != S_OK) {
+        point.TakePoint(decoded, spatialReference_) != S_OK) {
       return S_FALSE;
     }
-    return point.putref_SpatialReference(spatialReference_);
+    return S_OK;
   }
 
  private:

@@ -190,6 +190,8 @@ TEST_P(FeatureClass, RefillsARecycledRowsPointOnlyWhileNoOneElseHoldsIt) {
   const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
   for (int32_t i = 1; i <= 10; ++i) ASSERT_OK(Add(wells, u"Well", MakePoint(i, 10 + i)));
   workspace_.PlainSql("UPDATE Wells SET Shape = x'0185' WHERE OBJECTID = 6");
+  // Its record held a point that no one else did, which a null must not leave behind.
+  workspace_.PlainSql("UPDATE Wells SET Shape = NULL WHERE OBJECTID = 8");
   const auto expectStored = [&](IGeometry* shape, int64_t id) {
     double x = 0;
     double y = 0;
@@ -215,10 +217,18 @@ TEST_P(FeatureClass, RefillsARecycledRowsPointOnlyWhileNoOneElseHoldsIt) {
         EXPECT_EQ(feature->get_Shape(&shape), kErrorInvalidGeometry);
         continue;
       }
-      if (id == 3 || id == 8) {
+      if (id == 3) {
         std::span<tagFieldValue> records;
         ASSERT_OK(IRowBufferStatePtr(feature)->GetValueRecords(&records));
         expectStored(ObjectOf<IGeometry>(records[2].value), id);
+        continue;
+      }
+      if (id == 8) {
+        ASSERT_OK(feature->get_Shape(&shape));
+        EXPECT_FALSE(shape);
+        std::span<tagFieldValue> records;
+        ASSERT_OK(IRowBufferStatePtr(feature)->GetValueRecords(&records));
+        EXPECT_EQ(records[2].value.vt, VT_NULL);
         continue;
       }
       ASSERT_OK(feature->get_Shape(&shape));

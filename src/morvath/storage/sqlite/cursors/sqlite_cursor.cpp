@@ -312,26 +312,28 @@ void ReadCursor::PlanReadings() {
 }
 
 HRESULT ReadCursor::Read(size_t source, StoredValue stored, IGeometryPtr& passedFilter) {
+  // A row is refilled only without a filter, so no shape passed one.
+  if (source == pointSource_ && refilling_ && RefillHeldPoint(source, stored)) return S_OK;
+  return ReadGenerally(source, stored, passedFilter);
+}
+
+HRESULT ReadCursor::ReadGenerally(size_t source, StoredValue stored, IGeometryPtr& passedFilter) {
   VARIANT& value = records_[source].value;
   if (passedFilter && source == filterSource_) {
     PlaceShape(value, passedFilter);
     return S_OK;
   }
-  const Source& from = (*sources_)[source];
-  if (source == pointSource_ && refilling_ && !stored.IsNull() &&
-      RefillHeldPoint(from, stored, value)) {
-    return S_OK;
-  }
-  return ReadValueInto(from, stored, *state_, value);
+  return ReadValueInto((*sources_)[source], stored, *state_, value);
 }
 
-bool ReadCursor::RefillHeldPoint(const Source& source, const StoredValue& stored,
-                                 const VARIANT& record) {
+bool ReadCursor::RefillHeldPoint(size_t source, const StoredValue& stored) {
+  const VARIANT& record = records_[source].value;
   if (record.vt != VT_UNKNOWN || !record.punkVal) return false;
   if (record.punkVal != heldRecord_ && !TakeUpPoint(record.punkVal)) return false;
-  // The record and the pointer here: then no one else can see the point change.
+  // The record and the pointer here: then no one else can see the point change. A null has no
+  // bytes, which no point is stored as, so it goes the general way too.
   if (heldObject_->IsHeldExactly(2) &&
-      source.column.shapes->RefillPoint(stored.Bytes(), *heldKernel_) == S_OK) {
+      (*sources_)[source].column.shapes->RefillPoint(stored.Bytes(), *heldKernel_) == S_OK) {
     return true;
   }
   // Let go first, so that the row can still fill the point if it is its own.

@@ -474,7 +474,7 @@ TEST(GeoJsonReader, KnowsEachGeometryTypeByItsNameInAnyCase) {
     for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (type == "point") return "[1, 2]";
     if (type == "multipoint") return "[[1, 2], [3, 4]]";
-    if (type == "linestring") return "[[0, 0], [1, 1]]";
+    if (type == "linestring" || type == "polyline") return "[[0, 0], [1, 1]]";
     if (type == "multilinestring") return "[[[0, 0], [1, 1]]]";
     if (type == "polygon") return "[[[0, 0], [0, 1], [1, 1], [0, 0]]]";
     return "[[[[0, 0], [0, 1], [1, 1], [0, 0]]]]";
@@ -487,6 +487,9 @@ TEST(GeoJsonReader, KnowsEachGeometryTypeByItsNameInAnyCase) {
       {{"polygon", "Polygon", "MULTIPOLYGON", "Point", "multiPolygon"}, {1, 2, 3, 5}},
       {{"LINESTRING", "linestring", "MultiLineString", "Polygon", "LineString"}, {1, 2, 3, 5}},
       {{"MultiPoint", "Point", "multipoint", "MULTIPOINT"}, {1, 3, 4}},
+      // Near misses name no type, and their features are left out.
+      {{"Point", "Points", "point ", " Point", "Poin", "Multi Point", "POINT"}, {1, 7}},
+      {{"Polyline", "polyline", "PolyLines", "LineString", "Line"}, {1, 2, 4}},
   };
   for (const auto& [types, kept] : cases) {
     SCOPED_TRACE(types.front());

@@ -364,6 +364,43 @@ TEST(JsonObject, GivesALoneSurrogateInANameBackAsAReplacement) {
   EXPECT_EQ(TextOf(object, &IJSONObject::ToJSONString), u"{\"a\uFFFD\":2}");
 }
 
+// Names are the same only unit for unit: one composed and one decomposed, two cases, or one that
+// another begins before a NUL, are all different names; of a name that a text repeats, the last
+// value holds, in the first one's place. With few members or many.
+TEST(JsonObject, TellsNamesApartUnitForUnit) {
+  for (const int32_t before : {0, 30}) {
+    std::u16string text = u"{";
+    for (int32_t i = 0; i < before; ++i) text += u"\"f" + NumberToText(i) + u"\":0,";
+    text += uR"("é":1,"e\u0301":2,"a":3,"A":4,"a\u0000b":5,"":6,"q\"\\\n":7,"a":8})";
+    const IJSONObjectPtr object = ParseJsonObject(text);
+    ASSERT_TRUE(object);
+    const std::u16string_view names[] = {u"\u00e9",    u"e\u0301", u"a",      u"A",
+                                         {u"a\0b", 3}, u"",        u"q\"\\\n"};
+    const int32_t values[] = {1, 2, 8, 4, 5, 6, 7};
+    int32_t count = 0;
+    ASSERT_OK(object->get_MemberCount(&count));
+    EXPECT_EQ(count, before + 7);
+    for (size_t i = 0; i < std::size(names); ++i) {
+      int32_t found = -1;
+      EXPECT_EQ(object->TryGetInteger(names[i], &found), S_OK) << before << " " << i;
+      EXPECT_EQ(found, values[i]) << before << " " << i;
+      BString name;
+      ASSERT_OK(object->GetMemberAt(before + static_cast<int32_t>(i), &name, nullptr));
+      EXPECT_EQ(name.View(), names[i]);
+    }
+    int32_t found = -1;
+    EXPECT_EQ(object->TryGetInteger(u"e", &found), S_FALSE);
+    EXPECT_EQ(object->TryGetInteger(std::u16string_view(u"a\0", 2), &found), S_FALSE);
+    EXPECT_EQ(object->TryGetInteger(u"\u00c9", &found), S_FALSE);
+    // Written back, each name is escaped as it must be.
+    const IJSONObjectPtr again = ParseJsonObject(TextOf(object, &IJSONObject::ToJSONString));
+    for (size_t i = 0; i < std::size(names); ++i) {
+      EXPECT_EQ(again->TryGetInteger(names[i], &found), S_OK);
+      EXPECT_EQ(found, values[i]);
+    }
+  }
+}
+
 TEST(JsonObject, KeepsManyMembersInOrderThroughRemovalAndReplacement) {
   const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
   std::vector<String> names;

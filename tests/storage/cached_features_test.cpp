@@ -241,12 +241,26 @@ TEST_F(CachedFeatures, HandOutTheObjectOfAFeatureAfterItIsStored) {
   ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
 }
 
+// Neither the cache nor the pool, which keeps its rows while the class does not pool, is told which
+// rows went; once the class pools again, a fetch of one of them finds it gone.
 TEST_F(CachedFeatures, ForgetWhatADeletionByFilterTookWhileTheCacheWasSuspended) {
+  const ITablePtr table(wells_);
   ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
-  ASSERT_OK(Cache()->SuspendCache());
-  ASSERT_OK(ITablePtr(wells_)->DeleteSearchedRows(MakeQueryFilter(u"Name = 'West'")));
-  ASSERT_OK(Cache()->ResumeCache());
-  EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+  for (const char16_t* name : {u"West", u"Middle"}) {
+    const bool suspends = name == std::u16string_view(u"West");
+    SCOPED_TRACE(suspends ? "suspended" : "emptied");
+    const int64_t id = suspends ? 1 : 2;
+    IRowPtr pooled;
+    ASSERT_OK(table->GetRow(id, &pooled));
+    ASSERT_OK(suspends ? Cache()->SuspendCache() : Cache()->EmptyCache());
+    ASSERT_OK(table->DeleteSearchedRows(MakeQueryFilter(Format(u"Name = '%s'", name))));
+    ASSERT_OK(suspends ? Cache()->ResumeCache()
+                       : Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    IRowPtr again;
+    EXPECT_EQ(table->GetRow(id, &again), kErrorRowNotFound);
+  }
+  EXPECT_EQ(Found({0, 0, 6, 6}), "");
+  ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
 }
 
 TEST_F(CachedFeatures, HandOutNoRowOfTheFieldsAsTheyWereBeforeADeletedField) {
@@ -585,6 +599,23 @@ TEST_F(CachedFeatures, HandOutNoPooledObjectThatAWriteLeftBehind) {
         "0");
     IRowPtr gone;
     EXPECT_EQ(table->GetRow(id, &gone), kErrorRowNotFound);
+  }
+
+  // The pool outlives an emptied cache, while the class does not pool and no write keeps it in
+  // step: the class that pools again hands out none of what it held.
+  for (const char16_t* name : {u"Alone", u"Together"}) {
+    const IRowPtr pooled = pooledRow(2);
+    ASSERT_OK(Cache()->EmptyCache());
+    ICursorPtr cursor;
+    ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
+    IRowPtr other;
+    ASSERT_OK(cursor->NextRow(&other));
+    ASSERT_OK(PutValueNamed(other, u"Name", Variant(name)));
+    ASSERT_OK(name == std::u16string_view(u"Alone")
+                  ? writer->WriteRow(other)
+                  : writer->WriteRows(MakeSet(std::vector<IRowPtr>{other})));
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    EXPECT_EQ(TextOf(ValueNamed(pooledRow(2), u"Name")), name);
   }
   ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
 }

@@ -28,6 +28,13 @@ int32_t FieldNamed(FdbClass& table, TextView name) {
   return index;
 }
 
+/// The pool keeps its rows while a suspended or emptied cache leaves the class without pooling, and
+/// writes meanwhile keep no pooled row in step with storage: a class that pools again starts
+/// afresh.
+HRESULT StartPooling(FdbClass& table) {
+  return table.ObjectPoolingEnabled() ? S_OK : table.Pool().ResetObjectPool();
+}
+
 }  // namespace
 
 bool ClassSpatialCache::IsFull() const {
@@ -103,6 +110,7 @@ HRESULT FdbClass::FillCache(IEnvelope* extent, ITrackCancel* trackCancel) {
   if (!cache.features) return S_FALSE;
   RETURN_IF_FAILED(cache.features->Clear());
   RETURN_IF_FAILED(cache.features->put_FillExtent(extent));
+  RETURN_IF_FAILED(StartPooling(*this));
   cache.active = true;
   if (const HRESULT filled = cache.features->Fill(trackCancel); FAILED(filled)) {
     cache.active = false;
@@ -128,6 +136,7 @@ HRESULT FdbClass::SuspendCache() {
 
 HRESULT FdbClass::ResumeCache() {
   if (!spatialCache_->features) return S_FALSE;
+  RETURN_IF_FAILED(StartPooling(*this));
   spatialCache_->active = true;
   return S_OK;
 }

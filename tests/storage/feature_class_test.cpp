@@ -880,6 +880,12 @@ TEST_P(FeatureClass, ReadsTheTreesCandidatesAsAConditionDoesWhateverElseTheFileH
   EXPECT_EQ(Found(wells, filter(u"1 = 1")), expected);
   EXPECT_EQ(Found(wells, filter(u"")), expected);
   EXPECT_EQ(updated(u""), expected);
+  // The aggregate that hands the tree's ids over takes only a list that the search binds: called
+  // by any other SQL, it fails, and a view of the file can't call it at all.
+  EXPECT_TRUE(FAILED(workspace_->ExecuteSQL(u"SELECT ids_gather(NULL, id) FROM \"Wells$shapes\"")));
+  workspace_.PlainSql("CREATE VIEW gathered AS SELECT ids_gather(NULL, id) AS n FROM Wells");
+  EXPECT_TRUE(FAILED(workspace_->ExecuteSQL(u"SELECT n FROM gathered")));
+  EXPECT_EQ(Found(wells, filter(u"")), expected);
   for (const char* other :
        {"CREATE TABLE ids_in_order(id INTEGER)",
         "DROP TABLE ids_in_order; CREATE VIEW ids_in_order AS SELECT 1 AS id"}) {

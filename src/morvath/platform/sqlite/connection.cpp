@@ -172,26 +172,6 @@ HRESULT Statement::Step() {
   return database_->Step(*compiled_);
 }
 
-// Each row costs a step and a value: a query of ids gives many, and does nothing else with them.
-HRESULT Statement::ReadIntegers(std::vector<int64_t>& values) {
-  if (bindFailure_ != SQLITE_OK) return database_->Fail(std::exchange(bindFailure_, SQLITE_OK));
-  if (compiled_->connection != database_->connection_) return database_->Fail(SQLITE_MISUSE);
-  if (compiled_->writes) {
-    return ForEachRow([&] {
-      values.push_back(Column(0).Integer());
-      return S_OK;
-    });
-  }
-  database_->WriteHeld();
-  sqlite3_stmt* const handle = Handle();
-  const bool wasInTransaction = !sqlite3_get_autocommit(database_->connection_);
-  int code = SQLITE_OK;
-  while ((code = sqlite3_step(handle)) == SQLITE_ROW)
-    values.push_back(sqlite3_column_int64(handle, 0));
-  const HRESULT result = database_->EndStep(*compiled_, code, wasInTransaction);
-  return FAILED(result) ? result : S_OK;
-}
-
 HRESULT Connection::Step(CompiledStatement& compiled) {
   if (compiled.connection != connection_) return Fail(SQLITE_MISUSE);
   WriteHeld();

@@ -10,6 +10,8 @@ namespace {
 
 /// What the pointer bound to the table's hidden column points to.
 constexpr char kPointerType[] = "morvath-ids-in-order";
+/// What the pointer bound to the aggregate's first argument points to.
+constexpr char kListType[] = "morvath-ids-gathered";
 
 enum ColumnOfTable : int { kIdColumn = 0, kSourceColumn = 1 };
 
@@ -118,6 +120,25 @@ int RowId(sqlite3_vtab_cursor* cursor, sqlite3_int64* id) {
   return SQLITE_OK;
 }
 
+// Each row's id goes to the end of the list that the first argument points to; the aggregate's
+// own value is null. Only the caller can bind such a pointer, and a stored trigger or view can't
+// call it.
+void GatherStep(sqlite3_context* call, int, sqlite3_value** values) {
+  auto* const list =
+      static_cast<std::vector<int64_t>*>(sqlite3_value_pointer(values[0], kListType));
+  if (!list) {
+    sqlite3_result_error(call, "ids_gather takes a list bound by its caller", -1);
+    return;
+  }
+  try {
+    list->push_back(sqlite3_value_int64(values[1]));
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(call);
+  }
+}
+
+void GatherFinal(sqlite3_context*) {}
+
 // Eponymous only: without a way to create it, it exists on every connection that adds it.
 const sqlite3_module kModule = {
     .iVersion = 0,
@@ -137,13 +158,13 @@ const sqlite3_module kModule = {
 
 }  // namespace
 
+// The whole query runs in its first step, which gives the aggregate's one row.
 HRESULT IdsInOrder::Gather(std::vector<int64_t>& ids) {
-  try {
-    RETURN_IF_FAILED(source_.ReadIntegers(ids));
-  } catch (const std::bad_alloc&) {
-    source_.Reset();
-    return E_OUTOFMEMORY;
-  }
+  source_.BindPointer(1, &ids, kListType);
+  const HRESULT result = source_.ForEachRow([] { return S_OK; });
+  // The list goes with the call: the statement holds no pointer to it afterwards.
+  source_.BindNull(1);
+  RETURN_IF_FAILED(result);
   if (!std::ranges::is_sorted(ids)) std::ranges::sort(ids);
   return S_OK;
 }
@@ -153,7 +174,10 @@ void BindIdsInOrder(Statement& statement, int parameter, IdsInOrder& ids) {
 }
 
 int AddIdsInOrder(sqlite3* connection) {
-  return sqlite3_create_module(connection, kIdsInOrderTable, &kModule, nullptr);
+  const int code = sqlite3_create_module(connection, kIdsInOrderTable, &kModule, nullptr);
+  if (code != SQLITE_OK) return code;
+  return sqlite3_create_function_v2(connection, kIdsGather, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                    nullptr, nullptr, GatherStep, GatherFinal, nullptr);
 }
 
 }  // namespace morvath::sqlite

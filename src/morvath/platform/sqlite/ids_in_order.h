@@ -8,6 +8,13 @@
 // run when the statement starts reading the table, so that both see the same state of the file.
 // Ordered here, they reach the rows in the order of their ids without the temporary index that
 // SQLite builds for `_rowid_ IN (SELECT ...)`.
+//
+// That query hands them over through an aggregate, in one step of its own:
+//
+//     SELECT ids_gather(?1, id) FROM u WHERE ...
+//
+// with ?1 left for the list that the aggregate puts them into, and the query's other parameters
+// after it.
 
 #include <cstdint>
 #include <vector>
@@ -19,8 +26,10 @@ namespace morvath::sqlite {
 
 /// The name of the table, as statements use it.
 inline constexpr char kIdsInOrderTable[] = "ids_in_order";
+/// The name of the aggregate that gathers them.
+inline constexpr char kIdsGather[] = "ids_gather";
 
-/// The query whose first column gives the ids, with its parameters bound.
+/// The query that gathers the ids, with its parameters bound but the first.
 class IdsInOrder {
  public:
   explicit IdsInOrder(Statement source) : source_(std::move(source)) {}
@@ -38,7 +47,7 @@ class IdsInOrder {
 /// Binds `ids` to a parameter of `statement`, which must not run after `ids` is gone.
 void BindIdsInOrder(Statement& statement, int parameter, IdsInOrder& ids);
 
-/// Adds the table to a connection. An SQLite result code.
+/// Adds the table and the aggregate to a connection. An SQLite result code.
 int AddIdsInOrder(sqlite3* connection);
 
 }  // namespace morvath::sqlite

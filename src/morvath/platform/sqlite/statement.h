@@ -108,10 +108,6 @@ class Statement {
     return FAILED(result) ? result : S_OK;
   }
 
-  /// Steps to the end, putting the first column of each row, as an integer, at the end of
-  /// `values`. A failure leaves the rows before it there.
-  HRESULT ReadIntegers(std::vector<int64_t>& values);
-
   // Columns count from 0.
   int ColumnCount() const { return sqlite3_column_count(Handle()); }
   StoredValue Column(int column) const {

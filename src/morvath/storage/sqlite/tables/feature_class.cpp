@@ -19,6 +19,7 @@
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/sqlite/ids_in_order.h"
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/schema/shape_codec.h"
@@ -152,6 +153,7 @@ HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
     // of them.
     if (request.selection.ChoosesEveryRow()) {
       request.idsInOrder = IdsByIndex();
+      request.idsGathered = idsGathered_;
     } else {
       request.selection.AddCondition(CandidatesByIndex());
     }
@@ -165,8 +167,10 @@ HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
 
 const std::string& SqliteFeatureClass::IdsByIndex() {
   if (idsByIndex_.empty() || candidatesOf_ != schema_.name) {
-    idsByIndex_ = "SELECT id FROM " + ShapeIndexName(schema_.name) +
-                  " WHERE minx <= ? AND maxx >= ? AND miny <= ? AND maxy >= ?";
+    const std::string fromIndex = " FROM " + ShapeIndexName(schema_.name) +
+                                  " WHERE minx <= ? AND maxx >= ? AND miny <= ? AND maxy >= ?";
+    idsByIndex_ = "SELECT id" + fromIndex;
+    idsGathered_ = std::string("SELECT ") + kIdsGather + "(?1, id)" + fromIndex;
     candidates_ = "_rowid_ IN (" + idsByIndex_ + ")";
     candidatesOf_ = schema_.name;
   }

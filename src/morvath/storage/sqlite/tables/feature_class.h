@@ -57,9 +57,10 @@ class SqliteFeatureClass final : public SqliteTable {
   ISpatialReferencePtr spatialReference_;
   /// The connection's count of rollbacks when `shapes_.extent` was last known to be stored.
   int64_t extentRollbacks_;
-  /// `IdsByIndex` and `CandidatesByIndex` as made for the table named `candidatesOf_`, which every
-  /// search by the tree asks for.
+  /// `IdsByIndex`, the same ids gathered, and `CandidatesByIndex` as made for the table named
+  /// `candidatesOf_`, which every search by the tree asks for.
   std::string idsByIndex_;
+  std::string idsGathered_;
   std::string candidates_;
   String candidatesOf_;
 };

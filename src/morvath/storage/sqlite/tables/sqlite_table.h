@@ -179,6 +179,9 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
     /// When given, the query of the ids of the rows to read, which are read in the order of their
     /// ids. The selection then chooses nothing more.
     std::string idsInOrder;
+    /// The same query with the ids handed over to `kIdsGather`, its first parameter left for the
+    /// list and `parameters` bound after it.
+    std::string idsGathered;
     /// Where the rows come from, quoted; the table itself when empty.
     std::string from;
     /// Set when the shapes come back in another spatial reference than the class's: such rows are

@@ -378,9 +378,9 @@ HRESULT SqliteTable::RunQuery(const Request& request, const QueryText& text,
 HRESULT SqliteTable::BindIdsToRead(const Request& request, Statement& query, ReadCursor& cursor) {
   if (!request.selection.ChoosesEveryRow()) return E_UNEXPECTED;
   Statement source;
-  RETURN_IF_FAILED(Db().Prepare(request.idsInOrder, source));
+  RETURN_IF_FAILED(Db().Prepare(request.idsGathered, source));
   for (size_t i = 0; i < request.parameters.size(); ++i) {
-    source.BindReal(static_cast<int>(i) + 1, request.parameters[i]);
+    source.BindReal(static_cast<int>(i) + 2, request.parameters[i]);
   }
   auto ids = std::make_shared<IdsInOrder>(std::move(source));
   BindIdsInOrder(query, 1, *ids);

@@ -122,16 +122,21 @@ int RowId(sqlite3_vtab_cursor* cursor, sqlite3_int64* id) {
 
 // Each row's id goes to the end of the list that the first argument points to; the aggregate's
 // own value is null. Only the caller can bind such a pointer, and a stored trigger or view can't
-// call it.
+// call it. The list is looked up on the first row, and kept in the aggregate's memory for the rest.
 void GatherStep(sqlite3_context* call, int, sqlite3_value** values) {
-  auto* const list =
-      static_cast<std::vector<int64_t>*>(sqlite3_value_pointer(values[0], kListType));
-  if (!list) {
+  using List = std::vector<int64_t>;
+  auto** const kept = static_cast<List**>(sqlite3_aggregate_context(call, sizeof(List*)));
+  if (!kept) {
+    sqlite3_result_error_nomem(call);
+    return;
+  }
+  if (!*kept) *kept = static_cast<List*>(sqlite3_value_pointer(values[0], kListType));
+  if (!*kept) {
     sqlite3_result_error(call, "ids_gather takes a list bound by its caller", -1);
     return;
   }
   try {
-    list->push_back(sqlite3_value_int64(values[1]));
+    (*kept)->push_back(sqlite3_value_int64(values[1]));
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(call);
   }

@@ -48,6 +48,11 @@ HRESULT RefuseClause(TextView clause) {
 }
 
 HRESULT Accept(TextView clause, bool isCondition, std::string& accepted) {
+  // Most filters leave most clauses empty.
+  if (clause.empty()) {
+    accepted.clear();
+    return S_OK;
+  }
   const std::string text = ToUtf8(clause);
   const Tokens tokens = Tokenize(text);
   if (!StaysInItsPlace(tokens) || (isCondition && HoldsTableExpression(tokens))) {

@@ -105,7 +105,8 @@ HRESULT ReadSelection(IQueryFilter* filter, const TableSchema& schema, bool bind
 
 /// Marks the columns that a select list names. False when it holds anything else.
 bool MarkColumns(const Columns& columns, std::string_view list, std::vector<bool>& wanted) {
-  wanted.assign(columns.size(), list.empty());
+  wanted.assign(columns.size(), list.empty() || list == "*");
+  if (list.empty() || list == "*") return true;
   for (const std::string_view item : SplitList(list)) {
     const Tokens tokens = Tokenize(item);
     if (item == "*" || (tokens.size() == 3 && item.ends_with(".*"))) {

@@ -167,19 +167,19 @@ TEST(ClassCursors, SearchWithTheFilterThatTheExtensionPrefers) {
 }
 
 // An update cursor stamps each row that it writes with its editor and the time, and storage stores
-// them also when the cursor was asked for other fields only; the creator stays as it was. The
-// caller's filter is left as it was.
+// them also when the cursor was asked for other fields only, as it does for a stored row that was
+// fetched with other fields only; the creator stays as it was. The caller's filter is left as it
+// was.
 TEST(ClassCursors, StampEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
-  enum class Way { kUpdateCursor, kSearchedUpdate };
+  enum class Way { kUpdateCursor, kSearchedUpdate, kStoreOfAFetchedRow };
   const struct {
     Way way;
     bool inSession;
     const char16_t* subFields;
-  } cases[] = {{Way::kUpdateCursor, false, u"Owner"},
-               {Way::kSearchedUpdate, false, u"Owner"},
-               {Way::kUpdateCursor, true, u"Owner"},
-               {Way::kSearchedUpdate, true, u"Owner"},
-               {Way::kUpdateCursor, false, u"Owner,edited"}};
+  } cases[] = {
+      {Way::kUpdateCursor, false, u"Owner"},        {Way::kSearchedUpdate, false, u"Owner"},
+      {Way::kUpdateCursor, true, u"Owner"},         {Way::kSearchedUpdate, true, u"Owner"},
+      {Way::kUpdateCursor, false, u"Owner,edited"}, {Way::kStoreOfAFetchedRow, false, u"Owner"}};
   for (const auto& [way, inSession, subFields] : cases) {
     const std::string label = std::to_string(static_cast<int>(way)) + (inSession ? " in" : " out") +
                               " " + ToUtf8(subFields);
@@ -214,11 +214,18 @@ TEST(ClassCursors, StampEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
       ASSERT_EQ(cursor->NextRow(&row), S_OK);
       ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
       ASSERT_OK(cursor->UpdateRow(row));
-    } else {
+    } else if (way == Way::kSearchedUpdate) {
       IRowBufferPtr buffer;
       ASSERT_OK(table->CreateRowBuffer(&buffer));
       ASSERT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Bob")));
       ASSERT_OK(table->UpdateSearchedRows(filter, buffer));
+    } else {
+      ICursorPtr cursor;
+      ASSERT_OK(table->Search(filter, VARIANT_FALSE, &cursor));
+      IRowPtr row;
+      ASSERT_EQ(cursor->NextRow(&row), S_OK);
+      ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+      ASSERT_OK(row->Store());
     }
     if (inSession) {
       ASSERT_OK(edit->StopEditOperation());

@@ -21,6 +21,7 @@
 #include "morvath/model/values/clone.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
@@ -234,6 +235,11 @@ HRESULT FdbClass::WriteRowBasic(IRow* row) {
     if (given) return FdaCoreUtil::ChainError(kErrorFieldNotFound, ITable::kId, field.name);
   }
   if (carried.names.empty()) return S_OK;
+  // The cursor's own row is stamped with the editor, and may be calculated, as it is written: a
+  // row that carries only some fields is written through one that carries those too.
+  if (carried.allOwn < 0 && AddWrittenFields(*this, carried.listedNames)) {
+    carried.names = carried.listedNames;
+  }
 
   ICursorPtr cursor;
   IRowPtr stored;

@@ -58,19 +58,18 @@ bool RunsRulesOnUpdates(FdbClass& table) {
   return false;
 }
 
-/// The fields that an update cursor's rows must carry besides those that the filter names, since
-/// storage writes only those fields: the editor and edited-at fields that the pre-update event
-/// stamps, or every field when rules run on the update.
-HRESULT SubFieldsForWrites(FdbClass& table, String& subFields, bool& extended) {
-  extended = false;
+}  // namespace
+
+bool AddWrittenFields(FdbClass& table, String& subFields) {
+  if (!table.Tracking().enabled && !table.AttributeRules().enabled) return false;
   if (RunsRulesOnUpdates(table)) {
     subFields = u"*";
-    extended = true;
-    return S_OK;
+    return true;
   }
   const ClassEditorTracking& tracking = table.Tracking();
-  if (!tracking.enabled) return S_OK;
+  if (!tracking.enabled) return false;
   const std::vector<String> tokens = KivCoreUtil::Tokenize(subFields, u',', u'"', true, true);
+  bool extended = false;
   for (const int32_t index : {tracking.editorIndex, tracking.editedAtIndex}) {
     if (index < 0) continue;
     const String name(NameOf(FieldAt(table.Fields().all, index)));
@@ -79,21 +78,17 @@ HRESULT SubFieldsForWrites(FdbClass& table, String& subFields, bool& extended) {
       return KivCoreUtil::CompareFoldCase2(token, name) == 0;
     });
     if (named) continue;
-    subFields += u"," + name;
+    subFields += u", " + name;
     extended = true;
   }
-  return S_OK;
+  return extended;
 }
-
-}  // namespace
 
 HRESULT CarryWrittenFields(FdbClass& table, IQueryFilter* callers, IQueryFilterPtr& inUse) {
   if (!inUse || (!table.Tracking().enabled && !table.AttributeRules().enabled)) return S_OK;
   String subFields(Trim(TextOf(inUse, &IQueryFilter::get_SubFields)));
   if (subFields.empty() || KivCoreUtil::CompareFoldCase2(subFields, u"*") == 0) return S_OK;
-  bool extended = false;
-  RETURN_IF_FAILED(SubFieldsForWrites(table, subFields, extended));
-  if (!extended) return S_OK;
+  if (!AddWrittenFields(table, subFields)) return S_OK;
   if (inUse.Get() == callers) {
     IQueryFilterPtr clone;
     RETURN_IF_FAILED(CloneObject(callers, &clone));

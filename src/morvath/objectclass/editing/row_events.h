@@ -20,10 +20,14 @@ HRESULT FireOnDeleteEvent(FdbClass& table, qeltDataChangePhaseEnum phase, IRow* 
 /// row's class. False when the rules can't be loaded, so that the steps report it.
 bool HasNoRulesForItsRow(FdbClass& table, IRow* row);
 
-/// Makes `filter`, an update cursor's that names the fields to fetch, name also those that the
-/// cursor's writes set, since storage writes only the fields that its rows carry: the editor and
-/// edited-at fields that the pre-update event stamps, or every field when rules run on updates,
-/// which may read and set any. The filter is cloned first when it is `callers`, the caller's own.
+/// Adds to `subFields`, the fields that an update cursor is to fetch, those that its writes set,
+/// since storage writes only the fields that its rows carry: the editor and edited-at fields that
+/// the pre-update event stamps, or every field ("*") when rules run on updates, which may read and
+/// set any. Answers whether it added any.
+bool AddWrittenFields(FdbClass& table, String& subFields);
+
+/// The same for `filter`, an update cursor's filter that names the fields to fetch. The filter is
+/// cloned first when it is `callers`, the caller's own.
 HRESULT CarryWrittenFields(FdbClass& table, IQueryFilter* callers, IQueryFilterPtr& filter);
 
 /// The event for each row of a set, which is left reset.

@@ -57,10 +57,11 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   HRESULT NotifyWritten() override;
   HRESULT NotifyDeleted() override;
   HRESULT StoreInternal(VARIANT_BOOL skipRules) override;
-  HRESULT get_CalculationRulesDone(VARIANT_BOOL* done) override;
-  HRESULT put_CalculationRulesDone(VARIANT_BOOL done) override;
-  HRESULT get_ConstraintRulesDone(VARIANT_BOOL* done) override;
-  HRESULT put_ConstraintRulesDone(VARIANT_BOOL done) override;
+  // The rule markers are final, so that `NoRulesDone` and `ClearRulesDone` answer for them.
+  HRESULT get_CalculationRulesDone(VARIANT_BOOL* done) final;
+  HRESULT put_CalculationRulesDone(VARIANT_BOOL done) final;
+  HRESULT get_ConstraintRulesDone(VARIANT_BOOL* done) final;
+  HRESULT put_ConstraintRulesDone(VARIANT_BOOL done) final;
   HRESULT BeginWrite() override;
   HRESULT EndWrite() override;
   HRESULT get_CalculationRequired(VARIANT_BOOL* required) override;
@@ -96,6 +97,14 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   /// Lets go of the table, for storage that keeps the row aside to be set up again with `Init` for
   /// the same table: the row must not keep alive what keeps it. Until then it serves nothing.
   void LetGoOfTable() { table_ = nullptr; }
+  /// Whether neither kind of attribute rule has run on the present values, as the markers' getters
+  /// tell, for storage that writes the row.
+  bool NoRulesDone() const { return !markers_.calculationDone && !markers_.constraintsDone; }
+  /// Clears both markers, as their setters given false do one after the other.
+  void ClearRulesDone() {
+    if (openWrites_ == 0 && markers_.spent) markers_ = {};
+    markers_.calculationDone = markers_.constraintsDone = false;
+  }
 
  protected:
   using RowsByTable = std::vector<std::pair<ITablePtr, ISetPtr>>;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/components/rows/row.h"
 #include "morvath/core/cursors/feature_cursor_adapter.h"
 #include "morvath/core/rows/row_buffers.h"
 #include "morvath/core/values/getters.h"
@@ -78,12 +79,17 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   class FreshEvaluation {
    public:
     explicit FreshEvaluation(IUnknown* row) : held_(row), markers_(held_.Get()) { Settle(); }
-    /// For a row whose markers are known to be these, which the caller keeps while the write runs.
-    explicit FreshEvaluation(IRowInternal& markers) : markers_(&markers) { Settle(); }
+    /// For a row object of ours, which the caller keeps while the write runs: its markers are read
+    /// and cleared in place.
+    explicit FreshEvaluation(PlainRow& row) : plain_(&row), fresh_(row.NoRulesDone()) {}
     FreshEvaluation(const FreshEvaluation&) = delete;
     FreshEvaluation& operator=(const FreshEvaluation&) = delete;
     ~FreshEvaluation() {
       if (!fresh_) return;
+      if (plain_) {
+        plain_->ClearRulesDone();
+        return;
+      }
       markers_->put_CalculationRulesDone(VARIANT_FALSE);
       markers_->put_ConstraintRulesDone(VARIANT_FALSE);
     }
@@ -97,6 +103,7 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
     /// The reference taken for a row that the caller handed as another interface.
     IRowInternalPtr held_;
     IRowInternal* markers_ = nullptr;
+    PlainRow* const plain_ = nullptr;
     bool fresh_ = false;
   };
 

@@ -201,8 +201,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   PlainRow* const ours = OwnRow(row);
   // The cursor's own row has its columns, which storage refuses when one of them is gone.
   if (!ours) RETURN_IF_FAILED(RefuseValueForGoneFieldOf(shape_, *row));
-  const FreshEvaluation fresh =
-      ours ? FreshEvaluation(static_cast<IRowInternal&>(*ours)) : FreshEvaluation(row);
+  const FreshEvaluation fresh = ours ? FreshEvaluation(*ours) : FreshEvaluation(row);
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
 
   RETURN_IF_FAILED(ReadChanges(*row, ours));

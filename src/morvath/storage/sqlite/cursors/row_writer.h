@@ -119,10 +119,14 @@ class RowValues {
   template <class Taker>
   HRESULT Take(IRowBuffer& buffer, IFields* fields, Taker take) {
     if (!fields || fields != matchedFields_) RETURN_IF_FAILED(MatchFields(buffer));
-    for (size_t i = 0; i < values_.size(); ++i) {
-      values_[i].Clear();
-      const int32_t field = fieldOfColumn_[i];
-      if (field >= 0) RETURN_IF_FAILED(take(field, values_[i]));
+    // Held in locals: `take` reaches neither list, and most columns are left empty.
+    Variant* const values = values_.data();
+    const int32_t* const fieldOfColumn = fieldOfColumn_.data();
+    const size_t count = values_.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (!values[i].IsEmpty()) values[i].Clear();
+      const int32_t field = fieldOfColumn[i];
+      if (field >= 0) RETURN_IF_FAILED(take(field, values[i]));
     }
     return S_OK;
   }

@@ -115,10 +115,7 @@ bool UpdateCursor::PrepareUpdate(bool& readingOn) {
   return readingOn || HasMoreRows();
 }
 
-bool UpdateCursor::UpdateMovesNoRow() {
-  // Most tables have no index on what a cursor writes, and that stays known until the schema
-  // changes.
-  const bool settled = movingColumns_ && movingColumnsSchema_ == Db().LocalSchemaChanges();
+bool UpdateCursor::WritesNoMovingColumn(bool settled) {
   if (!settled && !SettleMovingColumns()) return false;
   if (movingColumns_->empty()) return true;
   const RowWriter::Values& values = values_.Values();
@@ -140,9 +137,9 @@ bool UpdateCursor::SettleMovingColumns() {
   return true;
 }
 
-bool UpdateCursor::StandsForCurrentRow(IRow* row) const {
-  return row == row_ || (ValueOf(row, &IRow::get_OID, -1) == currentId_ &&
-                         IsSameObject(ObjectOf(row, &IRow::get_Table), shape_.table));
+bool UpdateCursor::StandsForCurrentId(IRow* row) const {
+  return ValueOf(row, &IRow::get_OID, -1) == currentId_ &&
+         IsSameObject(ObjectOf(row, &IRow::get_Table), shape_.table);
 }
 
 PlainRow* UpdateCursor::OwnRow(IRow* row) {

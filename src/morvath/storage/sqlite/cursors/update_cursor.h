@@ -43,7 +43,9 @@ class UpdateCursor final : public ReadCursor {
   /// Leaves the row that it handed out last to the next cursor that borrows the writer, when
   /// nobody else holds it.
   void KeepRowForNext();
-  bool StandsForCurrentRow(IRow* row) const;
+  /// Whether `row` is the row handed out last, or another object for the same row.
+  bool StandsForCurrentRow(IRow* row) const { return row == row_ || StandsForCurrentId(row); }
+  bool StandsForCurrentId(IRow* row) const;
   /// `row` when it is the row object of ours that the cursor handed out last, whose values and
   /// change marks can be read in place; null for any other object, which is asked through its
   /// interfaces.
@@ -64,7 +66,15 @@ class UpdateCursor final : public ReadCursor {
   /// the query, and the rows left are fetched by their ids, with what they hold by then.
   bool PrepareUpdate(bool& readingOn);
   /// Whether the update with `values_` keeps the current row's place in every index of its table.
-  bool UpdateMovesNoRow();
+  bool UpdateMovesNoRow() {
+    // Most tables have no index on what a cursor writes, and that stays known until the schema
+    // changes.
+    const bool settled = movingColumns_ && movingColumnsSchema_ == Db().LocalSchemaChanges();
+    return (settled && movingColumns_->empty()) || WritesNoMovingColumn(settled);
+  }
+  /// Whether the update with `values_` writes none of the columns that may move a row, which are
+  /// settled first unless `settled`.
+  bool WritesNoMovingColumn(bool settled);
   /// Finds the columns whose writes may move a row, for the schema as it stands. False when they
   /// could not be found.
   bool SettleMovingColumns();

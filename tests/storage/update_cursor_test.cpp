@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -266,6 +267,51 @@ TEST_F(UpdateCursor, WritesTheColumnsThatEachRowChanged) {
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(N || ' ' || Name, ',') FROM "
                                 "(SELECT N, Name FROM T ORDER BY OBJECTID)"),
             "101 n1,102 n2,103 c3,104 n4,5 c5,6 n6,7 c7");
+}
+
+// A number is stored as its field's type has it, whichever type it is given in: a double or a
+// 32-bit integer given to a field of its own type is bound as it stands, any other is converted.
+TEST_F(UpdateCursor, StoresEachNumberAsItsFieldsTypeHasIt) {
+  const ITablePtr numbers = workspace_.CreateTable(
+      u"Numbers", {MakeOIDField(u"OBJECTID"), MakeField(u"D", qeltFieldTypeDouble),
+                   MakeField(u"F", qeltFieldTypeSingle), MakeField(u"I", qeltFieldTypeInteger),
+                   MakeField(u"S", qeltFieldTypeSmallInteger)});
+  const struct {
+    const char16_t* field;
+    Variant value;
+    const char* type;    // as plain SQL reads it
+    const char* stored;  // a literal of the very value stored
+  } cases[] = {
+      {u"D", Variant(0.1), "real", "0.1"},
+      {u"D", Variant(-1e308), "real", "-1e308"},
+      {u"D", Variant(9007199254740993.0), "real", "9007199254740992.0"},
+      {u"D", Variant(int32_t{7}), "real", "7.0"},
+      {u"D", Variant(u"2.5"), "real", "2.5"},
+      {u"F", Variant(0.1), "real", "0.10000000149011612"},
+      {u"I", Variant(int32_t{INT32_MIN}), "integer", "-2147483648"},
+      {u"I", Variant(int32_t{INT32_MAX}), "integer", "2147483647"},
+      {u"I", Variant(3.0), "integer", "3"},
+      {u"S", Variant(int32_t{-32768}), "integer", "-32768"},
+      {u"D", Variant::Null(), "null", "NULL"},
+      {u"I", Variant::Null(), "null", "NULL"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) ASSERT_EQ(InsertRow(numbers, {}), int64_t(i) + 1);
+  ICursorPtr cursor;
+  ASSERT_OK(numbers->Update(nullptr, VARIANT_TRUE, &cursor));
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    const auto& written = cases[ValueOf(row, &IRow::get_OID, 0) - 1];
+    RETURN_IF_FAILED(PutValueNamed(row, written.field, written.value));
+    return cursor->UpdateRow(row);
+  }));
+  cursor = nullptr;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string column = ToUtf8(cases[i].field);
+    EXPECT_EQ(workspace_.PlainSql("SELECT typeof(" + column + ") || ' ' || (" + column + " IS " +
+                                  cases[i].stored +
+                                  ") FROM Numbers WHERE OBJECTID = " + std::to_string(i + 1)),
+              std::string(cases[i].type) + " 1")
+        << column << " of row " << i + 1;
+  }
 }
 
 // A null is a value like any other to the kept statement, and a field added while the cursor reads

@@ -370,8 +370,8 @@ HRESULT RereadValue(const Column& column, StoredValue stored, VARIANT& value) {
   return ReadValue(column, stored, value);
 }
 
-HRESULT BindValue(const Column& column, const VARIANT& value, Statement& statement, int parameter,
-                  std::string& buffer) {
+HRESULT BindAnyValue(const Column& column, const VARIANT& value, Statement& statement,
+                     int parameter, std::string& buffer) {
   if (IsNullOrEmpty(value) || (value.vt == VT_UNKNOWN && !value.punkVal)) {
     statement.BindNull(parameter);
     return S_OK;

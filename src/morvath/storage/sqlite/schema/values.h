@@ -133,8 +133,23 @@ QuickRead QuickReadOf(const Column& column);
 
 /// Binds a value of any type that converts to the column's. Text and bytes are put in `buffer`,
 /// which must stay as it is until the statement has run.
-HRESULT BindValue(const Column& column, const VARIANT& value, Statement& statement, int parameter,
-                  std::string& buffer);
+HRESULT BindAnyValue(const Column& column, const VARIANT& value, Statement& statement,
+                     int parameter, std::string& buffer);
+
+/// The same, with a double or a 32-bit integer given to a column of its own type, as most writes
+/// give them, bound as it stands, which is what the conversion comes to.
+inline HRESULT BindValue(const Column& column, const VARIANT& value, Statement& statement,
+                         int parameter, std::string& buffer) {
+  if (value.vt == VT_R8 && column.type == qeltFieldTypeDouble) {
+    statement.BindReal(parameter, value.dblVal);
+    return S_OK;
+  }
+  if (value.vt == VT_I4 && column.type == qeltFieldTypeInteger) {
+    statement.BindInteger(parameter, value.lVal);
+    return S_OK;
+  }
+  return BindAnyValue(column, value, statement, parameter, buffer);
+}
 
 /// The type in which a value of an expression comes back.
 qeltFieldType NaturalTypeOf(StoredValue stored);

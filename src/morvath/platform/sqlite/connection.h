@@ -244,7 +244,9 @@ class Connection {
   /// when another connection has written since that state was read. S_FALSE, with nothing
   /// reported, when the writes cannot go ahead at once: another connection is writing, or a
   /// transaction is open that has not written yet.
-  HRESULT DeferWhileReading();
+  HRESULT DeferWhileReading() {
+    return batchOpen_ ? S_OK : OpenBatchWhileReading();  // a batch took the write lock as it began
+  }
   /// Commits the batch, if there is one.
   HRESULT Flush();
   /// Rolls the batch back, as a failure would, for a write that could not be undone alone. S_FALSE
@@ -353,6 +355,8 @@ class Connection {
   }
   HRESULT RunOnce(std::string_view sql);
   HRESULT OpenBatch();
+  /// The rest of `DeferWhileReading`, when no batch is open.
+  HRESULT OpenBatchWhileReading();
   void NoteRollback(bool wholeTransaction, uint64_t since = 0);
   HRESULT RunCommit();
   /// Makes a savepoint, and keeps its mark.

@@ -124,8 +124,7 @@ HRESULT Connection::OpenBatch() {
   return S_OK;
 }
 
-HRESULT Connection::DeferWhileReading() {
-  if (batchOpen_) return S_OK;  // which took the write lock as it began
+HRESULT Connection::OpenBatchWhileReading() {
   if (InTransaction()) return HoldsWriteLock() ? S_OK : S_FALSE;
   // A failure here only sends the writes the way that ends the queries first, and that way meets
   // it again if it lasts, and reports it then.

@@ -6,6 +6,7 @@
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
@@ -14,6 +15,7 @@
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/class_registry.h"
@@ -167,11 +169,11 @@ TEST(ClassCursors, SearchWithTheFilterThatTheExtensionPrefers) {
 }
 
 // An update cursor stamps each row that it writes with its editor and the time, and storage stores
-// them also when the cursor was asked for other fields only, as it does for a stored row that was
-// fetched with other fields only; the creator stays as it was. The caller's filter is left as it
-// was.
+// them also when the cursor was asked for other fields only, as it does for a row that was fetched
+// with other fields only and is stored, alone or in a set, at once or from the edit session's list;
+// the creator stays as it was. The caller's filter is left as it was.
 TEST(ClassCursors, StampEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
-  enum class Way { kUpdateCursor, kSearchedUpdate, kStoreOfAFetchedRow };
+  enum class Way { kUpdateCursor, kSearchedUpdate, kStoreOfAFetchedRow, kWriteOfAFetchedRow };
   const struct {
     Way way;
     bool inSession;
@@ -179,7 +181,8 @@ TEST(ClassCursors, StampEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
   } cases[] = {
       {Way::kUpdateCursor, false, u"Owner"},        {Way::kSearchedUpdate, false, u"Owner"},
       {Way::kUpdateCursor, true, u"Owner"},         {Way::kSearchedUpdate, true, u"Owner"},
-      {Way::kUpdateCursor, false, u"Owner,edited"}, {Way::kStoreOfAFetchedRow, false, u"Owner"}};
+      {Way::kUpdateCursor, false, u"Owner,edited"}, {Way::kStoreOfAFetchedRow, false, u"Owner"},
+      {Way::kStoreOfAFetchedRow, true, u"Owner"},   {Way::kWriteOfAFetchedRow, false, u"Owner"}};
   for (const auto& [way, inSession, subFields] : cases) {
     const std::string label = std::to_string(static_cast<int>(way)) + (inSession ? " in" : " out") +
                               " " + ToUtf8(subFields);
@@ -220,12 +223,20 @@ TEST(ClassCursors, StampEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
       ASSERT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Bob")));
       ASSERT_OK(table->UpdateSearchedRows(filter, buffer));
     } else {
+      // A session fetches whole rows, but for a recycling search.
       ICursorPtr cursor;
-      ASSERT_OK(table->Search(filter, VARIANT_FALSE, &cursor));
+      ASSERT_OK(table->Search(filter, ToVariantBool(inSession), &cursor));
       IRowPtr row;
       ASSERT_EQ(cursor->NextRow(&row), S_OK);
       ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
-      ASSERT_OK(row->Store());
+      if (way == Way::kStoreOfAFetchedRow) {
+        ASSERT_OK(row->Store());
+      } else {
+        ISetPtr rows;
+        ASSERT_OK(CreateObject(kSetClass, &rows));
+        ASSERT_OK(rows->Add(row));
+        ASSERT_OK(ITableWrite2Ptr(table)->WriteRows(rows));
+      }
     }
     if (inSession) {
       ASSERT_OK(edit->StopEditOperation());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/fields_subset.h"
@@ -30,7 +31,9 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/rules/validation_errors.h"
+#include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/sqlite/ids_in_order.h"
@@ -171,6 +174,25 @@ std::optional<int64_t> IdAfter(TextView clause, TextView before) {
 bool SameUnits(TextView a, TextView b) {
   return a.size() == b.size() &&
          (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
+/// Whether `row` carries only some of the class's fields, and so can't hold what its write adds
+/// to it: the editor's stamp, or what the rules set. A row made for the fields as they were before
+/// one was added or deleted is not counted: it is written by the names of its fields.
+bool CarriesSomeFieldsOnly(FdbClass& table, IRow* row) {
+  const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
+  const IFieldsSubsetPtr subset(fields);
+  const int32_t* map = nullptr;
+  if (!subset || FAILED(subset->get_FieldMap(&map)) || !map) return false;
+  const int32_t count = FieldCountOf(fields);
+  if (std::none_of(map, map + count, [](int32_t record) { return record == -1; })) return false;
+  IFields* own = table.Fields().all;
+  if (fields.Get() == own) return true;
+  if (count != FieldCountOf(own)) return false;
+  for (int32_t index = 0; index < count; ++index) {
+    if (NameOf(FieldAt(fields, index)) != NameOf(FieldAt(own, index))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -790,6 +812,14 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(CheckWritable());
   if (schema_.idColumn < 0) return Refuse(kErrorTableNoObjectIdField, IObjectClass::kId);
+
+  // A write adds the editor's stamp, and what the rules set, to a row that may not carry those
+  // fields: a batch with such a row goes the general way, whose cursor's rows carry every field.
+  if (!remove && (Tracking().enabled || AttributeRules().enabled) &&
+      std::any_of(rows, rows + count,
+                  [&](IRow* row) { return CarriesSomeFieldsOnly(*this, row); })) {
+    return FdbClass::UpdateArray(rows, count, remove);
+  }
 
   std::vector<std::pair<int64_t, IRow*>> batch;
   batch.reserve(count);

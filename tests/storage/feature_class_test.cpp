@@ -840,6 +840,25 @@ TEST_P(FeatureClass, ReadsTheTreesCandidatesInTheOrderOfTheirIdsAsAConditionRead
 // rows that have no entry, as files written elsewhere may have, with ids at the ends of the 64-bit
 // range and below zero, and beside a table of the file's own that is named like the one that
 // orders the ids.
+// The tree keeps each envelope widened to single precision, so that a point just beyond a window
+// is among its candidates: the test of the shapes must still leave it out, on every road.
+TEST_P(FeatureClass, LeavesOutTheTreesCandidatesBeyondTheWindowByLessThanItsPrecision) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  ASSERT_OK(Add(wells, u"inside", MakePoint(0.5, 0.5, reference_)));
+  ASSERT_OK(Add(wells, u"beyond", MakePoint(1 + 5e-8, 0.5, reference_)));
+  ASSERT_OK(Add(wells, u"edge", MakePoint(1, 0.25, reference_)));
+  for (const qeltSpatialRelEnum relation :
+       {qeltSpatialRelEnvelopeIntersects, qeltSpatialRelIndexIntersects,
+        qeltSpatialRelIntersects}) {
+    for (const TextView where : {u"", u"1 = 1"}) {
+      const ISpatialFilterPtr filter =
+          MakeSpatialFilter(MakeEnvelope({0, 0, 1, 1}, reference_), relation);
+      ASSERT_OK(filter->put_WhereClause(where));
+      EXPECT_EQ(Found(wells, filter), "inside edge") << relation << " " << ToUtf8(where);
+    }
+  }
+}
+
 TEST_P(FeatureClass, ReadsTheTreesCandidatesAsAConditionDoesWhateverElseTheFileHolds) {
   IFeatureClassPtr wells;
   ASSERT_OK(workspace_.Features()->CreateFeatureClass(

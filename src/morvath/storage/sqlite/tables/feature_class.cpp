@@ -38,8 +38,17 @@ class ShapeTest final : public CursorBase, public ShapeFilter {
   /// Whether the candidates can be found in the tree, which they can't for what is disjoint.
   bool FindsByIndex() const { return CanUseSpatialFilter(spatialFilter_); }
   const WKSEnvelope& Envelope() const { return queryEnvelope_; }
+  // A test of envelopes alone, the commonest, asks each candidate for its envelope and nothing
+  // more; every other test goes the general way.
   HRESULT TestShape(IGeometry* shape, bool& passes) const override {
-    return CursorBase::TestShape(shape, &passes);
+    const bool envelopes =
+        relation_ == qeltSpatialRelEnvelopeIntersects || relation_ == qeltSpatialRelIndexIntersects;
+    if (!envelopes || !queryGeometry_ || !shape) return CursorBase::TestShape(shape, &passes);
+    passes = false;
+    WKSEnvelope envelope;
+    RETURN_IF_FAILED(shape->QueryWKSEnvelope(&envelope));
+    passes = queryEnvelope_.Intersects(envelope);
+    return S_OK;
   }
 };
 

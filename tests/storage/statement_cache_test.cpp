@@ -79,5 +79,41 @@ TEST_F(StatementCache, TakesBackLoansInAnyOrder) {
   }
 }
 
+// Loans still out when the cache is let go of, because another connection changed the schema or
+// because the connection closed and opened again, come back without disturbing what it lends next.
+TEST_F(StatementCache, TakesBackLoansOutWhenItIsLetGoOf) {
+  ASSERT_OK(database_.Execute("CREATE TABLE Lanes (A INTEGER)"));
+  ASSERT_OK(database_.Execute("INSERT INTO Lanes VALUES (4)"));
+  for (const int n : {1, 2, 3}) ASSERT_EQ(Answer(n), n);
+  {
+    sqlite::Statement held;
+    ASSERT_OK(database_.Prepare("SELECT 2", held));
+    ASSERT_EQ(held.Step(), S_OK);
+    sqlite::Database other;
+    ASSERT_OK(other.Open(folder_ / u"cache.sqlite"));
+    ASSERT_OK(other.Execute("ALTER TABLE Lanes ADD COLUMN B INTEGER DEFAULT 9"));
+    other.Close();
+    sqlite::Statement fresh;
+    ASSERT_OK(database_.PrepareAfresh("SELECT * FROM Lanes", fresh));
+    ASSERT_EQ(fresh.Step(), S_OK);
+    EXPECT_EQ(fresh.ColumnCount(), 2);
+    EXPECT_EQ(fresh.Column(1).Integer(), 9);
+  }
+  for (const int n : {2, 1, 3, 2}) EXPECT_EQ(Answer(n), n);
+
+  {
+    sqlite::Statement held;
+    ASSERT_OK(database_.Prepare("SELECT 3", held));
+    ASSERT_EQ(held.Step(), S_OK);
+    database_.Close();
+    ASSERT_OK(database_.Open(folder_ / u"cache.sqlite"));
+  }
+  for (const int n : {3, 3, 1, 2, 3}) EXPECT_EQ(Answer(n), n);
+  sqlite::Statement lanes;
+  ASSERT_OK(database_.Prepare("SELECT B FROM Lanes", lanes));
+  ASSERT_EQ(lanes.Step(), S_OK);
+  EXPECT_EQ(lanes.Column(0).Integer(), 9);
+}
+
 }  // namespace
 }  // namespace morvath

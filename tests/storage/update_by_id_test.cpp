@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/geometry/geometry_makers.h"
@@ -283,6 +285,44 @@ TEST_P(UpdateById, EndsItsQueryOnceItsOneRowIsWrittenOnEveryKindOfTable) {
     cursor = nullptr;
     EXPECT_EQ(all(), stored);
   }
+}
+
+// Rows stored by themselves while a search of the same table is half read, and one whose id a
+// trigger changes as it is written: the search hands out the rest of its rows, and every store,
+// and the ones after it, write the row they name.
+TEST_P(UpdateById, StoresByIdBesideAnotherReaderAndATriggerThatMovesTheRow) {
+  ICursorPtr search;
+  ASSERT_OK(table_->Search(nullptr, VARIANT_FALSE, &search));
+  IRowPtr first;
+  ASSERT_OK(search->NextRow(&first));
+  ASSERT_EQ(ValueOf(first, &IRow::get_OID, -1), 1);
+  for (const int64_t id : {2, 3}) {
+    IRowPtr row;
+    ASSERT_OK(table_->GetRow(id, &row));
+    ASSERT_OK(PutValueNamed(row, u"Lanes", Variant(static_cast<int32_t>(id * 10))));
+    ASSERT_OK(row->Store());
+  }
+  std::vector<int64_t> rest;
+  ASSERT_OK(ForEachRow(search, [&](IRow* row) {
+    rest.push_back(ValueOf(row, &IRow::get_OID, -1));
+    return S_OK;
+  }));
+  EXPECT_EQ(rest, (std::vector<int64_t>{2, 3, 4}));
+  search = nullptr;
+  first = nullptr;
+
+  workspace_.PlainSql(
+      "CREATE TRIGGER Moves AFTER UPDATE OF Lanes ON Roads WHEN NEW.Lanes = 44 BEGIN "
+      "UPDATE Roads SET OBJECTID = 14 WHERE OBJECTID = NEW.OBJECTID; END");
+  for (const auto& [id, lanes] : {std::pair{4, 44}, std::pair{1, 11}, std::pair{2, 22}}) {
+    IRowPtr row;
+    ASSERT_OK(table_->GetRow(id, &row));
+    ASSERT_OK(PutValueNamed(row, u"Lanes", Variant(lanes)));
+    ASSERT_OK(row->Store());
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || Lanes) FROM (SELECT * FROM "
+                                "Roads ORDER BY OBJECTID)"),
+            "1:11,2:22,3:30,14:44");
 }
 
 // A row fetched by its id carries the table's columns as they are when it is fetched.

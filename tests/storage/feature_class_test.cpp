@@ -788,6 +788,37 @@ TEST_P(FeatureClass, ReadsTheTreesCandidatesInTheOrderOfTheirIdsAsAConditionRead
     }
   }
 
+  // Searches by the tree alone that are open at once, each made before either reads, and read a
+  // row of one and then of the other, find what each finds alone.
+  for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+    const auto search = [&](const IGeometryPtr& query) {
+      ICursorPtr cursor;
+      EXPECT_OK(ITablePtr(wells)->Search(MakeSpatialFilter(query), recycling, &cursor));
+      return cursor;
+    };
+    const size_t chosen[] = {0, 3, 2};
+    const ICursorPtr cursors[] = {search(queries[0]), search(queries[3]), search(queries[2])};
+    std::vector<int64_t> together[3];
+    for (bool more = true; more;) {
+      more = false;
+      for (size_t i = 0; i < std::size(cursors); ++i) {
+        IRowPtr next;
+        if (cursors[i]->NextRow(&next) != S_OK) continue;
+        together[i].push_back(ValueOf(next, &IRow::get_OID, -1));
+        more = true;
+      }
+    }
+    for (size_t i = 0; i < std::size(cursors); ++i) {
+      std::vector<int64_t> alone;
+      for (const std::string& row : read(search(queries[chosen[i]]))) {
+        alone.push_back(std::stoll(row));
+      }
+      EXPECT_EQ(together[i], alone) << i;
+    }
+    EXPECT_TRUE(together[2].empty());
+    EXPECT_EQ(together[1].size(), static_cast<size_t>(kPoints));
+  }
+
   // An update cursor on the tree alone writes each row that it finds once.
   const IQueryFilterPtr box = MakeSpatialFilter(queries[1]);
   ICursorPtr updating;

@@ -18,6 +18,7 @@
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -371,6 +372,69 @@ TEST_P(UpdateById, FetchesAndStoresRowsOfARenamedTable) {
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Lanes) FROM "
                                 "(SELECT Lanes FROM Streets ORDER BY OBJECTID)"),
             "11,12,13,4");
+}
+
+// Stores by id go on after one that the table's trigger refuses, while a search of the same table is
+// still open, inside a transaction of the caller's and outside one; the search hands out every row.
+TEST_P(UpdateById, StoresOnAfterAFailedStoreWhileASearchOfTheTableReads) {
+  workspace_.PlainSql(
+      "CREATE TRIGGER NoThirtyThree BEFORE UPDATE OF Lanes ON Roads WHEN NEW.Lanes = 33 BEGIN "
+      "SELECT RAISE(ABORT, 'no'); END");
+  const auto store = [&](int64_t id, const Variant& lanes) {
+    IRowPtr row;
+    EXPECT_OK(table_->GetRow(id, &row));
+    EXPECT_OK(PutValueNamed(row, u"Lanes", lanes));
+    return row->Store();
+  };
+  const auto transactions = workspace_.As<ITransactions>();
+  enum class Ending { kNoTransaction, kCommit, kAbort };
+  for (const Ending ending : {Ending::kNoTransaction, Ending::kCommit, Ending::kAbort}) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    Narrow();
+    if (ending != Ending::kNoTransaction) {
+      ASSERT_OK(transactions->StartTransaction());
+    }
+    for (const VARIANT_BOOL recycling : {VARIANT_FALSE, VARIANT_TRUE}) {
+      ICursorPtr search;
+      ASSERT_OK(table_->Search(nullptr, recycling, &search));
+      IRowPtr seen;
+      ASSERT_OK(search->NextRow(&seen));
+      EXPECT_OK(store(2, Variant(12)));
+      EXPECT_TRUE(FAILED(store(3, Variant(33))));
+      EXPECT_OK(store(4, Variant(14)));
+      int32_t handedOut = 1;
+      while (search->NextRow(&seen) == S_OK) ++handedOut;
+      EXPECT_EQ(handedOut, 4);
+    }
+    EXPECT_OK(store(3, Variant(13)));
+    if (ending == Ending::kCommit) {
+      ASSERT_OK(transactions->CommitTransaction());
+    } else if (ending == Ending::kAbort) {
+      ASSERT_OK(transactions->AbortTransaction());
+    }
+    EXPECT_EQ(Lanes(), ending == Ending::kAbort ? "1,2,3,4" : "1,12,13,14");
+  }
+}
+
+// A row fetched before a field is added or deleted, and stored by itself after, writes what was
+// given to the fields that it carries and that the table still has.
+TEST_P(UpdateById, StoresARowFetchedBeforeTheColumnsChanged) {
+  ASSERT_OK(table_->AddField(MakeField(u"Width", qeltFieldTypeInteger)));
+  IRowPtr beforeAdding, beforeDeleting;
+  ASSERT_OK(table_->GetRow(1, &beforeAdding));
+  ASSERT_OK(table_->GetRow(2, &beforeDeleting));
+  ASSERT_OK(PutValueNamed(beforeAdding, u"Lanes", Variant(11)));
+  ASSERT_OK(table_->AddField(MakeField(u"Surface", qeltFieldTypeString)));
+  ASSERT_OK(beforeAdding->Store());
+  ASSERT_OK(PutValueNamed(beforeDeleting, u"Lanes", Variant(12)));
+  int32_t width = -1;
+  ASSERT_OK(table_->FindField(u"Width", &width));
+  IFieldPtr field;
+  ASSERT_OK(ObjectOf(table_, &ITable::get_Fields)->get_Field(width, &field));
+  ASSERT_OK(table_->DeleteField(field));
+  ASSERT_OK(beforeDeleting->Store());
+  ASSERT_OK(beforeAdding->Store());
+  EXPECT_EQ(Lanes(), "11,12,3,4");
 }
 
 INSTANTIATE_TEST_SUITE_P(, UpdateById, testing::ValuesIn(kBothSchemaForms));

@@ -182,7 +182,8 @@ TEST(ClassCursors, StampEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
       {Way::kUpdateCursor, false, u"Owner"},        {Way::kSearchedUpdate, false, u"Owner"},
       {Way::kUpdateCursor, true, u"Owner"},         {Way::kSearchedUpdate, true, u"Owner"},
       {Way::kUpdateCursor, false, u"Owner,edited"}, {Way::kStoreOfAFetchedRow, false, u"Owner"},
-      {Way::kStoreOfAFetchedRow, true, u"Owner"},   {Way::kWriteOfAFetchedRow, false, u"Owner"}};
+      {Way::kStoreOfAFetchedRow, true, u"Owner"},   {Way::kWriteOfAFetchedRow, false, u"Owner"},
+      {Way::kWriteOfAFetchedRow, true, u"Owner"}};
   for (const auto& [way, inSession, subFields] : cases) {
     const std::string label = std::to_string(static_cast<int>(way)) + (inSession ? " in" : " out") +
                               " " + ToUtf8(subFields);
@@ -248,6 +249,45 @@ TEST(ClassCursors, StampEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
               "Bob|maker|1|1|1")
         << label;
   }
+}
+
+// A row fetched with some of its fields only and stored in an edit operation is stamped, and an
+// undo of the operation takes the row back whole, the stamp with it.
+TEST(ClassCursors, UndoTheStoreOfARowFetchedWithSomeFieldsOnly) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  const ITablePtr table =
+      workspace.CreateTable(u"Parcels",
+                            {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+                             MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
+                            kObjectClass);
+  ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+  InsertRow(table, {{u"Owner", u"Ann"}});
+  workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
+  const auto edit = workspace.As<IWorkspaceEdit2>();
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  ICursorPtr cursor;
+  ASSERT_OK(table->Search(MakeQueryFilter({}, u"Owner"), VARIANT_TRUE, &cursor));
+  IRowPtr row;
+  ASSERT_EQ(cursor->NextRow(&row), S_OK);
+  ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+  ASSERT_OK(row->Store());
+  ASSERT_OK(edit->StopEditOperation());
+  cursor = nullptr;
+  row = nullptr;
+  const auto stored = [&] {
+    IRowPtr fetched;
+    EXPECT_OK(table->GetRow(1, &fetched));
+    return fetched ? ToUtf8(TextOf(ValueNamed(fetched, u"Owner"))) + " " +
+                         ToUtf8(TextOf(ValueNamed(fetched, u"Editor")))
+                   : std::string();
+  };
+  EXPECT_NE(stored(), "Bob earlier");
+  EXPECT_EQ(stored().substr(0, 4), "Bob ");
+  ASSERT_OK(edit->UndoEditOperation());
+  EXPECT_EQ(stored(), "Ann earlier");
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace.PlainSql("SELECT Owner, Editor FROM Parcels"), "Ann|earlier");
 }
 
 // The rules that run on an update read and set fields that an update cursor's filter may not name:

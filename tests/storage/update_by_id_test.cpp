@@ -374,8 +374,9 @@ TEST_P(UpdateById, FetchesAndStoresRowsOfARenamedTable) {
             "11,12,13,4");
 }
 
-// Stores by id go on after one that the table's trigger refuses, while a search of the same table is
-// still open, inside a transaction of the caller's and outside one; the search hands out every row.
+// Stores by id go on after one that the table's trigger refuses, while a search of the same table
+// is still open, inside a transaction of the caller's and outside one; the search hands out every
+// row.
 TEST_P(UpdateById, StoresOnAfterAFailedStoreWhileASearchOfTheTableReads) {
   workspace_.PlainSql(
       "CREATE TRIGGER NoThirtyThree BEFORE UPDATE OF Lanes ON Roads WHEN NEW.Lanes = 33 BEGIN "

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "morvath/core/errors/chained_description.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/scripts/class_monikers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
@@ -22,6 +24,7 @@
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/errors/workspace.h"
@@ -34,6 +37,7 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sequence.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
@@ -1024,6 +1028,62 @@ TEST_F(AttributeRulesOnEdits, AShapeRuleWritesOnlyAGeometryInTheClassesReference
     ASSERT_OK(Rules(table)->DeleteAttributeRule(u"Place"));
   }
   EXPECT_EQ(CountRows(ITablePtr(wells), u"Shape IS NOT NULL"), 1);
+}
+
+// A rule added, altered, disabled or deleted inside the caller's transaction goes back with its
+// rollback, as the stored definition does: the class runs on the next write the rules that storage
+// holds, through a row's store and through an insert cursor.
+TEST_F(AttributeRulesOnEdits, ARuleChangeThatTheCallersTransactionTakesBackRunsAsStorageHasIt) {
+  Add(plots_, {u"Double", qeltARTCalculation, u"return $feature.Height * 2", u"Height"});
+  const auto transactions = workspace_.As<ITransactions>();
+  const auto writeBothWays = [&](double height) {
+    IRowPtr row;
+    ASSERT_OK(plots_->CreateRow(&row));
+    ASSERT_OK(PutValueNamed(row, u"Height", Variant(height)));
+    ASSERT_OK(row->Store());
+    InsertRow(plots_, {{u"Height", Variant(height)}});
+  };
+  const auto rolledBack = [&](const std::function<void()>& change) {
+    ASSERT_OK(transactions->StartTransaction());
+    change();
+    ASSERT_OK(transactions->AbortTransaction());
+  };
+  rolledBack([&] { ASSERT_OK(Rules(plots_)->DeleteAttributeRule(u"Double")); });
+  writeBothWays(1);
+  rolledBack([&] { ASSERT_OK(Rules(plots_)->DisableAttributeRule(u"Double")); });
+  writeBothWays(2);
+  rolledBack([&] {
+    const auto changed =
+        MakeRule({u"Double", qeltARTCalculation, u"return $feature.Height * 3", u"Height"});
+    changed->put_EvaluationOrder(1);
+    ASSERT_OK(Rules(plots_)->AlterAttributeRule(changed));
+  });
+  writeBothWays(3);
+  rolledBack([&] { Add(plots_, {u"Label", qeltARTCalculation, u"return 'x'", u"Label"}); });
+  writeBothWays(4);
+  EXPECT_EQ(
+      workspace_.PlainSql("SELECT group_concat(Height || '=' || ifnull(Label, '-'), ' ') FROM "
+                          "(SELECT Height, Label FROM Plots ORDER BY OBJECTID)"),
+      "2.0=- 2.0=- 4.0=- 4.0=- 6.0=- 6.0=- 8.0=- 8.0=-");
+
+  // Without its rules the class deletes searched rows in storage at once; with them back it must
+  // again delete each row by itself, which the rule on deletes refuses.
+  const IGPAttributeRulePtr keep =
+      MakeRule({u"Keep", qeltARTConstraint, u"return $feature.Height < 5"});
+  keep->put_TriggeringEvent(qeltARTEInsert, VARIANT_FALSE);
+  keep->put_TriggeringEvent(qeltARTEUpdate, VARIANT_FALSE);
+  keep->put_TriggeringEvent(qeltARTEDelete, VARIANT_TRUE);
+  int32_t id = -1;
+  ASSERT_OK(Rules(plots_)->AddAttributeRule(keep, &id));
+  rolledBack([&] {
+    ASSERT_OK(Rules(plots_)->DeleteAttributeRule(u"Double"));
+    ASSERT_OK(Rules(plots_)->DeleteAttributeRule(u"Keep"));
+  });
+  EXPECT_EQ(Listed(plots_),
+            (std::vector<std::pair<std::string, int32_t>>{{"Double", 1}, {"Keep", 1}}));
+  EXPECT_EQ(plots_->DeleteSearchedRows(MakeQueryFilter(u"Height > 7")),
+            kErrorOnDeleteMessageFailed);
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Plots"), "8");
 }
 
 TEST(DataQualityReleases, FollowTheTypeAndTheNumberOfParameters) {

@@ -255,6 +255,22 @@ HRESULT MakeValidationSchema(FdbClass& table, IWorkspace* workspace, bool caller
   return FdaCoreUtil::ChainError(made, IValidation::kId);
 }
 
+/// A change of the rules inside the caller's transaction goes back with its rollback, as the
+/// stored definition does: the class then reads its rules again from the definition as it was put
+/// back, and asks of each write what it asked before the change.
+void TakeBackRulesOnRollback(FdbClass& table) {
+  const ClassCapabilities& capabilities = table.Capabilities();
+  PutBackOnRollback(table, [&table, storeMethod = capabilities.storeMethodRequired,
+                            editSession = capabilities.editSessionRequired,
+                            highIsolation = capabilities.highIsolationRequired] {
+    table.AttributeRules().read = false;
+    ClassCapabilities& now = table.Capabilities();
+    now.storeMethodRequired = storeMethod;
+    now.editSessionRequired = editSession;
+    now.highIsolationRequired = highIsolation;
+  });
+}
+
 }  // namespace
 
 // ---- Adding ------------------------------------------------------------------------------------
@@ -287,6 +303,7 @@ HRESULT FdbClass::AddAttributeRuleEx(IGPAttributeRule* rule, VARIANT_BOOL takeSc
   const int32_t category = ValueOf(rule, &IGPAttributeRule::get_Category, -1);
   const bool specialCategory = category == 11 || category == 12;
 
+  TakeBackRulesOnRollback(*this);
   SchemaEdit edit(*this);
   edit.OnFailure([this] { attributeRules_->read = false; });
   if (IsCalculation(rule) && !FlagOf(rule, &IGPAttributeRule::get_UserEditable)) {
@@ -369,6 +386,7 @@ HRESULT FdbClass::DeleteAttributeRuleEx(TextView name) {
   IGPAttributeRulePtr rule;
   RETURN_IF_FAILED(FindRule(*attributeRules_, name, rule));
 
+  TakeBackRulesOnRollback(*this);
   SchemaEdit edit(*this);
   edit.OnFailure([this] { attributeRules_->read = false; });
   if (IsCalculation(rule) && !FlagOf(rule, &IGPAttributeRule::get_UserEditable)) {
@@ -532,6 +550,7 @@ HRESULT FdbClass::AlterAttributeRuleEx(IGPAttributeRule* rule) {
   RETURN_IF_FAILED(
       AttributeRuleUtil::UpgradeRequiredKivVersionForFieldTypes(rule, identity_.catalogDefinition));
 
+  TakeBackRulesOnRollback(*this);
   SchemaEdit edit(*this);
   edit.OnFailure([this, held, rule = IGPAttributeRulePtr(rule)] {
     attributeRules_->Erase(rule);
@@ -564,6 +583,7 @@ HRESULT FdbClass::ReorderAttributeRuleEx(TextView name, int32_t evaluationOrder)
   if (target == current) return S_OK;
   if (target < 1) return kErrorRuleOrderInvalid;
 
+  TakeBackRulesOnRollback(*this);
   SchemaEdit edit(*this);
   std::vector<int32_t> orders;
   for (const auto& held : group)
@@ -625,6 +645,7 @@ HRESULT FdbClass::EnableDisableAttributeRuleEx(TextView name, VARIANT_BOOL enabl
   IGPAttributeRulePtr rule;
   RETURN_IF_FAILED(FindRule(*attributeRules_, name, rule));
 
+  TakeBackRulesOnRollback(*this);
   SchemaEdit edit(*this);
   const VARIANT_BOOL before = ValueOf(rule, &IGPAttributeRule::get_IsEnabled);
   edit.OnFailure([rule, before] { rule->put_IsEnabled(before); });

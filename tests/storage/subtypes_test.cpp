@@ -201,6 +201,34 @@ TEST_P(Subtypes, KeepTheirDefaultsAndDomainsAndValidateRowsAfterReopening) {
   EXPECT_TRUE(FAILED(Domains()->DeleteDomain(u"Kinds")));
 }
 
+// A field deleted takes its defaults with it: a field added later under its name starts with none,
+// for the class and for each subtype, on a row made by the class and on one of an insert cursor.
+TEST_P(Subtypes, AFieldAddedUnderTheNameOfADeletedOneHasNoneOfItsDefaults) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const ISubtypesPtr subtypes(table);
+  const auto defaultsOfNewRow = [&](int32_t code) {
+    IRowPtr row;
+    EXPECT_OK(table->CreateRow(&row));
+    const IRowSubtypesPtr typed(row);
+    EXPECT_OK(typed->put_SubtypeCode(code));
+    EXPECT_OK(typed->InitDefaultValues());
+    const Variant height = ValueNamed(row, u"Height");
+    EXPECT_OK(row->Delete());
+    return height.IsNull() ? std::string("-") : std::to_string(height.AsInt32());
+  };
+  EXPECT_EQ(defaultsOfNewRow(1) + " " + defaultsOfNewRow(2), "50 5");
+  const IFieldPtr height = FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Height");
+  ASSERT_OK(table->DeleteField(height));
+  ASSERT_OK(table->AddField(MakeField(u"Height", qeltFieldTypeInteger)));
+  Variant value;
+  EXPECT_EQ(subtypes->get_DefaultValue(2, u"Height", &value), S_FALSE);
+  EXPECT_EQ(defaultsOfNewRow(1) + " " + defaultsOfNewRow(2), "- -");
+  workspace_.Reopen();
+  const ITablePtr reopened = workspace_.OpenTable(u"Poles");
+  EXPECT_EQ(ISubtypesPtr(reopened)->get_DefaultValue(2, u"Height", &value), S_FALSE);
+}
+
 TEST_P(Subtypes, ReadersAnswerForAClassWithoutSubtypes) {
   const ITablePtr table = CreatePoles();
   const ISubtypesPtr subtypes(table);

@@ -32,6 +32,7 @@
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/default_values.h"
 #include "morvath/objectclass/rules/validation.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/field_checks.h"
@@ -302,6 +303,8 @@ HRESULT PostDeleteField(FdbClass& table, IField* field) {
   // The fields after the deleted one moved up, and with them the keys that relationship classes
   // found in the class: they look for them again, and again once a rollback puts the field back.
   table.Relationships().ForgetKeyPositions();
+  // The cached defaults know the field by its name, which a field added later may take.
+  table.DefaultValues().ReleaseDefaultValues();
   ITransactionRollbackImplPtr rollback;
   if (SUCCEEDED(table.GetWorkspaceAs(&rollback)) && rollback) {
     rollback->PutBackOnRollback(table.AsUnknown(),

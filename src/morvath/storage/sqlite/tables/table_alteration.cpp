@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morvath/catalog/per_kind/classes/field_info_records.h"
+#include "morvath/catalog/per_kind/classes/field_records.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
@@ -386,9 +387,12 @@ HRESULT SqliteTable::DeleteField(IField* field) {
     RETURN_IF_FAILED(
         Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " DROP COLUMN " + QuoteName(name)));
     RETURN_IF_FAILED(FollowInJournal());
-    // Else a later field of that name would be given this one's alias, domain and default.
+    // Else a later field of that name would be given this one's alias, domain and defaults, its
+    // own and those of each subtype.
     if (KeepsFieldInfoRecords()) {
       RETURN_IF_FAILED(KivCoreUtil::DeleteFieldInfo(workspace_, Identity().objectClassId, name));
+      RETURN_IF_FAILED(
+          KivCoreUtil::DeleteDefaultValues(workspace_, Identity().objectClassId, name));
     }
     // The definition follows the fields that the class keeps: editor tracking, for one, lets go
     // of a field that is no longer among them.

@@ -180,6 +180,44 @@ TEST_P(ObjectClass, KeepsItsAliasIndexesAndRowsThroughARenameAndInAnotherProcess
   }));
 }
 
+// An index added or deleted inside the caller's transaction goes back with its rollback, and the
+// class's catalog definition with it: the index can be added again, or deleted again, and the
+// definition that a later change stores lists the indexes that storage has.
+TEST_P(ObjectClass, TakesAnIndexChangeBackWithTheCallersTransaction) {
+  ITablePtr table = CreateClass(u"Parcels");
+  const auto byName = [&] {
+    return MakeIndex(u"ByName", {FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Name")});
+  };
+  const auto describe = [](ITable* described) {
+    std::string names;
+    const auto list = [&](const IIndexesPtr& indexes) {
+      for (int32_t i = 0; i < ValueOf(indexes, &IIndexes::get_IndexCount); ++i) {
+        IIndexPtr index;
+        indexes->get_Index(i, &index);
+        names += " " + ToUtf8(NameOf(index));
+      }
+      names += " |";
+    };
+    list(ObjectOf(described, &ITable::get_Indexes));
+    if (const IDETablePtr definition{
+            ObjectOf(IDatasetImplPtr(described), &IDatasetImpl::get_CatalogDefinition)}) {
+      list(ObjectOf(definition, &IDETable::get_Indexes));
+    }
+    return names;
+  };
+  const auto alterAlias = [&](TextView alias) {
+    return [&table, alias] { ASSERT_OK(IClassSchemaEditPtr(table)->AlterAliasName(alias)); };
+  };
+  ExpectPutBackOnRollback(
+      table, describe, [&] { ASSERT_OK(table->AddIndex(byName())); }, alterAlias(u"Lots"));
+  table = workspace_.OpenTable(u"Parcels");
+  ASSERT_OK(table->AddIndex(byName()));
+  ExpectPutBackOnRollback(
+      table, describe, [&] { ASSERT_OK(table->DeleteIndex(byName())); }, alterAlias(u"Plots"));
+  table = workspace_.OpenTable(u"Parcels");
+  ASSERT_OK(table->DeleteIndex(byName()));
+}
+
 TEST_P(ObjectClass, IsNamedByItsIdAlsoAfterARename) {
   const ITablePtr table = CreateClass(u"Parcels");
   const int32_t id = ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);

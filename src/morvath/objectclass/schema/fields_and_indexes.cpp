@@ -341,6 +341,9 @@ HRESULT AddIndexToDefinition(FdbClass& table, IIndex* index) {
   if (!indexes) RETURN_IF_FAILED(CreateObject(kIndexesClass, &indexes));
   if (RepeatsBuiltInIndex(*indexes, index)) return S_OK;
 
+  // Storage takes the index back with a rollback of the caller's transaction, and so must the
+  // definition, or the next change to be stored would list it again.
+  PutBackOnRollback(table, [] {});
   SchemaEdit edit(table);
   IIndexPtr copy;
   RETURN_IF_FAILED(CloneObject(index, &copy));
@@ -362,6 +365,8 @@ HRESULT RemoveIndexFromDefinition(FdbClass& table, IIndex* index) {
   const IDETablePtr definition(table.Identity().catalogDefinition);
   if (!definition || !table.UsesItemCatalog()) return S_OK;
 
+  // As for an index added: a rollback brings the index back, and the definition lists it again.
+  PutBackOnRollback(table, [] {});
   SchemaEdit edit(table);
   if (const IIndexesEditPtr indexes{ObjectOf(definition, &IDETable::get_Indexes)}) {
     indexes->DeleteIndex(index);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -271,11 +272,21 @@ TEST_F(UpdateCursor, WritesTheColumnsThatEachRowChanged) {
 
 // A number is stored as its field's type has it, whichever type it is given in: a double or a
 // 32-bit integer given to a field of its own type is bound as it stands, any other is converted.
+/// A currency value of `units` ten-thousandths.
+Variant Currency(int64_t units) {
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_CY;
+  value.cyVal.int64 = units;
+  return Variant(value);
+}
+
 TEST_F(UpdateCursor, StoresEachNumberAsItsFieldsTypeHasIt) {
   const ITablePtr numbers = workspace_.CreateTable(
-      u"Numbers", {MakeOIDField(u"OBJECTID"), MakeField(u"D", qeltFieldTypeDouble),
-                   MakeField(u"F", qeltFieldTypeSingle), MakeField(u"I", qeltFieldTypeInteger),
-                   MakeField(u"S", qeltFieldTypeSmallInteger)});
+      u"Numbers",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"D", qeltFieldTypeDouble),
+       MakeField(u"F", qeltFieldTypeSingle), MakeField(u"I", qeltFieldTypeInteger),
+       MakeField(u"S", qeltFieldTypeSmallInteger), MakeField(u"B", qeltFieldTypeBigInteger)});
   const struct {
     const char16_t* field;
     Variant value;
@@ -294,6 +305,21 @@ TEST_F(UpdateCursor, StoresEachNumberAsItsFieldsTypeHasIt) {
       {u"S", Variant(int32_t{-32768}), "integer", "-32768"},
       {u"D", Variant::Null(), "null", "NULL"},
       {u"I", Variant::Null(), "null", "NULL"},
+      {u"D", Variant(std::numeric_limits<double>::infinity()), "real", "9e999"},
+      {u"D", Variant(-std::numeric_limits<double>::infinity()), "real", "-9e999"},
+      {u"D", Variant(-0.0), "real", "0.0"},
+      {u"D", Variant(0.1F), "real", "0.10000000149011612"},
+      {u"D", Variant(int64_t{INT64_MAX}), "real", "9223372036854775807.0"},
+      {u"I", Variant(int16_t{-5}), "integer", "-5"},
+      {u"I", Variant(int64_t{INT32_MIN}), "integer", "-2147483648"},
+      {u"I", Variant(u"12"), "integer", "12"},
+      {u"B", Variant(int32_t{-1}), "integer", "-1"},
+      {u"B", Variant(int64_t{INT64_MIN}), "integer", "-9223372036854775808"},
+      {u"B", Variant(2.0), "integer", "2"},
+      {u"S", Variant(int32_t{32767}), "integer", "32767"},
+      {u"D", Variant(std::numeric_limits<double>::quiet_NaN()), "null", "NULL"},
+      {u"D", Currency(25000), "real", "2.5"},
+      {u"I", Variant(true), "integer", "-1"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) ASSERT_EQ(InsertRow(numbers, {}), int64_t(i) + 1);
   ICursorPtr cursor;
@@ -311,6 +337,29 @@ TEST_F(UpdateCursor, StoresEachNumberAsItsFieldsTypeHasIt) {
                                   ") FROM Numbers WHERE OBJECTID = " + std::to_string(i + 1)),
               std::string(cases[i].type) + " 1")
         << column << " of row " << i + 1;
+  }
+  // A buffered insert cursor binds its values the same way.
+  ICursorPtr inserts;
+  ASSERT_OK(numbers->Insert(VARIANT_TRUE, &inserts));
+  IRowBufferPtr buffer;
+  ASSERT_OK(numbers->CreateRowBuffer(&buffer));
+  for (const auto& written : cases) {
+    VARIANT id;
+    VariantInit(&id);
+    ASSERT_OK(PutValueNamed(buffer, written.field, written.value));
+    ASSERT_OK(inserts->InsertRow(buffer, &id));
+    ASSERT_OK(PutValueNamed(buffer, written.field, Variant::Null()));
+  }
+  ASSERT_OK(inserts->Flush());
+  inserts = nullptr;
+  const size_t first = std::size(cases) + 1;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string column = ToUtf8(cases[i].field);
+    EXPECT_EQ(workspace_.PlainSql("SELECT typeof(" + column + ") || ' ' || (" + column + " IS " +
+                                  cases[i].stored +
+                                  ") FROM Numbers WHERE OBJECTID = " + std::to_string(first + i)),
+              std::string(cases[i].type) + " 1")
+        << column << " of inserted row " << i + 1;
   }
 }
 

@@ -866,11 +866,6 @@ TEST_P(FeatureClass, ReadsTheTreesCandidatesInTheOrderOfTheirIdsAsAConditionRead
   }
 }
 
-// Whatever else the file holds, a search by the tree alone hands out the rows that the same search
-// with a clause hands out, in the order of their ids: with entries of the tree that have no row and
-// rows that have no entry, as files written elsewhere may have, with ids at the ends of the 64-bit
-// range and below zero, and beside a table of the file's own that is named like the one that
-// orders the ids.
 // The tree keeps each envelope widened to single precision, so that a point just beyond a window
 // is among its candidates: the test of the shapes must still leave it out, on every road.
 TEST_P(FeatureClass, LeavesOutTheTreesCandidatesBeyondTheWindowByLessThanItsPrecision) {
@@ -890,6 +885,11 @@ TEST_P(FeatureClass, LeavesOutTheTreesCandidatesBeyondTheWindowByLessThanItsPrec
   }
 }
 
+// Whatever else the file holds, a search by the tree alone hands out the rows that the same search
+// with a clause hands out, in the order of their ids: with entries of the tree that have no row and
+// rows that have no entry, as files written elsewhere may have, with ids at the ends of the 64-bit
+// range and below zero, and beside a table of the file's own that is named like the one that
+// orders the ids.
 TEST_P(FeatureClass, ReadsTheTreesCandidatesAsAConditionDoesWhateverElseTheFileHolds) {
   IFeatureClassPtr wells;
   ASSERT_OK(workspace_.Features()->CreateFeatureClass(

@@ -137,10 +137,6 @@ HRESULT CopyValue(IRow& row, int32_t index, IRowBufferImpl& stored, int32_t stor
   return value.IsEmpty() ? S_OK : stored.put_InternalValue(storedIndex, value);
 }
 
-HRESULT CopyValue(IRow& row, int32_t index, IRowBufferImpl& stored) {
-  return CopyValue(row, index, stored, index);
-}
-
 /// Keeps the cursor from running again the rules that have run on the row.
 void CopyRuleMarkers(IRow* row, IRow* stored) {
   const IRowInternalPtr from(row), to(stored);
@@ -177,10 +173,22 @@ HRESULT WriteUnwrittenValues(FdbClass& table, IRow* row, int32_t fieldCount, ICu
   const IRowChangeStatePtr changes(row);
   const IRowBufferImplPtr target(stored);
   if (!changes || !target) return E_NOINTERFACE;
-  for (int32_t index = 0; index < fieldCount; ++index) {
+  const auto copyChanged = [&](int32_t index, int32_t storedIndex) -> HRESULT {
     int32_t state = kFieldUnchanged;
     RETURN_IF_FAILED(changes->get_FieldChangeState(index, &state));
-    if (state == kFieldChanged) RETURN_IF_FAILED(CopyValue(*row, index, *target));
+    return state == kFieldChanged ? CopyValue(*row, index, *target, storedIndex) : S_OK;
+  };
+  // A row of our own is matched to the cursor's by its fields' names, since it may have been made
+  // for the class's fields as they were before one was added or deleted; any other by index.
+  CarriedFields carried;
+  if (IRowBufferStatePtr(row) && SUCCEEDED(FindCarriedFields(table, row, carried))) {
+    RETURN_IF_FAILED(carried.ForEach([&](const CarriedField& field) -> HRESULT {
+      return field.table < 0 ? S_OK : copyChanged(field.row, field.table);
+    }));
+  } else {
+    for (int32_t index = 0; index < fieldCount; ++index) {
+      RETURN_IF_FAILED(copyChanged(index, index));
+    }
   }
   CopyRuleMarkers(row, stored);
   const PendingChanges::Mark before = table.Pending().Now();

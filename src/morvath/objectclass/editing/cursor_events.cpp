@@ -40,16 +40,7 @@ HRESULT StampBuffer(FdbClass& table, IRowBuffer* buffer, bool isNew) {
   const bool namesUser = tracking.editorIndex >= 0 || (isNew && tracking.creatorIndex >= 0);
   const Variant editor(namesUser && !KivCoreUtil::RunsInServer() ? ToUpper(tracking.cachedUser)
                                                                  : tracking.cachedUser);
-  const auto stamp = [&](int32_t index, const VARIANT& value) {
-    if (index >= 0) values->put_InternalValue(index, value);
-  };
-  stamp(tracking.editorIndex, editor);
-  stamp(tracking.editedAtIndex, tracking.cachedTime);
-  if (isNew) {
-    stamp(tracking.creatorIndex, editor);
-    stamp(tracking.createdAtIndex, tracking.cachedTime);
-  }
-  return S_OK;
+  return tracking.UpdateEditorTrackingData(values, isNew, editor, tracking.cachedTime);
 }
 
 HRESULT HasEnabledRules(FdbClass& table, qeltAttributeRuleType type, VARIANT_BOOL batch,

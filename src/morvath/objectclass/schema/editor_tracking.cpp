@@ -217,7 +217,14 @@ HRESULT ClassEditorTracking::UpdateEditorTrackingData(IRowBufferImpl* row, bool 
                                                       const VARIANT& editor,
                                                       const VARIANT& time) const {
   if (!row) return E_POINTER;
+  // A row made for the class's fields as they were before one was added or deleted holds each
+  // field at its own place, which is found by the field's name.
+  const IFieldsPtr rowFields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
+  IFields* own = owner_.Fields().all;
   const auto stamp = [&](int32_t index, const VARIANT& value) {
+    if (index >= 0 && rowFields && rowFields.Get() != own) {
+      index = IndexOfField(rowFields, NameOf(FieldAt(own, index)));
+    }
     if (index >= 0) row->put_InternalValue(index, value);
   };
   stamp(editorIndex, editor);

@@ -79,10 +79,11 @@ inline HRESULT VariantChangeType(VARIANT* target, const VARIANT& source, VARTYPE
 
 // ---- Ownership -------------------------------------------------------------------------------
 
-/// Whether a value of this type holds a text, a reference or an array that must be freed.
+/// Whether a value of this type holds a text, a reference or an array that must be freed. The
+/// types below a text (nothing, null, the numbers and dates) never do, which one test tells.
 constexpr bool OwnsContent(VARTYPE type) {
-  return type == VT_BSTR || type == VT_UNKNOWN || type == VT_DISPATCH ||
-         (type & (VT_ARRAY | VT_BYREF)) == VT_ARRAY;
+  return type >= VT_BSTR && (type == VT_BSTR || type == VT_UNKNOWN || type == VT_DISPATCH ||
+                             (type & (VT_ARRAY | VT_BYREF)) == VT_ARRAY);
 }
 
 inline void VariantInit(VARIANT* value) {

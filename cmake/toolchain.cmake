@@ -15,12 +15,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-Wno-overloaded-virtual)
 endif()
 
-# Paths are made relative to the checkout, so that checkouts share one cache.
+# Paths are made relative to the checkout, so that checkouts share one cache. Each header is
+# hashed from its content, and one changed while a file compiles keeps that file out of the cache,
+# so that no checkout is handed an object made from another's headers.
 find_program(CCACHE ccache)
 if(CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
-      CCACHE_DEPEND=1 CCACHE_INODECACHE=1
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE})
+      CCACHE_DEPEND=1 CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE})
 endif()
 
 find_program(MOLD mold)

@@ -110,6 +110,29 @@ class RelationshipSchema : public testing::TestWithParam<SchemaForm> {
     ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
   }
 
+  /// Relates a new origin row, keyed `key` in `keyField`, to a new row of `destinations`, and
+  /// checks that the origin finds that row and only it.
+  static void Relate(IRelationshipClass* relationshipClass, ITable* origins, TextView keyField,
+                     ITable* destinations, TextView key) {
+    IRowPtr origin, destination;
+    ASSERT_OK(origins->GetRow(InsertRow(origins, {{keyField, Variant(key)}}), &origin));
+    ASSERT_OK(destinations->GetRow(InsertRow(destinations, {}), &destination));
+    IRelationshipPtr relationship;
+    ASSERT_OK(relationshipClass->CreateRelationship(IObjectPtr(origin), IObjectPtr(destination),
+                                                    &relationship));
+    ISetPtr related;
+    ASSERT_OK(relationshipClass->GetObjectsRelatedToObject(IObjectPtr(origin), &related));
+    ASSERT_EQ(ValueOf(related, &ISet::get_Count), 1) << ToUtf8(key);
+    IUnknownPtr found;
+    ASSERT_OK(related->Next(&found));
+    EXPECT_EQ(ValueOf(IRowPtr(found), &IRow::get_OID), ValueOf(destination, &IRow::get_OID));
+  }
+
+  static void DeleteField(ITable* table, TextView name) {
+    ASSERT_OK(
+        IClassPtr(table)->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), name)));
+  }
+
   int64_t ParcelsOf(TextView key) {
     return CountRows(parcels_, u"OWNER_KEY = " + StringLiteral(key));
   }
@@ -138,24 +161,11 @@ TEST_P(RelationshipSchema, FindsItsKeysAgainOnceAFieldBeforeThemIsDeleted) {
       u"Holding", IObjectClassPtr(holders), IObjectClassPtr(lots), u"holds", u"held by",
       qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
       u"HKEY", {}, u"HOLDER", {}, &holding));
-  const auto relate = [&](TextView key) {
-    IRowPtr holder, lot;
-    ASSERT_OK(holders->GetRow(InsertRow(holders, {{u"HKEY", Variant(key)}}), &holder));
-    ASSERT_OK(lots->GetRow(InsertRow(lots, {}), &lot));
-    IRelationshipPtr relationship;
-    ASSERT_OK(holding->CreateRelationship(IObjectPtr(holder), IObjectPtr(lot), &relationship));
-    ISetPtr related;
-    ASSERT_OK(holding->GetObjectsRelatedToObject(IObjectPtr(holder), &related));
-    EXPECT_EQ(ValueOf(related, &ISet::get_Count), 1) << ToUtf8(key);
-  };
-  const auto deleteField = [](ITable* table, TextView name) {
-    ASSERT_OK(
-        IClassPtr(table)->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), name)));
-  };
+  const auto relate = [&](TextView key) { Relate(holding, holders, u"HKEY", lots, key); };
   relate(u"k1");
-  deleteField(lots, u"EXTRA");  // the foreign key's place now holds TAIL
+  DeleteField(lots, u"EXTRA");  // the foreign key's place now holds TAIL
   relate(u"k2");
-  deleteField(holders, u"NOTE");
+  DeleteField(holders, u"NOTE");
   relate(u"k3");
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || coalesce(HOLDER, '-') || "
                                 "':' || coalesce(TAIL, '-')) FROM (SELECT * FROM Lots ORDER BY 1)"),
@@ -164,7 +174,7 @@ TEST_P(RelationshipSchema, FindsItsKeysAgainOnceAFieldBeforeThemIsDeleted) {
   // A deletion rolled back puts the field back before the foreign key.
   const ITransactionsPtr transactions(workspace_.Get());
   ASSERT_OK(transactions->StartTransaction());
-  deleteField(lots, u"SPARE");
+  DeleteField(lots, u"SPARE");
   relate(u"k4");
   ASSERT_OK(transactions->AbortTransaction());
   relate(u"k5");
@@ -172,6 +182,49 @@ TEST_P(RelationshipSchema, FindsItsKeysAgainOnceAFieldBeforeThemIsDeleted) {
       workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || coalesce(SPARE, '-') || "
                           "':' || coalesce(HOLDER, '-')) FROM (SELECT * FROM Lots ORDER BY 1)"),
       "1:-:k1,2:-:k2,3:-:k3,4:-:k5");
+}
+
+// A class related to itself holds both keys, and once reopened the catalog lists it as the
+// origin only: a field deleted before them moves the foreign key as well as the primary key, and
+// a rollback that puts the field back moves both again.
+TEST_P(RelationshipSchema,
+       AClassRelatedToItselfFindsBothItsKeysAgainOnceAFieldBeforeThemIsDeleted) {
+  ITablePtr parts =
+      workspace_.CreateTable(u"Parts",
+                             {MakeOIDField(u"OBJECTID"), MakeField(u"EXTRA", qeltFieldTypeInteger),
+                              MakeField(u"SPARE", qeltFieldTypeInteger),
+                              MakeField(u"PKEY", qeltFieldTypeString, {.length = 8}),
+                              MakeField(u"PARENT", qeltFieldTypeString, {.length = 8}),
+                              MakeField(u"TAIL", qeltFieldTypeString, {.length = 8})},
+                             kObjectClass);
+  IRelationshipClassPtr partOf;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"PartOf", IObjectClassPtr(parts), IObjectClassPtr(parts), u"has", u"of",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"PKEY", {}, u"PARENT", {}, &partOf));
+  partOf = nullptr;
+  parts = nullptr;
+  Reopen();
+  parts = workspace_.OpenTable(u"Parts");
+  partOf = Open(u"PartOf");
+  ASSERT_TRUE(parts && partOf);
+
+  const auto relate = [&](TextView key) { Relate(partOf, parts, u"PKEY", parts, key); };
+  const std::string parents =
+      "SELECT group_concat(OBJECTID || ':' || coalesce(PARENT, '-') || ':' || coalesce(TAIL, "
+      "'-')) FROM (SELECT * FROM Parts ORDER BY 1)";
+  relate(u"a");
+  DeleteField(parts, u"EXTRA");
+  relate(u"c");
+  EXPECT_EQ(workspace_.PlainSql(parents), "1:-:-,2:a:-,3:-:-,4:c:-");
+
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  DeleteField(parts, u"SPARE");
+  relate(u"e");
+  ASSERT_OK(transactions->AbortTransaction());
+  relate(u"g");
+  EXPECT_EQ(workspace_.PlainSql(parents), "1:-:-,2:a:-,3:-:-,4:c:-,5:-:-,6:g:-");
 }
 
 // A table made without a class id has no id or item by which a relationship class could name it:

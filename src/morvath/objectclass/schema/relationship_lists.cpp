@@ -140,11 +140,14 @@ void RelationshipLists::ReleaseRelationshipClasses() {
   }
 }
 
+// Both ends forget, whatever the role that the class is listed in: a class related to itself
+// holds both keys and may be listed as the origin only, and the lookups that follow are lazy.
 void RelationshipLists::ForgetKeyPositions() const {
-  for (size_t i = 0; i < all_.size(); ++i) {
-    const IRelationshipClassImplPtr other(all_[i]);
+  for (const IRelationshipClassPtr& entry : all_) {
+    const IRelationshipClassImplPtr other(entry);
     if (!other) continue;
-    i < originCount_ ? other->UnregisterOriginClass() : other->UnregisterDestinationClass();
+    other->UnregisterOriginClass();
+    other->UnregisterDestinationClass();
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
@@ -23,6 +24,7 @@
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/attributed_relationships.h"
@@ -406,6 +408,46 @@ TEST_P(AttributedRelationships, UpdatesTheRowsThatASearchSelectsAndKeepsTheirKey
   EXPECT_EQ(
       workspace_.PlainSql("SELECT RID, OwnerKey, ParcelNo, Share FROM Ownership ORDER BY RID"),
       "1|Ames|1|NULL\n2|Ames|2|0.5");
+}
+
+// The foreign keys follow the attributes in the table: deleting an attribute moves them up, and a
+// rollback that puts it back moves them back, whether the class or its table is asked.
+TEST_P(AttributedRelationships, FindsItsForeignKeysAgainOnceAnAttributeBeforeThemIsDeleted) {
+  const IRelationshipClassPtr shares =
+      MakeAttributedClass(workspace_, u"Shares", u"Owners", u"Parcels", qeltRelCardinalityOneToMany,
+                          {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"},
+                          {MakeField(u"Share", qeltFieldTypeDouble),
+                           MakeField(u"Note", qeltFieldTypeString, {.length = 8})});
+  ASSERT_TRUE(shares);
+  ASSERT_OK(IClassPtr(shares)->AddField(MakeField(u"Tail", qeltFieldTypeString, {.length = 8})));
+  const auto relate = [&](TextView owner, int32_t parcel) {
+    const IObjectPtr origin = Owner(owner);
+    IRelationshipPtr relationship;
+    ASSERT_OK(shares->CreateRelationship(origin, Parcel(parcel), &relationship));
+    ISetPtr related;
+    ASSERT_OK(shares->GetObjectsRelatedToObject(origin, &related));
+    EXPECT_EQ(ValueOf(related, &ISet::get_Count), 1) << ToUtf8(owner);
+  };
+  const auto deleteField = [](IClass* table, TextView name) {
+    ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &IClass::get_Fields), name)));
+  };
+  const std::string stored =
+      "SELECT group_concat(OwnerKey || ':' || ParcelNo || ':' || coalesce(Tail, '-')) FROM "
+      "(SELECT * FROM Shares ORDER BY 1)";
+  deleteField(IClassPtr(shares), u"Share");
+  relate(u"o1", 1);
+  EXPECT_EQ(workspace_.PlainSql(stored), "o1:1:-");
+
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  IRelationshipPtr first;
+  ASSERT_OK(shares->GetRelationship(Owner(u"o1"), Parcel(1), &first));
+  ASSERT_TRUE(first);
+  deleteField(IClassPtr(ObjectOf(IRowPtr(first), &IRow::get_Table)), u"Note");
+  relate(u"o2", 2);
+  ASSERT_OK(transactions->AbortTransaction());
+  relate(u"o3", 3);
+  EXPECT_EQ(workspace_.PlainSql(stored), "o1:1:-,o3:3:-");
 }
 
 TEST_P(AttributedRelationships, LocksBothClassesSharedWhateverIsAsked) {

@@ -10,6 +10,7 @@
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/names/system_tables.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/out_params.h"
@@ -69,6 +70,19 @@ HRESULT FdbAttributedRelationshipClass::ReadRelationshipClassMetadata(ICatalogIt
   RETURN_IF_FAILED(KivCoreUtil::ReadRelationshipRules(workspace, relationshipClassId_, rules));
   relationshipRules_.assign(rules.begin(), rules.end());
   return S_OK;
+}
+
+HRESULT FdbAttributedRelationshipClass::FindForeignKeys() {
+  RETURN_IF_FAILED(FindField(originForeignKey_, &originForeignKeyIndex_));
+  return FindField(destinationForeignKey_, &destinationForeignKeyIndex_);
+}
+
+void FdbAttributedRelationshipClass::FindForeignKeysOnRollback() {
+  IWorkspacePtr workspace;
+  if (FAILED(get_Workspace(&workspace))) return;
+  const ITransactionRollbackImplPtr rollback(workspace);
+  // The class forgets its put-backs before it goes.
+  if (rollback) rollback->PutBackOnRollback(AsUnknown(), [this] { (void)FindForeignKeys(); });
 }
 
 HRESULT FdbAttributedRelationshipClass::ReadOlderRecord(IWorkspace* workspace, TextView name) {

@@ -172,6 +172,12 @@ class FdbAttributedRelationshipClass
   /// A shared lock on both related classes, whatever kind is asked for.
   HRESULT AcquireSchemaLock(qeltSchemaLock lock);
   HRESULT FreeSchemaLock();
+  /// Looks the two foreign keys up again in the intermediate table, whose fields moved.
+  HRESULT FindForeignKeys();
+  /// Has a rollback of the caller's transaction look the foreign keys up again. Register it before
+  /// the table's fields change: the put-backs run the latest first, so it then runs once the
+  /// table has its fields back.
+  void FindForeignKeysOnRollback();
 
   /// The change sets of a resolve: the intermediate table in the first comparison version, in the
   /// second, and in the edit version. Opened by AugumentObjectDifferences.

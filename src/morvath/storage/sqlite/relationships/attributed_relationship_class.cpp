@@ -35,6 +35,8 @@ class RelationshipTable final : public SqliteTable {
   HRESULT DeleteSelf() override;
   HRESULT DeleteInMemoryInstance() override;
   HRESULT get_IsDeleted(VARIANT_BOOL* deleted) override;
+  /// The foreign keys of the class move with the fields before them.
+  HRESULT DeleteField(IField* field) override;
   /// Drops the table itself.
   HRESULT DropTable() { return SqliteTable::DeleteSelf(); }
 
@@ -101,6 +103,9 @@ class SqliteAttributedRelationshipClass final : public FdbAttributedRelationship
   HRESULT SetName(TextView name) override { return table_->SetName(name); }
 
   HRESULT SetRowClassID(const GUID& classId) override { return table_->SetRowClassID(classId); }
+  /// Before and after a field of the table goes.
+  void FieldWillGo() { FindForeignKeysOnRollback(); }
+  HRESULT FieldGone() { return FindForeignKeys(); }
   HRESULT PrepareDifferenceAugmentation() override { return NotBuiltYet(u"versioned workspaces"); }
   HRESULT CopyFilteredRelationshipChanges(int32_t) override {
     return NotBuiltYet(u"versioned workspaces");
@@ -214,6 +219,12 @@ HRESULT RelationshipTable::DeleteSelf() { return owner_ ? owner_->DeleteSelf() :
 
 HRESULT RelationshipTable::DeleteInMemoryInstance() {
   return owner_ ? owner_->DeleteInMemoryInstance() : SqliteTable::DeleteInMemoryInstance();
+}
+
+HRESULT RelationshipTable::DeleteField(IField* field) {
+  if (owner_) owner_->FieldWillGo();
+  RETURN_IF_FAILED(SqliteTable::DeleteField(field));
+  return owner_ ? owner_->FieldGone() : S_OK;
 }
 
 HRESULT RelationshipTable::get_IsDeleted(VARIANT_BOOL* deleted) {

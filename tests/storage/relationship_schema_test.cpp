@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/sql_literals.h"
@@ -23,6 +24,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/subtypes.h"
+#include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
@@ -30,6 +32,7 @@
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/segment.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/queries/query_filter.h"
@@ -912,6 +915,54 @@ TEST_P(RelationshipSchema, MovesIntoAFeatureDatasetAndBack) {
   ASSERT_OK(move->put_FeatureDataset({}, -1));
   ASSERT_OK(relationships->get_FeatureDataset(&holder));
   EXPECT_FALSE(holder);
+}
+
+// The class's definition, written back by every later edit, keeps the path of where it was moved
+// to; and a move taken back with the caller's transaction leaves the class where it is stored.
+TEST_P(RelationshipSchema, KeepsItsPlaceThroughAMoveAndTheEditsAfterIt) {
+  const IRelationshipClassPtr relationships = Create(u"Holdings", false);
+  IFeatureDatasetPtr dataset;
+  ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Cadastre", MakeSpatialReference(4326),
+                                                        &dataset));
+  const int32_t datasetId = ValueOf(IDatasetImplPtr(dataset), &IDatasetImpl::get_ID);
+  const IRelationshipClassImplPtr move(relationships);
+  const auto holder = [&] {
+    IFeatureDatasetPtr found;
+    EXPECT_OK(relationships->get_FeatureDataset(&found));
+    return found ? NameOf(IDatasetPtr(found)) : String();
+  };
+  const auto storedPath = [&] {
+    IDataElementPtr definition;
+    EXPECT_OK(KivCatalogUtil::ReadDefinition(workspace_.Get(), kRelationshipClassItemType,
+                                             u"Holdings", &definition));
+    return definition ? ToUtf8(TextOf(definition, &IDataElement::get_CatalogPath)) : "";
+  };
+
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(move->put_FeatureDataset(u"Cadastre", datasetId));
+  EXPECT_EQ(holder(), u"Cadastre");
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(holder(), u"") << "the move was taken back";
+
+  ASSERT_OK(move->put_FeatureDataset(u"Cadastre", datasetId));
+  ASSERT_OK(IRelClassSchemaEditPtr(relationships)->AlterForwardPathLabel(u"holds"));
+  if (GetParam() == SchemaForm::kCatalog) {
+    EXPECT_EQ(storedPath(), "\\Cadastre\\Holdings");
+  }
+  ASSERT_OK(move->put_FeatureDataset({}, -1));
+  ASSERT_OK(IRelClassSchemaEditPtr(relationships)->AlterBackwardPathLabel(u"held"));
+  if (GetParam() == SchemaForm::kCatalog) {
+    EXPECT_EQ(storedPath(), "\\Holdings");
+  }
+
+  Reopen();
+  const IRelationshipClassPtr reopened = Open(u"Holdings");
+  ASSERT_TRUE(reopened);
+  IFeatureDatasetPtr found;
+  ASSERT_OK(reopened->get_FeatureDataset(&found));
+  EXPECT_FALSE(found);
+  EXPECT_EQ(TextOf(reopened, &IRelationshipClass::get_ForwardPathLabel), u"holds");
 }
 
 TEST_P(RelationshipSchema, ChangesKeysAndSplitPolicyOnlyWhereTheCatalogHoldsThem) {

@@ -218,7 +218,7 @@ void FdbRelationshipClass::KeepSchemaUntilRollback() {
   IDataElementPtr copy;
   CloneObject(catalogDefinition_, &copy);
   struct Schema {
-    String name, forwardLabel, backwardLabel;
+    String name, featureDataset, forwardLabel, backwardLabel;
     VARIANT_BOOL isComposite;
     qeltRelationshipSplitPolicy splitPolicy;
     String keys[4];
@@ -226,6 +226,7 @@ void FdbRelationshipClass::KeepSchemaUntilRollback() {
     std::vector<IRulePtr> rules;
   };
   Schema before{.name = TextOf(static_cast<IDataset*>(this), &IDataset::get_Name),
+                .featureDataset = featureDatasetName_,
                 .forwardLabel = forwardPathLabel_,
                 .backwardLabel = backwardPathLabel_,
                 .isComposite = isComposite_,
@@ -240,6 +241,7 @@ void FdbRelationshipClass::KeepSchemaUntilRollback() {
       AsUnknown(), [this, definition = catalogDefinition_, copy, before = std::move(before)] {
         if (definition && copy) IClonePtr(definition)->Assign(IClonePtr(copy));
         catalogDefinition_ = definition;
+        featureDatasetName_ = before.featureDataset;
         forwardPathLabel_ = before.forwardLabel;
         backwardPathLabel_ = before.backwardLabel;
         const VARIANT_BOOL compositeNow = isComposite_;

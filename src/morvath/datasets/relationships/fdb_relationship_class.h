@@ -316,8 +316,9 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   /// For an object just retired under `name`: inside a transaction still open, it is live and
   /// registered again when that transaction is rolled back.
   void ComeBackOnRollback(TextView name);
-  /// Before a schema edit: inside a transaction still open, the class's names, labels, flags, keys,
-  /// rules and definition as they are now come back when that transaction is rolled back.
+  /// Before a schema edit: inside a transaction still open, the class's names, feature dataset,
+  /// labels, flags, keys, rules and definition as they are now come back when that transaction is
+  /// rolled back.
   void KeepSchemaUntilRollback();
   /// `started` tells whether this call began the transaction, and so whether to end it.
   virtual HRESULT StartTransaction(bool* started);
@@ -457,6 +458,8 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
       const std::function<HRESULT(IDERelationshipClass&)>& putBackOnDefinition, TextView column,
       const Variant& value, const std::function<void()>& putBackMember);
   HRESULT AlterPathLabel(String& member, TextView label, bool forward);
+  /// Gives the held definition the path of the class's catalog item, after the item moved.
+  HRESULT TakeItemPath(IWorkspace* workspace);
   /// Has the origin class, when it is open, work out again what its edits require once the
   /// composite flag changed; a class opened afterwards works it out as it opens.
   void TellOpenOriginOfCompositeFlag();

@@ -3,12 +3,14 @@
 
 #include "morvath/catalog/documents/dataset_metadata.h"
 #include "morvath/catalog/elements/element_builders.h"
+#include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/item_placement.h"
 #include "morvath/catalog/per_kind/relationships/relationship_records.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
 #include "morvath/formats/locks/auto_schema_locks.h"
+#include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/classes/class_extension.h"
@@ -18,6 +20,7 @@
 #include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/relationships.h"
@@ -312,6 +315,8 @@ HRESULT FdbRelationshipClass::put_FeatureDataset(TextView name, int32_t datasetI
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
   if (EqualsNoCase(name, featureDatasetName_)) return S_OK;
+  // A move that the caller's transaction takes back leaves the class where it is stored.
+  KeepSchemaUntilRollback();
   if (IsCatalogWorkspace()) {
     IDatasetImplPtr parent;
     if (!name.empty()) {
@@ -323,12 +328,27 @@ HRESULT FdbRelationshipClass::put_FeatureDataset(TextView name, int32_t datasetI
     }
     RETURN_IF_FAILED(
         KivCatalogUtil::ChangeParent(workspace, parent, static_cast<IDatasetImpl*>(this)));
-  } else {
-    RETURN_IF_FAILED(KivCoreUtil::AlterRelationshipClassesRecord_DatasetID(
-        workspace, relationshipClassId_, datasetId));
+    featureDatasetName_ = String(name);
+    return TakeItemPath(workspace);
   }
+  RETURN_IF_FAILED(KivCoreUtil::AlterRelationshipClassesRecord_DatasetID(
+      workspace, relationshipClassId_, datasetId));
   featureDatasetName_ = String(name);
   return S_OK;
+}
+
+// The definition held goes back to the item whole with the next edit, so it must not keep the path
+// of where the item was before.
+HRESULT FdbRelationshipClass::TakeItemPath(IWorkspace* workspace) {
+  if (!catalogDefinition_) return S_OK;
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(search->GetItemByUUID(catalogId_, &item));
+  if (!item) return kErrorItemNotFound;
+  BString path;
+  RETURN_IF_FAILED(item->get_Path(&path));
+  return catalogDefinition_->put_CatalogPath(path);
 }
 
 // ---- Metadata -----------------------------------------------------------------------------------

@@ -466,5 +466,47 @@ TEST(ClassCursors, WriteASetWithARowFetchedBeforeAFieldWasDeleted) {
   }
 }
 
+// A buffer made before a field was deleted or added holds each field at its own place: a searched
+// update takes from it, by name, the value of each field that it writes, and writes no field that
+// the buffer does not have.
+TEST(SearchedUpdateBuffers, GiveEachFieldItsOwnValueAfterTheFieldsChanged) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool deleted : {true, false}) {
+      for (const char16_t* subFields : {u"Owner, Area", u"*", u""}) {
+        const std::string label = ToUtf8(subFields) + (deleted ? " deleted" : " added") +
+                                  (form == SchemaForm::kCatalog ? " catalog" : " per kind");
+        TempWorkspace workspace(form);
+        const ITablePtr table = workspace.CreateTable(
+            u"Parcels",
+            {MakeOIDField(u"OBJECTID"), MakeField(u"Extra", qeltFieldTypeInteger),
+             MakeField(u"Owner", qeltFieldTypeString), MakeField(u"Area", qeltFieldTypeDouble)});
+        InsertRow(table, {{u"Extra", Variant(7)}, {u"Owner", u"Ann"}, {u"Area", Variant(1.5)}});
+        IRowBufferPtr buffer;
+        ASSERT_OK(table->CreateRowBuffer(&buffer));
+        ASSERT_OK(PutValueNamed(buffer, u"Extra", Variant(8)));
+        ASSERT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Zed")));
+        ASSERT_OK(PutValueNamed(buffer, u"Area", Variant(9.5)));
+        if (deleted) {
+          int32_t extra = -1;
+          ASSERT_OK(table->FindField(u"Extra", &extra));
+          IFieldPtr field;
+          ASSERT_OK(ObjectOf(table, &ITable::get_Fields)->get_Field(extra, &field));
+          ASSERT_OK(table->DeleteField(field));
+        } else {
+          ASSERT_OK(table->AddField(MakeField(u"Later", qeltFieldTypeInteger)));
+          workspace.PlainSql("UPDATE Parcels SET Later = 3");
+        }
+        ASSERT_OK(table->UpdateSearchedRows(MakeQueryFilter({}, subFields), buffer)) << label;
+        EXPECT_EQ(workspace.PlainSql(deleted ? "SELECT Owner, Area FROM Parcels"
+                                             : "SELECT Owner, Area, Extra, Later FROM Parcels"),
+                  deleted ? "Zed|9.5"
+                          : std::string("Zed|9.5|") +
+                                (TextView(subFields) == u"Owner, Area" ? "7" : "8") + "|3")
+            << label;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -92,6 +92,22 @@ HRESULT MapWrittenFields(ICursor& cursor, const std::vector<String>& tokens,
   return S_OK;
 }
 
+/// For each field of the cursor, where `buffer` holds it, or -1. A buffer made for the class's
+/// fields as they were before one was added or deleted holds each field at its own place, which is
+/// found by the field's name.
+HRESULT MapBufferFields(ICursor& cursor, IRowBuffer& buffer, std::vector<int32_t>& places) {
+  IFieldsPtr fields, held;
+  RETURN_IF_FAILED(cursor.get_Fields(&fields));
+  RETURN_IF_FAILED(buffer.get_Fields(&held));
+  const int32_t count = FieldCountOf(fields);
+  places.resize(count);
+  for (int32_t i = 0; i < count; ++i) {
+    places[i] =
+        !held || held.Get() == fields.Get() ? i : IndexOfField(held, NameOf(FieldAt(fields, i)));
+  }
+  return S_OK;
+}
+
 /// A geometry is copied, so that the rows do not share one object.
 HRESULT ValueToWrite(IRowBuffer& buffer, int32_t index, bool isShape, Variant& value) {
   RETURN_IF_FAILED(buffer.get_Value(index, &value));
@@ -131,8 +147,9 @@ HRESULT FdbClass::UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuffer* buff
   RETURN_IF_FAILED(CompleteSubFields(*this, filter, completed, tokens));
   ICursorPtr cursor;
   RETURN_IF_FAILED(Update(completed, VARIANT_TRUE, &cursor));
-  std::vector<int32_t> map;
+  std::vector<int32_t> map, places;
   RETURN_IF_FAILED(MapWrittenFields(*cursor, tokens, map));
+  RETURN_IF_FAILED(MapBufferFields(*cursor, *buffer, places));
 
   const int32_t oidIndex = fields_->oid.index;
   const int32_t globalIdIndex = fields_->globalId.index;
@@ -140,8 +157,9 @@ HRESULT FdbClass::UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuffer* buff
   return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
     for (int32_t i = 0; i < std::ssize(map); ++i) {
       if (map[i] == -1 || i == oidIndex || i == globalIdIndex) continue;
+      if (places[i] < 0) continue;  // a field added since the buffer was made
       Variant value;
-      RETURN_IF_FAILED(ValueToWrite(*buffer, i, i == shapeIndex, value));
+      RETURN_IF_FAILED(ValueToWrite(*buffer, places[i], i == shapeIndex, value));
       const HRESULT written = row->put_Value(i, value);
       if (FAILED(written) && written != kErrorFieldNotEditable) return written;
     }

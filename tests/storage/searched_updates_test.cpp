@@ -118,6 +118,52 @@ TEST(OriginalRows, KeepTheOriginalOfARowStoredInTheOpenOperation) {
   EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM ORG_Parcels"), "2|Bob");
 }
 
+// Outside a check-out the table of originals keeps the fields that it was made with while the
+// class's change: each original goes into the table's field of its name, and a field added since is
+// left out.
+TEST(OriginalRows, GoIntoTheFieldsOfTheirNamesAfterTheClassChangedItsFields) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool deleted : {true, false}) {
+      TempWorkspace workspace(form);
+      const ITablePtr table = workspace.CreateTable(
+          u"Parcels",
+          {MakeOIDField(u"OBJECTID"), MakeField(u"Extra", qeltFieldTypeInteger),
+           MakeField(u"Owner", qeltFieldTypeString)},
+          kObjectClass);
+      for (const char16_t* owner : {u"Ann", u"Bob"}) {
+        InsertRow(table, {{u"Extra", Variant(7)}, {u"Owner", owner}});
+      }
+      const auto edit = workspace.As<IWorkspaceEdit2>();
+      const auto storeAndLog = [&](int64_t oid, const char16_t* owner) {
+        ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+        ASSERT_OK(edit->StartEditOperation());
+        IRowPtr row;
+        ASSERT_OK(table->GetRow(oid, &row));
+        ASSERT_OK(PutValueNamed(row, u"Owner", Variant(owner)));
+        ASSERT_OK(row->Store());
+        ASSERT_OK(edit->StopEditOperation());
+        EXPECT_OK(ITableWriteImplPtr(table)->LogOriginalUpdatedRows()) << form;
+        ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      };
+      storeAndLog(1, u"Cem");
+      if (deleted) {
+        int32_t extra = -1;
+        ASSERT_OK(table->FindField(u"Extra", &extra));
+        IFieldPtr field;
+        ASSERT_OK(ObjectOf(table, &ITable::get_Fields)->get_Field(extra, &field));
+        ASSERT_OK(table->DeleteField(field));
+      } else {
+        ASSERT_OK(table->AddField(MakeField(u"Later", qeltFieldTypeInteger)));
+        workspace.PlainSql("UPDATE Parcels SET Later = 3");
+      }
+      storeAndLog(2, u"Dee");
+      EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Extra, Owner FROM ORG_Parcels ORDER BY 1"),
+                deleted ? "1|7|Ann\n2|NULL|Bob" : "1|7|Ann\n2|7|Bob")
+          << form << (deleted ? " deleted" : " added");
+    }
+  }
+}
+
 constexpr GUID kOwnerSwap = "{8E3B5C14-7A2D-4F69-B0C1-3D9E6A48F215}"_guid;
 
 /// An extension that has a search for Ann's parcels find Bob's instead, and refuses to look at a

@@ -223,9 +223,12 @@ HRESULT FdbClass::LogOriginalUpdatedRows() {
   }
   std::vector<int32_t> fieldMap;
   const IFieldsPtr originalFields = ObjectOf(originals, &ITable::get_Fields);
-  RETURN_IF_FAILED(ForEachIndex(FieldCountOf(fields_->all), [&](int32_t i) -> HRESULT {
+  if (!originalFields) return E_UNEXPECTED;
+  // Outside a check-out the table keeps the fields that it was made with while the class's change:
+  // each of its fields takes the class's field of its name, and none a field added since.
+  RETURN_IF_FAILED(ForEachIndex(FieldCountOf(originalFields), [&](int32_t i) -> HRESULT {
     IFieldPtr field;
-    RETURN_IF_FAILED(originalFields ? originalFields->get_Field(i, &field) : E_UNEXPECTED);
+    RETURN_IF_FAILED(originalFields->get_Field(i, &field));
     fieldMap.push_back(IndexOfField(fields_->all, NameOf(field)));
     return S_OK;
   }));

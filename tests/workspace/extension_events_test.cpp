@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -12,12 +13,16 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/extensions.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/extension_events.h"
@@ -346,6 +351,58 @@ TEST_P(ExtensionEvents, ADatasetMadeInsideAFeatureDatasetIsToldOnce) {
       qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
       u"TAG", u"", u"TAG", u"", &carries));
   EXPECT_EQ(toldEarly(), 1);
+}
+
+// Each stored change of a relationship class's schema is news once; one that changes nothing is
+// not.
+TEST_P(ExtensionEvents, ARelationshipClassTellsEachChangeOfItsSchema) {
+  const IFeatureWorkspacePtr features(workspace_.Get());
+  const auto makeTable = [&](TextView name) {
+    ITablePtr made;
+    EXPECT_OK(features->CreateTable(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"TAG", qeltFieldTypeString),
+                    MakeField(u"CODE", qeltFieldTypeString)}),
+        MakeUID(kObjectClass), nullptr, {}, &made));
+    return IObjectClassPtr(made);
+  };
+  IRelationshipClassPtr carries;
+  ASSERT_OK(features->CreateRelationshipClass(
+      u"Carries", makeTable(u"Poles"), makeTable(u"Lines"), u"carries", u"hangs from",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"TAG", u"", u"TAG", u"", &carries));
+  const auto toldEarly = [&] {
+    const Lines heard = Heard();
+    return std::ranges::count(heard, std::string("early modified"));
+  };
+  toldEarly();
+
+  const IRelClassSchemaEditPtr edit(carries);
+  const auto rule = CreateObject<IRelationshipRule>(kRelationshipRuleClass);
+  ASSERT_TRUE(rule);
+  rule->put_OriginMaximumCardinality(2);
+  rule->put_DestinationMaximumCardinality(1);
+  const struct {
+    const char* edit;
+    std::function<HRESULT()> run;
+    int told;
+  } edits[] = {
+      {"label", [&] { return edit->AlterForwardPathLabel(u"holds"); }, 1},
+      {"same label", [&] { return edit->AlterForwardPathLabel(u"holds"); }, 0},
+      {"composite", [&] { return edit->AlterIsComposite(VARIANT_TRUE); }, 1},
+      {"rule", [&] { return carries->AddRelationshipRule(rule); }, 1},
+      {"rule gone", [&] { return carries->DeleteRelationshipRule(rule); }, 1},
+  };
+  for (const auto& [name, run, told] : edits) {
+    EXPECT_OK(run()) << name;
+    EXPECT_EQ(toldEarly(), told) << name;
+  }
+  if (GetParam() != SchemaForm::kCatalog) return;  // keys change only in the catalog
+  const IRelationshipClassImpl2Ptr keys(carries);
+  ASSERT_OK(keys->AlterKeys(u"CODE", u"CODE", {}, {}));
+  EXPECT_EQ(toldEarly(), 1) << "keys";
+  EXPECT_EQ(keys->AlterKeys(u"CODE", u"CODE", {}, {}), S_FALSE);
+  EXPECT_EQ(toldEarly(), 0) << "the same keys";
 }
 
 // A workspace without registered extensions, which would load every dataset extension with them.

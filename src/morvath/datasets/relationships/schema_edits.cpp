@@ -141,6 +141,7 @@ HRESULT FdbRelationshipClass::AlterKeys(TextView originPrimaryKey, TextView orig
   destinationPrimaryKeyIndex_ = indexes[1];
   originForeignKeyIndex_ = indexes[2];
   destinationForeignKeyIndex_ = indexes[3];
+  AnnounceModified(workspace, this);
   return S_OK;
 }
 

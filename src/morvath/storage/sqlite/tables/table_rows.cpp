@@ -176,23 +176,24 @@ bool SameUnits(TextView a, TextView b) {
          (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
-/// Whether `row` carries only some of the class's fields, and so can't hold what its write adds
-/// to it: the editor's stamp, or what the rules set. A row made for the fields as they were before
-/// one was added or deleted is not counted: it is written by the names of its fields.
-bool CarriesSomeFieldsOnly(FdbClass& table, IRow* row) {
+/// Whether `row` may lack a field that its write sets, the editor's stamp or what the rules set:
+/// a row that carries only some of the class's fields, or one made for the fields as they were
+/// before one was added or deleted. Such a row is written through one that holds every field.
+bool NeedsWholeRowWrite(FdbClass& table, IRow* row) {
   const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
+  if (!fields) return false;
+  IFields* own = table.Fields().all;
+  const int32_t count = FieldCountOf(fields);
+  if (fields.Get() != own) {
+    if (count != FieldCountOf(own)) return true;
+    for (int32_t index = 0; index < count; ++index) {
+      if (NameOf(FieldAt(fields, index)) != NameOf(FieldAt(own, index))) return true;
+    }
+  }
   const IFieldsSubsetPtr subset(fields);
   const int32_t* map = nullptr;
   if (!subset || FAILED(subset->get_FieldMap(&map)) || !map) return false;
-  const int32_t count = FieldCountOf(fields);
-  if (std::none_of(map, map + count, [](int32_t record) { return record == -1; })) return false;
-  IFields* own = table.Fields().all;
-  if (fields.Get() == own) return true;
-  if (count != FieldCountOf(own)) return false;
-  for (int32_t index = 0; index < count; ++index) {
-    if (NameOf(FieldAt(fields, index)) != NameOf(FieldAt(own, index))) return false;
-  }
-  return true;
+  return std::any_of(map, map + count, [](int32_t record) { return record == -1; });
 }
 
 }  // namespace
@@ -816,8 +817,7 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   // A write adds the editor's stamp, and what the rules set, to a row that may not carry those
   // fields: a batch with such a row goes the general way, whose cursor's rows carry every field.
   if (!remove && (Tracking().enabled || AttributeRules().enabled) &&
-      std::any_of(rows, rows + count,
-                  [&](IRow* row) { return CarriesSomeFieldsOnly(*this, row); })) {
+      std::any_of(rows, rows + count, [&](IRow* row) { return NeedsWholeRowWrite(*this, row); })) {
     return FdbClass::UpdateArray(rows, count, remove);
   }
 

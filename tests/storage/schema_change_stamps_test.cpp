@@ -1,0 +1,147 @@
+// The editor's stamp of a row fetched before a field of its class was added or deleted, stored
+// alone or in a set, at once or from an edit session's list. Each stored value is read back with
+// SQLite alone.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/editing/table_write.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+enum class Way { kStore, kWriteRows };
+enum class Mode { kOutside, kOperation };
+
+const char* NameOf(Way way) { return way == Way::kStore ? "Store" : "WriteRows"; }
+const char* NameOf(Mode mode) { return mode == Mode::kOutside ? "outside" : "in an operation"; }
+const char* NameOf(SchemaForm form) {
+  return form == SchemaForm::kCatalog ? "catalog" : "per kind";
+}
+
+HRESULT Write(ITable* table, IRow* row, Way way) {
+  if (way == Way::kStore) return row->Store();
+  return ITableWrite2Ptr(table)->WriteRows(MakeSet(std::vector<IRowPtr>{row}));
+}
+
+HRESULT DeleteFieldNamed(ITable* table, TextView name) {
+  return table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), name));
+}
+
+/// The owner and editor of row 1 as a fetch of it now gives them.
+std::string Fetched(ITable* table) {
+  IRowPtr row;
+  if (FAILED(table->GetRow(1, &row)) || !row) return "none";
+  return ToUtf8(TextOf(ValueNamed(row, u"Owner"))) + "|" +
+         ToUtf8(TextOf(ValueNamed(row, u"Editor")));
+}
+
+/// How the row was fetched, and what changed in its class's fields since.
+enum class Layout {
+  kSomeFieldsThenOneDeleted,  // fetched with Owner only, then Extra deleted
+  kSomeFieldsThenOneAdded,    // fetched with Owner only, then Note added
+  kWholeBeforeTheEditor,      // fetched whole before Editor was added, and chosen when tracked
+};
+
+const char* NameOf(Layout layout) {
+  constexpr const char* kNames[] = {"some fields, one deleted since",
+                                    "some fields, one added since",
+                                    "whole, before the editor field"};
+  return kNames[static_cast<int>(layout)];
+}
+
+// A row made for the class's fields as they were before one was added or deleted is stamped with
+// its editor as it is stored, whether it carries the editor field or not, alone or in a set, at
+// once or from an edit operation's list; undo and redo of the operation take the stamp with the
+// row. A class that tracks no editor keeps the editor field as it was. Only the catalog form
+// tracks editors.
+TEST(SchemaChangeStamps, ARowFetchedBeforeAFieldChangeIsStampedOnEveryWrite) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool tracked : {false, true}) {
+      if (tracked && form != SchemaForm::kCatalog) continue;
+      for (const Layout layout : {Layout::kSomeFieldsThenOneDeleted,
+                                  Layout::kSomeFieldsThenOneAdded, Layout::kWholeBeforeTheEditor}) {
+        for (const Way way : {Way::kStore, Way::kWriteRows}) {
+          for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+            SCOPED_TRACE(std::string(NameOf(form)) + (tracked ? ", tracked, " : ", untracked, ") +
+                         NameOf(layout) + ", " + NameOf(way) + ", " + NameOf(mode));
+            TempWorkspace workspace(form);
+            const bool editorLater = layout == Layout::kWholeBeforeTheEditor;
+            std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                             MakeField(u"Extra", qeltFieldTypeInteger),
+                                             MakeField(u"Owner", qeltFieldTypeString)};
+            if (!editorLater) {
+              fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
+            }
+            const ITablePtr table = workspace.CreateTable(u"Parcels", fields, kObjectClass);
+            if (tracked && !editorLater) {
+              ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+            }
+            InsertRow(table, {{u"Extra", Variant(7)}, {u"Owner", u"Ann"}});
+
+            IRowPtr row;
+            if (editorLater) {
+              ASSERT_OK(table->GetRow(1, &row));
+            } else {
+              ICursorPtr cursor;
+              ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = 1", u"Owner"), VARIANT_FALSE,
+                                      &cursor));
+              ASSERT_EQ(cursor->NextRow(&row), S_OK);
+            }
+            switch (layout) {
+              case Layout::kSomeFieldsThenOneDeleted:
+                ASSERT_OK(DeleteFieldNamed(table, u"Extra"));
+                break;
+              case Layout::kSomeFieldsThenOneAdded:
+                ASSERT_OK(table->AddField(MakeField(u"Note", qeltFieldTypeString)));
+                break;
+              case Layout::kWholeBeforeTheEditor:
+                ASSERT_OK(
+                    table->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+                if (tracked) {
+                  ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+                }
+                break;
+            }
+            workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
+
+            const auto edit = workspace.As<IWorkspaceEdit2>();
+            if (mode == Mode::kOperation) {
+              ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+              ASSERT_OK(edit->StartEditOperation());
+            }
+            ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+            ASSERT_OK(Write(table, row, way));
+            if (mode == Mode::kOperation) {
+              ASSERT_OK(edit->StopEditOperation());
+              const std::string written = Fetched(table);
+              EXPECT_EQ(written.substr(0, 4), "Bob|");
+              EXPECT_EQ(written == "Bob|earlier", !tracked) << written;
+              ASSERT_OK(edit->UndoEditOperation());
+              EXPECT_EQ(Fetched(table), "Ann|earlier");
+              ASSERT_OK(edit->RedoEditOperation());
+              EXPECT_EQ(Fetched(table), written);
+              ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+            }
+            EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, Editor <> 'earlier' AND Editor = "
+                                         "upper(Editor) FROM Parcels"),
+                      std::string("1|Bob|") + (tracked ? "1" : "0"));
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvath

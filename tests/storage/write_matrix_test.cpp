@@ -16,6 +16,7 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
@@ -25,6 +26,7 @@
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/segment.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
@@ -52,7 +54,7 @@ enum Trait : unsigned {
   kNotifying = 16,  // origin of a relationship that notifies both ways
 };
 
-enum class Mode { kOutside, kSession, kUndoSession, kOperation, kUpdating };
+enum class Mode { kOutside, kSession, kUndoSession, kOperation, kBareOperation, kUpdating };
 enum class Way {
   kBlankRow,
   kCreateRow,
@@ -60,15 +62,22 @@ enum class Way {
   kInsert,
   kStore,
   kUpdateCursor,
+  kRecyclingUpdateCursor,
+  kWriteRow,
   kStoreRows,
   kWriteRows,
+  kWriteChangedRows,
+  kMoveSet,
   kSearched
 };
 
 const char* NameOf(Mode mode) {
-  constexpr const char* kNames[] = {
-      "outside a session", "in a session without undo", "in a session with undo",
-      "in an edit operation of a session with undo", "in update mode"};
+  constexpr const char* kNames[] = {"outside a session",
+                                    "in a session without undo",
+                                    "in a session with undo",
+                                    "in an edit operation of a session with undo",
+                                    "in an edit operation of a session without undo",
+                                    "in update mode"};
   return kNames[static_cast<int>(mode)];
 }
 
@@ -79,8 +88,12 @@ const char* NameOf(Way way) {
                                     "insert cursor",
                                     "Store of a fetched row",
                                     "update cursor",
+                                    "recycling update cursor",
+                                    "WriteRow",
                                     "StoreRows",
                                     "WriteRows",
+                                    "WriteChangedRows",
+                                    "MoveSet",
                                     "UpdateSearchedRows"};
   return kNames[static_cast<int>(way)];
 }
@@ -202,10 +215,15 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     const int64_t oid = ValueOf(row, &IRow::get_OID);
     globalIdBefore_ = GlobalIdOf(table, oid);
     workspace_.PlainSql("INSERT INTO Parts (WellID) VALUES ('" + globalIdBefore_ + "')");
-    // So that the write itself must name its editor.
-    workspace_.PlainSql(
-        "UPDATE \"" + ToUtf8(NameOf(IDatasetPtr(table))) +
-        "\" SET Editor = NULL, Edited = NULL WHERE OBJECTID = " + std::to_string(oid));
+    // So that the write itself must name its editor, and keep a creator of another day.
+    const std::string name = "\"" + ToUtf8(NameOf(IDatasetPtr(table))) + "\"";
+    const std::string where = " WHERE OBJECTID = " + std::to_string(oid);
+    Sql("UPDATE " + name + " SET Editor = NULL, Edited = NULL" + where);
+    Sql("UPDATE " + name + " SET Creator = 'FOUNDER', Created = 2458849.5" + where +
+        " AND Creator IS NOT NULL");
+    creationBefore_ =
+        Sql("SELECT coalesce(Creator, 'NULL') || '/' || coalesce(Created, 'NULL') FROM " + name +
+            where);
     return oid;
   }
 
@@ -229,13 +247,13 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
 
   void Keep(IRow* row) { written_ = IFeaturePtr(row); }
 
-  /// Writes one row in the way given, and gives its id: a new row, or the existing one `oid`.
-  int64_t Write(ITable* table, Way way, bool foreign, int64_t oid) {
+  /// Writes in the way given, and gives the ids written: new rows, or the existing one `oid`.
+  std::vector<int64_t> Write(ITable* table, Way way, bool foreign, int64_t oid) {
     switch (way) {
       case Way::kBlankRow: {
         IRowPtr row;
         Must(table->CreateRow(&row));
-        return ValueOf(row, &IRow::get_OID);
+        return {ValueOf(row, &IRow::get_OID)};
       }
       case Way::kCreateRow: {
         IRowPtr row;
@@ -243,55 +261,72 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
         Fill(row, foreign);
         Must(row->Store());
         Keep(row);
-        return ValueOf(row, &IRow::get_OID);
+        return {ValueOf(row, &IRow::get_OID)};
       }
       case Way::kInsertBuffered:
       case Way::kInsert: {
         ICursorPtr cursor;
         Must(table->Insert(way == Way::kInsertBuffered ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+        // As a load does: one buffer, filled again for each row.
         IRowBufferPtr buffer;
         Must(table->CreateRowBuffer(&buffer));
-        Fill(buffer, foreign);
-        Variant oid;
-        Must(cursor->InsertRow(buffer, &oid));
+        std::vector<int64_t> ids;
+        for (int i = 0; i < 2; ++i) {
+          Fill(buffer, foreign);
+          Variant oid;
+          Must(cursor->InsertRow(buffer, &oid));
+          ids.push_back(oid.AsInt64(-1));
+        }
         Must(cursor->Flush());
-        return oid.AsInt64(-1);
+        return ids;
       }
       default:
         break;
     }
     const String where = Format(u"OBJECTID = %lld", oid);
+    const auto fetched = [&] {
+      IRowPtr row;
+      Must(table->GetRow(oid, &row));
+      Fill(row, foreign);
+      Keep(row);
+      return row;
+    };
     switch (way) {
-      case Way::kStore: {
-        IRowPtr row;
-        Must(table->GetRow(oid, &row));
-        Fill(row, foreign);
-        Must(row->Store());
-        Keep(row);
+      case Way::kStore:
+        Must(fetched()->Store());
         break;
-      }
-      case Way::kUpdateCursor: {
+      case Way::kUpdateCursor:
+      case Way::kRecyclingUpdateCursor: {
         ICursorPtr cursor;
-        Must(table->Update(MakeQueryFilter(where), VARIANT_FALSE, &cursor));
+        Must(table->Update(MakeQueryFilter(where),
+                           way == Way::kRecyclingUpdateCursor ? VARIANT_TRUE : VARIANT_FALSE,
+                           &cursor));
         IRowPtr row;
         Must(cursor->NextRow(&row));
         Fill(row, foreign);
         Must(cursor->UpdateRow(row));
         break;
       }
-      case Way::kStoreRows: {
-        IRowPtr row;
-        Must(table->GetRow(oid, &row));
-        Fill(row, foreign);
-        Must(ImplementationOf<FdbClass>(table)->StoreRows(MakeSet(std::vector<IRowPtr>{row})));
-        Keep(row);
+      case Way::kWriteRow:
+        Must(ITableWritePtr(table)->WriteRow(fetched()));
         break;
-      }
-      case Way::kWriteRows: {
+      case Way::kStoreRows:
+        Must(ImplementationOf<FdbClass>(table)->StoreRows(MakeSet(std::vector{fetched()})));
+        break;
+      case Way::kWriteRows:
+        Must(ITableWritePtr(table)->WriteRows(MakeSet(std::vector{fetched()})));
+        break;
+      case Way::kWriteChangedRows:
+        Must(ITableWrite2Ptr(table)->WriteChangedRows(MakeSet(std::vector{fetched()})));
+        break;
+      case Way::kMoveSet: {
+        // From where the existing row stands to where the shape in the class's own system is.
         IRowPtr row;
         Must(table->GetRow(oid, &row));
-        Fill(row, foreign);
-        Must(ITableWritePtr(table)->WriteRows(MakeSet(std::vector<IRowPtr>{row})));
+        Must(PutValueNamed(row, u"Depth", kDepth));
+        const auto by = CreateObject<ILine>(kLineClass);
+        Must(by->PutCoords(MakePoint(0, 0), MakePoint(999, 1999)));
+        Must(IFeatureSetEditPtr(row)->MoveSet(MakeSet(std::vector{row}), by));
         Keep(row);
         break;
       }
@@ -305,20 +340,21 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       default:
         break;
     }
-    return oid;
+    return {oid};
   }
 
   /// Runs the write in the mode given, and saves it. A failure is reported, and the mode left
   /// without saving, so that the next cell starts afresh.
-  int64_t WriteIn(Mode mode, ITable* table, Way way, bool foreign, bool refused) {
+  std::vector<int64_t> WriteIn(Mode mode, ITable* table, Way way, bool foreign, bool refused) {
     globalIdBefore_.clear();
+    creationBefore_.clear();
     written_ = nullptr;
     const std::string name = ToUtf8(NameOf(IDatasetPtr(table)));
     const std::string before = Sql("SELECT count(*) || '/' || count(Depth) FROM \"" + name + "\"");
     try {
-      const int64_t oid = WriteInMode(mode, table, way, foreign);
+      std::vector<int64_t> ids = WriteInMode(mode, table, way, foreign);
       EXPECT_FALSE(refused) << "not refused";
-      if (!refused) return oid;
+      if (!refused) return ids;
     } catch (const std::exception& failure) {
       const std::string message = failure.what();
       if (!refused) ADD_FAILURE() << message;
@@ -337,10 +373,10 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     edit_->IsBeingEdited(&editing);
     if (editing) edit_->StopEditing(VARIANT_FALSE);
     if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
-    return -1;
+    return {};
   }
 
-  int64_t WriteInMode(Mode mode, ITable* table, Way way, bool foreign) {
+  std::vector<int64_t> WriteInMode(Mode mode, ITable* table, Way way, bool foreign) {
     const ITableUpdatePtr updating(table);
     const int64_t existing = MakesNewRows(way) ? -1 : Existing(table);
     switch (mode) {
@@ -348,22 +384,25 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
         return Write(table, way, foreign, existing);
       case Mode::kSession:
       case Mode::kUndoSession:
-      case Mode::kOperation: {
-        Must(edit_->StartEditing(mode == Mode::kSession ? VARIANT_FALSE : VARIANT_TRUE));
-        if (mode == Mode::kOperation) Must(edit_->StartEditOperation());
-        const int64_t oid = Write(table, way, foreign, existing);
-        if (mode == Mode::kOperation) Must(edit_->StopEditOperation());
+      case Mode::kOperation:
+      case Mode::kBareOperation: {
+        const bool undo = mode == Mode::kUndoSession || mode == Mode::kOperation;
+        const bool operation = mode == Mode::kOperation || mode == Mode::kBareOperation;
+        Must(edit_->StartEditing(undo ? VARIANT_TRUE : VARIANT_FALSE));
+        if (operation) Must(edit_->StartEditOperation());
+        std::vector<int64_t> ids = Write(table, way, foreign, existing);
+        if (operation) Must(edit_->StopEditOperation());
         Must(edit_->StopEditing(VARIANT_TRUE));
-        return oid;
+        return ids;
       }
       case Mode::kUpdating: {
         Must(updating->StartUpdating());
-        const int64_t oid = Write(table, way, foreign, existing);
+        std::vector<int64_t> ids = Write(table, way, foreign, existing);
         Must(updating->StopUpdating());
-        return oid;
+        return ids;
       }
     }
-    return -1;
+    return {};
   }
 
   /// Checks what the stored row holds, and what is related to it.
@@ -382,6 +421,9 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       EXPECT_EQ(gid, globalIdBefore) << "global id changed";
     }
     EXPECT_EQ(Sql("SELECT count(*) FROM " + table + " WHERE GlobalID = '" + gid + "'"), "1");
+    EXPECT_EQ(Sql("SELECT count(*) - count(DISTINCT GlobalID)" + std::string(" FROM ") + table),
+              "0")
+        << "a row of the class without a global id of its own";
 
     // A blank row is stored at once, with its ids, defaults and tracking; its rules run on its
     // first store.
@@ -400,10 +442,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     } else {
       EXPECT_EQ(test("coalesce(Kind, 'NULL') || '/' || coalesce(Height, 'NULL')"), "NULL/NULL");
     }
-    const bool tracked = traits & kTracking;
-    EXPECT_EQ(test("Creator IS NOT NULL AND Created IS NOT NULL"), tracked ? "1" : "0")
-        << "creator";
-    EXPECT_EQ(test("Editor IS NOT NULL AND Edited IS NOT NULL"), tracked ? "1" : "0") << "editor";
+    CheckTracking(traits & kTracking, test);
 
     if (way == Way::kBlankRow) return;
     const Place place = foreign ? WebMercatorOf(13.4, 52.5) : Place{1000, 2000};
@@ -427,6 +466,28 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     }
   }
 
+  /// The editor is the one user, in capitals, and the time is today's. A new row was created by
+  /// the same user at the same time; a changed one keeps who created it and when.
+  template <class Test>
+  void CheckTracking(bool tracked, const Test& test) const {
+    if (!tracked) {
+      EXPECT_EQ(test("coalesce(Creator, Created, Editor, Edited, 'NULL')"), "NULL") << "tracking";
+      return;
+    }
+    EXPECT_EQ(
+        test("Editor <> '' AND Editor = upper(Editor) AND abs(Edited - julianday('now')) < 1"), "1")
+        << "editor " << test("coalesce(Editor, 'NULL') || '/' || coalesce(Edited, 'NULL')");
+    if (creationBefore_.empty()) {
+      EXPECT_EQ(test("Creator = Editor AND abs(Created - Edited) * 86400 < 60"), "1")
+          << "creator " << test("coalesce(Creator, 'NULL') || '/' || coalesce(Created, 'NULL')");
+    } else {
+      EXPECT_EQ(test("coalesce(Creator, 'NULL') || '/' || coalesce(Created, 'NULL')"),
+                creationBefore_)
+          << "creator";
+      EXPECT_EQ(test("Edited >= Created"), "1") << "edited before created";
+    }
+  }
+
   const ISpatialReferencePtr own_ = MakeSpatialReference(3857);
   TempWorkspace workspace_{GetParam()};
   ITablePtr parts_;
@@ -437,14 +498,18 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
   IFeaturePtr written_;
   /// The global id of the row that the last update found, before the update.
   std::string globalIdBefore_;
+  /// Who created that row and when, "creator/created".
+  std::string creationBefore_;
 };
 
 TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
-  constexpr Mode kModes[] = {Mode::kOutside, Mode::kSession, Mode::kUndoSession, Mode::kOperation,
-                             Mode::kUpdating};
-  constexpr Way kWays[] = {Way::kBlankRow,  Way::kCreateRow, Way::kInsertBuffered,
-                           Way::kInsert,    Way::kStore,     Way::kUpdateCursor,
-                           Way::kStoreRows, Way::kWriteRows, Way::kSearched};
+  constexpr Mode kModes[] = {Mode::kOutside,   Mode::kSession,       Mode::kUndoSession,
+                             Mode::kOperation, Mode::kBareOperation, Mode::kUpdating};
+  constexpr Way kWays[] = {
+      Way::kBlankRow,  Way::kCreateRow,    Way::kInsertBuffered,        Way::kInsert,
+      Way::kStore,     Way::kUpdateCursor, Way::kRecyclingUpdateCursor, Way::kWriteRow,
+      Way::kStoreRows, Way::kWriteRows,    Way::kWriteChangedRows,      Way::kMoveSet,
+      Way::kSearched};
   for (size_t index = 0; index < std::size(kClasses); ++index) {
     const ClassCase& each = kClasses[index];
     const ITablePtr& table = classes_[index];
@@ -452,7 +517,8 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
     for (const Mode mode : kModes) {
       for (const Way way : kWays) {
         for (const bool foreign : {false, true}) {
-          if (way == Way::kBlankRow && foreign) continue;
+          // A blank row has no shape, and a move is by a vector in the class's own system.
+          if ((way == Way::kBlankRow || way == Way::kMoveSet) && foreign) continue;
           SCOPED_TRACE(ToUtf8(each.name) + ", " + NameOf(way) + ", " + NameOf(mode) +
                        (foreign ? ", shape in EPSG:4326" : ", shape in the class's own"));
           // A class that relationships hear of is edited in edit sessions only. WriteRows asks
@@ -461,8 +527,9 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
           const bool refused = (traits & (kComposite | kNotifying)) &&
                                (mode == Mode::kOutside || mode == Mode::kUpdating) &&
                                way != Way::kWriteRows;
-          const int64_t oid = WriteIn(mode, table, way, foreign, refused);
-          if (oid >= 0) CheckStored(traits, each.name, way, foreign, oid);
+          for (const int64_t oid : WriteIn(mode, table, way, foreign, refused)) {
+            CheckStored(traits, each.name, way, foreign, oid);
+          }
         }
       }
     }

@@ -1,6 +1,7 @@
 // Every way of writing a row, in every edit mode, into classes with each kind of rule that runs on
-// a write, with a shape in the class's own spatial reference and in another, on both forms of the
-// system tables. Each cell is checked in the stored file with SQLite alone.
+// a write, with a shape in the class's own spatial reference and in another, and into tables
+// without shapes, on both forms of the system tables. Each cell is checked in the stored file with
+// SQLite alone.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ enum Trait : unsigned {
   kSubtypes = 4,    // subtypes, whose default code 1 gives Height 50
   kComposite = 8,   // origin of a composite relationship to Parts
   kNotifying = 16,  // origin of a relationship that notifies both ways
+  kTable = 32,      // a table without shapes, whose buffered inserts storage may hold together
 };
 
 enum class Mode { kOutside, kSession, kUndoSession, kOperation, kBareOperation, kUpdating };
@@ -114,6 +116,8 @@ constexpr ClassCase kClasses[] = {
     {u"Composite", kComposite},
     {u"Notifying", kNotifying},
     {u"Everything", kRule | kTracking | kSubtypes | kComposite},
+    {u"Ledger", kTable | kTracking | kSubtypes},
+    {u"Register", kTable | kRule | kComposite},
 };
 
 constexpr int32_t kDepth = 7;
@@ -147,21 +151,26 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
 
   void CreateClass(const ClassCase& each) {
     const unsigned traits = Traits(each);
-    IFeatureClassPtr created;
-    Must(workspace_.Features()->CreateFeatureClass(
-        each.name,
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-                    MakeField(u"Kind", qeltFieldTypeSmallInteger),
-                    MakeField(u"Height", qeltFieldTypeInteger),
-                    MakeField(u"Depth", qeltFieldTypeInteger),
-                    MakeField(u"Label", qeltFieldTypeString),
-                    MakeField(u"Creator", qeltFieldTypeString, {.length = 255}),
-                    MakeField(u"Created", qeltFieldTypeDate),
-                    MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
-                    MakeField(u"Edited", qeltFieldTypeDate),
-                    MakeGeometryField(u"Shape", qeltGeometryPoint, own_)}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &created));
-    const ITablePtr table(created);
+    std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                     MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                                     MakeField(u"Kind", qeltFieldTypeSmallInteger),
+                                     MakeField(u"Height", qeltFieldTypeInteger),
+                                     MakeField(u"Depth", qeltFieldTypeInteger),
+                                     MakeField(u"Label", qeltFieldTypeString),
+                                     MakeField(u"Creator", qeltFieldTypeString, {.length = 255}),
+                                     MakeField(u"Created", qeltFieldTypeDate),
+                                     MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+                                     MakeField(u"Edited", qeltFieldTypeDate)};
+    ITablePtr table;
+    if (traits & kTable) {
+      table = workspace_.CreateTable(each.name, fields, kObjectClass);
+    } else {
+      fields.push_back(MakeGeometryField(u"Shape", qeltGeometryPoint, own_));
+      IFeatureClassPtr created;
+      Must(workspace_.Features()->CreateFeatureClass(
+          each.name, MakeFields(fields), nullptr, nullptr, qeltFTSimple, u"Shape", {}, &created));
+      table = ITablePtr(created);
+    }
     classes_.push_back(table);
     if (traits & kRule) AddRule(table);
     if (traits & kTracking) {
@@ -209,7 +218,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     IRowPtr row;
     Must(edit_->StartEditing(VARIANT_FALSE));
     Must(table->CreateRow(&row));
-    Must(IFeaturePtr(row)->putref_Shape(MakePoint(1, 1, own_)));
+    if (const IFeaturePtr feature{row}) Must(feature->putref_Shape(MakePoint(1, 1, own_)));
     Must(row->Store());
     Must(edit_->StopEditing(VARIANT_TRUE));
     const int64_t oid = ValueOf(row, &IRow::get_OID);
@@ -242,7 +251,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
   /// Puts what every way writes into a row or buffer: the depth and the shape.
   void Fill(IRowBuffer* buffer, bool foreign) const {
     Must(PutValueNamed(buffer, u"Depth", kDepth));
-    Must(IFeatureBufferPtr(buffer)->putref_Shape(Shape(foreign)));
+    if (const IFeatureBufferPtr feature{buffer}) Must(feature->putref_Shape(Shape(foreign)));
   }
 
   void Keep(IRow* row) { written_ = IFeaturePtr(row); }
@@ -427,11 +436,14 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
 
     // A blank row is stored at once, with its ids, defaults and tracking; its rules run on its
     // first store.
+    const bool shapes = !(traits & kTable);
     if (way == Way::kBlankRow) {
       EXPECT_EQ(test("coalesce(Depth, 'NULL') || '/' || coalesce(Label, 'NULL')"), "NULL/NULL");
-      EXPECT_EQ(Sql("SELECT count(*) FROM \"" + ToUtf8(name) +
-                    "$shapes\" WHERE id = " + std::to_string(oid)),
-                "0");
+      if (shapes) {
+        EXPECT_EQ(Sql("SELECT count(*) FROM \"" + ToUtf8(name) +
+                      "$shapes\" WHERE id = " + std::to_string(oid)),
+                  "0");
+      }
     } else {
       EXPECT_EQ(test("Depth"), std::to_string(kDepth));
       EXPECT_EQ(test("Label"), traits & kRule ? "d7" : "NULL");
@@ -444,7 +456,16 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     }
     CheckTracking(traits & kTracking, test);
 
-    if (way == Way::kBlankRow) return;
+    if (way != Way::kBlankRow && shapes) CheckShape(name, foreign, oid);
+
+    if (traits & (kComposite | kNotifying)) {
+      EXPECT_EQ(Sql("SELECT count(*) FROM Parts WHERE WellID = '" + gid + "'"), isNew ? "0" : "1")
+          << "related parts";
+    }
+  }
+
+  /// Checks where the shape is indexed, and that the row object holds it there too.
+  void CheckShape(TextView name, bool foreign, int64_t oid) const {
     const Place place = foreign ? WebMercatorOf(13.4, 52.5) : Place{1000, 2000};
     EXPECT_EQ(Sql("SELECT abs((minx + maxx) / 2 - (" + std::to_string(place.x) +
                   ")) < 1 AND abs((miny + maxy) / 2 - (" + std::to_string(place.y) +
@@ -458,11 +479,6 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       const WKSEnvelope extent = ExtentOf(ObjectOf(written_, &IFeature::get_Shape));
       EXPECT_NEAR(extent.XMin, place.x, 1) << "the stored row's own shape";
       EXPECT_NEAR(extent.YMin, place.y, 1) << "the stored row's own shape";
-    }
-
-    if (traits & (kComposite | kNotifying)) {
-      EXPECT_EQ(Sql("SELECT count(*) FROM Parts WHERE WellID = '" + gid + "'"), isNew ? "0" : "1")
-          << "related parts";
     }
   }
 
@@ -517,10 +533,14 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
     for (const Mode mode : kModes) {
       for (const Way way : kWays) {
         for (const bool foreign : {false, true}) {
-          // A blank row has no shape, and a move is by a vector in the class's own system.
+          // A blank row has no shape, and a move is by a vector in the class's own system. A table
+          // has no shapes to move, or to give in one system or another.
           if ((way == Way::kBlankRow || way == Way::kMoveSet) && foreign) continue;
+          if ((traits & kTable) && (way == Way::kMoveSet || foreign)) continue;
           SCOPED_TRACE(ToUtf8(each.name) + ", " + NameOf(way) + ", " + NameOf(mode) +
-                       (foreign ? ", shape in EPSG:4326" : ", shape in the class's own"));
+                       ((traits & kTable) ? ""
+                        : foreign         ? ", shape in EPSG:4326"
+                                          : ", shape in the class's own"));
           // A class that relationships hear of is edited in edit sessions only. WriteRows asks
           // only the edit state's own refusals, and those of a class in no network or topology
           // let it through.

@@ -36,6 +36,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
@@ -54,7 +55,11 @@ enum Trait : unsigned {
   kComposite = 8,   // origin of a composite relationship to Parts
   kNotifying = 16,  // origin of a relationship that notifies both ways
   kTable = 32,      // a table without shapes, whose buffered inserts storage may hold together
+  kNotified = 64,   // destination of a relationship from Sources that notifies both ways
 };
+
+/// Relationships that make a class one edited in edit sessions only.
+constexpr unsigned kRelated = kComposite | kNotifying | kNotified;
 
 enum class Mode { kOutside, kSession, kUndoSession, kOperation, kBareOperation, kUpdating };
 enum class Way {
@@ -118,6 +123,7 @@ constexpr ClassCase kClasses[] = {
     {u"Everything", kRule | kTracking | kSubtypes | kComposite},
     {u"Ledger", kTable | kTracking | kSubtypes},
     {u"Register", kTable | kRule | kComposite},
+    {u"Notified", kNotified | kTracking},
 };
 
 constexpr int32_t kDepth = 7;
@@ -140,6 +146,9 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     parts_ = workspace_.CreateTable(
         u"Parts", {MakeOIDField(u"OBJECTID"), MakeField(u"WellID", qeltFieldTypeGUID)},
         kObjectClass);
+    sources_ = workspace_.CreateTable(
+        u"Sources", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+        kObjectClass);
     for (const ClassCase& each : kClasses) CreateClass(each);
     edit_ = workspace_.As<IWorkspaceEdit2>();
   }
@@ -161,6 +170,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
                                      MakeField(u"Created", qeltFieldTypeDate),
                                      MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
                                      MakeField(u"Edited", qeltFieldTypeDate)};
+    if (traits & kNotified) fields.push_back(MakeField(u"SourceID", qeltFieldTypeGUID));
     ITablePtr table;
     if (traits & kTable) {
       table = workspace_.CreateTable(each.name, fields, kObjectClass);
@@ -198,6 +208,13 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
           composite ? VARIANT_TRUE : VARIANT_FALSE, VARIANT_FALSE, nullptr, u"GlobalID", u"",
           u"WellID", u"", &relationships));
     }
+    if (traits & kNotified) {
+      IRelationshipClassPtr relationships;
+      Must(workspace_.Features()->CreateRelationshipClass(
+          u"Sources" + String(each.name), IObjectClassPtr(sources_), IObjectClassPtr(table),
+          u"feeds", u"fed by", qeltRelCardinalityOneToMany, qeltRelNotificationBoth, VARIANT_FALSE,
+          VARIANT_FALSE, nullptr, u"GlobalID", u"", u"SourceID", u"", &relationships));
+    }
   }
 
   static void AddRule(ITable* table) {
@@ -224,6 +241,12 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     const int64_t oid = ValueOf(row, &IRow::get_OID);
     globalIdBefore_ = GlobalIdOf(table, oid);
     workspace_.PlainSql("INSERT INTO Parts (WellID) VALUES ('" + globalIdBefore_ + "')");
+    if (int32_t source = -1; SUCCEEDED(table->FindField(u"SourceID", &source)) && source >= 0) {
+      sourceBefore_ = ToUtf8(GuidToText(NewGuid()));
+      Sql("INSERT INTO Sources (GlobalID) VALUES ('" + sourceBefore_ + "')");
+      Sql("UPDATE \"" + ToUtf8(NameOf(IDatasetPtr(table))) + "\" SET SourceID = '" + sourceBefore_ +
+          "' WHERE OBJECTID = " + std::to_string(oid));
+    }
     // So that the write itself must name its editor, and keep a creator of another day.
     const std::string name = "\"" + ToUtf8(NameOf(IDatasetPtr(table))) + "\"";
     const std::string where = " WHERE OBJECTID = " + std::to_string(oid);
@@ -462,6 +485,12 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       EXPECT_EQ(Sql("SELECT count(*) FROM Parts WHERE WellID = '" + gid + "'"), isNew ? "0" : "1")
           << "related parts";
     }
+    // A searched write gives every selected row what the buffer holds, the source's key too.
+    if (traits & kNotified) {
+      EXPECT_EQ(test("coalesce(SourceID, 'NULL')"),
+                isNew || way == Way::kSearched ? "NULL" : sourceBefore_)
+          << "related source";
+    }
   }
 
   /// Checks where the shape is indexed, and that the row object holds it there too.
@@ -507,6 +536,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
   const ISpatialReferencePtr own_ = MakeSpatialReference(3857);
   TempWorkspace workspace_{GetParam()};
   ITablePtr parts_;
+  ITablePtr sources_;
   /// The classes of `kClasses`, as their creation gave them.
   std::vector<ITablePtr> classes_;
   IWorkspaceEdit2Ptr edit_;
@@ -516,6 +546,8 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
   std::string globalIdBefore_;
   /// Who created that row and when, "creator/created".
   std::string creationBefore_;
+  /// The global id of the source that that row was related to.
+  std::string sourceBefore_;
 };
 
 TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
@@ -544,7 +576,7 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
           // A class that relationships hear of is edited in edit sessions only. WriteRows asks
           // only the edit state's own refusals, and those of a class in no network or topology
           // let it through.
-          const bool refused = (traits & (kComposite | kNotifying)) &&
+          const bool refused = (traits & kRelated) &&
                                (mode == Mode::kOutside || mode == Mode::kUpdating) &&
                                way != Way::kWriteRows;
           for (const int64_t oid : WriteIn(mode, table, way, foreign, refused)) {

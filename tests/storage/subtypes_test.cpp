@@ -203,10 +203,24 @@ TEST_P(Subtypes, KeepTheirDefaultsAndDomainsAndValidateRowsAfterReopening) {
 
 // A field deleted takes its defaults with it: a field added later under its name starts with none,
 // for the class and for each subtype, on a row made by the class and on one of an insert cursor.
-TEST_P(Subtypes, AFieldAddedUnderTheNameOfADeletedOneHasNoneOfItsDefaults) {
+TEST_P(Subtypes, AFieldAddedUnderTheNameOfADeletedOneHasNoneOfItsDefaultsOrDomains) {
   const ITablePtr table = CreatePoles();
   PlantSchema(table);
   const ISubtypesPtr subtypes(table);
+  const auto domainOfTall = [](const ISubtypesPtr& of) {
+    IDomainPtr domain;
+    const HRESULT found = of->get_Domain(1, u"Height", &domain);
+    EXPECT_OK(found);
+    return found == S_OK ? ToUtf8(NameOf(domain)) : std::string("-");
+  };
+  // The older tables keep each subtype's domain as a rule of the field.
+  const bool olderTables = GetParam() == SchemaForm::kPerKind;
+  const auto storedRules = [&] {
+    return olderTables ? workspace_.PlainSql(
+                             "SELECT count(*) FROM KIV_AttrRules a JOIN KIV_ValidRules v ON "
+                             "v.ID = a.RuleID WHERE a.FieldName = 'Height'")
+                       : "-";
+  };
   const auto defaultsOfNewRow = [&](int32_t code) {
     IRowPtr row;
     EXPECT_OK(table->CreateRow(&row));
@@ -218,15 +232,37 @@ TEST_P(Subtypes, AFieldAddedUnderTheNameOfADeletedOneHasNoneOfItsDefaults) {
     return height.IsNull() ? std::string("-") : std::to_string(height.AsInt32());
   };
   EXPECT_EQ(defaultsOfNewRow(1) + " " + defaultsOfNewRow(2), "50 5");
-  const IFieldPtr height = FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Height");
-  ASSERT_OK(table->DeleteField(height));
+  const auto deleteHeight = [&] {
+    ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Height")));
+  };
+
+  // A deletion that the caller's transaction takes back leaves the field as it was.
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  deleteHeight();
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(domainOfTall(subtypes), "Heights");
+  EXPECT_EQ(storedRules(), olderTables ? "1" : "-");
+  EXPECT_EQ(defaultsOfNewRow(1) + " " + defaultsOfNewRow(2), "50 5");
+
+  deleteHeight();
+  EXPECT_EQ(storedRules(), olderTables ? "0" : "-");
   ASSERT_OK(table->AddField(MakeField(u"Height", qeltFieldTypeInteger)));
   Variant value;
   EXPECT_EQ(subtypes->get_DefaultValue(2, u"Height", &value), S_FALSE);
+  EXPECT_EQ(domainOfTall(subtypes), "-");
   EXPECT_EQ(defaultsOfNewRow(1) + " " + defaultsOfNewRow(2), "- -");
+  const int64_t tall = InsertRow(table, {{u"Kind", 1}, {u"Height", 150}});
+  ISelectionSetPtr invalid;
+  ASSERT_OK(IValidationPtr(table)->Validate(nullptr, nullptr, &invalid));
+  EXPECT_EQ(IdsOf(invalid), std::set<int64_t>{}) << tall;
+  // No rule uses the domain any more.
+  ASSERT_OK(Domains()->DeleteDomain(u"Heights"));
+
   workspace_.Reopen();
-  const ITablePtr reopened = workspace_.OpenTable(u"Poles");
-  EXPECT_EQ(ISubtypesPtr(reopened)->get_DefaultValue(2, u"Height", &value), S_FALSE);
+  const ISubtypesPtr reopened(workspace_.OpenTable(u"Poles"));
+  EXPECT_EQ(reopened->get_DefaultValue(2, u"Height", &value), S_FALSE);
+  EXPECT_EQ(domainOfTall(reopened), "-");
 }
 
 TEST_P(Subtypes, ReadersAnswerForAClassWithoutSubtypes) {

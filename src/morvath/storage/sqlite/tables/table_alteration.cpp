@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/catalog/per_kind/classes/attribute_rule_records.h"
 #include "morvath/catalog/per_kind/classes/field_info_records.h"
 #include "morvath/catalog/per_kind/classes/field_records.h"
 #include "morvath/core/errors/chain_error.h"
@@ -388,11 +389,12 @@ HRESULT SqliteTable::DeleteField(IField* field) {
         Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " DROP COLUMN " + QuoteName(name)));
     RETURN_IF_FAILED(FollowInJournal());
     // Else a later field of that name would be given this one's alias, domain and defaults, its
-    // own and those of each subtype.
+    // own and those of each subtype: a subtype's domain is an attribute rule of the field.
     if (KeepsFieldInfoRecords()) {
-      RETURN_IF_FAILED(KivCoreUtil::DeleteFieldInfo(workspace_, Identity().objectClassId, name));
-      RETURN_IF_FAILED(
-          KivCoreUtil::DeleteDefaultValues(workspace_, Identity().objectClassId, name));
+      const int32_t classId = Identity().objectClassId;
+      RETURN_IF_FAILED(KivCoreUtil::DeleteFieldInfo(workspace_, classId, name));
+      RETURN_IF_FAILED(KivCoreUtil::DeleteDefaultValues(workspace_, classId, name));
+      RETURN_IF_FAILED(KivCoreUtil::DeleteAttributeRulesForField(workspace_, classId, name));
     }
     // The definition follows the fields that the class keeps: editor tracking, for one, lets go
     // of a field that is no longer among them.

@@ -524,18 +524,25 @@ TEST(GeoJsonReader, ReadsAPolylineWithOnePathOrAListOfPaths) {
       {"type": "Feature", "geometry": {"type": "MultiLineString",
        "coordinates": [[[0, 0], [1, 1]], [[2, 2], [3, 4], [5, 5]]]}, "properties": {"k": 4}},
       {"type": "Feature", "geometry": {"type": "Point", "coordinates": [7, 7]},
-       "properties": {"k": 5}}]})";
+       "properties": {"k": 5}},
+      {"type": "Feature", "geometry": {"type": "Polyline",
+       "coordinates": [[], [[2, 2], [3, 4]]]}, "properties": {"k": 6}},
+      {"type": "Feature", "geometry": {"type": "MultiLineString",
+       "coordinates": [[], [[2, 2], [3, 4]]]}, "properties": {"k": 7}}]})";
   IRecordSetPtr records;
   ASSERT_OK(ReadGeoJson(kCollection, records));
   EXPECT_EQ(FieldNames(records), (std::vector<String>{u"k", u"Shape", u"OBJECTID"}));
   const Rows rows = RowsOf(records);
-  ASSERT_EQ(rows.size(), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[i][0], Variant(i + 1));
+  ASSERT_EQ(rows.size(), 6u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(rows[i][0], Variant(i < 4 ? i + 1 : i + 2));
   EXPECT_EQ(ValueOf(ObjectOf<IGeometry>(rows[0][1]), &IGeometry::get_GeometryType),
             qeltGeometryPolyline);
   EXPECT_TRUE(SameGeometry(rows[0][1], rows[1][1]));
   EXPECT_TRUE(SameGeometry(rows[2][1], rows[3][1]));
   EXPECT_FALSE(SameGeometry(rows[1][1], rows[3][1]));
+  // A list of paths whose first path is empty is still a list of paths.
+  EXPECT_TRUE(SameGeometry(rows[4][1], rows[5][1]));
+  EXPECT_FALSE(FlagOf(ObjectOf<IGeometry>(rows[4][1]), &IGeometry::get_IsEmpty));
 }
 
 TEST(GeoJsonReader, StoresBooleanObjectAndArrayPropertiesAsTheirJsonText) {

@@ -373,13 +373,15 @@ std::optional<int32_t> CodeInName(TextView name) {
   return code;
 }
 
-/// How many arrays stand around a vertex in the coordinates of a geometry of the type.
+/// How many arrays stand around a vertex in the coordinates of a geometry of the type. A first
+/// element that is an empty array is an empty path, as no position is empty.
 int NestingOf(const GeoJsonType& type, IJSONArray& coordinates) {
   if (type.nesting != kPathOrPaths) return type.nesting;
   IJSONArrayPtr first;
+  if (coordinates.TryGetArray(0, &first) != S_OK) return 1;
   IJSONArrayPtr firstOfFirst;
   const bool isListOfPaths =
-      coordinates.TryGetArray(0, &first) == S_OK && first->TryGetArray(0, &firstOfFirst) == S_OK;
+      ValueOf(first, &IJSONArray::get_Count) == 0 || first->TryGetArray(0, &firstOfFirst) == S_OK;
   return isListOfPaths ? 2 : 1;
 }
 

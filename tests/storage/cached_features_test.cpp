@@ -32,6 +32,8 @@
 #include "morvath/model/values/progress.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
@@ -618,6 +620,70 @@ TEST_F(CachedFeatures, HandOutNoPooledObjectThatAWriteLeftBehind) {
     EXPECT_EQ(TextOf(ValueNamed(pooledRow(2), u"Name")), name);
   }
   ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
+}
+
+/// Refuses every row once it is stored.
+class RefusingAfterStore final : public Implements<IInternalRowEvents> {
+ public:
+  HRESULT OnRowCreate(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
+  HRESULT OnRowDelete(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
+  HRESULT OnRowUpdate(qeltDataChangePhaseEnum phase, IRow*) override {
+    return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
+  }
+  HRESULT OnBeforeAccess(ITable*) override { return S_OK; }
+};
+
+// A store that waits to be written takes its rows back when the event after it refuses them. The
+// full cache had taken them in as they were queued: it must not answer searches with them.
+TEST_F(CachedFeatures, AnswerNoSearchWithAStoreThatWasTakenBack) {
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  for (const bool inSession : {true, false}) {
+    SCOPED_TRACE(inSession ? "edit session" : "update mode");
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    ASSERT_OK(inSession ? edit->StartEditing(VARIANT_FALSE)
+                        : ITableUpdatePtr(wells_)->StartUpdating());
+    IConnectionPointPtr point;
+    ASSERT_OK(
+        IConnectionPointContainerPtr(wells_)->FindConnectionPoint(IInternalRowEvents::kId, &point));
+    uint32_t cookie = 0;
+    ASSERT_OK(point->Advise(MakeObject<RefusingAfterStore>(), &cookie));
+    IFeaturePtr west, middle;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    ASSERT_OK(west->putref_Shape(MakePoint(8, 8, reference_)));
+    EXPECT_EQ(west->Store(), E_ACCESSDENIED);
+    ASSERT_OK(wells_->GetFeature(2, &middle));
+    ASSERT_OK(middle->putref_Shape(MakePoint(8.5, 8.5, reference_)));
+    EXPECT_EQ(ITableWritePtr(wells_)->WriteRows(MakeSet(std::vector<IRowPtr>{middle})),
+              E_ACCESSDENIED);
+    EXPECT_EQ(Found({7, 7, 9, 9}), "");
+    ASSERT_OK(point->Unadvise(cookie));
+    ASSERT_OK(inSession ? edit->StopEditing(VARIANT_TRUE)
+                        : ITableUpdatePtr(wells_)->StopUpdating());
+    EXPECT_EQ(Found({7, 7, 9, 9}), "");
+    EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+    ASSERT_OK(Cache()->EmptyCache());
+  }
+}
+
+// A transaction taken back takes back what it stored from the cache and the pooled rows too.
+TEST_F(CachedFeatures, ForgetWhatATransactionTakenBackStored) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  IFeaturePtr west, middle;
+  ASSERT_OK(wells_->GetFeature(1, &west));
+  ASSERT_OK(west->putref_Shape(MakePoint(8, 8, reference_)));
+  ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Moved")));
+  ASSERT_OK(west->Store());
+  ASSERT_OK(wells_->GetFeature(2, &middle));
+  ASSERT_OK(middle->Delete());
+  EXPECT_EQ(Found({0, 0, 9, 9}), "Moved");
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(Found({0, 0, 9, 9}), "West Middle");
+  IRowPtr row;
+  ASSERT_OK(ITablePtr(wells_)->GetRow(1, &row));
+  EXPECT_EQ(TextOf(ValueNamed(row, u"Name")), u"West");
+  ASSERT_OK(Cache()->EmptyCache());
 }
 
 }  // namespace

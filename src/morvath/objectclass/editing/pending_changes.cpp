@@ -175,6 +175,9 @@ PendingChanges::Mark PendingChanges::Now() const {
 }
 
 void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
+  // A full spatial cache took in each feature as it was queued, and answers searches with it: it
+  // is emptied, and searches go to storage until it is filled again.
+  bool tookFeature = false;
   for (size_t list = 0; list < lists_.size(); ++list) {
     Queue& queue = lists_[list];
     if (from.generation[list] != queue.generation || to.generation[list] != queue.generation) {
@@ -185,6 +188,7 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
       if (!row) continue;
       --queue.live;
       UnpoolQueuedRow(row);
+      tookFeature = tookFeature || Supports<IFeature>(row);
       if (list != kDeleted) continue;
       const auto [first, last] = queue.places.equal_range(IdOf(row));
       const auto entry =
@@ -192,6 +196,7 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
       if (entry != last) queue.places.erase(entry);
     }
   }
+  if (tookFeature && owner_.SpatialCache().IsFull()) owner_.SpatialCache().features->Clear();
 }
 
 bool PendingChanges::MayHaveQueuedSince(const Mark& since, IRow* row) const {

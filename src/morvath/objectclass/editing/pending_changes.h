@@ -78,7 +78,8 @@ class PendingChanges {
   HRESULT DiscardChanges();
 
   Mark Now() const;
-  /// Takes off the lists the rows queued between two marks, where no flush came between.
+  /// Takes off the lists the rows queued between two marks, where no flush came between. A full
+  /// spatial cache that took in a feature of them is emptied.
   void TakeBack(const Mark& from, const Mark& to);
   /// Whether the row may have been queued to be inserted or stored since the mark.
   bool MayHaveQueuedSince(const Mark& since, IRow* row) const;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -1724,6 +1725,48 @@ TEST_F(EditSession, ARandomRunAgreesWithAModel) {
     ExpectStored();
   }
   EXPECT_TRUE(crossedABatch);
+}
+
+// With a full spatial cache, an undo or a redo of a deletion or of a new row brings the cache up to
+// date with the rows that it touched, and an abort or a discarded session empties it.
+TEST_F(EditSession, AFullCacheFollowsWhatAnUndoOrARedoBringsBackOrTakesAway) {
+  ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->FillCache(
+      MakeEnvelope({-180, -90, 180, 90}, reference_), nullptr));
+  const auto found = [&](const WKSEnvelope& box) {
+    ICursorPtr cursor;
+    EXPECT_OK(wells_->Search(MakeSpatialFilter(MakeBox(box, reference_), qeltSpatialRelIntersects),
+                             VARIANT_FALSE, &cursor));
+    std::string ids;
+    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
+      ids += (ids.empty() ? "" : " ") + std::to_string(ValueOf(row, &IRow::get_OID));
+    }));
+    return ids;
+  };
+  const WKSEnvelope everywhere{-170, -80, 170, 80};
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Delete(wells_, 1); });
+  EXPECT_EQ(found(everywhere), "2 3");
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(found(everywhere), "1 2 3");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(found(everywhere), "2 3");
+  Operation([&] { Create(wells_, 40); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(found(everywhere), "2 3");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(found(everywhere), "2 3 4");
+
+  const WKSEnvelope aside{60, -80, 80, 0};
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(wells_, 2, 70);
+  ASSERT_OK(edit_->AbortEditOperation());
+  EXPECT_EQ(found(aside), "");
+  Operation([&] { Change(wells_, 3, 71); });
+  EXPECT_EQ(found(aside), "3");
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+  EXPECT_EQ(found(aside), "");
+  EXPECT_EQ(found(everywhere), "1 2 3");
+  ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->EmptyCache());
 }
 
 }  // namespace

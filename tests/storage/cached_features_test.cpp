@@ -686,5 +686,33 @@ TEST_F(CachedFeatures, ForgetWhatATransactionTakenBackStored) {
   ASSERT_OK(Cache()->EmptyCache());
 }
 
+// A pending shape in another spatial reference is projected by the flush that writes it. Until then
+// the cache can't place it, nor does the flush tell the cache where it went: searches find it where
+// it is stored, during and after the session or the updating.
+TEST_F(CachedFeatures, FindAPendingShapeOfAnotherReferenceWhereItIsStored) {
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  const ISpatialReferencePtr mercator = MakeSpatialReference(3857);
+  for (const bool inSession : {true, false}) {
+    SCOPED_TRACE(inSession ? "edit session" : "update mode");
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    ASSERT_OK(inSession ? edit->StartEditing(VARIANT_FALSE)
+                        : ITableUpdatePtr(wells_)->StartUpdating());
+    IFeaturePtr far;
+    ASSERT_OK(wells_->GetFeature(3, &far));
+    ASSERT_OK(far->putref_Shape(MakePoint(333'958.47, 222'684.21, mercator)));  // 3, 2 degrees
+    ASSERT_OK(far->Store());
+    EXPECT_EQ(Found({2.5, 1.5, 3.5, 2.5}), "Far");
+    ASSERT_OK(inSession ? edit->StopEditing(VARIANT_TRUE)
+                        : ITableUpdatePtr(wells_)->StopUpdating());
+    EXPECT_EQ(Found({2.5, 1.5, 3.5, 2.5}), "Far");
+    ASSERT_OK(Cache()->EmptyCache());
+
+    IFeaturePtr back;
+    ASSERT_OK(wells_->GetFeature(3, &back));
+    ASSERT_OK(back->putref_Shape(MakePoint(20, 20, reference_)));
+    ASSERT_OK(back->Store());
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -93,7 +93,7 @@ HRESULT PendingChanges::AddInternal(List list, IRow* row, bool cacheIsFull) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(PoolQueuedRow(list, row));
   Append(list, row);
-  if (cacheIsFull) owner_.SpatialCache().Mirror(row, list == kDeleted, owner_.Fields().all);
+  if (cacheIsFull) owner_.SpatialCache().Mirror(row, list == kDeleted, owner_);
   return S_OK;
 }
 
@@ -160,8 +160,7 @@ HRESULT PendingChanges::WithdrawNew(IRow* row) {
   const IRowPtr taken = std::exchange(*entry, nullptr);
   --queue.live;
   UnpoolQueuedRow(taken);
-  if (owner_.SpatialCache().IsFull())
-    owner_.SpatialCache().Mirror(taken, true, owner_.Fields().all);
+  if (owner_.SpatialCache().IsFull()) owner_.SpatialCache().Mirror(taken, true, owner_);
   return S_OK;
 }
 

@@ -42,13 +42,12 @@ Route RouteOfWrites(FdbClass& table) {
 }
 
 void MirrorInSpatialCache(FdbClass& table, IRow* row, bool deleted) {
-  if (table.SpatialCache().IsFull()) table.SpatialCache().Mirror(row, deleted, table.Fields().all);
+  if (table.SpatialCache().IsFull()) table.SpatialCache().Mirror(row, deleted, table);
 }
 
 void MirrorInSpatialCache(FdbClass& table, ISet* rows, bool deleted) {
   if (!table.SpatialCache().IsFull()) return;
-  ForEachMember<IRow>(
-      rows, [&](IRow* row) { table.SpatialCache().Mirror(row, deleted, table.Fields().all); });
+  ForEachMember<IRow>(rows, [&](IRow* row) { table.SpatialCache().Mirror(row, deleted, table); });
   rows->Reset();
 }
 

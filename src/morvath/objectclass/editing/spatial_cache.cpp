@@ -4,6 +4,7 @@
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/geometry/geometry.h"
@@ -13,6 +14,8 @@
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/class_metadata.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/tree/roots.h"
@@ -35,17 +38,27 @@ HRESULT StartPooling(FdbClass& table) {
   return table.ObjectPoolingEnabled() ? S_OK : table.Pool().ResetObjectPool();
 }
 
+/// Whether the feature's shape names a coordinate system other than `own`: the cache, which
+/// compares coordinates as they stand, could not place it.
+bool IsInAnotherCoordinateSystem(IFeature* feature, ISpatialReference* own) {
+  const IGeometryPtr shape = ObjectOf(feature, &IFeature::get_Shape);
+  const ISpatialReferencePtr given = ObjectOf(shape, &IGeometry::get_SpatialReference);
+  return own && given && !IsSameObject(given, own) && !HaveSameCoordinateSystem(given, own);
+}
+
 }  // namespace
 
 bool ClassSpatialCache::IsFull() const {
   return features && FlagOf(features, &IClassFeatureCache::get_IsFull);
 }
 
-void ClassSpatialCache::Mirror(IRow* row, bool deleted, IFields* classFields) const {
+void ClassSpatialCache::Mirror(IRow* row, bool deleted, FdbClass& owner) const {
   const IFeaturePtr feature(row);
   if (!feature) return;
   // A row of some of the fields counts them all, as its class has them.
-  if (!deleted && FieldCountOf(ObjectOf(row, &IRow::get_Fields)) != FieldCountOf(classFields)) {
+  if (!deleted &&
+      (FieldCountOf(ObjectOf(row, &IRow::get_Fields)) != FieldCountOf(owner.Fields().all) ||
+       IsInAnotherCoordinateSystem(feature, owner.Spatial().spatialReference))) {
     features->Clear();
     return;
   }

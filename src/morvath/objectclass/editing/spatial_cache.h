@@ -12,11 +12,12 @@ class FdbClass;
 /// of storage.
 struct ClassSpatialCache {
   bool IsFull() const;
-  /// Keeps a full cache in step with a row that is written or deleted, pending or not. A row that
-  /// is no feature is passed over. A written row made for other fields than `classFields`, the
-  /// class's own now, as they were before one was added or deleted, empties the cache instead:
-  /// searches go to storage until it is filled again.
-  void Mirror(IRow* row, bool deleted, IFields* classFields) const;
+  /// Keeps a full cache of `owner` in step with a row that is written or deleted, pending or not. A
+  /// row that is no feature is passed over. A written row made for other fields than the class's
+  /// own now, as they were before one was added or deleted, or whose shape is in another coordinate
+  /// system than the class's, which a pending row's is until its flush projects it, empties the
+  /// cache instead: searches go to storage until it is filled again.
+  void Mirror(IRow* row, bool deleted, FdbClass& owner) const;
 
   IClassFeatureCachePtr features;  ///< made by the first fill
   bool active = false;

@@ -86,7 +86,7 @@ void SqliteCursor::MirrorInFullSpatialCache(int64_t id, IRow* row, bool deleted)
   IRowPtr written(row);
   // The cache only mirrors storage: what it fails to take, a search of storage still finds.
   if (!written && FAILED(shape_.owner->GetRowBasic(id, &written))) return;
-  cache.Mirror(written, deleted, shape_.owner->Fields().all);
+  cache.Mirror(written, deleted, *shape_.owner);
 }
 
 void SqliteCursor::ForgetRowInPool(int64_t id, IRow* written) const {

@@ -836,6 +836,45 @@ TEST_P(SubtypesInOlderTables, ADeletedDefaultLeavesTheActiveCache) {
   EXPECT_EQ(countRows(), before - 2);
 }
 
+// With the rule caches active a deleted field's rules are found there, and leave them and storage;
+// a rollback brings them back to both.
+TEST_P(SubtypesInOlderTables, ADeletedFieldTakesItsDomainsOutOfTheActiveCaches) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const IWorkspaceSchemaCacheImplPtr caches(workspace_.Get());
+  ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableValidRules));
+  ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableAttrRules));
+  const auto cachedRulesOf = [&](TextView domainName) {
+    ISchemaCacheImplPtr cache;
+    EXPECT_OK(caches->get_SchemaCache(qeltSystemTableAttrRules, &cache));
+    ICursorPtr rows;
+    EXPECT_OK(IAttributeRulesSchemaCacheImplPtr(cache)->GetRowsOfDomain(domainName, &rows));
+    return rows ? ReadRows(rows).size() : 0;
+  };
+  const std::string stored =
+      "SELECT group_concat(FieldName) FROM (SELECT FieldName FROM KIV_AttrRules JOIN "
+      "KIV_ValidRules ON ID = RuleID ORDER BY 1)";
+  ASSERT_EQ(workspace_.PlainSql(stored), "Height,Material");
+  ASSERT_EQ(cachedRulesOf(u"Heights"), 1u);
+  const auto deleteHeight = [&] {
+    ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Height")));
+  };
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  deleteHeight();
+  EXPECT_EQ(cachedRulesOf(u"Heights"), 0u);
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(workspace_.PlainSql(stored), "Height,Material");
+  EXPECT_EQ(cachedRulesOf(u"Heights"), 1u);
+  IDomainPtr domain;
+  EXPECT_EQ(ISubtypesPtr(table)->get_Domain(1, u"Height", &domain), S_OK);
+
+  deleteHeight();
+  EXPECT_EQ(workspace_.PlainSql(stored), "Material");
+  EXPECT_EQ(cachedRulesOf(u"Heights"), 0u);
+  EXPECT_EQ(cachedRulesOf(u"Materials"), 1u);
+}
+
 TEST_P(SubtypesInOlderTables, ASubtypeFieldThatCanNotBeStoredIsNotKept) {
   const ITablePtr table = CreatePoles();
   workspace_.PlainSql(

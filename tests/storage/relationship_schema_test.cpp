@@ -285,6 +285,27 @@ TEST_P(RelationshipSchema, DeletingACompositeOriginDeletesItsPartsAndUndoBringsT
   }
 }
 
+// A composite class deleted in the caller's transaction that is then rolled back is there again for
+// the classes it relates: deleting an origin still takes its parts.
+TEST_P(RelationshipSchema, ACompositeClassWhoseDeletionIsRolledBackStillTakesTheParts) {
+  const IRelationshipClassPtr holdings = Create(u"Holdings", true);
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IDatasetPtr(holdings)->Delete());
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
+  EXPECT_TRUE(IsSameObject(Open(u"Holdings"), holdings));
+
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  ASSERT_OK(edit->StartEditOperation());
+  DeleteOwner(1);
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(ParcelsOf(u"a'1"), 0);
+  EXPECT_EQ(CountRows(parcels_), 5);
+}
+
 // The origin of a composite class is written through its rows, and in an edit session only,
 // however it was opened; so a searched delete takes its parts with it.
 TEST_P(RelationshipSchema, ACompositeOriginNeedsItsRowsAndASessionAlsoOnceReopened) {

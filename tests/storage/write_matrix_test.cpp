@@ -24,6 +24,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
@@ -61,7 +62,15 @@ enum Trait : unsigned {
 /// Relationships that make a class one edited in edit sessions only.
 constexpr unsigned kRelated = kComposite | kNotifying | kNotified;
 
-enum class Mode { kOutside, kSession, kUndoSession, kOperation, kBareOperation, kUpdating };
+enum class Mode {
+  kOutside,
+  kSession,
+  kUndoSession,
+  kOperation,
+  kBareOperation,
+  kUpdating,
+  kCached
+};
 enum class Way {
   kBlankRow,
   kCreateRow,
@@ -84,7 +93,8 @@ const char* NameOf(Mode mode) {
                                     "in a session with undo",
                                     "in an edit operation of a session with undo",
                                     "in an edit operation of a session without undo",
-                                    "in update mode"};
+                                    "in update mode",
+                                    "outside a session with the class's spatial cache full"};
   return kNames[static_cast<int>(mode)];
 }
 
@@ -405,6 +415,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     edit_->IsBeingEdited(&editing);
     if (editing) edit_->StopEditing(VARIANT_FALSE);
     if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
+    if (const ISpatialCacheManagerImplPtr cache{table}) cache->EmptyCache();
     return {};
   }
 
@@ -431,6 +442,14 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
         Must(updating->StartUpdating());
         std::vector<int64_t> ids = Write(table, way, foreign, existing);
         Must(updating->StopUpdating());
+        return ids;
+      }
+      case Mode::kCached: {
+        const ISpatialCacheManagerImplPtr cache(table);
+        Must(cache->FillCache(MakeEnvelope({-1e7, -1e7, 1e7, 1e7}, own_), nullptr));
+        EXPECT_TRUE(FlagOf(ICachedClassImplPtr(table), &ICachedClassImpl::get_CacheIsFull));
+        std::vector<int64_t> ids = Write(table, way, foreign, existing);
+        Must(cache->EmptyCache());
         return ids;
       }
     }
@@ -551,8 +570,9 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
 };
 
 TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
-  constexpr Mode kModes[] = {Mode::kOutside,   Mode::kSession,       Mode::kUndoSession,
-                             Mode::kOperation, Mode::kBareOperation, Mode::kUpdating};
+  constexpr Mode kModes[] = {Mode::kOutside,   Mode::kSession,  Mode::kUndoSession,
+                             Mode::kOperation, Mode::kUpdating, Mode::kBareOperation,
+                             Mode::kCached};
   constexpr Way kWays[] = {
       Way::kBlankRow,  Way::kCreateRow,    Way::kInsertBuffered,        Way::kInsert,
       Way::kStore,     Way::kUpdateCursor, Way::kRecyclingUpdateCursor, Way::kWriteRow,
@@ -568,7 +588,9 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
           // A blank row has no shape, and a move is by a vector in the class's own system. A table
           // has no shapes to move, or to give in one system or another.
           if ((way == Way::kBlankRow || way == Way::kMoveSet) && foreign) continue;
-          if ((traits & kTable) && (way == Way::kMoveSet || foreign)) continue;
+          if ((traits & kTable) && (way == Way::kMoveSet || foreign || mode == Mode::kCached)) {
+            continue;
+          }
           SCOPED_TRACE(ToUtf8(each.name) + ", " + NameOf(way) + ", " + NameOf(mode) +
                        ((traits & kTable) ? ""
                         : foreign         ? ", shape in EPSG:4326"
@@ -576,9 +598,10 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
           // A class that relationships hear of is edited in edit sessions only. WriteRows asks
           // only the edit state's own refusals, and those of a class in no network or topology
           // let it through.
-          const bool refused = (traits & kRelated) &&
-                               (mode == Mode::kOutside || mode == Mode::kUpdating) &&
-                               way != Way::kWriteRows;
+          const bool refused =
+              (traits & kRelated) &&
+              (mode == Mode::kOutside || mode == Mode::kUpdating || mode == Mode::kCached) &&
+              way != Way::kWriteRows;
           for (const int64_t oid : WriteIn(mode, table, way, foreign, refused)) {
             CheckStored(traits, each.name, way, foreign, oid);
           }

@@ -1060,6 +1060,36 @@ TEST_P(RelationshipSchema, ChangesItsKeysInTheCatalog) {
             (std::vector<String>{u"OKEY", u"HOLDER2", u"PNO", u"PARCEL2"}));
 }
 
+// Keys changed in the caller's transaction that is then rolled back are the old ones again, in
+// memory and in the definition that the next edit writes back.
+TEST_P(RelationshipSchema, KeysChangedInARolledBackTransactionAreTheOldOnesAgain) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "keys change only in the catalog";
+  ASSERT_OK(owners_->AddField(MakeField(u"OKEY2", qeltFieldTypeString, {.length = 32})));
+  ASSERT_OK(parcels_->AddField(MakeField(u"OWNER_KEY2", qeltFieldTypeString, {.length = 32})));
+  IRelationshipClassPtr holdings = Create(u"Holdings", false);
+  const auto keys = [](IRelationshipClass* relationships) {
+    return TextOf(relationships, &IRelationshipClass::get_OriginPrimaryKey) + u" " +
+           TextOf(relationships, &IRelationshipClass::get_OriginForeignKey);
+  };
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IRelationshipClassImpl2Ptr(holdings)->AlterKeys(u"OKEY2", u"OWNER_KEY2", {}, {}));
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(keys(holdings), u"OKEY OWNER_KEY");
+  int32_t originKey = -1, foreignKey = -1, expected = -1;
+  ASSERT_OK(IRelationshipClassKeyImplPtr(holdings)->GetKeyFieldIndexes(&originKey, nullptr,
+                                                                       &foreignKey, nullptr));
+  ASSERT_OK(owners_->FindField(u"OKEY", &expected));
+  EXPECT_EQ(originKey, expected);
+  ASSERT_OK(parcels_->FindField(u"OWNER_KEY", &expected));
+  EXPECT_EQ(foreignKey, expected);
+
+  ASSERT_OK(IRelClassSchemaEditPtr(holdings)->AlterForwardPathLabel(u"holds"));
+  holdings = nullptr;
+  Reopen();
+  EXPECT_EQ(keys(Open(u"Holdings")), u"OKEY OWNER_KEY");
+}
+
 // Which split policy a class may have depends on which of its classes split, on its composite
 // flag and, for the duplicating policy, on a global-id key and a destination without shapes.
 TEST_P(RelationshipSchema, TakesTheSplitPoliciesThatItsClassesAllow) {

@@ -354,5 +354,47 @@ TEST_F(ValidationStatus, AFailedAdditionTakesAwayOnlyTheSchemaThatNoOtherClassUs
             kErrorAttributeRuleNotFound);
 }
 
+// A row fetched before a field was deleted holds the status at its own place: an update cursor
+// that writes it marks it as the class's rules ask, as it does a row fetched after.
+TEST(ValidationStatusMarks, FindTheStatusOfARowFetchedBeforeAFieldWasDeleted) {
+  for (const bool early : {false, true}) {
+    TempWorkspace workspace(SchemaForm::kCatalog);
+    std::vector<IFieldPtr> fields = MarkedFields();
+    fields.insert(fields.begin() + 2, MakeField(u"Extra", qeltFieldTypeInteger));
+    fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
+    const ITablePtr table = workspace.CreateTable(u"Plots", fields, kObjectClass);
+    ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+    const auto check = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    check->put_Name(u"Low");
+    check->put_Type(qeltARTValidation);
+    check->put_Batch(VARIANT_TRUE);
+    check->put_ScriptExpression(u"return $feature.Height < 10");
+    check->put_Severity(2);
+    check->put_ErrorNumber(1);
+    check->put_ErrorMessage(u"Low");
+    int32_t id = -1;
+    ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(check, &id));
+    InsertRow(table, {{u"Height", Variant(1.0)}});
+    workspace.PlainSql("UPDATE Plots SET VALIDATIONSTATUS = 0");
+
+    IRowPtr fetched;
+    ASSERT_OK(table->GetRow(1, &fetched));
+    int32_t extra = -1;
+    ASSERT_OK(table->FindField(u"Extra", &extra));
+    IFieldPtr field;
+    ASSERT_OK(ObjectOf(table, &ITable::get_Fields)->get_Field(extra, &field));
+    ASSERT_OK(table->DeleteField(field));
+    ICursorPtr cursor;
+    ASSERT_OK(table->Update(nullptr, VARIANT_FALSE, &cursor));
+    IRowPtr own;
+    ASSERT_EQ(cursor->NextRow(&own), S_OK);
+    const IRowPtr row = early ? fetched : own;
+    ASSERT_OK(PutValueNamed(row, u"Height", Variant(2.0)));
+    ASSERT_OK(cursor->UpdateRow(row));
+    EXPECT_EQ(workspace.PlainSql("SELECT Height, VALIDATIONSTATUS FROM Plots"), "2.0|2")
+        << (early ? "fetched before" : "fetched after");
+  }
+}
+
 }  // namespace
 }  // namespace morvath

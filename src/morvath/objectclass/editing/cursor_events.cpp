@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/server/server_environment.h"
 #include "morvath/core/values/getters.h"
@@ -14,6 +15,7 @@
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
@@ -73,7 +75,17 @@ HRESULT MarkRulesRequired(IRow* row, Settled settled) {
 bool CarriesStatus(FdbClass& table, IRow* row) {
   int32_t index = -1;
   const IRowChangeStatePtr changes(row);
-  if (!changes || FAILED(table.FindField(c_fnValidationStatus, &index)) || index < 0) return false;
+  if (!changes) return false;
+  // A row of the class made for its fields as they were before one was added or deleted holds the
+  // status at its own place.
+  const IFieldsPtr own = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
+  if (own && own.Get() != table.Fields().all.Get() &&
+      IsSameObject(ObjectOf(row, &IRow::get_Table), table.AsUnknown())) {
+    index = IndexOfField(own, c_fnValidationStatus);
+  } else if (FAILED(table.FindField(c_fnValidationStatus, &index))) {
+    return false;
+  }
+  if (index < 0) return false;
   int32_t state = kFieldUnchanged;
   return SUCCEEDED(changes->get_FieldChangeState(index, &state)) && state == kFieldChanged;
 }

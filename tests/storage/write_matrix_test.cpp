@@ -76,6 +76,7 @@ enum class Way {
   kCreateRow,
   kInsertBuffered,
   kInsert,
+  kInsertFetched,
   kStore,
   kUpdateCursor,
   kRecyclingUpdateCursor,
@@ -103,6 +104,7 @@ const char* NameOf(Way way) {
                                     "CreateRow and Store",
                                     "buffered insert cursor",
                                     "insert cursor",
+                                    "insert cursor given a fetched row",
                                     "Store of a fetched row",
                                     "update cursor",
                                     "recycling update cursor",
@@ -115,7 +117,10 @@ const char* NameOf(Way way) {
   return kNames[static_cast<int>(way)];
 }
 
-bool MakesNewRows(Way way) { return way <= Way::kInsert; }
+bool MakesNewRows(Way way) { return way <= Way::kInsertFetched; }
+
+/// Whether the way writes, or copies, a row stored before.
+bool NeedsExisting(Way way) { return !MakesNewRows(way) || way == Way::kInsertFetched; }
 
 /// A class of the matrix: its name, its traits.
 struct ClassCase {
@@ -322,6 +327,17 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
         Must(cursor->Flush());
         return ids;
       }
+      case Way::kInsertFetched: {
+        IRowPtr row;
+        Must(table->GetRow(oid, &row));
+        Fill(row, foreign);
+        ICursorPtr cursor;
+        Must(table->Insert(VARIANT_FALSE, &cursor));
+        Variant id;
+        Must(cursor->InsertRow(IRowBufferPtr(row), &id));
+        Must(cursor->Flush());
+        return {id.AsInt64(-1)};
+      }
       default:
         break;
     }
@@ -405,7 +421,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       }
     }
     if (refused) {
-      const std::string existing = MakesNewRows(way) ? "" : " + 1";
+      const std::string existing = NeedsExisting(way) ? " + 1" : "";
       EXPECT_EQ(Sql("SELECT count(*) || '/' || count(Depth) FROM \"" + name + "\""),
                 Sql("SELECT (" + before.substr(0, before.find('/')) + existing + ") || '/" +
                     before.substr(before.find('/') + 1) + "'"))
@@ -421,7 +437,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
 
   std::vector<int64_t> WriteInMode(Mode mode, ITable* table, Way way, bool foreign) {
     const ITableUpdatePtr updating(table);
-    const int64_t existing = MakesNewRows(way) ? -1 : Existing(table);
+    const int64_t existing = NeedsExisting(way) ? Existing(table) : -1;
     switch (mode) {
       case Mode::kOutside:
         return Write(table, way, foreign, existing);
@@ -468,7 +484,14 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
 
     const std::string gid = test("GlobalID");
     EXPECT_EQ(gid.size(), 38u) << "global id " << gid;
-    if (!globalIdBefore.empty()) {
+    if (written_ && ValueOf(written_, &IRow::get_OID) == oid) {
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(IRowPtr(written_), u"GlobalID"))), gid)
+          << "the stored row's own global id";
+    }
+    const bool isNew = MakesNewRows(way);
+    if (!globalIdBefore.empty() && isNew) {
+      EXPECT_NE(gid, globalIdBefore) << "a copy with the global id of its original";
+    } else if (!globalIdBefore.empty()) {
       EXPECT_EQ(gid, globalIdBefore) << "global id changed";
     }
     EXPECT_EQ(Sql("SELECT count(*) FROM " + table + " WHERE GlobalID = '" + gid + "'"), "1");
@@ -490,13 +513,12 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       EXPECT_EQ(test("Depth"), std::to_string(kDepth));
       EXPECT_EQ(test("Label"), traits & kRule ? "d7" : "NULL");
     }
-    const bool isNew = MakesNewRows(way);
     if (traits & kSubtypes) {
       EXPECT_EQ(test("Kind || '/' || coalesce(Height, 'NULL')"), "1/50");
     } else {
       EXPECT_EQ(test("coalesce(Kind, 'NULL') || '/' || coalesce(Height, 'NULL')"), "NULL/NULL");
     }
-    CheckTracking(traits & kTracking, test);
+    CheckTracking(traits & kTracking, isNew, test);
 
     if (way != Way::kBlankRow && shapes) CheckShape(name, foreign, oid);
 
@@ -506,8 +528,10 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     }
     // A searched write gives every selected row what the buffer holds, the source's key too.
     if (traits & kNotified) {
-      EXPECT_EQ(test("coalesce(SourceID, 'NULL')"),
-                isNew || way == Way::kSearched ? "NULL" : sourceBefore_)
+      EXPECT_EQ(test("coalesce(SourceID, 'NULL')"), way == Way::kInsertFetched ? sourceBefore_
+                                                    : isNew || way == Way::kSearched
+                                                        ? "NULL"
+                                                        : sourceBefore_)
           << "related source";
     }
   }
@@ -533,7 +557,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
   /// The editor is the one user, in capitals, and the time is today's. A new row was created by
   /// the same user at the same time; a changed one keeps who created it and when.
   template <class Test>
-  void CheckTracking(bool tracked, const Test& test) const {
+  void CheckTracking(bool tracked, bool isNew, const Test& test) const {
     if (!tracked) {
       EXPECT_EQ(test("coalesce(Creator, Created, Editor, Edited, 'NULL')"), "NULL") << "tracking";
       return;
@@ -541,7 +565,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     EXPECT_EQ(
         test("Editor <> '' AND Editor = upper(Editor) AND abs(Edited - julianday('now')) < 1"), "1")
         << "editor " << test("coalesce(Editor, 'NULL') || '/' || coalesce(Edited, 'NULL')");
-    if (creationBefore_.empty()) {
+    if (isNew) {
       EXPECT_EQ(test("Creator = Editor AND abs(Created - Edited) * 86400 < 60"), "1")
           << "creator " << test("coalesce(Creator, 'NULL') || '/' || coalesce(Created, 'NULL')");
     } else {
@@ -574,10 +598,10 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
                              Mode::kOperation, Mode::kUpdating, Mode::kBareOperation,
                              Mode::kCached};
   constexpr Way kWays[] = {
-      Way::kBlankRow,  Way::kCreateRow,    Way::kInsertBuffered,        Way::kInsert,
-      Way::kStore,     Way::kUpdateCursor, Way::kRecyclingUpdateCursor, Way::kWriteRow,
-      Way::kStoreRows, Way::kWriteRows,    Way::kWriteChangedRows,      Way::kMoveSet,
-      Way::kSearched};
+      Way::kBlankRow,      Way::kCreateRow, Way::kInsertBuffered, Way::kInsert,
+      Way::kInsertFetched, Way::kStore,     Way::kUpdateCursor,   Way::kRecyclingUpdateCursor,
+      Way::kWriteRow,      Way::kStoreRows, Way::kWriteRows,      Way::kWriteChangedRows,
+      Way::kMoveSet,       Way::kSearched};
   for (size_t index = 0; index < std::size(kClasses); ++index) {
     const ClassCase& each = kClasses[index];
     const ITablePtr& table = classes_[index];

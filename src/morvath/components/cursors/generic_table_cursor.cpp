@@ -55,22 +55,14 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     return table_ ? table_->get_Fields(fields) : E_UNEXPECTED;
   }
 
+  // Storage's cursor answers straight: the road through the row objects is out of line, so that
+  // passing a row on takes no more than the call.
   HRESULT NextRow(IRow** row) override {
-    if (direct_) return direct_->NextRow(row);
-    RETURN_IF_FAILED(ClearOut(row));
-    if (!search_) return kErrorCursorInvalidOperation;
-    RETURN_IF_FAILED(search_->NextRow(&current_));
-    return current_ ? Answer(row, current_) : S_FALSE;
+    return direct_ ? direct_->NextRow(row) : NextSearchedRow(row);
   }
 
   HRESULT UpdateRow(IRow* row) override {
-    if (direct_) return direct_->UpdateRow(row);
-    if (!row) return E_POINTER;
-    if (!current_) return kErrorCursorInvalidOperation;
-    if (!IsSameObject(row, current_)) {
-      RETURN_IF_FAILED(CopyValues(row, current_, Copying::kStoredRow));
-    }
-    return current_->Store();
+    return direct_ ? direct_->UpdateRow(row) : StoreAsCurrentRow(row);
   }
 
   HRESULT DeleteRow() override {
@@ -115,6 +107,23 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
 
  private:
   bool HasFeatures() const override { return Supports<IFeatureClass>(table_); }
+
+  [[gnu::noinline]] HRESULT NextSearchedRow(IRow** row) {
+    RETURN_IF_FAILED(ClearOut(row));
+    if (!search_) return kErrorCursorInvalidOperation;
+    RETURN_IF_FAILED(search_->NextRow(&current_));
+    return current_ ? Answer(row, current_) : S_FALSE;
+  }
+
+  /// Stores the row fetched last, with the values of `row` when that is another object.
+  [[gnu::noinline]] HRESULT StoreAsCurrentRow(IRow* row) {
+    if (!row) return E_POINTER;
+    if (!current_) return kErrorCursorInvalidOperation;
+    if (!IsSameObject(row, current_)) {
+      RETURN_IF_FAILED(CopyValues(row, current_, Copying::kStoredRow));
+    }
+    return current_->Store();
+  }
 
   enum class Copying { kNewRow, kStoredRow };
 

@@ -42,8 +42,7 @@ HRESULT SqliteCursor::put_ValidationState(qeltCursorValidationState state) {
   return S_OK;
 }
 
-HRESULT SqliteCursor::CheckValid() const {
-  if (validity_ == qeltCursorValid) return S_OK;
+HRESULT SqliteCursor::RefuseInvalidated() {
   return FdaCoreUtil::ChainError(kErrorCursorInvalidOperation, ICursor::kId,
                                  u"The edit operation in which the cursor was opened has ended.");
 }
@@ -67,8 +66,7 @@ HRESULT SqliteCursor::InsertRow(IRowBuffer*, VARIANT* id) {
   return RefuseOperation();
 }
 
-HRESULT SqliteCursor::CheckNothingLost() {
-  if (!lostBatchesBefore_ || *lostBatchesBefore_ == Db().LostBatches()) return S_OK;
+HRESULT SqliteCursor::RefuseLostWrites() {
   lostBatchesBefore_.reset();
   return FdaCoreUtil::ChainError(
       kErrorDatabaseError, ICursor::kId,

@@ -138,14 +138,20 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
     if (shape_.owner && SqliteCursor::HasFeatures()) EmptyFullSpatialCache();
   }
   /// Refuses a write of a cursor that its class has invalidated.
-  HRESULT CheckValid() const;
+  HRESULT CheckValid() const { return validity_ == qeltCursorValid ? S_OK : RefuseInvalidated(); }
   /// The class's share of the events of a cursor; null for a query's cursor.
   IInternalCursorEventsManager* Events() const { return events_; }
 
   RowShape shape_;
 
  private:
-  HRESULT CheckNothingLost();
+  /// Refuses a write once a failure has undone what the cursor wrote since its last flush.
+  HRESULT CheckNothingLost() {
+    const bool kept = !lostBatchesBefore_ || *lostBatchesBefore_ == Db().LostBatches();
+    return kept ? S_OK : RefuseLostWrites();
+  }
+  static HRESULT RefuseInvalidated();
+  HRESULT RefuseLostWrites();
   /// The rest of the steps above, for a cursor of a class's features or of a class that pools.
   void MirrorInFullSpatialCache(int64_t id, IRow* row, bool deleted) const;
   void ForgetRowInPool(int64_t id, IRow* written) const;

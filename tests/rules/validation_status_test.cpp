@@ -364,26 +364,14 @@ TEST(ValidationStatusMarks, FindTheStatusOfARowFetchedBeforeAFieldWasDeleted) {
     fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
     const ITablePtr table = workspace.CreateTable(u"Plots", fields, kObjectClass);
     ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
-    const auto check = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-    check->put_Name(u"Low");
-    check->put_Type(qeltARTValidation);
-    check->put_Batch(VARIANT_TRUE);
-    check->put_ScriptExpression(u"return $feature.Height < 10");
-    check->put_Severity(2);
-    check->put_ErrorNumber(1);
-    check->put_ErrorMessage(u"Low");
     int32_t id = -1;
-    ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(check, &id));
+    ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(ValidationRule(u"Low"), &id));
     InsertRow(table, {{u"Height", Variant(1.0)}});
     workspace.PlainSql("UPDATE Plots SET VALIDATIONSTATUS = 0");
 
     IRowPtr fetched;
     ASSERT_OK(table->GetRow(1, &fetched));
-    int32_t extra = -1;
-    ASSERT_OK(table->FindField(u"Extra", &extra));
-    IFieldPtr field;
-    ASSERT_OK(ObjectOf(table, &ITable::get_Fields)->get_Field(extra, &field));
-    ASSERT_OK(table->DeleteField(field));
+    ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Extra")));
     ICursorPtr cursor;
     ASSERT_OK(table->Update(nullptr, VARIANT_FALSE, &cursor));
     IRowPtr own;

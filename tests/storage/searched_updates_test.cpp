@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
@@ -147,11 +148,7 @@ TEST(OriginalRows, GoIntoTheFieldsOfTheirNamesAfterTheClassChangedItsFields) {
       };
       storeAndLog(1, u"Cem");
       if (deleted) {
-        int32_t extra = -1;
-        ASSERT_OK(table->FindField(u"Extra", &extra));
-        IFieldPtr field;
-        ASSERT_OK(ObjectOf(table, &ITable::get_Fields)->get_Field(extra, &field));
-        ASSERT_OK(table->DeleteField(field));
+        ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Extra")));
       } else {
         ASSERT_OK(table->AddField(MakeField(u"Later", qeltFieldTypeInteger)));
         workspace.PlainSql("UPDATE Parcels SET Later = 3");
@@ -533,11 +530,7 @@ TEST(SearchedUpdateBuffers, GiveEachFieldItsOwnValueAfterTheFieldsChanged) {
         ASSERT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Zed")));
         ASSERT_OK(PutValueNamed(buffer, u"Area", Variant(9.5)));
         if (deleted) {
-          int32_t extra = -1;
-          ASSERT_OK(table->FindField(u"Extra", &extra));
-          IFieldPtr field;
-          ASSERT_OK(ObjectOf(table, &ITable::get_Fields)->get_Field(extra, &field));
-          ASSERT_OK(table->DeleteField(field));
+          ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Extra")));
         } else {
           ASSERT_OK(table->AddField(MakeField(u"Later", qeltFieldTypeInteger)));
           workspace.PlainSql("UPDATE Parcels SET Later = 3");

@@ -143,5 +143,75 @@ TEST(SchemaChangeStamps, ARowFetchedBeforeAFieldChangeIsStampedOnEveryWrite) {
   }
 }
 
+// A set write stores a row's values without telling the row that they are stored, so the row
+// keeps them as changed since its fetch; once one of those fields is deleted, the row can still
+// be written, as the value given to that field is stored already. Whether the stamp or the caller
+// gave the value: a class that tracks editors loses its editor field, and goes on stamping the
+// edit time.
+TEST(SchemaChangeStamps, ARowWrittenInASetIsWrittenAgainOnceAFieldThatItWroteIsDeleted) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool tracked : {false, true}) {
+      if (tracked && form != SchemaForm::kCatalog) continue;
+      for (const Way way : {Way::kStore, Way::kWriteRows}) {
+        for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+          SCOPED_TRACE(std::string(NameOf(form)) + (tracked ? ", tracked, " : ", untracked, ") +
+                       NameOf(way) + ", " + NameOf(mode));
+          TempWorkspace workspace(form);
+          const ITablePtr table = workspace.CreateTable(
+              u"Parcels",
+              {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+               MakeField(u"Extra", qeltFieldTypeInteger),
+               MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+               MakeField(u"Edited", qeltFieldTypeDate)},
+              kObjectClass);
+          if (tracked) {
+            ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+            ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditedAtFieldName(u"Edited"));
+          }
+          InsertRow(table, {{u"Owner", u"Ann"}, {u"Extra", Variant(1)}});
+          workspace.PlainSql("UPDATE Parcels SET Edited = 5");
+
+          const auto edit = workspace.As<IWorkspaceEdit2>();
+          if (mode == Mode::kOperation) {
+            ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+            ASSERT_OK(edit->StartEditOperation());
+          }
+          IRowPtr row;
+          ASSERT_OK(table->GetRow(1, &row));
+          ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+          if (!tracked) {
+            ASSERT_OK(PutValueNamed(row, u"Extra", Variant(2)));
+          }
+          ASSERT_OK(Write(table, row, Way::kWriteRows));
+          if (mode == Mode::kOperation) {
+            ASSERT_OK(edit->StopEditOperation());
+          }
+
+          ASSERT_OK(DeleteFieldNamed(table, tracked ? u"Editor" : u"Extra"));
+          if (mode == Mode::kOperation) {
+            ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+          }
+          workspace.PlainSql("UPDATE Parcels SET Edited = 5");
+          if (mode == Mode::kOperation) {
+            ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+            ASSERT_OK(edit->StartEditOperation());
+          }
+          ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Carl")));
+          EXPECT_OK(Write(table, row, way));
+          if (mode == Mode::kOperation) {
+            ASSERT_OK(edit->StopEditOperation());
+            ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+          }
+          const std::string kept = tracked ? "Extra" : "Editor";
+          EXPECT_EQ(workspace.PlainSql("SELECT Owner, coalesce(" + kept +
+                                       ", 'NULL'), Edited <> 5 "
+                                       "FROM Parcels"),
+                    std::string("Carl|") + (tracked ? "1" : "NULL") + "|" + (tracked ? "1" : "0"));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -239,7 +239,7 @@ HRESULT FdbClass::WriteRowBasic(IRow* row) {
   for (const CarriedField& field : carried.listed) {
     if (field.table >= 0) continue;
     bool given = false;
-    RETURN_IF_FAILED(changed(field.row, given));
+    RETURN_IF_FAILED(HoldsValueToStore(row, field.row, given));
     if (given) return FdaCoreUtil::ChainError(kErrorFieldNotFound, ITable::kId, field.name);
   }
   if (carried.names.empty()) return S_OK;

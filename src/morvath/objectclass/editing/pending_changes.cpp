@@ -40,17 +40,31 @@ HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row) {
   if (!fields || fields.Get() == own) return S_OK;
   const int32_t* map = nullptr;
   if (const IFieldsSubsetPtr subset{fields}) RETURN_IF_FAILED(subset->get_FieldMap(&map));
-  const IRowFieldChangesPtr changes(row);
   const HRESULT checked = ForEachField(fields, [&](int32_t index, IField* field) -> HRESULT {
     if (map && map[index] == -1) return S_OK;
     const String name = NameOf(field);
     if (IndexOfField(own, name) >= 0) return S_OK;
-    VARIANT_BOOL given = VARIANT_TRUE;
-    if (changes) RETURN_IF_FAILED(changes->get_FieldChanged(index, &given));
-    return given != VARIANT_FALSE ? FdaCoreUtil::ChainError(kErrorFieldNotFound, ITable::kId, name)
-                                  : S_OK;
+    bool given = true;
+    RETURN_IF_FAILED(HoldsValueToStore(row, index, given));
+    return given ? FdaCoreUtil::ChainError(kErrorFieldNotFound, ITable::kId, name) : S_OK;
   });
   return FAILED(checked) ? checked : S_FALSE;
+}
+
+HRESULT HoldsValueToStore(IRow* row, int32_t index, bool& holds) {
+  holds = true;
+  if (const IRowFieldChangesPtr changes{row}) {
+    VARIANT_BOOL changed = VARIANT_TRUE;
+    RETURN_IF_FAILED(changes->get_FieldChanged(index, &changed));
+    holds = changed != VARIANT_FALSE;
+  }
+  if (!holds) return S_OK;
+  if (const IRowChangeStatePtr written{row}) {
+    int32_t state = kFieldChanged;
+    RETURN_IF_FAILED(written->get_FieldChangeState(index, &state));
+    holds = state == kFieldChanged;
+  }
+  return S_OK;
 }
 
 // ---- Queuing

@@ -22,6 +22,11 @@ class FdbClass;
 /// go. Answers S_FALSE for a row that it lets through whose fields are not the class's own now.
 HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row);
 
+/// Whether `row` holds a value given to field `index` that storage has not got yet: one changed
+/// since the row was fetched or last stored, and not written since by a set write, which stores
+/// the row's changes without telling the row that they are stored.
+HRESULT HoldsValueToStore(IRow* row, int32_t index, bool& holds);
+
 /// Rows created, changed or deleted in an edit session or in update mode that storage has not
 /// seen yet. Each list holds a reference to each of its rows.
 class PendingChanges {

@@ -1,6 +1,6 @@
-// The editor's stamp of a row fetched before a field of its class was added or deleted, stored
-// alone or in a set, at once or from an edit session's list. Each stored value is read back with
-// SQLite alone.
+// The editor's stamp and the shape of a row fetched before a field of its class was added or
+// deleted, stored alone or in a set, at once or from an edit session's list. Each stored value is
+// read back with SQLite alone.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,16 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/spatial.h"
+#include "morvath/model/geometry/point.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/capabilities.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -207,6 +214,80 @@ TEST(SchemaChangeStamps, ARowWrittenInASetIsWrittenAgainOnceAFieldThatItWroteIsD
                                        ", 'NULL'), Edited <> 5 "
                                        "FROM Parcels"),
                     std::string("Carl|") + (tracked ? "1" : "NULL") + "|" + (tracked ? "1" : "0"));
+        }
+      }
+    }
+  }
+}
+
+// The shape of a feature fetched before a field ahead of the shape field was deleted is checked
+// as any other: one in another coordinate system is projected in the feature as it is stored, or
+// refused when the class may not project on store, alone or in a set, at once or from an edit
+// operation's list.
+TEST(SchemaChangeStamps, TheShapeOfAFeatureFetchedBeforeAFieldWasDeletedIsProjectedOrRefused) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool projects : {true, false}) {
+      for (const Way way : {Way::kStore, Way::kWriteRows}) {
+        for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+          SCOPED_TRACE(std::string(NameOf(form)) + (projects ? ", projects, " : ", refuses, ") +
+                       NameOf(way) + ", " + NameOf(mode));
+          TempWorkspace workspace(form);
+          const ISpatialReferencePtr own = MakeSpatialReference(3857);
+          IFeatureClassPtr created;
+          ASSERT_OK(workspace.Features()->CreateFeatureClass(
+              u"Wells",
+              MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Extra", qeltFieldTypeInteger),
+                          MakeGeometryField(u"Shape", qeltGeometryPoint, own),
+                          MakeField(u"Depth", qeltFieldTypeInteger)}),
+              nullptr, nullptr, qeltFTSimple, u"Shape", {}, &created));
+          const ITablePtr table(created);
+          {
+            IFeaturePtr feature;
+            ASSERT_OK(created->CreateFeature(&feature));
+            ASSERT_OK(feature->putref_Shape(MakePoint(1, 1, own)));
+            ASSERT_OK(feature->Store());
+          }
+          FdbClass& wells = *ImplementationOf<FdbClass>(table.Get());
+          IRowPtr row;
+          ASSERT_OK(table->GetRow(1, &row));
+          ASSERT_OK(DeleteFieldNamed(table, u"Extra"));
+
+          const auto edit = workspace.As<IWorkspaceEdit2>();
+          if (mode == Mode::kOperation) {
+            ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+            ASSERT_OK(edit->StartEditOperation());
+          }
+          wells.Capabilities().projectsOnStore = projects;
+          ASSERT_OK(PutValueNamed(row, u"Depth", Variant(7)));
+          ASSERT_OK(
+              IFeaturePtr(row)->putref_Shape(MakePoint(13.4, 52.5, MakeSpatialReference(4326))));
+          // In an operation the refusal may come when the list is flushed; the session is then
+          // let go of without its edits.
+          HRESULT result = Write(table, row, way);
+          if (mode == Mode::kOperation) {
+            if (SUCCEEDED(result)) result = edit->StopEditOperation();
+            if (SUCCEEDED(result)) result = edit->StopEditing(VARIANT_TRUE);
+            if (FAILED(result)) {
+              edit->AbortEditOperation();
+              ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+            }
+          }
+          wells.Capabilities().projectsOnStore = true;
+
+          const std::string stored = workspace.PlainSql(
+              "SELECT coalesce(Depth, 'NULL'), abs((minx + maxx) / 2 - 1491681.2) < 1 AND "
+              "abs((miny + maxy) / 2 - 6891041.7) < 1 FROM Wells JOIN \"Wells$shapes\" ON id = "
+              "OBJECTID");
+          if (!projects) {
+            EXPECT_EQ(result, kErrorSpatialReferenceMismatch) << std::hex << result;
+            EXPECT_EQ(stored, "NULL|0");
+            continue;
+          }
+          EXPECT_OK(result);
+          EXPECT_EQ(stored, "7|1");
+          const IPointPtr point(ObjectOf(IFeaturePtr(row), &IFeature::get_Shape));
+          ASSERT_TRUE(point);
+          EXPECT_NEAR(ValueOf(point, &IPoint::get_X), 1491681.0, 1.0);
         }
       }
     }

@@ -319,7 +319,7 @@ HRESULT FdbClass::VerifySpatialReferenceForUpdate(const std::vector<IRowPtr>& ro
     const IFeaturePtr feature(row);
     const IRowChangeStatePtr changes(row);
     int32_t state = kFieldUnchanged;
-    if (feature && changes) changes->get_FieldChangeState(shapeField, &state);
+    if (feature && changes) changes->get_FieldChangeState(fields_->ShapeIndexIn(row), &state);
     if (state != kFieldChanged) continue;
     IGeometryPtr shape;
     RETURN_IF_FAILED(feature->get_Shape(&shape));

@@ -59,7 +59,7 @@ bool HasForeignShape(FdbClass& table, IRow* row) {
   const IRowChangeStatePtr changes(row);
   if (!own || !feature || !changes) return false;
   int32_t state = kFieldUnchanged;
-  changes->get_FieldChangeState(table.Fields().shape.index, &state);
+  changes->get_FieldChangeState(table.Fields().ShapeIndexIn(row), &state);
   if (state != kFieldChanged) return false;
   const IGeometryPtr shape = ObjectOf(feature, &IFeature::get_Shape);
   const ISpatialReferencePtr given = ObjectOf(shape, &IGeometry::get_SpatialReference);

@@ -20,6 +20,12 @@ void FieldCache::ResetFieldIndexes() {
   FindEditorTrackingFields();
 }
 
+int32_t FieldCache::ShapeIndexIn(IRow* row) const {
+  if (shape.index < 0) return -1;
+  const IFieldsPtr fields = ObjectOf(row, &IRow::get_Fields);
+  return !fields || fields.Get() == all.Get() ? shape.index : IndexOfField(fields, shape.name);
+}
+
 const String& FieldCache::AllFieldNames() {
   const int32_t count = FieldCountOf(all);
   bool same = !named_.empty() && std::ssize(named_) == count;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "morvath/model/rows/row.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/framework/time/datetime_helper.h"
@@ -37,6 +38,10 @@ class FieldCache {
   HRESULT CacheSubtypeFieldIndex();
   HRESULT RebuildDatetimeFieldIndexAndRTMap();
   const DatetimeRoundingMap& GetDatetimeFieldIndexAndRTMap() const { return rounding_; }
+
+  /// Where `row` holds the shape field: at `shape.index`, unless the row was made for the fields
+  /// as they were before one was added or deleted, where it has a place of its own. -1 for none.
+  int32_t ShapeIndexIn(IRow* row) const;
   /// The names of the fields in `all`, in their order, joined by ", ". They are read again when
   /// the fields were set or changed since, or are other objects than they were.
   const String& AllFieldNames();

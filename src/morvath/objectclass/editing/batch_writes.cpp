@@ -50,7 +50,7 @@ HRESULT RequireObjectIds(FdbClass& table) {
 HRESULT OpenOnRow(FdbClass& table, IRow* row, TextView subFields, ICursor** cursor, IRow** stored) {
   // "<id field> = <id>", put together by hand: the general formatter costs more than the rest.
   const int64_t id = IdOf(row);
-  const String& idField = table.Fields().oid.name;
+  const String& idField = table.Fields().OidQueryName();
   String where;
   where.reserve(idField.size() + 3 + 20);
   where.append(idField).append(u" = ");
@@ -122,7 +122,7 @@ HRESULT FindCarriedFields(FdbClass& table, IRow* row, CarriedFields& carried) {
     const int32_t now = IndexOfField(own.all, name);
     if (now >= 0) {
       if (!names.empty()) names += u", ";
-      names += name;
+      names += own.QueryName(name);
     }
     carried.listed.push_back({index, now, std::move(name)});
     return S_OK;
@@ -198,7 +198,7 @@ HRESULT WriteUnwrittenValues(FdbClass& table, IRow* row, int32_t fieldCount, ICu
 }
 
 HRESULT OpenOnBatch(FdbClass& table, const std::vector<BatchEntry>& batch, ICursor** cursor) {
-  String where = table.Fields().oid.name + u" IN ( ";
+  String where = table.Fields().OidQueryName() + u" IN ( ";
   for (const BatchEntry& entry : batch) {
     AppendFormat(where, &entry == batch.data() ? u"%lld" : u", %lld", entry.oid);
   }
@@ -279,7 +279,7 @@ HRESULT FdbClass::RemoveRowBasic(IRow* row) {
 
   ICursorPtr cursor;
   IRowPtr stored;
-  RETURN_IF_FAILED(OpenOnRow(*this, row, fields_->oid.name, &cursor, &stored));
+  RETURN_IF_FAILED(OpenOnRow(*this, row, fields_->OidQueryName(), &cursor, &stored));
   return stored ? cursor->DeleteRow() : kErrorRowNotFound;
 }
 

@@ -124,7 +124,7 @@ HRESULT FdbClass::RowCount(IQueryFilter* filter, int64_t* count) {
   IQueryFilterPtr idsOnly = MakeQueryFilter();
   if (filter) RETURN_IF_FAILED(CloneObject(filter, &idsOnly));
   if (!idsOnly) return REGDB_E_CLASSNOTREG;
-  RETURN_IF_FAILED(idsOnly->put_SubFields(fields_->oid.name));
+  RETURN_IF_FAILED(idsOnly->put_SubFields(fields_->OidQueryName()));
   ICursorPtr cursor;
   RETURN_IF_FAILED(Search(idsOnly, VARIANT_TRUE, &cursor));
   int64_t seen = 0;

@@ -74,11 +74,13 @@ bool AddWrittenFields(FdbClass& table, String& subFields) {
     if (index < 0) continue;
     const String name(NameOf(FieldAt(table.Fields().all, index)));
     if (name.empty()) continue;
+    const String spelt = table.Fields().QueryName(name);
     const bool named = std::ranges::any_of(tokens, [&](const String& token) {
-      return KivCoreUtil::CompareFoldCase2(token, name) == 0;
+      return KivCoreUtil::CompareFoldCase2(token, name) == 0 ||
+             KivCoreUtil::CompareFoldCase2(token, spelt) == 0;
     });
     if (named) continue;
-    subFields += u", " + name;
+    subFields += u", " + spelt;
     extended = true;
   }
   return extended;

@@ -201,7 +201,8 @@ HRESULT FdbClass::GetRow(const GUID& globalId, IRow** row) {
   if (!fields_->globalId.Exists()) return kErrorTableNoGlobalIdField;
   IQueryFilterPtr filter;
   RETURN_IF_FAILED(
-      MakeFilter(Format(u"%s = '%s'", fields_->globalId.name, globalId), {}, nullptr, &filter));
+      MakeFilter(Format(u"%s = '%s'", fields_->QueryName(fields_->globalId.name), globalId), {},
+                 nullptr, &filter));
   ICursorPtr cursor;
   RETURN_IF_FAILED(Search(filter, VARIANT_FALSE, &cursor));
   return FirstRow(cursor, row);
@@ -211,7 +212,8 @@ HRESULT FdbClass::GetRowBasic(int64_t oid, IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
   if (!fields_->oid.Exists()) return Refuse(kErrorTableNoObjectIdField, ITable::kId);
   IQueryFilterPtr filter;
-  RETURN_IF_FAILED(MakeFilter(Format(u"%s = %lld", fields_->oid.name, oid), {}, nullptr, &filter));
+  RETURN_IF_FAILED(
+      MakeFilter(Format(u"%s = %lld", fields_->OidQueryName(), oid), {}, nullptr, &filter));
   ICursorPtr cursor;
   RETURN_IF_FAILED(SearchBasic(filter, VARIANT_FALSE, &cursor));
   return FirstRow(cursor, row);
@@ -253,7 +255,8 @@ HRESULT FdbClass::GetRowsFromDatabase(const VARIANT& oids, VARIANT_BOOL recyclin
   }
   String list;
   for (const int64_t id : ids) AppendFormat(list, list.empty() ? u"%lld" : u", %lld", id);
-  const String clause = fields_->oid.name + u" IN ( " + (list.empty() ? u"NULL" : list) + u" )";
+  const String clause =
+      fields_->OidQueryName() + u" IN ( " + (list.empty() ? u"NULL" : list) + u" )";
   IQueryFilterPtr filter;
   RETURN_IF_FAILED(MakeFilter(clause, fields_->shape.name, spatialReference, &filter));
   RETURN_IF_FAILED(Search(filter, recycling, cursor));

@@ -157,7 +157,7 @@ HRESULT RequireStoredRow(FdbClass& table, IRow* row) {
   const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
   IRowPtr pooled;
   if (table.FindInObjectPool(oid, &pooled) == S_OK && IsSameObject(pooled, row)) return S_OK;
-  const TextView idField = table.Fields().oid.name;
+  const TextView idField = table.Fields().OidQueryName();
   const IQueryFilterPtr filter = MakeQueryFilter(Format(u"%s = %lld", idField, oid), idField);
   if (!filter) return E_FAIL;
   int64_t count = 0;

@@ -57,10 +57,12 @@ HRESULT CompleteSubFields(FdbClass& table, IQueryFilter* filter, IQueryFilterPtr
   std::vector<String> needed;
   RETURN_IF_FAILED(NamesToFetch(table, needed));
   for (const String& name : needed) {
+    const String spelt = table.Fields().QueryName(name);
     const bool present = std::ranges::any_of(tokens, [&](const String& token) {
-      return KivCoreUtil::CompareFoldCase2(token, name) == 0;
+      return KivCoreUtil::CompareFoldCase2(token, name) == 0 ||
+             KivCoreUtil::CompareFoldCase2(token, spelt) == 0;
     });
-    if (!present) subFields += u"," + name;
+    if (!present) subFields += u"," + spelt;
   }
   IQueryFilterPtr clone;
   RETURN_IF_FAILED(CloneObject(filter, &clone));

@@ -188,7 +188,7 @@ HRESULT FdbClass::CopyRows(ICursor* insertCursor, ICursor* source, IRow* buffer,
 HRESULT FdbClass::CopyOriginalRows(ITable* target, IEditSessionChanges* changes,
                                    const std::vector<int32_t>& fieldMap, IFIDSet* ids) {
   if (!target || !changes || !ids) return E_POINTER;
-  const String& oidName = fields_->oid.name;
+  const String oidName = fields_->OidQueryName();
 
   // The rows that the target has already.
   const IQueryFilterPtr filter = MakeQueryFilter({}, oidName);

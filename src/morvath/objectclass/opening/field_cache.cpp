@@ -1,8 +1,10 @@
 #include "morvath/objectclass/opening/field_cache.h"
 
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/object_classes.h"
+#include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
@@ -11,6 +13,7 @@ namespace morvath {
 
 void FieldCache::ResetFieldIndexes() {
   named_.clear();
+  spelt_.clear();
   oid.index = IndexOfField(all, oid.name);
   shape.index = IndexOfField(all, shape.name);
   if (subtype.Exists()) subtype.index = IndexOfField(all, subtype.name);
@@ -37,10 +40,30 @@ const String& FieldCache::AllFieldNames() {
   allNames_.clear();
   ForEachField(all, [&](int32_t index, IField* field) {
     if (index > 0) allNames_ += u", ";
-    allNames_ += NameOf(field);
+    allNames_ += QueryName(NameOf(field));
     named_.emplace_back(field);
   });
   return allNames_;
+}
+
+String FieldCache::QueryName(TextView name) {
+  String key(name);
+  if (const auto known = spelt_.find(key); known != spelt_.end()) return known->second;
+  String spelt = key;
+  ISQLSyntaxPtr syntax;
+  if (SUCCEEDED(owner_.GetWorkspaceAs(&syntax)) && syntax &&
+      FAILED(FdaCoreUtil::CheckQueryFieldName(syntax, spelt, true))) {
+    return spelt;
+  }
+  return spelt_.emplace(std::move(key), spelt).first->second;
+}
+
+const String& FieldCache::OidQueryName() {
+  if (oidQueryName_.empty() || oidNameSpelt_ != oid.name) {
+    oidQueryName_ = QueryName(oid.name);
+    oidNameSpelt_ = oid.name;
+  }
+  return oidQueryName_;
 }
 
 void FieldCache::FindMeasureFields() {

@@ -42,9 +42,15 @@ class FieldCache {
   /// Where `row` holds the shape field: at `shape.index`, unless the row was made for the fields
   /// as they were before one was added or deleted, where it has a place of its own. -1 for none.
   int32_t ShapeIndexIn(IRow* row) const;
-  /// The names of the fields in `all`, in their order, joined by ", ". They are read again when
-  /// the fields were set or changed since, or are other objects than they were.
+  /// The names of the fields in `all`, in their order, each as the workspace's SQL must spell it,
+  /// joined by ", ". They are read again when the fields were set or changed since, or are other
+  /// objects than they were.
   const String& AllFieldNames();
+  /// A field's name as the workspace's SQL must spell it: bare when the database reads it as it
+  /// stands, else between the dialect's delimiters.
+  String QueryName(TextView name);
+  /// The object-id field's name so spelt, kept while the name stays.
+  const String& OidQueryName();
 
   IFieldsPtr all;
   SpecialField oid;
@@ -68,6 +74,11 @@ class FieldCache {
   /// The fields whose names `allNames_` joins; empty when they must be read again.
   std::vector<IFieldPtr> named_;
   String allNames_;
+  /// The names that `QueryName` spelt, by name, until the fields change.
+  std::unordered_map<String, String> spelt_;
+  /// The object-id field's name that `oidQueryName_` spells.
+  String oidNameSpelt_;
+  String oidQueryName_;
 };
 
 }  // namespace morvath

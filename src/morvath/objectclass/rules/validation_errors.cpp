@@ -366,13 +366,15 @@ HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceObjectIds(
   bool writes = false;
   RETURN_IF_FAILED(WritesErrors(true, writes));
   if (!writes) return S_OK;
-  const SpecialField& oid = owner_.Fields().oid;
+  FieldCache& fields = owner_.Fields();
+  const SpecialField& oid = fields.oid;
+  const String oidName = fields.OidQueryName();
   BString clause;
-  RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithObjectIDs(oid.name, objectIds, &clause));
+  RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithObjectIDs(oidName, objectIds, &clause));
   ICursorPtr cursor;
   RETURN_IF_FAILED(static_cast<ITable*>(&owner_)->Search(
-      MakeQueryFilter(clause.View(), Format(u"%s, %s", oid.name, globalId.name)), VARIANT_TRUE,
-      &cursor));
+      MakeQueryFilter(clause.View(), Format(u"%s, %s", oidName, fields.QueryName(globalId.name))),
+      VARIANT_TRUE, &cursor));
   int32_t at[2] = {-1, -1};
   RETURN_IF_FAILED(cursor->FindField(oid.name, &at[0]));
   RETURN_IF_FAILED(cursor->FindField(globalId.name, &at[1]));

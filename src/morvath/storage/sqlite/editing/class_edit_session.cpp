@@ -288,7 +288,8 @@ HRESULT SqliteClassEditSession::GetReadonlyBaseTableRow(int64_t oid, ICursor** c
   RETURN_IF_FAILED(CheckBound());
   BString oidName;
   RETURN_IF_FAILED(table_->get_OIDFieldName(&oidName));
-  const IQueryFilterPtr filter = MakeQueryFilter(Format(u"%s = %lld", oidName, oid));
+  const IQueryFilterPtr filter =
+      MakeQueryFilter(Format(u"%s = %lld", FromUtf8(QuoteName(oidName)), oid));
   if (!filter) return REGDB_E_CLASSNOTREG;
   ICursorPtr found;
   RETURN_IF_FAILED(SearchBaseTableUnPooled(filter, VARIANT_FALSE, &found));

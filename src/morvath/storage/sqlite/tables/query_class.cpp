@@ -190,7 +190,7 @@ HRESULT SqliteQueryClass::SelectPassing(ISpatialFilter* filter, Selection& selec
 
   // Only the shapes are tested there: the other clauses belong to the rows of the statement.
   IQueryFilterPtr test;
-  RETURN_IF_FAILED(CopyChoosingRows(filter, idField.View(), test));
+  RETURN_IF_FAILED(CopyChoosingRows(filter, FromUtf8(QuoteName(idField)), test));
   RETURN_IF_FAILED(test->put_WhereClause(u""));
 
   ICursorPtr passing;

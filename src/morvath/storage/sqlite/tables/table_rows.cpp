@@ -48,16 +48,16 @@ namespace morvath::sqlite {
 namespace {
 
 /// The id that a clause of the form `<id field> = <whole number>` names, which is how a row
-/// written by itself is asked for; nothing for any other clause.
+/// written by itself is asked for; nothing for any other clause. The field's name may be quoted.
 std::optional<int64_t> RowIdNamedBy(TextView clause, const TableSchema& schema) {
   if (schema.idColumn < 0) return std::nullopt;
   const std::string text = ToUtf8(clause);
   const Tokens tokens = Tokenize(text);
-  if (tokens.size() != 3 || tokens[0].kind != Token::Kind::kWord || !tokens[1].Is('=') ||
+  if (tokens.size() != 3 || !tokens[0].IsName() || !tokens[1].Is('=') ||
       tokens[2].kind != Token::Kind::kWord) {
     return std::nullopt;
   }
-  if (IndexOfColumn(schema.columns, FromUtf8(tokens[0].text)) != schema.idColumn) {
+  if (IndexOfColumn(schema.columns, UnquoteName(FromUtf8(tokens[0].text))) != schema.idColumn) {
     return std::nullopt;
   }
   const std::string_view digits = tokens[2].text;
@@ -637,7 +637,7 @@ bool SqliteTable::KeptPlanServesRowFilter(IQueryFilter* filter, std::optional<in
   if (!filter || filter != own.filter || own.id < 0 || !updateById_) return false;
   // The kept plan was made for a clause "<id field> = <digits>" with these fields, and the class
   // made its filter so.
-  const TextView idField = Fields().oid.name;
+  const TextView idField = Fields().OidQueryName();
   const TextView beforeId = updateById_->beforeId;
   if (!SameUnits(updateById_->subFields, own.subFields) || beforeId.size() != idField.size() + 3 ||
       !SameUnits(beforeId.substr(0, idField.size()), idField) || !beforeId.ends_with(u" = ")) {
@@ -716,7 +716,7 @@ HRESULT SqliteTable::ReadObjectIds(IQueryFilter* filter, std::vector<int64_t>& i
     onlyIds = IQueryFilterPtr(copy);
   }
   if (!onlyIds) return E_OUTOFMEMORY;
-  RETURN_IF_FAILED(onlyIds->put_SubFields(Fields().oid.name));
+  RETURN_IF_FAILED(onlyIds->put_SubFields(FromUtf8(QuoteName(Fields().oid.name))));
   ICursorPtr cursor;
   RETURN_IF_FAILED(Search(onlyIds, VARIANT_TRUE, &cursor));
   return ForEachRow(cursor, [&](IRow* row) -> HRESULT {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -436,6 +437,40 @@ TEST_P(UpdateById, StoresARowFetchedBeforeTheColumnsChanged) {
   ASSERT_OK(beforeDeleting->Store());
   ASSERT_OK(beforeAdding->Store());
   EXPECT_EQ(Lanes(), "11,12,3,4");
+}
+
+// SQLite holds no NaN: one given to a field is stored as the null that stands for no number, as a
+// double or as a single, and a field that must hold a number refuses it and keeps what it had.
+TEST_P(UpdateById, StoresANaNAsNoNumber) {
+  workspace_.PlainSql(
+      "CREATE TABLE Gauges (OBJECTID INTEGER PRIMARY KEY, D REAL, R REAL NOT NULL)");
+  workspace_.PlainSql("INSERT INTO Gauges VALUES (1, 1.5, 2.5), (2, 1.5, 2.5)");
+  const ITablePtr gauges = workspace_.OpenTable(u"Gauges");
+  ASSERT_TRUE(gauges);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    int64_t id;
+    const char16_t* field;
+    Variant value;
+    bool stored;
+    const char* row;
+  } cases[] = {
+      {1, u"D", Variant(nan), true, "1|NULL|2.5"},
+      {2, u"D", Variant(static_cast<float>(nan)), true, "2|NULL|2.5"},
+      {1, u"R", Variant(nan), false, "1|NULL|2.5"},
+  };
+  for (const auto& [id, field, value, stored, expected] : cases) {
+    SCOPED_TRACE(id);
+    IRowPtr row;
+    ASSERT_OK(gauges->GetRow(id, &row));
+    ASSERT_OK(PutValueNamed(row, field, value));
+    EXPECT_EQ(SUCCEEDED(row->Store()), stored);
+    EXPECT_EQ(workspace_.PlainSql("SELECT * FROM Gauges WHERE OBJECTID = " + std::to_string(id)),
+              expected);
+    IRowPtr again;
+    ASSERT_OK(gauges->GetRow(id, &again));
+    EXPECT_EQ(ValueNamed(again, u"D").vt, VT_NULL);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, UpdateById, testing::ValuesIn(kBothSchemaForms));

@@ -1,5 +1,6 @@
 // Writing one buffer's values into every row that a filter selects, and deleting them.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "morvath/core/fields/field_access.h"
@@ -15,6 +16,7 @@
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -393,6 +395,62 @@ TEST(ClassCursors, RunTheRulesOfEveryRowThatAnUpdateWritesWhateverFieldsItNames)
                 way == Way::kNewGlobalIds ? "3|2|3/2|38" : "7|2|7/2|NULL")
           << label;
     }
+  }
+}
+
+// A row fetched with some fields only has no place for what a rule sets outside them, nor the
+// values that the rule reads there: its store is refused, naming the field, and leaves nothing
+// stored or waiting to be, in a session and outside one. The same row fetched whole is stored.
+TEST(ClassCursors, RefuseToStoreARowThatCantHoldWhatItsRuleSets) {
+  for (const bool inSession : {false, true}) {
+    SCOPED_TRACE(inSession ? "in a session" : "outside");
+    TempWorkspace workspace(SchemaForm::kCatalog);
+    const ITablePtr table = workspace.CreateTable(
+        u"Wells",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Width", qeltFieldTypeInteger),
+         MakeField(u"Label", qeltFieldTypeString)},
+        kObjectClass);
+    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    ASSERT_TRUE(rule);
+    ASSERT_OK(rule->put_Name(u"Label"));
+    ASSERT_OK(rule->put_Type(qeltARTCalculation));
+    ASSERT_OK(rule->put_FieldName(u"Label"));
+    ASSERT_OK(rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE));
+    ASSERT_OK(rule->put_ScriptExpression(u"return $feature.Depth + '/' + $feature.Width"));
+    int32_t id = -1;
+    ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+    InsertRow(table, {{u"Depth", Variant(3)}, {u"Width", Variant(2)}});
+
+    const auto edit = workspace.As<IWorkspaceEdit2>();
+    if (inSession) {
+      ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+      ASSERT_OK(edit->StartEditOperation());
+    }
+    ICursorPtr cursor;
+    ASSERT_OK(table->Search(MakeQueryFilter({}, u"Depth"), VARIANT_TRUE, &cursor));
+    IRowPtr row;
+    ASSERT_EQ(cursor->NextRow(&row), S_OK);
+    ASSERT_OK(PutValueNamed(row, u"Depth", Variant(7)));
+    EXPECT_EQ(row->Store(), kErrorFieldNotFound);
+    EXPECT_THAT(TakeErrorText(), testing::HasSubstr("Label"));
+    cursor = nullptr;
+    row = nullptr;
+    if (inSession) {
+      ASSERT_OK(edit->StopEditOperation());
+      EXPECT_EQ(FlagOf(edit, &IWorkspaceEdit::HasEdits), false);
+      ASSERT_OK(edit->StartEditOperation());
+    }
+    EXPECT_EQ(workspace.PlainSql("SELECT Depth, Width, Label FROM Wells"), "3|2|NULL");
+
+    ASSERT_OK(table->GetRow(1, &row));
+    ASSERT_OK(PutValueNamed(row, u"Depth", Variant(8)));
+    EXPECT_OK(row->Store());
+    if (inSession) {
+      ASSERT_OK(edit->StopEditOperation());
+      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    }
+    EXPECT_EQ(workspace.PlainSql("SELECT Depth, Width, Label FROM Wells"), "8|2|8/2");
   }
 }
 

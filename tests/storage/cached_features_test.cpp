@@ -14,6 +14,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/collections.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/table.h"
@@ -712,6 +713,21 @@ TEST_F(CachedFeatures, FindAPendingShapeOfAnotherReferenceWhereItIsStored) {
     ASSERT_OK(back->putref_Shape(MakePoint(20, 20, reference_)));
     ASSERT_OK(back->Store());
   }
+}
+
+// A feature taken back off the deleted list is still stored: a full cache has it again.
+TEST_F(CachedFeatures, HoldAFeatureTakenBackOffTheDeletedList) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+  IFeaturePtr west;
+  ASSERT_OK(wells_->GetFeature(1, &west));
+  ASSERT_OK(west->Delete());
+  EXPECT_EQ(ITableImplPtr(wells_)->RemoveFromDeletedList(1), S_OK);
+  EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+  ASSERT_OK(ITableUpdatePtr(wells_)->StopUpdating());
+  EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+  EXPECT_TRUE(FlagOf(ICachedClassImplPtr(wells_), &ICachedClassImpl::get_CacheIsFull));
+  ASSERT_OK(Cache()->EmptyCache());
 }
 
 }  // namespace

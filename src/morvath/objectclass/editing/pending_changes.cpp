@@ -161,6 +161,8 @@ HRESULT PendingChanges::RemoveFromDeletedList(int64_t oid) {
   queue.places.erase(place);
   --queue.live;
   if (const IRowBufferStatePtr state{row}) state->put_NeedsStore(VARIANT_TRUE);
+  // A full cache let the feature go when it was queued; storage still holds it.
+  if (owner_.SpatialCache().IsFull()) owner_.SpatialCache().Mirror(row, false, owner_);
   return S_OK;
 }
 

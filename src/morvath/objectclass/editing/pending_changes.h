@@ -68,7 +68,8 @@ class PendingChanges {
   /// `flush` is false, and answers as that flush does.
   HRESULT ReleaseBatches(bool flush);
 
-  /// Takes the first deleted row of the id back, to be stored. S_FALSE when none is pending.
+  /// Takes the first deleted row of the id back, to be stored, and back into a full spatial
+  /// cache. S_FALSE when none is pending.
   HRESULT RemoveFromDeletedList(int64_t oid);
   /// Takes a new row off its list unwritten, and out of the pool and a full spatial cache where its
   /// queuing put it. S_FALSE when the list does not hold it, as after a flush wrote it.

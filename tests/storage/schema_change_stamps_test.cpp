@@ -17,6 +17,7 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
@@ -291,6 +292,105 @@ TEST(SchemaChangeStamps, TheShapeOfAFeatureFetchedBeforeAFieldWasDeletedIsProjec
         }
       }
     }
+  }
+}
+
+// A buffer made for the class's fields as they were before the editor field was added, or a row
+// fetched with some fields only, inserted as a new row: the insert stamps its creator and editor
+// all the same, buffered or not, at once or in an edit operation, and keeps the values it was
+// given.
+TEST(SchemaChangeStamps, ABufferMadeBeforeAFieldChangeIsStampedWhenInserted) {
+  for (const bool fetched : {false, true}) {
+    for (const bool buffered : {false, true}) {
+      for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+        SCOPED_TRACE(std::string(fetched ? "row with some fields" : "buffer before the editor") +
+                     (buffered ? ", buffered, " : ", unbuffered, ") + NameOf(mode));
+        TempWorkspace workspace(SchemaForm::kCatalog);
+        std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                         MakeField(u"Owner", qeltFieldTypeString),
+                                         MakeField(u"Note", qeltFieldTypeString)};
+        const ITablePtr table = workspace.CreateTable(u"Parcels", fields, kObjectClass);
+        IRowBufferPtr buffer;
+        if (fetched) {
+          InsertRow(table, {{u"Owner", u"Ann"}, {u"Note", u"first"}});
+          ICursorPtr cursor;
+          ASSERT_OK(
+              table->Search(MakeQueryFilter(u"OBJECTID = 1", u"Owner"), VARIANT_FALSE, &cursor));
+          IRowPtr row;
+          ASSERT_EQ(cursor->NextRow(&row), S_OK);
+          buffer = row;
+        } else {
+          ASSERT_OK(table->CreateRowBuffer(&buffer));
+        }
+        for (const char16_t* name : {u"Creator", u"Editor"}) {
+          ASSERT_OK(table->AddField(MakeField(name, qeltFieldTypeString, {.length = 255})));
+        }
+        const IClassSchemaEdit4Ptr schema(table);
+        ASSERT_OK(schema->put_CreatorFieldName(u"Creator"));
+        ASSERT_OK(schema->put_EditorFieldName(u"Editor"));
+        ASSERT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Bob")));
+
+        const auto edit = workspace.As<IWorkspaceEdit2>();
+        if (mode == Mode::kOperation) {
+          ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+          ASSERT_OK(edit->StartEditOperation());
+        }
+        {
+          ICursorPtr cursor;
+          ASSERT_OK(table->Insert(buffered ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+          Variant id;
+          ASSERT_OK(cursor->InsertRow(buffer, &id));
+          EXPECT_EQ(id.AsInt64(-1), fetched ? 2 : 1);
+          ASSERT_OK(cursor->Flush());
+        }
+        if (mode == Mode::kOperation) {
+          ASSERT_OK(edit->StopEditOperation());
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
+        EXPECT_EQ(
+            workspace.PlainSql("SELECT Owner, quote(Note), Creator = upper(Creator), Editor "
+                               "= Creator FROM Parcels WHERE OBJECTID = (SELECT max(OBJECTID) "
+                               "FROM Parcels)"),
+            "Bob|NULL|1|1");
+      }
+    }
+  }
+}
+
+// The same for a feature with a global id and a shape in another coordinate system: the copy
+// inserted keeps the id settled for the row, and its shape is projected.
+TEST(SchemaChangeStamps, AFeatureBufferMadeBeforeAFieldChangeKeepsItsIdsAndShapeWhenInserted) {
+  for (const bool buffered : {false, true}) {
+    SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+    TempWorkspace workspace(SchemaForm::kCatalog);
+    IFeatureClassPtr wells;
+    ASSERT_OK(workspace.Features()->CreateFeatureClass(
+        u"Wells",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                    MakeField(u"Owner", qeltFieldTypeString),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(3857))}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+    const ITablePtr table(wells);
+    IFeatureBufferPtr buffer;
+    ASSERT_OK(wells->CreateFeatureBuffer(&buffer));
+    ASSERT_OK(table->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+    ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+    ASSERT_OK(PutValueNamed(IRowBufferPtr(buffer), u"Owner", Variant(u"Bob")));
+    ASSERT_OK(buffer->putref_Shape(MakePoint(13.4, 52.5, MakeSpatialReference(4326))));
+    Variant id;
+    {
+      IFeatureCursorPtr cursor;
+      ASSERT_OK(wells->Insert(buffered ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+      ASSERT_OK(cursor->InsertFeature(buffer, &id));
+      ASSERT_OK(cursor->Flush());
+    }
+    EXPECT_EQ(id.AsInt64(-1), 1);
+    EXPECT_EQ(
+        workspace.PlainSql("SELECT Owner, length(GlobalID), Editor = upper(Editor) FROM Wells"),
+        "Bob|38|1");
+    EXPECT_EQ(workspace.PlainSql("SELECT abs(minx - 1491681) < 10 AND abs(miny - 6891041) < 10 "
+                                 "FROM \"Wells$shapes\" WHERE id = 1"),
+              "1");
   }
 }
 

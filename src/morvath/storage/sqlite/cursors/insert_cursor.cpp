@@ -5,11 +5,14 @@
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/rows/field_maps.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
+#include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/string.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
@@ -83,6 +86,62 @@ HRESULT InsertCursor::SettleGlobalId(IRowBuffer& buffer, bool keepIdentity) {
       values_.Read(buffer, [&](int32_t field) { return field == values_.FieldOf(column); }));
   return SettleGlobalIdValue(buffer, values_.FieldOf(column), keepIdentity,
                              values_.Values()[column], settledGlobalId_);
+}
+
+HRESULT InsertCursor::WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole) {
+  whole = nullptr;
+  FdbClass* const owner = shape_.owner;
+  if (!owner || !shape_.table || !(owner->Tracking().enabled || owner->AttributeRules().enabled)) {
+    return S_OK;
+  }
+  IFields* const own = owner->Fields().all;
+  // Asked first of the buffer itself, which costs no query for an interface.
+  if (ObjectOf(&buffer, &IRowBuffer::get_Fields).Get() == own) return S_OK;
+  const IRowBufferStatePtr state(&buffer);
+  const IFieldsPtr fields = state ? ObjectOf(state, &IRowBufferState::get_RowFields)
+                                  : ObjectOf(&buffer, &IRowBuffer::get_Fields);
+  // A buffer of another class is marked by that class's rules, and passes over what this one
+  // lacks.
+  if (!fields || fields.Get() == own || !IsRowOf(buffer, shape_.table)) return S_OK;
+  // A value for a field that the class no longer has is refused, as it is on the other roads.
+  RETURN_IF_FAILED(RefuseValueForGoneField(*owner, IRowPtr(&buffer)));
+
+  IRowBufferPtr made;
+  RETURN_IF_FAILED(shape_.table->CreateRowBuffer(&made));
+  IFieldsPtr madeFields;
+  RETURN_IF_FAILED(made->get_Fields(&madeFields));
+  std::vector<int32_t> map;
+  RETURN_IF_FAILED(FdaCoreUtil::SetupFieldMap(fields, nullptr, madeFields, nullptr, map));
+  // A field that the buffer does not carry keeps the value that a new buffer gives it.
+  const IFieldsSubsetPtr subset(fields);
+  const int32_t* carried = nullptr;
+  if (subset && FAILED(subset->get_FieldMap(&carried))) carried = nullptr;
+  if (carried) {
+    for (int32_t& from : map) {
+      if (from >= 0 && carried[from] == -1) from = -1;
+    }
+  }
+  RETURN_IF_FAILED(FdaCoreUtil::CopyRowBuffer(&buffer, made, map));
+  // Each copied field is as set, or not, as it was in the buffer.
+  const IRowFieldChangesPtr changes(&buffer);
+  const IRowBufferChangeMarksPtr marks(made);
+  if (!marks) return E_NOINTERFACE;
+  RETURN_IF_FAILED(marks->put_AllFieldsChanged(VARIANT_FALSE));
+  for (int32_t index = 0; index < std::ssize(map); ++index) {
+    if (map[index] < 0) continue;
+    VARIANT_BOOL changed = VARIANT_TRUE;
+    if (changes) RETURN_IF_FAILED(changes->get_FieldChanged(map[index], &changed));
+    RETURN_IF_FAILED(marks->put_FieldChanged(index, changed));
+  }
+  // The global id settled for the row, which a buffer made before the class had the field lacks.
+  const int32_t globalIdField = owner->Fields().globalId.index;
+  if (globalIdColumn_ >= 0 && globalIdField >= 0 && !settledGlobalId_.empty()) {
+    RETURN_IF_FAILED(
+        IRowBufferImplPtr(made)->put_InternalGlobalID(globalIdField, settledGlobalId_));
+    RETURN_IF_FAILED(marks->put_FieldChanged(globalIdField, VARIANT_FALSE));
+  }
+  whole = std::move(made);
+  return S_OK;
 }
 
 HRESULT InsertCursor::TakeColumnsNow(IRowBuffer& buffer, bool keepIdentity, RowWriter*& writer,
@@ -268,6 +327,9 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
     }
   }
   if (globalIdColumn_ >= 0) RETURN_IF_FAILED(SettleGlobalId(*buffer, keepIdentity));
+  IRowBufferPtr whole;
+  RETURN_IF_FAILED(WholeBufferFor(*buffer, whole));
+  if (whole) buffer = whole.Get();
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorInsert(buffer, reserved));
   RETURN_IF_FAILED(values_.ReadWhole(*buffer));
   if (globalIdColumn_ >= 0 && values_.FieldOf(globalIdColumn_) < 0) {

@@ -60,6 +60,11 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
 
   HRESULT Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id);
   HRESULT SettleGlobalId(IRowBuffer& buffer, bool keepIdentity);
+  /// For a class that stamps its rows or runs rules on them, a buffer of the class whose fields are
+  /// not its own as they are now, such as one made before a field was added, may lack a field
+  /// that the insert sets. `whole` is then a new buffer of the class's fields with the buffer's
+  /// values, its ids settled, to be inserted in its place; otherwise it is null.
+  HRESULT WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole);
   /// For a buffer whose fields are not the cursor's own, or any once the table gained a global id
   /// column, whose values were read: a buffer made after a field was added, or renamed, carries
   /// it, and the table's columns as they are now take its value, as a cursor opened now would

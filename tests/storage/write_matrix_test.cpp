@@ -50,10 +50,10 @@ namespace {
 /// What a class has that runs when a row is written.
 enum Trait : unsigned {
   kNothing = 0,
-  kRule = 1,        // a calculation rule: Label = 'd' & Depth
-  kTracking = 2,    // editor tracking in four fields
-  kSubtypes = 4,    // subtypes, whose default code 1 gives Height 50
-  kComposite = 8,   // origin of a composite relationship to Parts
+  kRule = 1,       // calculation rules: Label = 'd' & Depth, and on inserts Note, on updates Remark
+  kTracking = 2,   // editor tracking in four fields
+  kSubtypes = 4,   // subtypes, whose default code 1 gives Height 50
+  kComposite = 8,  // origin of a composite relationship to Parts
   kNotifying = 16,  // origin of a relationship that notifies both ways
   kTable = 32,      // a table without shapes, whose buffered inserts storage may hold together
   kNotified = 64,   // destination of a relationship from Sources that notifies both ways
@@ -181,6 +181,8 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
                                      MakeField(u"Height", qeltFieldTypeInteger),
                                      MakeField(u"Depth", qeltFieldTypeInteger),
                                      MakeField(u"Label", qeltFieldTypeString),
+                                     MakeField(u"Note", qeltFieldTypeString),
+                                     MakeField(u"Remark", qeltFieldTypeString),
                                      MakeField(u"Creator", qeltFieldTypeString, {.length = 255}),
                                      MakeField(u"Created", qeltFieldTypeDate),
                                      MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
@@ -197,7 +199,11 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       table = ITablePtr(created);
     }
     classes_.push_back(table);
-    if (traits & kRule) AddRule(table);
+    if (traits & kRule) {
+      AddRule(table, u"Label", u"return 'd' + $feature.Depth", true, true);
+      AddRule(table, u"Note", u"return 'n' + $feature.Depth", true, false);
+      AddRule(table, u"Remark", u"return 'r' + $feature.Depth", false, true);
+    }
     if (traits & kTracking) {
       const IClassSchemaEdit4Ptr edit(table);
       Must(edit->put_CreatorFieldName(u"Creator"));
@@ -232,15 +238,16 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     }
   }
 
-  static void AddRule(ITable* table) {
+  static void AddRule(ITable* table, const char16_t* field, const char16_t* script, bool onInsert,
+                      bool onUpdate) {
     const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
     ASSERT_TRUE(rule);
-    rule->put_Name(u"Label");
+    rule->put_Name(field);
     rule->put_Type(qeltARTCalculation);
-    rule->put_FieldName(u"Label");
-    rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
-    rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE);
-    rule->put_ScriptExpression(u"return 'd' + $feature.Depth");
+    rule->put_FieldName(field);
+    rule->put_TriggeringEvent(qeltARTEInsert, ToVariantBool(onInsert));
+    rule->put_TriggeringEvent(qeltARTEUpdate, ToVariantBool(onUpdate));
+    rule->put_ScriptExpression(script);
     int32_t id = -1;
     Must(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
   }
@@ -271,6 +278,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     creationBefore_ =
         Sql("SELECT coalesce(Creator, 'NULL') || '/' || coalesce(Created, 'NULL') FROM " + name +
             where);
+    noteBefore_ = Sql("SELECT coalesce(Note, 'NULL') FROM " + name + where);
     return oid;
   }
 
@@ -509,9 +517,19 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
                       "$shapes\" WHERE id = " + std::to_string(oid)),
                   "0");
       }
+      EXPECT_EQ(test("coalesce(Note, 'NULL') || '/' || coalesce(Remark, 'NULL')"), "NULL/NULL");
     } else {
       EXPECT_EQ(test("Depth"), std::to_string(kDepth));
       EXPECT_EQ(test("Label"), traits & kRule ? "d7" : "NULL");
+      // A rule of inserts runs for every new row, and one of updates for every changed row; a
+      // searched write gives the rows what the buffer holds where no rule runs.
+      const bool ruled = traits & kRule;
+      const std::string note = isNew && ruled                   ? "n7"
+                               : isNew || way == Way::kSearched ? "NULL"
+                                                                : noteBefore_;
+      EXPECT_EQ(test("coalesce(Note, 'NULL')"), note) << "rule of inserts";
+      EXPECT_EQ(test("coalesce(Remark, 'NULL')"), !isNew && ruled ? "r7" : "NULL")
+          << "rule of updates";
     }
     if (traits & kSubtypes) {
       EXPECT_EQ(test("Kind || '/' || coalesce(Height, 'NULL')"), "1/50");
@@ -589,6 +607,8 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
   std::string globalIdBefore_;
   /// Who created that row and when, "creator/created".
   std::string creationBefore_;
+  /// What that row's rule of inserts gave it.
+  std::string noteBefore_;
   /// The global id of the source that that row was related to.
   std::string sourceBefore_;
 };

@@ -5,6 +5,7 @@
 
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/rows/row_write_scope.h"
 #include "morvath/core/server/server_environment.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/editing/class_events.h"
@@ -104,6 +105,9 @@ HRESULT RunImmediateRules(FdbClass& table, IRow* row, qeltAttributeRuleTriggerin
 
 HRESULT PrepareCursorWrite(FdbClass& table, IRowBuffer* buffer,
                            qeltAttributeRuleTriggeringEvent event) {
+  // What runs here is part of the write. A row that a flush writes was stored before, and its rules
+  // ran then: the stamp is not a change after that store, which would have them run once more.
+  const RowWriteScope write(buffer);
   const HRESULT stamped = StampBuffer(table, buffer, event == qeltARTEInsert);
   if (!table.AttributeRules().enabled || table.EditState().insertingBlankRow) return stamped;
   const IRowPtr row(buffer);

@@ -241,10 +241,6 @@ bool FdbClass::IsNetworkFeatureClass() const {
          (type == qeltFTSimpleJunction || type == qeltFTSimpleEdge || type == qeltFTComplexEdge);
 }
 
-bool FdbClass::ObjectPoolingEnabled() const {
-  return spatialCache_->active || editState_->beingEdited || editState_->beingUpdated;
-}
-
 bool FdbClass::IsBeingFlushed() const { return pending_->IsBeingFlushed(); }
 
 bool FdbClass::UsesItemCatalog() {

@@ -39,6 +39,8 @@
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/class_identity.h"
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/schema/schema_locks.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/connection_point.h"
@@ -53,7 +55,6 @@ class AttributeRuleSet;
 class ClassCapabilities;
 class ClassContingentValues;
 class ClassDefaultValues;
-class ClassEditState;
 class ClassEditorTracking;
 class ClassExtensions;
 class ClassMetadata;
@@ -69,7 +70,6 @@ class SpatialProperties;
 class Subtypes;
 struct ClassAttachments;
 struct ClassMembership;
-struct ClassSpatialCache;
 
 /// Interfaces are looked up in this order, so those of the per-row paths come first.
 using FdbClassInterfaces = Implements<
@@ -270,7 +270,10 @@ class FdbClass : public FdbClassInterfaces {
   /// The schema of such a database can't be edited.
   bool IsOfflineMobileVornast();
   bool IsNetworkFeatureClass() const;
-  bool ObjectPoolingEnabled() const;
+  /// Inline, since storage's cursors ask it of every row they read or write.
+  bool ObjectPoolingEnabled() const {
+    return spatialCache_->active || editState_->beingEdited || editState_->beingUpdated;
+  }
   bool IsBeingFlushed() const;
 
   /// Chains `code` under `iid`, described by the name of the class.

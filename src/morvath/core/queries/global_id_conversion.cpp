@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/table.h"
@@ -30,6 +31,8 @@ namespace {
 struct Conversion {
   IClassImplPtr classImpl;
   String globalIdField;
+  /// The global-id field's name as the table's SQL spells it.
+  String globalIdQueryName;
   IQueryFilterPtr filter;
 };
 
@@ -68,6 +71,7 @@ HRESULT Prepare(ITable* table, IQueryFilter* filter, const char16_t* fieldName, 
   if (!conversion.classImpl) return kErrorTableNoGlobalIdField;
   RETURN_IF_FAILED(
       FindGlobalIdField(table, conversion.classImpl, fieldName, conversion.globalIdField));
+  conversion.globalIdQueryName = FdaCoreUtil::QueryFieldNameOf(table, conversion.globalIdField);
   conversion.filter =
       filter ? IQueryFilterPtr(filter) : CreateObject<IQueryFilter>(kQueryFilterClass);
   return conversion.filter ? S_OK : E_UNEXPECTED;
@@ -201,7 +205,7 @@ HRESULT QueryGlobalIDsUsingObjectIDs(ITable* table, IQueryFilter* filter, const 
 
   IQueryFilter* query = conversion.filter;
   FilterRestorer restorer(query);
-  RETURN_IF_FAILED(query->put_SubFields(conversion.globalIdField));
+  RETURN_IF_FAILED(query->put_SubFields(conversion.globalIdQueryName));
   const IQueryFilterIDSetPtr constraint(query);
   if (!constraint) return E_UNEXPECTED;
   RETURN_IF_FAILED(constraint->putref_FIDSet(objectIds));
@@ -243,11 +247,11 @@ HRESULT QueryObjectIDsUsingGlobalIDs(ITable* table, IQueryFilter* filter, const 
   table->get_OIDFieldName(&oidName);
   if (oidName.empty()) return E_UNEXPECTED;
   IQueryFilter* query = conversion.filter;
-  RETURN_IF_FAILED(query->put_SubFields(oidName));
+  RETURN_IF_FAILED(query->put_SubFields(FdaCoreUtil::QueryFieldNameOf(table, oidName.View())));
   if (!IQueryFilterIDSetPtr(query)) return E_UNEXPECTED;
   objectIds->Reset();
 
-  const TextView field = conversion.globalIdField;
+  const TextView field = conversion.globalIdQueryName;
   if (allowBindCursors) {
     if (const ITableBindCursorPtr binder{table}) {
       HRESULT result = QueryObjectIDsWithBindCursor(binder, query, field, globalIds, objectIds,

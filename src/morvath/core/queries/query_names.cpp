@@ -7,6 +7,7 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/model/values/enum_bstr.h"
 #include "morvath/model/values/value_arrays.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace.h"
@@ -97,6 +98,16 @@ HRESULT CheckQueryFieldName(ISQLSyntax* syntax, String& name, bool checkReserved
   const bool misread =
       (checkReservedWords && IsReservedWord(syntax, name)) || HasForbiddenCharacter(syntax, name);
   return misread ? AddDelimitersToIdentifier(syntax, name) : S_OK;
+}
+
+String QueryFieldNameOf(IUnknown* table, TextView fieldName) {
+  String name(fieldName);
+  const IDatasetPtr dataset(table);
+  IWorkspacePtr workspace;
+  if (!dataset || FAILED(dataset->get_Workspace(&workspace))) return name;
+  const ISQLSyntaxPtr syntax(workspace);
+  if (syntax && FAILED(CheckQueryFieldName(syntax, name, true))) return String(fieldName);
+  return name;
 }
 
 HRESULT GetQueryTableName(IWorkspace* workspace, TextView tableName, BSTR* queryName) {

@@ -10,6 +10,7 @@ namespace morvath {
 struct ILongArray;
 struct ISQLSyntax;
 struct IStringArray;
+struct IUnknown;
 struct IVariantArray;
 struct IWorkspace;
 
@@ -20,6 +21,11 @@ namespace FdaCoreUtil {
 HRESULT AddDelimitersToIdentifier(ISQLSyntax* syntax, String& name);
 /// Delimits one part of a name if the database would misread it.
 HRESULT CheckQueryFieldName(ISQLSyntax* syntax, String& name, bool checkReservedWords);
+
+/// The name of a field of `table` as the SQL of the table's workspace must spell it: bare where
+/// the database reads it as it stands, else between the dialect's delimiters. As given when the
+/// table's workspace does not describe its SQL.
+String QueryFieldNameOf(IUnknown* table, TextView fieldName);
 
 /// Takes a missing database and owner from the connection. A table whose name starts with "%" is
 /// a query, and comes back as it is.

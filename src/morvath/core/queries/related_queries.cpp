@@ -7,6 +7,7 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/queries/sql_literals.h"
 #include "morvath/core/queries/where_clauses.h"
 #include "morvath/core/values/lists.h"
@@ -64,7 +65,8 @@ HRESULT AppendKey(IRow& row, int32_t keyIndex, std::vector<String>& keys) {
 /// Sorted, and each once.
 HRESULT ReadKeys(const Side& side, IFIDSet* ids, std::vector<String>& keys) {
   IQueryFilterPtr filter;
-  RETURN_IF_FAILED(MakeFilter({}, side.key, ids, filter));
+  RETURN_IF_FAILED(
+      MakeFilter({}, FdaCoreUtil::QueryFieldNameOf(side.table, side.key), ids, filter));
   ICursorPtr cursor;
   RETURN_IF_FAILED(side.table->Search(filter, VARIANT_TRUE, &cursor));
   int32_t keyIndex = -1;
@@ -77,12 +79,16 @@ HRESULT ReadKeys(const Side& side, IFIDSet* ids, std::vector<String>& keys) {
   return S_OK;
 }
 
-HRESULT GetFieldName(ITable& table, int32_t index, BString& name) {
+/// As the table's SQL spells it.
+HRESULT GetFieldName(ITable& table, int32_t index, String& name) {
   IFieldsPtr fields;
   RETURN_IF_FAILED(table.get_Fields(&fields));
   IFieldPtr field;
   RETURN_IF_FAILED(fields->get_Field(index, &field));
-  return field->get_Name(&name);
+  BString bare;
+  RETURN_IF_FAILED(field->get_Name(&bare));
+  name = FdaCoreUtil::QueryFieldNameOf(&table, bare.View());
+  return S_OK;
 }
 
 /// The text goes into SQL as it stands, so it must be a number and nothing else.
@@ -97,7 +103,7 @@ class AttachmentConditions {
   AttachmentConditions(ITable& table, TextView first) : table_(table), conditions_{first} {}
 
   HRESULT AddRange(int32_t index, TextView minimum, TextView maximum) {
-    BString field;
+    String field;
     RETURN_IF_FAILED(GetFieldName(table_, index, field));
     if (!IsBound(minimum)) return S_OK;
     conditions_.insert(field + u" >= " + minimum);
@@ -106,14 +112,15 @@ class AttachmentConditions {
   }
 
   HRESULT AddValue(int32_t index, TextView value) {
-    BString field;
+    String field;
     RETURN_IF_FAILED(GetFieldName(table_, index, field));
     if (!value.empty()) conditions_.insert(field + u" = " + StringLiteral(value));
     return S_OK;
   }
 
   HRESULT AddList(int32_t index, IStringArray* list) {
-    BString field, anyOf;
+    String field;
+    BString anyOf;
     RETURN_IF_FAILED(GetFieldName(table_, index, field));
     std::vector<String> values;
     RETURN_IF_FAILED(ReadAll(list, values));
@@ -160,8 +167,9 @@ HRESULT QueryRelatedUsingObjectIDs(IRelationshipClass* relationshipClass, IFIDSe
   std::vector<String> keys;
   RETURN_IF_FAILED(ReadKeys(given, ids, keys));
   BString condition;
-  RETURN_IF_FAILED(GetInClauseWithStrings(
-      related.key, keys, GetNationalStringPrefix(related.table, related.key), &condition));
+  RETURN_IF_FAILED(GetInClauseWithStrings(FdaCoreUtil::QueryFieldNameOf(related.table, related.key),
+                                          keys, GetNationalStringPrefix(related.table, related.key),
+                                          &condition));
   IQueryFilterPtr filter;
   RETURN_IF_FAILED(
       MakeFilter(keys.empty() ? kNoRow : condition.View(), subFields, nullptr, filter));

@@ -1,5 +1,6 @@
 #include "morvath/core/queries/table_probes.h"
 
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/classes/table.h"
@@ -28,7 +29,8 @@ HRESULT QueryExtremeOID(ITable* table, bool largest, ICursor** cursor) {
   RETURN_IF_FAILED(features->CreateQueryDef(&query));
 
   const String name = NameOf(dataset);
-  const String column = TextOf(table, &ITable::get_OIDFieldName);
+  const String column =
+      FdaCoreUtil::QueryFieldNameOf(table, TextOf(table, &ITable::get_OIDFieldName));
   const String extreme = Format(largest ? u"MAX(%s)" : u"MIN(%s)", column);
   RETURN_IF_FAILED(query->put_Tables(name));
   if (IsFileKIVWorkspace(workspace)) {

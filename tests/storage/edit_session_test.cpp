@@ -1769,5 +1769,97 @@ TEST_F(EditSession, AFullCacheFollowsWhatAnUndoOrARedoBringsBackOrTakesAway) {
   ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->EmptyCache());
 }
 
+/// Passes every step to the class's own edit-session object but tells nothing of what an undo or
+/// a redo changed.
+class UndescribingEditSession final : public Implements<IClassEditSession> {
+ public:
+  explicit UndescribingEditSession(IClassEditSessionPtr inner) : inner_(std::move(inner)) {}
+
+  HRESULT InitEditSession(ITable* table) override { return inner_->InitEditSession(table); }
+  HRESULT StartEditing(VARIANT_BOOL undo) override { return inner_->StartEditing(undo); }
+  HRESULT StopEditing(VARIANT_BOOL save) override { return inner_->StopEditing(save); }
+  HRESULT StartEditOperation() override { return inner_->StartEditOperation(); }
+  HRESULT StopEditOperation() override { return inner_->StopEditOperation(); }
+  HRESULT AbortEditOperation() override { return inner_->AbortEditOperation(); }
+  HRESULT HasUndos(VARIANT_BOOL* has) override { return inner_->HasUndos(has); }
+  HRESULT UndoEditOperation() override { return inner_->UndoEditOperation(); }
+  HRESULT HasRedos(VARIANT_BOOL* has) override { return inner_->HasRedos(has); }
+  HRESULT RedoEditOperation() override { return inner_->RedoEditOperation(); }
+  HRESULT DisableUndoRedo() override { return inner_->DisableUndoRedo(); }
+  HRESULT EnableUndoRedo() override { return inner_->EnableUndoRedo(); }
+  HRESULT FilterOriginalRows(IFIDSet* ids) override { return inner_->FilterOriginalRows(ids); }
+
+ private:
+  IClassEditSessionPtr inner_;
+};
+
+// A full cache and the pool keep the rows that an undo or a redo left alone only when the class's
+// edit-session object tells which rows it changed. Without that description, and for a class
+// edited with no edit-session object at all, both are dropped whole; the class without an object
+// still answers for the session, and has no description to give.
+TEST_F(EditSession, AnUndoThatNoOneDescribesDropsEveryRowTheClassHolds) {
+  const ISpatialCacheManagerImplPtr cache(wells_);
+  const auto cacheIsFull = [&] {
+    return FlagOf(ICachedClassImplPtr(wells_), &ICachedClassImpl::get_CacheIsFull);
+  };
+  ClassEditState& state = ImplementationOf<FdbClass>(wells_.Get())->EditState();
+  for (const bool withObject : {true, false}) {
+    SCOPED_TRACE(withObject ? "undescribing object" : "no object");
+    ASSERT_OK(cache->FillCache(MakeEnvelope({-180, -90, 180, 90}, reference_), nullptr));
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    const IClassEditSessionPtr own = state.session;
+    const ITablePtr ownTable = state.sessionTable;
+    const ITableWritePtr ownWriter = state.sessionWriter;
+    if (withObject) {
+      state.session = MakeObject<UndescribingEditSession>(own);
+    } else {
+      state.session.Reset();
+      state.sessionTable.Reset();
+      state.sessionWriter.Reset();
+    }
+    const IDatasetEditImplPtr edit(wells_);
+    IRowPtr held;
+    ASSERT_OK(wells_->GetRow(2, &held));
+    Operation([&] { Change(wells_, 1, 11); });
+    ASSERT_TRUE(cacheIsFull());
+    ASSERT_OK(edit_->UndoEditOperation());
+    EXPECT_FALSE(cacheIsFull());
+    IRowPtr again;
+    ASSERT_OK(wells_->GetRow(2, &again));
+    EXPECT_FALSE(IsSameObject(again, held));
+    if (withObject) {
+      ASSERT_OK(wells_->GetRow(1, &again));
+      EXPECT_EQ(ValueNamed(again, u"Value").AsInt32(), 10);
+    } else {
+      for (auto has : {&IDatasetEditImpl::HasUndos, &IDatasetEditImpl::HasRedos}) {
+        VARIANT_BOOL answer = VARIANT_FALSE;
+        EXPECT_OK((*edit.*has)(&answer));
+        EXPECT_EQ(answer, VARIANT_TRUE);
+      }
+      ASSERT_OK(edit->RedoEditOperation());
+      ASSERT_OK(wells_->GetRow(2, &held));
+      ASSERT_OK(edit->RedoEditOperation());
+      ASSERT_OK(wells_->GetRow(2, &again));
+      EXPECT_FALSE(IsSameObject(again, held));
+      EXPECT_OK(edit->DisableUndoRedo());
+      EXPECT_OK(edit->EnableUndoRedo());
+      const ILastUndoRedoInfoPtr info(wells_);
+      VARIANT_BOOL active = VARIANT_TRUE;
+      EXPECT_EQ(info->GetUndoRedoInfoActive(&active), kErrorNotEditing);
+      EXPECT_EQ(active, VARIANT_FALSE);
+      int64_t count = -1;
+      EXPECT_EQ(info->GetUpdateCount(&count), kErrorNotEditing);
+      EXPECT_EQ(count, 0);
+      EXPECT_EQ(info->GetDeleteOIDS(0, nullptr), kErrorNotEditing);
+    }
+    state.session = own;
+    state.sessionTable = ownTable;
+    state.sessionWriter = ownWriter;
+    ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+    ASSERT_OK(cache->EmptyCache());
+  }
+  ExpectStored();
+}
+
 }  // namespace
 }  // namespace morvath

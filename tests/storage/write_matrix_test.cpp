@@ -183,6 +183,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
                                      MakeField(u"Label", qeltFieldTypeString),
                                      MakeField(u"Note", qeltFieldTypeString),
                                      MakeField(u"Remark", qeltFieldTypeString),
+                                     MakeField(u"Runs", qeltFieldTypeInteger),
                                      MakeField(u"Creator", qeltFieldTypeString, {.length = 255}),
                                      MakeField(u"Created", qeltFieldTypeDate),
                                      MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
@@ -203,6 +204,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       AddRule(table, u"Label", u"return 'd' + $feature.Depth", true, true);
       AddRule(table, u"Note", u"return 'n' + $feature.Depth", true, false);
       AddRule(table, u"Remark", u"return 'r' + $feature.Depth", false, true);
+      AddRule(table, u"Runs", u"return ($feature.Runs || 0) + 1", true, true);
     }
     if (traits & kTracking) {
       const IClassSchemaEdit4Ptr edit(table);
@@ -279,6 +281,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
         Sql("SELECT coalesce(Creator, 'NULL') || '/' || coalesce(Created, 'NULL') FROM " + name +
             where);
     noteBefore_ = Sql("SELECT coalesce(Note, 'NULL') FROM " + name + where);
+    runsBefore_ = Sql("SELECT coalesce(Runs, 0) FROM " + name + where);
     return oid;
   }
 
@@ -530,6 +533,14 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       EXPECT_EQ(test("coalesce(Note, 'NULL')"), note) << "rule of inserts";
       EXPECT_EQ(test("coalesce(Remark, 'NULL')"), !isNew && ruled ? "r7" : "NULL")
           << "rule of updates";
+      // Each write runs the rules once. An insert cursor's rows count from what the buffer held,
+      // which the rules of the last row may have set.
+      if (way == Way::kCreateRow || !isNew) {
+        const int64_t runs = !ruled                           ? 0
+                             : isNew || way == Way::kSearched ? 1
+                                                              : std::stoll(runsBefore_) + 1;
+        EXPECT_EQ(test("coalesce(Runs, 0)"), std::to_string(runs)) << "runs of the rules";
+      }
     }
     if (traits & kSubtypes) {
       EXPECT_EQ(test("Kind || '/' || coalesce(Height, 'NULL')"), "1/50");
@@ -607,8 +618,9 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
   std::string globalIdBefore_;
   /// Who created that row and when, "creator/created".
   std::string creationBefore_;
-  /// What that row's rule of inserts gave it.
+  /// What that row's rule of inserts gave it, and how often its rules ran.
   std::string noteBefore_;
+  std::string runsBefore_;
   /// The global id of the source that that row was related to.
   std::string sourceBefore_;
 };

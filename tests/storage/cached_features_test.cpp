@@ -315,6 +315,65 @@ TEST_F(CachedFeatures, HoldNoRowThatACursorFromBeforeAnAddedFieldWrites) {
   ASSERT_OK(Cache()->EmptyCache());
 }
 
+// A feature fetched before one field was deleted and another added has as many fields as its
+// class, at other places. Stored alone or in a set while the cache, filled since, is full, it is
+// not taken into the cache by the places of its fields: a search finds what storage holds, in
+// rows of the class's fields.
+TEST(CachedFeaturesOfAnOlderLayout,
+     AnswerWhatStorageHoldsOnceAFeatureOfTheFieldsAsTheyWereIsStored) {
+  for (const bool inASet : {false, true}) {
+    SCOPED_TRACE(inASet ? "in a set" : "alone");
+    TempWorkspace workspace;
+    const ISpatialReferencePtr reference = MakeSpatialReference(4326);
+    IFeatureClassPtr wells;
+    ASSERT_OK(workspace.Features()->CreateFeatureClass(
+        u"Wells",
+        MakeFields(
+            {MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", qeltGeometryPoint, reference),
+             MakeField(u"Extra", qeltFieldTypeInteger), MakeField(u"Count", qeltFieldTypeInteger),
+             MakeField(u"Height", qeltFieldTypeInteger)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+    IFeaturePtr created;
+    ASSERT_OK(wells->CreateFeature(&created));
+    ASSERT_OK(created->putref_Shape(MakePoint(1, 1, reference)));
+    ASSERT_OK(PutValueNamed(created, u"Count", Variant(1)));
+    ASSERT_OK(PutValueNamed(created, u"Height", Variant(10)));
+    ASSERT_OK(created->Store());
+
+    const ITablePtr table(wells);
+    IRowPtr old;
+    ASSERT_OK(table->GetRow(1, &old));
+    ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Extra")));
+    ASSERT_OK(table->AddField(MakeField(u"Depth", qeltFieldTypeInteger)));
+    const ISpatialCacheManagerImplPtr cache(wells);
+    ASSERT_OK(cache->FillCache(MakeEnvelope({0, 0, 10, 10}, reference), nullptr));
+    ASSERT_OK(PutValueNamed(old, u"Count", Variant(2)));
+    ASSERT_OK(PutValueNamed(old, u"Height", Variant(20)));
+    ASSERT_OK(inASet ? ITableWrite2Ptr(table)->WriteRows(MakeSet(std::vector<IRowPtr>{old}))
+                     : old->Store());
+
+    EXPECT_EQ(workspace.PlainSql("SELECT Count, Height, coalesce(Depth, 'NULL') FROM Wells"),
+              "2|20|NULL");
+    ICursorPtr found;
+    ASSERT_OK(
+        table->Search(MakeSpatialFilter(MakeBox({0, 0, 6, 6}, reference), qeltSpatialRelIntersects),
+                      VARIANT_FALSE, &found));
+    const IFieldsPtr fields = ObjectOf(table, &ITable::get_Fields);
+    std::string values;
+    ASSERT_OK(ForEachRow(found, [&](IRow* row) -> HRESULT {
+      for (const char16_t* name : {u"Count", u"Height", u"Depth"}) {
+        Variant value;
+        RETURN_IF_FAILED(row->get_Value(IndexOfField(fields, name), &value));
+        values += (values.empty() ? "" : "|") +
+                  (value.vt == VT_NULL ? std::string("NULL") : std::to_string(value.AsInt64()));
+      }
+      return S_OK;
+    }));
+    EXPECT_EQ(values, "2|20|NULL");
+    ASSERT_OK(cache->EmptyCache());
+  }
+}
+
 TEST_F(CachedFeatures, FetchPooledRowsByTheirIds) {
   ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
   IRowPtr first, second;

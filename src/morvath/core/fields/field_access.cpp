@@ -40,4 +40,14 @@ int32_t IndexOfFirstField(IFields* fields, qeltFieldType type) {
   return -1;
 }
 
+bool HaveSameFieldNames(IFields* a, IFields* b) {
+  if (a == b) return true;
+  const int32_t count = FieldCountOf(a);
+  if (count != FieldCountOf(b)) return false;
+  for (int32_t index = 0; index < count; ++index) {
+    if (NameOf(FieldAt(a, index)) != NameOf(FieldAt(b, index))) return false;
+  }
+  return true;
+}
+
 }  // namespace morvath

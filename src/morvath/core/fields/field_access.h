@@ -27,6 +27,10 @@ std::vector<IFieldPtr> FieldList(IFields* fields);
 int32_t IndexOfField(IFields* fields, TextView name);
 int32_t IndexOfFirstField(IFields* fields, qeltFieldType type);
 
+/// Whether the two hold fields of the same names in the same order, as the fields of a class do
+/// before and after a change that adds or deletes none.
+bool HaveSameFieldNames(IFields* a, IFields* b);
+
 /// Calls `visit(index, field)` for each field, under the rules of for_each.h.
 template <class Visit>
 HRESULT ForEachField(IFields* fields, Visit visit) {

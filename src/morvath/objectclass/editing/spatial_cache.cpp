@@ -55,10 +55,11 @@ bool ClassSpatialCache::IsFull() const {
 void ClassSpatialCache::Mirror(IRow* row, bool deleted, FdbClass& owner) const {
   const IFeaturePtr feature(row);
   if (!feature) return;
-  // A row of some of the fields counts them all, as its class has them.
-  if (!deleted &&
-      (FieldCountOf(ObjectOf(row, &IRow::get_Fields)) != FieldCountOf(owner.Fields().all) ||
-       IsInAnotherCoordinateSystem(feature, owner.Spatial().spatialReference))) {
+  // A row of some of the fields counts them all, as its class has them; one made for the fields
+  // as they were before one was added or deleted holds them at places of their own, which the
+  // cache, copying by place, can't follow, even when it has as many.
+  if (!deleted && (!HaveSameFieldNames(ObjectOf(row, &IRow::get_Fields), owner.Fields().all) ||
+                   IsInAnotherCoordinateSystem(feature, owner.Spatial().spatialReference))) {
     features->Clear();
     return;
   }

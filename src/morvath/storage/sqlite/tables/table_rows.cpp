@@ -182,18 +182,11 @@ bool SameUnits(TextView a, TextView b) {
 bool NeedsWholeRowWrite(FdbClass& table, IRow* row) {
   const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
   if (!fields) return false;
-  IFields* own = table.Fields().all;
-  const int32_t count = FieldCountOf(fields);
-  if (fields.Get() != own) {
-    if (count != FieldCountOf(own)) return true;
-    for (int32_t index = 0; index < count; ++index) {
-      if (NameOf(FieldAt(fields, index)) != NameOf(FieldAt(own, index))) return true;
-    }
-  }
+  if (!HaveSameFieldNames(fields, table.Fields().all)) return true;
   const IFieldsSubsetPtr subset(fields);
   const int32_t* map = nullptr;
   if (!subset || FAILED(subset->get_FieldMap(&map)) || !map) return false;
-  return std::any_of(map, map + count, [](int32_t record) { return record == -1; });
+  return std::any_of(map, map + FieldCountOf(fields), [](int32_t record) { return record == -1; });
 }
 
 }  // namespace

@@ -394,5 +394,59 @@ TEST(SchemaChangeStamps, AFeatureBufferMadeBeforeAFieldChangeKeepsItsIdsAndShape
   }
 }
 
+// A row fetched before the editor field was added, or with some fields only, given to an update
+// cursor opened since in place of its own row: the update stamps its editor and writes what the
+// row changed, and no other field, at once or in an edit operation.
+TEST(SchemaChangeStamps, ARowGivenToAnUpdateCursorInPlaceOfItsOwnIsStamped) {
+  for (const bool fetchedWhole : {true, false}) {
+    for (const bool recycling : {false, true}) {
+      for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+        SCOPED_TRACE(std::string(fetchedWhole ? "whole before the editor" : "some fields") +
+                     (recycling ? ", recycling, " : ", not recycling, ") + NameOf(mode));
+        TempWorkspace workspace(SchemaForm::kCatalog);
+        const ITablePtr table = workspace.CreateTable(
+            u"Parcels",
+            {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+             MakeField(u"Note", qeltFieldTypeString)},
+            kObjectClass);
+        InsertRow(table, {{u"Owner", u"Ann"}, {u"Note", u"first"}});
+        IRowPtr given;
+        if (fetchedWhole) {
+          ASSERT_OK(table->GetRow(1, &given));
+        }
+        ASSERT_OK(table->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+        ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+        if (!fetchedWhole) {
+          ICursorPtr cursor;
+          ASSERT_OK(
+              table->Search(MakeQueryFilter(u"OBJECTID = 1", u"Owner"), VARIANT_FALSE, &cursor));
+          ASSERT_EQ(cursor->NextRow(&given), S_OK);
+        }
+        workspace.PlainSql("UPDATE Parcels SET Note = 'second'");
+        ASSERT_OK(PutValueNamed(given, u"Owner", Variant(u"Bob")));
+
+        const auto edit = workspace.As<IWorkspaceEdit2>();
+        if (mode == Mode::kOperation) {
+          ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+          ASSERT_OK(edit->StartEditOperation());
+        }
+        {
+          ICursorPtr cursor;
+          ASSERT_OK(table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+          IRowPtr own;
+          ASSERT_EQ(cursor->NextRow(&own), S_OK);
+          ASSERT_OK(cursor->UpdateRow(given));
+        }
+        if (mode == Mode::kOperation) {
+          ASSERT_OK(edit->StopEditOperation());
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
+        EXPECT_EQ(workspace.PlainSql("SELECT Owner, Note, Editor = upper(Editor) FROM Parcels"),
+                  "Bob|second|1");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -16,6 +16,8 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/attribute_rule_set.h"
+#include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
 
 namespace morvath::sqlite {
@@ -174,6 +176,41 @@ HRESULT UpdateCursor::ReadChanges(IRow& row, const PlainRow* ours) {
   });
 }
 
+HRESULT UpdateCursor::WholeRowFor(IRow& row, IRowPtr& whole) {
+  whole = nullptr;
+  FdbClass* const owner = shape_.owner;
+  if (!owner || !(owner->Tracking().enabled || owner->AttributeRules().enabled)) return S_OK;
+  IFields* const own = owner->Fields().all;
+  if (ObjectOf(&row, &IRow::get_Fields).Get() == own || !shape_.IsWholeNow() || !row_ ||
+      !IsSameObject(ObjectOf(&row, &IRow::get_Table), shape_.table)) {
+    return S_OK;
+  }
+  const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(&row), &IRowBufferState::get_RowFields);
+  if (!fields || fields.Get() == own) return S_OK;
+
+  const int32_t* carried = nullptr;
+  if (const IFieldsSubsetPtr subset{fields}) RETURN_IF_FAILED(subset->get_FieldMap(&carried));
+  // As the update would take them: of another object for the current row, the changed values;
+  // of any other, all that it carries.
+  const IRowChangeStatePtr changes(StandsForCurrentId(&row) ? &row : nullptr);
+  const IRowBufferImplPtr unchecked(row_);
+  if (!unchecked) return S_OK;
+  const int32_t oidIndex = owner->Fields().oid.index;
+  RETURN_IF_FAILED(ForEachField(own, [&](int32_t index, IField* field) -> HRESULT {
+    if (index == oidIndex) return S_OK;
+    const int32_t from = IndexOfField(fields, NameOf(field));
+    if (from < 0 || (carried && carried[from] == -1)) return S_OK;
+    int32_t state = kFieldChanged;
+    if (changes) RETURN_IF_FAILED(changes->get_FieldChangeState(from, &state));
+    if (state == kFieldUnchanged) return S_OK;
+    Variant value;
+    RETURN_IF_FAILED(row.get_Value(from, &value));
+    return unchecked->put_InternalValue(index, value);
+  }));
+  whole = row_;
+  return S_OK;
+}
+
 HRESULT UpdateCursor::RefuseValueWithoutColumn(IRow& row) const {
   if (!IsSameObject(ObjectOf(&row, &IRow::get_Table), shape_.table)) return S_OK;
   IFields* const fields = values_.MatchedFields();
@@ -195,9 +232,15 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid());
   const int64_t id = *currentId_;
-  PlainRow* const ours = OwnRow(row);
+  PlainRow* ours = OwnRow(row);
   // The cursor's own row has its columns, which storage refuses when one of them is gone.
   if (!ours) RETURN_IF_FAILED(RefuseValueForGoneFieldOf(shape_, *row));
+  IRowPtr whole;
+  if (!ours) RETURN_IF_FAILED(WholeRowFor(*row, whole));
+  if (whole) {
+    row = whole.Get();
+    ours = OwnRow(row);
+  }
   const FreshEvaluation fresh = ours ? FreshEvaluation(*ours) : FreshEvaluation(row);
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
 

@@ -50,6 +50,12 @@ class UpdateCursor final : public ReadCursor {
   /// change marks can be read in place; null for any other object, which is asked through its
   /// interfaces.
   PlainRow* OwnRow(IRow* row);
+  /// For a class that stamps its rows or runs rules on them, `row` may be another object of the
+  /// class whose fields are not its own as they are now, such as one fetched before a field was
+  /// added, and lack a field that the update sets. When the cursor's rows carry every field as
+  /// they are now, the values that the update would take of `row` are given to the current row,
+  /// which `whole` then is, to be written in its place; otherwise `whole` is null.
+  HRESULT WholeRowFor(IRow& row, IRowPtr& whole);
   /// Takes the values of `row` that the update writes: of the current row, or another object for
   /// it, those that changed; of any other object, all.
   HRESULT ReadChanges(IRow& row, const PlainRow* ours);

@@ -10,9 +10,12 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/point.h"
@@ -21,6 +24,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
+#include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -445,6 +449,41 @@ TEST(SchemaChangeStamps, ARowGivenToAnUpdateCursorInPlaceOfItsOwnIsStamped) {
                   "Bob|second|1");
       }
     }
+  }
+}
+
+// A calculation rule on a field added after the buffer was made sets that field of the row that
+// the buffer inserts, as it does for a buffer made since.
+TEST(SchemaChangeStamps, ARuleSetsAFieldAddedAfterTheBufferThatItInserts) {
+  for (const bool buffered : {false, true}) {
+    SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+    TempWorkspace workspace(SchemaForm::kCatalog);
+    const ITablePtr table = workspace.CreateTable(
+        u"Parcels",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"Depth", qeltFieldTypeInteger)},
+        kObjectClass);
+    IRowBufferPtr buffer;
+    ASSERT_OK(table->CreateRowBuffer(&buffer));
+    ASSERT_OK(table->AddField(MakeField(u"Label", qeltFieldTypeString)));
+    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    ASSERT_TRUE(rule);
+    ASSERT_OK(rule->put_Name(u"Label"));
+    ASSERT_OK(rule->put_Type(qeltARTCalculation));
+    ASSERT_OK(rule->put_FieldName(u"Label"));
+    ASSERT_OK(rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE));
+    ASSERT_OK(rule->put_ScriptExpression(u"return 'd' + $feature.Depth"));
+    int32_t id = -1;
+    ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+    ASSERT_OK(PutValueNamed(buffer, u"Depth", Variant(7)));
+    {
+      ICursorPtr cursor;
+      ASSERT_OK(table->Insert(buffered ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+      Variant oid;
+      ASSERT_OK(cursor->InsertRow(buffer, &oid));
+      ASSERT_OK(cursor->Flush());
+    }
+    EXPECT_EQ(workspace.PlainSql("SELECT Depth, Label, length(GlobalID) FROM Parcels"), "7|d7|38");
   }
 }
 

@@ -1522,11 +1522,12 @@ TEST_F(EditSession, AClassThatFailsToStartKeepsNoSession) {
   ExpectStored();
 }
 
-/// Passes every step to the class's own edit-session object, but fails to take back or redo an
-/// operation when told to.
-class FailingEditSession final : public Implements<IClassEditSession> {
+/// Passes every step to the class's own edit-session object, and so tells nothing of what an undo
+/// or a redo changed; when `failing`, it fails to take back or redo an operation when told to.
+class WrappedEditSession final : public Implements<IClassEditSession> {
  public:
-  explicit FailingEditSession(IClassEditSessionPtr inner) : inner_(std::move(inner)) {}
+  WrappedEditSession(IClassEditSessionPtr inner, bool failing)
+      : inner_(std::move(inner)), failing_(failing) {}
 
   HRESULT InitEditSession(ITable* table) override { return inner_->InitEditSession(table); }
   HRESULT StartEditing(VARIANT_BOOL undo) override { return inner_->StartEditing(undo); }
@@ -1543,8 +1544,9 @@ class FailingEditSession final : public Implements<IClassEditSession> {
   HRESULT FilterOriginalRows(IFIDSet* ids) override { return inner_->FilterOriginalRows(ids); }
 
  private:
-  static HRESULT Fail(HRESULT) { return E_UNEXPECTED; }
+  HRESULT Fail(HRESULT result) const { return failing_ ? E_UNEXPECTED : result; }
   IClassEditSessionPtr inner_;
+  bool failing_;
 };
 
 // Whichever class fails to follow an abort, undo or redo, no class keeps rows that disagree with
@@ -1555,7 +1557,7 @@ TEST_F(EditSession, AClassThatFailsToFollowAStepLeavesNoStaleRows) {
     SCOPED_TRACE(failing == parcels_ ? "parcels fail" : "wells fail");
     ClassEditState& state = ImplementationOf<FdbClass>(failing)->EditState();
     ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-    state.session = MakeObject<FailingEditSession>(state.session);
+    state.session = MakeObject<WrappedEditSession>(state.session, true);
 
     // Rows still pending when the operation is aborted.
     ASSERT_OK(edit_->StartEditOperation());
@@ -1769,30 +1771,6 @@ TEST_F(EditSession, AFullCacheFollowsWhatAnUndoOrARedoBringsBackOrTakesAway) {
   ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->EmptyCache());
 }
 
-/// Passes every step to the class's own edit-session object but tells nothing of what an undo or
-/// a redo changed.
-class UndescribingEditSession final : public Implements<IClassEditSession> {
- public:
-  explicit UndescribingEditSession(IClassEditSessionPtr inner) : inner_(std::move(inner)) {}
-
-  HRESULT InitEditSession(ITable* table) override { return inner_->InitEditSession(table); }
-  HRESULT StartEditing(VARIANT_BOOL undo) override { return inner_->StartEditing(undo); }
-  HRESULT StopEditing(VARIANT_BOOL save) override { return inner_->StopEditing(save); }
-  HRESULT StartEditOperation() override { return inner_->StartEditOperation(); }
-  HRESULT StopEditOperation() override { return inner_->StopEditOperation(); }
-  HRESULT AbortEditOperation() override { return inner_->AbortEditOperation(); }
-  HRESULT HasUndos(VARIANT_BOOL* has) override { return inner_->HasUndos(has); }
-  HRESULT UndoEditOperation() override { return inner_->UndoEditOperation(); }
-  HRESULT HasRedos(VARIANT_BOOL* has) override { return inner_->HasRedos(has); }
-  HRESULT RedoEditOperation() override { return inner_->RedoEditOperation(); }
-  HRESULT DisableUndoRedo() override { return inner_->DisableUndoRedo(); }
-  HRESULT EnableUndoRedo() override { return inner_->EnableUndoRedo(); }
-  HRESULT FilterOriginalRows(IFIDSet* ids) override { return inner_->FilterOriginalRows(ids); }
-
- private:
-  IClassEditSessionPtr inner_;
-};
-
 // A full cache and the pool keep the rows that an undo or a redo left alone only when the class's
 // edit-session object tells which rows it changed. Without that description, and for a class
 // edited with no edit-session object at all, both are dropped whole; the class without an object
@@ -1811,7 +1789,7 @@ TEST_F(EditSession, AnUndoThatNoOneDescribesDropsEveryRowTheClassHolds) {
     const ITablePtr ownTable = state.sessionTable;
     const ITableWritePtr ownWriter = state.sessionWriter;
     if (withObject) {
-      state.session = MakeObject<UndescribingEditSession>(own);
+      state.session = MakeObject<WrappedEditSession>(own, false);
     } else {
       state.session.Reset();
       state.sessionTable.Reset();

@@ -7,6 +7,7 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/persistence/blobs.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/inmemory/class/in_memory_class.h"
 #include "morvath/model/class_ids/rows.h"
@@ -153,6 +154,54 @@ TEST_P(InMemoryClassSchemaTest, SavesTheSessionBeforeTheFieldsChange) {
   ASSERT_EQ(session->StopEditing(VARIANT_FALSE), S_OK);
   EXPECT_EQ(Column(u"B"), Texts({u"100", u"2", u"3"}));
   EXPECT_EQ(Column(u"C"), Texts(3));
+}
+
+// A buffer made before a field was deleted holds each field at its own place: a searched update
+// gives each row the buffer's value of the field of the same name.
+TEST_P(InMemoryClassSchemaTest, UpdatesSearchedRowsFromABufferMadeBeforeAFieldWasDeleted) {
+  IRowBufferPtr buffer;
+  ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+  ASSERT_EQ(buffer->put_Value(3, Variant(String(u"new"))), S_OK);
+  ASSERT_EQ(buffer->put_Value(4, Variant(9)), S_OK);
+  ASSERT_EQ(table->DeleteField(FieldAt(ObjectOf(table, &ITable::get_Fields), 0)), S_OK);
+  EXPECT_EQ(table->UpdateSearchedRows(MakeQueryFilter(u"", u"B"), buffer), S_OK);
+  EXPECT_EQ(Column(u"B"), Texts({u"9", u"9", u"9"}));
+  EXPECT_EQ(Column(u"NAME"), Texts({u"n1", u"n2", u"n3"}));
+}
+
+// A row fetched before a field was added or deleted holds each value at its own field's place:
+// stored after the change, each value goes to the field of its name, with every field or some.
+TEST_P(InMemoryClassSchemaTest, StoresARowFetchedBeforeTheFieldsChangedByItsFieldsNames) {
+  for (const bool added : {false, true}) {
+    for (const bool some : {false, true}) {
+      SCOPED_TRACE(std::string(added ? "added" : "deleted") + (some ? ", some fields" : ""));
+      SetUp();
+      IRowPtr row;
+      if (some) {
+        ICursorPtr cursor;
+        ASSERT_EQ(table->Search(MakeQueryFilter(u"OBJECTID = 2", u"OBJECTID, B"), VARIANT_FALSE,
+                                &cursor),
+                  S_OK);
+        ASSERT_EQ(cursor->NextRow(&row), S_OK);
+      } else {
+        ASSERT_EQ(table->GetRow(2, &row), S_OK);
+      }
+      if (added) {
+        ASSERT_EQ(table->AddField(MakeField(u"C", qeltFieldTypeInteger)), S_OK);
+      } else {
+        ASSERT_EQ(table->DeleteField(FieldAt(ObjectOf(table, &ITable::get_Fields), 0)), S_OK);
+      }
+      ASSERT_EQ(row->put_Value(4, Variant(7)), S_OK);
+      EXPECT_EQ(row->Store(), S_OK);
+      EXPECT_EQ(Column(u"B"), Texts({u"1", u"7", u"3"}));
+      EXPECT_EQ(Column(u"NAME"), Texts({u"n1", u"n2", u"n3"}));
+      EXPECT_EQ(Xs(), Texts({u"1", u"2", u"3"}));
+      if (added) {
+        EXPECT_EQ(Column(u"C"), Texts(3));
+        EXPECT_EQ(Column(u"A"), Texts({u"10", u"20", u"30"}));
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndSwapped, InMemoryClassSchemaTest, testing::Bool());

@@ -1,6 +1,8 @@
 // The rows of an in-memory class written, changed and removed: one at a time, by set, and all
 // that a filter finds.
 
+#include <vector>
+
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
@@ -17,6 +19,20 @@
 
 namespace morvath {
 
+namespace {
+
+/// Whether two field lists name the same fields in the same order.
+bool HaveSameNames(IFields* some, IFields* others) {
+  const int32_t count = FieldCountOf(some);
+  if (count != FieldCountOf(others)) return false;
+  for (int32_t index = 0; index < count; ++index) {
+    if (NameOf(FieldAt(some, index)) != NameOf(FieldAt(others, index))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // ---- the rows as the store has them
 
 HRESULT InMemoryClassBase::WriteRowBasic(IRow* row) {
@@ -30,14 +46,26 @@ HRESULT InMemoryClassBase::WriteRowBasic(IRow* row) {
   RETURN_IF_FAILED(state->GetValueRecords(&values));
   IFieldsPtr rowFields;
   RETURN_IF_FAILED(state->get_RowFields(&rowFields));
-  std::span<const int32_t> map;
+  const int32_t* entries = nullptr;
   if (const IFieldsSubsetPtr subset(rowFields); subset) {
-    const int32_t* entries = nullptr;
     RETURN_IF_FAILED(subset->get_FieldMap(&entries));
-    if (entries)
-      map = std::span<const int32_t>(entries, static_cast<size_t>(FieldCountOf(fields_.List())));
   }
-  return store_.PutValues(oid, values, map);
+  IFields* const own = fields_.List();
+  const int32_t count = FieldCountOf(own);
+  if (!rowFields || rowFields.Get() == own || HaveSameNames(rowFields, own)) {
+    std::span<const int32_t> map;
+    if (entries) map = std::span<const int32_t>(entries, static_cast<size_t>(count));
+    return store_.PutValues(oid, values, map);
+  }
+  // A row made before a field was added or deleted holds each value at its own field's place:
+  // each field of the class takes the value of the row's field of its name, and one that the row
+  // lacks keeps what the record has.
+  std::vector<int32_t> byName(static_cast<size_t>(count), -1);
+  for (int32_t field = 0; field < count; ++field) {
+    const int32_t at = IndexOfField(rowFields, NameOf(FieldAt(own, field)));
+    if (at >= 0) byName[static_cast<size_t>(field)] = entries ? entries[at] : at;
+  }
+  return store_.PutValues(oid, values, byName);
 }
 
 HRESULT InMemoryClassBase::WriteRowsBasic(ISet* rows) {
@@ -81,16 +109,27 @@ HRESULT InMemoryClassBase::UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuf
     ForEachIndex(FieldCountOf(fields_.List()), [&](int32_t index) { given.push_back(index); });
   }
   std::erase(given, fields_.Indexes().oid);
+  // A buffer made before a field was added or deleted holds each field at its own place, found by
+  // the field's name; a field added since is not in it, and is left as the rows have it.
+  const IFieldsPtr held = ObjectOf(buffer, &IRowBuffer::get_Fields);
+  std::vector<int32_t> places;
+  places.reserve(given.size());
+  for (const int32_t index : given) {
+    places.push_back(!held || held.Get() == fields_.List()
+                         ? index
+                         : IndexOfField(held, NameOf(FieldAt(fields_.List(), index))));
+  }
 
   ICursorPtr cursor;
   RETURN_IF_FAILED(Update(filter, VARIANT_TRUE, &cursor));
   return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
     const IRowBufferImplPtr setter(row);
     if (!setter) return E_FAIL;
-    for (int32_t index : given) {
+    for (size_t i = 0; i < given.size(); ++i) {
+      if (places[i] < 0) continue;
       Variant value;
-      RETURN_IF_FAILED(buffer->get_Value(index, &value));
-      RETURN_IF_FAILED(setter->put_InternalValue(index, value));
+      RETURN_IF_FAILED(buffer->get_Value(places[i], &value));
+      RETURN_IF_FAILED(setter->put_InternalValue(given[i], value));
     }
     return cursor->UpdateRow(row);
   });

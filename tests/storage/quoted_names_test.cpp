@@ -9,6 +9,7 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/workspace/workspace.h"
@@ -174,6 +175,52 @@ TEST_P(QuotedNames, StoreAndDeleteInAnEditSession) {
     ASSERT_OK(edit->StopEditOperation());
     ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
     EXPECT_EQ(Stored(), "1:10,2:22,4:40");
+  }
+}
+
+// Rows fetched with some fields, written in a set, stored in update mode, and removed in a set.
+TEST_P(QuotedNames, WriteAndRemoveRowsFetchedWithSomeFields) {
+  for (const OddNames& names : kOddNames) {
+    SCOPED_TRACE(names.label);
+    const ITablePtr table = Make(names);
+    ASSERT_TRUE(table);
+    const auto fetch = [&](const std::string& where) {
+      std::vector<IRowPtr> rows;
+      ICursorPtr cursor;
+      EXPECT_OK(table->Search(
+          MakeQueryFilter(FromUtf8(std::string(names.id) + where), FromUtf8(names.value)),
+          VARIANT_FALSE, &cursor));
+      if (cursor) {
+        EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
+          rows.emplace_back(row);
+          return S_OK;
+        }));
+      }
+      return rows;
+    };
+    std::vector<IRowPtr> rows = fetch(" IN (1, 2)");
+    ASSERT_EQ(rows.size(), 2u);
+    Put(rows[0], 11);
+    Put(rows[1], 21);
+    EXPECT_OK(ITableWritePtr(table)->WriteRows(MakeSet(rows)));
+    EXPECT_EQ(Stored(), "1:11,2:21,3:30,4:40");
+    rows = fetch(" = 3");
+    ASSERT_EQ(rows.size(), 1u);
+    Put(rows[0], 33);
+    EXPECT_OK(rows[0]->Store());
+    EXPECT_EQ(Stored(), "1:11,2:21,3:33,4:40");
+    const ITableUpdatePtr update(table);
+    ASSERT_TRUE(update);
+    ASSERT_OK(update->StartUpdating());
+    rows = fetch(" = 4");
+    ASSERT_EQ(rows.size(), 1u);
+    Put(rows[0], 44);
+    EXPECT_OK(rows[0]->Store());
+    ASSERT_OK(update->StopUpdating());
+    EXPECT_EQ(Stored(), "1:11,2:21,3:33,4:44");
+    rows = fetch(" IN (2, 3)");
+    EXPECT_OK(ITableWritePtr(table)->RemoveRows(MakeSet(rows)));
+    EXPECT_EQ(Stored(), "1:11,4:44");
   }
 }
 

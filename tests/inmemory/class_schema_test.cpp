@@ -15,7 +15,9 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/platform/framework/bytes/persistence.h"
@@ -179,9 +181,9 @@ TEST_P(InMemoryClassSchemaTest, StoresARowFetchedBeforeTheFieldsChangedByItsFiel
       IRowPtr row;
       if (some) {
         ICursorPtr cursor;
-        ASSERT_EQ(table->Search(MakeQueryFilter(u"OBJECTID = 2", u"OBJECTID, B"), VARIANT_FALSE,
-                                &cursor),
-                  S_OK);
+        ASSERT_EQ(
+            table->Search(MakeQueryFilter(u"OBJECTID = 2", u"OBJECTID, B"), VARIANT_FALSE, &cursor),
+            S_OK);
         ASSERT_EQ(cursor->NextRow(&row), S_OK);
       } else {
         ASSERT_EQ(table->GetRow(2, &row), S_OK);
@@ -201,6 +203,50 @@ TEST_P(InMemoryClassSchemaTest, StoresARowFetchedBeforeTheFieldsChangedByItsFiel
         EXPECT_EQ(Column(u"A"), Texts({u"10", u"20", u"30"}));
       }
     }
+  }
+}
+
+// The same for the cursors: a buffer made before the change inserted, its id given or not, and a
+// row fetched before it given to an update cursor in place of its own.
+TEST_P(InMemoryClassSchemaTest, CursorsWriteABufferMadeBeforeTheFieldsChangedByItsFieldsNames) {
+  for (const bool added : {false, true}) {
+    SCOPED_TRACE(added ? "added" : "deleted");
+    SetUp();
+    IRowBufferPtr buffer;
+    ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+    ASSERT_EQ(buffer->put_Value(2, Variant(MakePoint(4, 4))), S_OK);
+    ASSERT_EQ(buffer->put_Value(3, Variant(String(u"n4"))), S_OK);
+    ASSERT_EQ(buffer->put_Value(4, Variant(4)), S_OK);
+    IRowPtr stale;
+    ASSERT_EQ(table->GetRow(2, &stale), S_OK);
+    if (added) {
+      ASSERT_EQ(table->AddField(MakeField(u"C", qeltFieldTypeInteger)), S_OK);
+    } else {
+      ASSERT_EQ(table->DeleteField(FieldAt(ObjectOf(table, &ITable::get_Fields), 0)), S_OK);
+    }
+    ICursorPtr insert;
+    ASSERT_EQ(table->Insert(VARIANT_FALSE, &insert), S_OK);
+    Variant id;
+    ASSERT_EQ(insert->InsertRow(buffer, &id), S_OK);
+    EXPECT_EQ(id.AsInt64(-1), 4);
+    // The id, at its place in the buffer.
+    ASSERT_EQ(IRowBufferImplPtr(buffer)->put_InternalValue(1, Variant(9)), S_OK);
+    ASSERT_EQ(buffer->put_Value(4, Variant(9)), S_OK);
+    ASSERT_EQ(ICursorInternalPtr(insert)->InsertRowWithOID(buffer), S_OK);
+    insert = nullptr;
+
+    ASSERT_EQ(stale->put_Value(4, Variant(7)), S_OK);
+    ICursorPtr update;
+    ASSERT_EQ(table->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &update), S_OK);
+    IRowPtr own;
+    ASSERT_EQ(update->NextRow(&own), S_OK);
+    EXPECT_EQ(update->UpdateRow(stale), S_OK);
+    update = nullptr;
+
+    EXPECT_EQ(Column(u"OBJECTID"), Texts({u"1", u"2", u"3", u"4", u"9"}));
+    EXPECT_EQ(Column(u"B"), Texts({u"1", u"7", u"3", u"4", u"9"}));
+    EXPECT_EQ(Column(u"NAME"), Texts({u"n1", u"n2", u"n3", u"n4", u"n4"}));
+    EXPECT_EQ(Xs(), Texts({u"1", u"2", u"3", u"4", u"4"}));
   }
 }
 

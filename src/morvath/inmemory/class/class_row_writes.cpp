@@ -19,20 +19,6 @@
 
 namespace morvath {
 
-namespace {
-
-/// Whether two field lists name the same fields in the same order.
-bool HaveSameNames(IFields* some, IFields* others) {
-  const int32_t count = FieldCountOf(some);
-  if (count != FieldCountOf(others)) return false;
-  for (int32_t index = 0; index < count; ++index) {
-    if (NameOf(FieldAt(some, index)) != NameOf(FieldAt(others, index))) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 // ---- the rows as the store has them
 
 HRESULT InMemoryClassBase::WriteRowBasic(IRow* row) {
@@ -44,28 +30,46 @@ HRESULT InMemoryClassBase::WriteRowBasic(IRow* row) {
   if (!state) return E_FAIL;
   std::span<tagFieldValue> values;
   RETURN_IF_FAILED(state->GetValueRecords(&values));
+  std::vector<int32_t> places;
+  bool ownLayout = true;
+  RETURN_IF_FAILED(PlacesOfValues(state, places, ownLayout));
+  return store_.PutValues(oid, values, places);
+}
+
+HRESULT InMemoryClassBase::PlacesOfValues(IRowBufferState* row, std::vector<int32_t>& places,
+                                          bool& ownLayout) const {
+  places.clear();
+  ownLayout = true;
   IFieldsPtr rowFields;
-  RETURN_IF_FAILED(state->get_RowFields(&rowFields));
+  RETURN_IF_FAILED(row->get_RowFields(&rowFields));
   const int32_t* entries = nullptr;
   if (const IFieldsSubsetPtr subset(rowFields); subset) {
     RETURN_IF_FAILED(subset->get_FieldMap(&entries));
   }
   IFields* const own = fields_.List();
   const int32_t count = FieldCountOf(own);
-  if (!rowFields || rowFields.Get() == own || HaveSameNames(rowFields, own)) {
-    std::span<const int32_t> map;
-    if (entries) map = std::span<const int32_t>(entries, static_cast<size_t>(count));
-    return store_.PutValues(oid, values, map);
+  ownLayout = !rowFields || rowFields.Get() == own;
+  if (!ownLayout && FieldCountOf(rowFields) == count) {
+    ownLayout = true;
+    for (int32_t index = 0; index < count && ownLayout; ++index) {
+      const IFieldPtr field = FieldAt(rowFields, index);
+      const IFieldPtr ownField = FieldAt(own, index);
+      ownLayout = field == ownField || NameOf(field) == NameOf(ownField);
+    }
+  }
+  if (ownLayout) {
+    if (entries) places.assign(entries, entries + count);
+    return S_OK;
   }
   // A row made before a field was added or deleted holds each value at its own field's place:
   // each field of the class takes the value of the row's field of its name, and one that the row
   // lacks keeps what the record has.
-  std::vector<int32_t> byName(static_cast<size_t>(count), -1);
+  places.assign(static_cast<size_t>(count), -1);
   for (int32_t field = 0; field < count; ++field) {
     const int32_t at = IndexOfField(rowFields, NameOf(FieldAt(own, field)));
-    if (at >= 0) byName[static_cast<size_t>(field)] = entries ? entries[at] : at;
+    if (at >= 0) places[static_cast<size_t>(field)] = entries ? entries[at] : at;
   }
-  return store_.PutValues(oid, values, byName);
+  return S_OK;
 }
 
 HRESULT InMemoryClassBase::WriteRowsBasic(ISet* rows) {

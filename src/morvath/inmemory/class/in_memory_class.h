@@ -30,6 +30,7 @@
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/queries/query_filter.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/schema/indexes.h"
 #include "morvath/model/streams/version_support.h"
@@ -446,6 +447,11 @@ class InMemoryClassBase
   EditLog& Edits() { return edits_; }
   GeometryPacking& Packing() { return packing_; }
   IFields* Fields() const { return fields_.List(); }
+  /// Where the values of `row` stand for each field of the class, as the store's writes take
+  /// them: a row of some fields leaves -1 for those it lacks, and one made before a field was
+  /// added or deleted (`ownLayout` false) has each field's value at the place of its field of the
+  /// same name. Empty for a row that holds every field of the class at its place.
+  HRESULT PlacesOfValues(IRowBufferState* row, std::vector<int32_t>& places, bool& ownLayout) const;
   const RowFieldIndexes& Indexes() const { return fields_.Indexes(); }
   const GUID& RowClassId() const { return identity_.rowClassId; }
   bool HasShape() const { return fields_.Indexes().shape != -1; }

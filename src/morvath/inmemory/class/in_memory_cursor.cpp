@@ -532,11 +532,20 @@ HRESULT InMemoryClassCursor::NextRow(IRow** row) {
   }
 }
 
-HRESULT InMemoryClassCursor::PrepareWrite(IRowBuffer* buffer, std::span<tagFieldValue>* values) {
+HRESULT InMemoryClassCursor::PrepareWrite(IRowBuffer* buffer, std::span<tagFieldValue>* values,
+                                          std::vector<int32_t>& places) {
+  const IRowBufferStatePtr state(buffer);
+  if (!state) return E_FAIL;
+  // A buffer made before a field was added or deleted is written by its fields' names; any other
+  // is written as it stands.
+  bool ownLayout = true;
+  RETURN_IF_FAILED(owner_->PlacesOfValues(state, places, ownLayout));
+  if (ownLayout) places.clear();
   const int32_t shapeIndex = owner_->Indexes().shape;
-  if (shapeIndex >= 0) {
+  const int32_t shapePlace = places.empty() || shapeIndex < 0 ? shapeIndex : places[shapeIndex];
+  if (shapePlace >= 0) {
     Variant value;
-    RETURN_IF_FAILED(buffer->get_Value(shapeIndex, &value));
+    RETURN_IF_FAILED(buffer->get_Value(shapePlace, &value));
     const IGeometryPtr shape = value.vt == VT_UNKNOWN ? IGeometryPtr(value.punkVal) : nullptr;
     if (shape) {
       if (!ObjectOf(shape, &IGeometry::get_SpatialReference)) {
@@ -548,9 +557,39 @@ HRESULT InMemoryClassCursor::PrepareWrite(IRowBuffer* buffer, std::span<tagField
       }
     }
   }
+  return state->GetValueRecords(values);
+}
+
+HRESULT InMemoryClassCursor::BufferOfOwnFields(IRowBuffer* buffer, IRowBufferPtr& whole) {
+  whole = nullptr;
   const IRowBufferStatePtr state(buffer);
   if (!state) return E_FAIL;
-  return state->GetValueRecords(values);
+  std::vector<int32_t> places;
+  bool ownLayout = true;
+  RETURN_IF_FAILED(owner_->PlacesOfValues(state, places, ownLayout));
+  if (ownLayout) return S_OK;
+  // A new record needs a value for each field: a field that the buffer lacks takes the one that a
+  // new buffer of the class gives it.
+  IRowBufferPtr made;
+  RETURN_IF_FAILED(owner_->CreateRowBuffer(&made));
+  const IRowBufferImplPtr setter(made);
+  if (!setter) return E_NOINTERFACE;
+  for (int32_t field = 0; field < std::ssize(places); ++field) {
+    if (places[field] < 0) continue;
+    Variant value;
+    RETURN_IF_FAILED(buffer->get_Value(places[field], &value));
+    RETURN_IF_FAILED(setter->put_InternalValue(field, value));
+  }
+  whole = std::move(made);
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::PrepareInsert(IRowBuffer*& buffer, IRowBufferPtr& whole,
+                                           std::span<tagFieldValue>* values) {
+  RETURN_IF_FAILED(BufferOfOwnFields(buffer, whole));
+  if (whole) buffer = whole.Get();
+  std::vector<int32_t> places;
+  return PrepareWrite(buffer, values, places);
 }
 
 HRESULT InMemoryClassCursor::UpdateRow(IRow* row) {
@@ -558,8 +597,9 @@ HRESULT InMemoryClassCursor::UpdateRow(IRow* row) {
   if (mode_ != kUpdate) return kErrorCursorInvalidOperation;
   if (current_ < 0) return E_FAIL;
   std::span<tagFieldValue> values;
-  RETURN_IF_FAILED(PrepareWrite(row, &values));
-  return owner_->Store().PutValues(current_, values, {});
+  std::vector<int32_t> places;
+  RETURN_IF_FAILED(PrepareWrite(row, &values, places));
+  return owner_->Store().PutValues(current_, values, places);
 }
 
 HRESULT InMemoryClassCursor::DeleteRow() {
@@ -573,8 +613,9 @@ HRESULT InMemoryClassCursor::DeleteRow() {
 HRESULT InMemoryClassCursor::InsertRow(IRowBuffer* buffer, VARIANT* id) {
   if (!buffer) return E_POINTER;
   if (mode_ != kInsert) return kErrorCursorInvalidOperation;
+  IRowBufferPtr whole;
   std::span<tagFieldValue> values;
-  RETURN_IF_FAILED(PrepareWrite(buffer, &values));
+  RETURN_IF_FAILED(PrepareInsert(buffer, whole, &values));
   const int64_t oid = owner_->Store().HighestOID() + 1;
   RETURN_IF_FAILED(owner_->Store().InsertRecordWithOID(values, {}, oid));
   if (!id) return S_OK;
@@ -592,12 +633,13 @@ HRESULT InMemoryClassCursor::InsertRowWithOID(IRowBuffer* buffer) {
   if (mode_ != kInsert) return kErrorCursorInvalidOperation;
   const int32_t oidIndex = owner_->Indexes().oid;
   if (oidIndex < 0) return E_FAIL;
+  IRowBufferPtr whole;
+  std::span<tagFieldValue> values;
+  RETURN_IF_FAILED(PrepareInsert(buffer, whole, &values));
   Variant given;
   RETURN_IF_FAILED(buffer->get_Value(oidIndex, &given));
   Variant oid;
   RETURN_IF_FAILED(VariantChangeType(&oid, given, VT_I8));
-  std::span<tagFieldValue> values;
-  RETURN_IF_FAILED(PrepareWrite(buffer, &values));
   return owner_->Store().InsertRecordWithOID(values, {}, oid.llVal);
 }
 

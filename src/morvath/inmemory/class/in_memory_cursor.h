@@ -77,7 +77,17 @@ class InMemoryClassCursor final
   void PrepareNumberTest();
   HRESULT FixUpShape(const VARIANT& value);
   HRESULT PassesSpatialTest(IGeometry* shape, bool* passes);
-  HRESULT PrepareWrite(IRowBuffer* buffer, std::span<tagFieldValue>* values);
+  /// Null for a buffer that holds the class's fields as they are now; else a new buffer of the
+  /// class with the values of the fields of the same names, to be inserted in its place.
+  HRESULT BufferOfOwnFields(IRowBuffer* buffer, IRowBufferPtr& whole);
+  /// Makes `buffer` one of the class's fields as they are now, `whole` holding it where it is new,
+  /// and fills `values` with its values.
+  HRESULT PrepareInsert(IRowBuffer*& buffer, IRowBufferPtr& whole,
+                        std::span<tagFieldValue>* values);
+  /// `places` gets where the buffer's values stand for each field of the class when it was made
+  /// before a field was added or deleted, and is left empty otherwise.
+  HRESULT PrepareWrite(IRowBuffer* buffer, std::span<tagFieldValue>* values,
+                       std::vector<int32_t>& places);
 
   ComPtr<InMemoryClassBase> owner_;
   Mode mode_ = kSearch;

@@ -538,8 +538,8 @@ HRESULT InMemoryClassCursor::PrepareWrite(IRowBuffer* buffer, std::span<tagField
   if (!state) return E_FAIL;
   // A buffer made before a field was added or deleted is written by its fields' names; any other
   // is written as it stands.
-  bool ownLayout = true;
-  RETURN_IF_FAILED(owner_->PlacesOfValues(state, places, ownLayout));
+  bool ownLayout = HoldsOwnFields(*state);
+  if (!ownLayout) RETURN_IF_FAILED(owner_->PlacesOfValues(state, places, ownLayout));
   if (ownLayout) places.clear();
   const int32_t shapeIndex = owner_->Indexes().shape;
   const int32_t shapePlace = places.empty() || shapeIndex < 0 ? shapeIndex : places[shapeIndex];
@@ -560,10 +560,16 @@ HRESULT InMemoryClassCursor::PrepareWrite(IRowBuffer* buffer, std::span<tagField
   return state->GetValueRecords(values);
 }
 
+bool InMemoryClassCursor::HoldsOwnFields(IRowBufferState& buffer) const {
+  IFieldsPtr fields;
+  return SUCCEEDED(buffer.get_RowFields(&fields)) && fields.Get() == owner_->Fields();
+}
+
 HRESULT InMemoryClassCursor::BufferOfOwnFields(IRowBuffer* buffer, IRowBufferPtr& whole) {
   whole = nullptr;
   const IRowBufferStatePtr state(buffer);
   if (!state) return E_FAIL;
+  if (HoldsOwnFields(*state)) return S_OK;
   std::vector<int32_t> places;
   bool ownLayout = true;
   RETURN_IF_FAILED(owner_->PlacesOfValues(state, places, ownLayout));

@@ -77,6 +77,9 @@ class InMemoryClassCursor final
   void PrepareNumberTest();
   HRESULT FixUpShape(const VARIANT& value);
   HRESULT PassesSpatialTest(IGeometry* shape, bool* passes);
+  /// Whether the buffer holds the class's own fields object, as one made since its last change
+  /// does.
+  bool HoldsOwnFields(IRowBufferState& buffer) const;
   /// Null for a buffer that holds the class's fields as they are now; else a new buffer of the
   /// class with the values of the fields of the same names, to be inserted in its place.
   HRESULT BufferOfOwnFields(IRowBuffer* buffer, IRowBufferPtr& whole);

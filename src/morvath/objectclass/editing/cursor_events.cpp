@@ -105,11 +105,14 @@ HRESULT RunImmediateRules(FdbClass& table, IRow* row, qeltAttributeRuleTriggerin
 
 HRESULT PrepareCursorWrite(FdbClass& table, IRowBuffer* buffer,
                            qeltAttributeRuleTriggeringEvent event) {
+  const bool runsRules = table.AttributeRules().enabled && !table.EditState().insertingBlankRow;
+  // Most classes neither track editors nor have rules, and then nothing here touches the row.
+  if (!table.Tracking().enabled && !runsRules) return S_OK;
   // What runs here is part of the write. A row that a flush writes was stored before, and its rules
   // ran then: the stamp is not a change after that store, which would have them run once more.
   const RowWriteScope write(buffer);
   const HRESULT stamped = StampBuffer(table, buffer, event == qeltARTEInsert);
-  if (!table.AttributeRules().enabled || table.EditState().insertingBlankRow) return stamped;
+  if (!runsRules) return stamped;
   const IRowPtr row(buffer);
   if (!row) return E_POINTER;
   if (HasNoRulesForItsRow(table, row)) return S_OK;

@@ -250,6 +250,34 @@ TEST_P(InMemoryClassSchemaTest, CursorsWriteABufferMadeBeforeTheFieldsChangedByI
   }
 }
 
+// A value given to the deleted field can't be stored: each way of writing refuses it, and the
+// records stay as they were.
+TEST_P(InMemoryClassSchemaTest, RefusesAValueGivenToAFieldDeletedSince) {
+  IRowPtr row;
+  ASSERT_EQ(table->GetRow(2, &row), S_OK);
+  IRowBufferPtr buffer;
+  ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+  for (IRowBuffer* held : {IRowBufferPtr(row).Get(), buffer.Get()}) {
+    ASSERT_EQ(held->put_Value(0, Variant(5)), S_OK);
+    ASSERT_EQ(held->put_Value(4, Variant(8)), S_OK);
+  }
+  ASSERT_EQ(table->DeleteField(FieldAt(ObjectOf(table, &ITable::get_Fields), 0)), S_OK);
+  EXPECT_EQ(row->Store(), kErrorFieldNotFound);
+  ICursorPtr insert;
+  ASSERT_EQ(table->Insert(VARIANT_FALSE, &insert), S_OK);
+  Variant id;
+  EXPECT_EQ(insert->InsertRow(buffer, &id), kErrorFieldNotFound);
+  insert = nullptr;
+  ICursorPtr update;
+  ASSERT_EQ(table->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &update), S_OK);
+  IRowPtr own;
+  ASSERT_EQ(update->NextRow(&own), S_OK);
+  EXPECT_EQ(update->UpdateRow(row), kErrorFieldNotFound);
+  update = nullptr;
+  EXPECT_EQ(Column(u"B"), Texts({u"1", u"2", u"3"}));
+  EXPECT_EQ(Column(u"NAME"), Texts({u"n1", u"n2", u"n3"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(InMemoryAndSwapped, InMemoryClassSchemaTest, testing::Bool());
 
 TEST(InMemoryClassSchema, HasNoSubtypesAndGivesEachFieldsOwnDefault) {

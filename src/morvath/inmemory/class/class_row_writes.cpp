@@ -10,6 +10,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/inmemory/class/in_memory_class.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/rows/row_internals.h"
@@ -69,7 +70,18 @@ HRESULT InMemoryClassBase::PlacesOfValues(IRowBufferState* row, std::vector<int3
     const int32_t at = IndexOfField(rowFields, NameOf(FieldAt(own, field)));
     if (at >= 0) places[static_cast<size_t>(field)] = entries ? entries[at] : at;
   }
-  return S_OK;
+  // A value given to a field that the class no longer has can't be stored, and is refused rather
+  // than lost.
+  const IRowFieldChangesPtr changes(row);
+  if (!changes) return S_OK;
+  return ForEachField(rowFields, [&](int32_t index, IField* field) -> HRESULT {
+    if (entries && entries[index] == -1) return S_OK;
+    const String name = NameOf(field);
+    if (IndexOfField(own, name) >= 0) return S_OK;
+    VARIANT_BOOL changed = VARIANT_FALSE;
+    RETURN_IF_FAILED(changes->get_FieldChanged(index, &changed));
+    return changed ? FdaCoreUtil::ChainError(kErrorFieldNotFound, ITable::kId, name) : S_OK;
+  });
 }
 
 HRESULT InMemoryClassBase::WriteRowsBasic(ISet* rows) {

@@ -16,6 +16,7 @@
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/queries/query_filter.h"
@@ -159,6 +160,46 @@ TEST_F(RelationshipBase, FindsObjectIdsOfPrimaryKeysInEitherForm) {
   KeyFIDMap map;
   ASSERT_OK(probe_->GetKeyFIDMapFromPrimaryKeys(owners_, u"CODE", Codes(3), map));
   EXPECT_EQ(map, (KeyFIDMap{{u"it's 0", 1}, {u"it's 1", 2}, {u"it's 2", 3}}));
+}
+
+// Id and key columns named so that SQL must quote them, in IN lists and in the join.
+TEST_F(RelationshipBase, FindsObjectIdsOfKeysWhoseNamesSqlMustQuote) {
+  Open();
+  const struct {
+    const char* id;
+    const char16_t* idName;
+    const char* key;
+    const char16_t* keyName;
+  } cases[] = {
+      {"\"Road Id\"", u"Road Id", "\"Road Code\"", u"Road Code"},
+      {"\"I\"\"d\"", u"I\"d", "\"Co\"\"de\"", u"Co\"de"},
+      {"\"Order\"", u"Order", "\"Group\"", u"Group"},
+      {"\"[Id]\"", u"[Id]", "\"[Code]\"", u"[Code]"},
+      {"\"1 = 1 OR Id\"", u"1 = 1 OR Id", "\"1 = 1 OR Code\"", u"1 = 1 OR Code"},
+  };
+  int made = 0;
+  for (const auto& [id, idName, key, keyName] : cases) {
+    SCOPED_TRACE(key);
+    const std::string name = "Odd" + std::to_string(++made);
+    workspace_->PlainSql("CREATE TABLE " + name + " (" + id + " INTEGER PRIMARY KEY, " + key +
+                         " TEXT)");
+    workspace_->PlainSql(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i "
+        "< 150) INSERT INTO " +
+        name + " SELECT i, 'it''s ' || (i - 1) FROM n");
+    int32_t classId = 0;
+    ASSERT_OK(IClassSchemaEditPtr(workspace_->OpenTable(FromUtf8(name)))
+                  ->RegisterAsObjectClass(idName, {}, &classId));
+    const ITablePtr table = workspace_->OpenTable(FromUtf8(name));
+    IFIDSetPtr byIn, byJoin;
+    ASSERT_OK(probe_->GetFIDSetFromPrimaryKeysUsingIn(table, keyName, Codes(3), &byIn));
+    EXPECT_EQ(IdsOf(byIn), FirstIds(3));
+    ASSERT_OK(probe_->GetFIDSetFromPrimaryKeys(table, keyName, Codes(150), &byJoin));
+    EXPECT_EQ(IdsOf(byJoin), FirstIds(150));
+    KeyFIDMap map;
+    ASSERT_OK(probe_->GetKeyFIDMapFromPrimaryKeys(table, keyName, Codes(2), map));
+    EXPECT_EQ(map, (KeyFIDMap{{u"it's 0", 1}, {u"it's 1", 2}}));
+  }
 }
 
 TEST_F(RelationshipBase, WritesKeysIntoTheColumnWhereBothKindsMeet) {

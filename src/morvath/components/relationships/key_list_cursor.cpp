@@ -5,6 +5,7 @@
 
 #include "morvath/core/cursors/feature_cursor_adapter.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
@@ -134,7 +135,7 @@ class KeyListCursor final : public Implements<FeatureCursorAdapter, IKeyListCurs
     keyType_ = type;
 
     table_ = table;
-    keyField_ = String(keyField);
+    keyField_ = FdaCoreUtil::QueryFieldNameOf(table, keyField);
     recycling_ = recycling;
     hasFeatures_ = Supports<IFeatureClass>(table);
     return S_OK;
@@ -170,6 +171,7 @@ class KeyListCursor final : public Implements<FeatureCursorAdapter, IKeyListCurs
 
   ITablePtr table_;
   IQueryFilterPtr filter_;
+  /// As the table's SQL spells it.
   String keyField_;
   qeltFieldType keyType_ = qeltFieldTypeUnknown;
   String whereClause_;

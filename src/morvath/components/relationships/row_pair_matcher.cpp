@@ -9,6 +9,7 @@
 #include "morvath/components/relationships/row_pairs.h"
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/classes/object_class.h"
@@ -146,7 +147,7 @@ class RowPairMatcher final : public RowPairs<IRowPairMatcher> {
     }
     for (size_t first = 0; first < keys.size(); first += kKeysPerQuery) {
       const size_t last = std::min(keys.size(), first + kKeysPerQuery);
-      String where = String(plan.relatedKeyField.View()) + u" IN ( ";
+      String where = FdaCoreUtil::QueryFieldNameOf(table, plan.relatedKeyField.View()) + u" IN ( ";
       for (size_t i = first; i < last; ++i) {
         if (i > first) where += u", ";
         where += keys[i];

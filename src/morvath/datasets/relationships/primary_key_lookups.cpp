@@ -5,6 +5,7 @@
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/relationships.h"
@@ -36,6 +37,12 @@ String OidFieldOf(ITable* table) {
   BString name;
   if (table) table->get_OIDFieldName(&name);
   return String(name);
+}
+
+/// The id and key fields, as the table's SQL spells them.
+String IdAndKeyFields(ITable* table, TextView keyField, TextView between) {
+  return FdaCoreUtil::QueryFieldNameOf(table, OidFieldOf(table)) + between +
+         FdaCoreUtil::QueryFieldNameOf(table, keyField);
 }
 
 /// Where the keys are object ids themselves, no query is needed. Keys that are no numbers name no
@@ -78,7 +85,8 @@ HRESULT SearchKeysInBatches(ITable* table, TextView keyField, qeltFieldType keyT
       list += literal;
     }
     if (list.empty()) continue;
-    RETURN_IF_FAILED(filter->put_WhereClause(Format(u"%s IN ( %s )", keyField, list)));
+    RETURN_IF_FAILED(filter->put_WhereClause(
+        Format(u"%s IN ( %s )", FdaCoreUtil::QueryFieldNameOf(table, keyField), list)));
     ICursorPtr cursor;
     RETURN_IF_FAILED(table->Search(filter, VARIANT_TRUE, &cursor));
     RETURN_IF_FAILED(ForEachRow(cursor, visit));
@@ -158,7 +166,7 @@ HRESULT FdbRelationshipClass::GetFIDSetFromPrimaryKeysUsingIn(ITable* table, Tex
   int32_t index = -1;
   qeltFieldType type = qeltFieldTypeUnknown;
   RETURN_IF_FAILED(KeyFieldOf(table, keyField, index, type));
-  const String subFields = Format(u"%s , %s", OidFieldOf(table), keyField);
+  const String subFields = IdAndKeyFields(table, keyField, u" , ");
   RETURN_IF_FAILED(
       SearchKeysInBatches(table, keyField, type, keys, subFields, [&](IRow* row) -> HRESULT {
         int64_t id = -1;
@@ -181,8 +189,9 @@ HRESULT FdbRelationshipClass::GetFIDSetFromPrimaryKeysUsingJoin(ITable* keysetTa
   RETURN_IF_FAILED(KeyFieldOf(table, keyField, index, type));
   const String oidField = OidFieldOf(table);
   ICursorPtr cursor;
-  RETURN_IF_FAILED(SearchKeysByJoin(keysetTable, keysetId, table, keyField, type, keys, oidField,
-                                    &cursor, &InsertKeysFromStringArray));
+  RETURN_IF_FAILED(SearchKeysByJoin(keysetTable, keysetId, table, keyField, type, keys,
+                                    FdaCoreUtil::QueryFieldNameOf(table, oidField), &cursor,
+                                    &InsertKeysFromStringArray));
   int32_t oidIndex = -1;
   RETURN_IF_FAILED(cursor->FindField(oidField, &oidIndex));
   if (oidIndex < 0) return E_FAIL;
@@ -235,7 +244,7 @@ HRESULT FdbRelationshipClass::GetKeyFIDMapFromPrimaryKeysUsingIn(ITable* table, 
   int32_t index = -1;
   qeltFieldType type = qeltFieldTypeUnknown;
   RETURN_IF_FAILED(KeyFieldOf(table, keyField, index, type));
-  const String subFields = Format(u"%s , %s", OidFieldOf(table), keyField);
+  const String subFields = IdAndKeyFields(table, keyField, u" , ");
   return SearchKeysInBatches(table, keyField, type, keys, subFields,
                              [&](IRow* row) { return EnterKeyOf(row, index, map); });
 }
@@ -248,7 +257,7 @@ HRESULT FdbRelationshipClass::GetKeyFIDMapFromPrimaryKeysUsingJoin(ITable* keyse
   int32_t index = -1;
   qeltFieldType type = qeltFieldTypeUnknown;
   RETURN_IF_FAILED(KeyFieldOf(table, keyField, index, type));
-  const String subFields = Format(u"%s, %s", OidFieldOf(table), keyField);
+  const String subFields = IdAndKeyFields(table, keyField, u", ");
   ICursorPtr cursor;
   RETURN_IF_FAILED(SearchKeysByJoin(keysetTable, keysetId, table, keyField, type, keys, subFields,
                                     &cursor, &InsertKeysFromStringArray));

@@ -6,6 +6,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/workspaces/editor_tracking.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
@@ -74,7 +75,8 @@ HRESULT FdbSimpleRelationshipClass::SearchByKeyCondition(IObjectClass* objectCla
   const ITablePtr table(objectClass);
   if (!table) return E_NOINTERFACE;
   if (empty) return EmptyCursor(table.Get(), u"*", rows);
-  const auto filter = MakeQueryFilter(Format(u"%s %s", keyField, keyCondition));
+  const auto filter = MakeQueryFilter(
+      Format(u"%s %s", FdaCoreUtil::QueryFieldNameOf(table, keyField), keyCondition));
   if (!filter) return E_OUTOFMEMORY;
   return FAILED(table->Search(filter.Get(), recycling, rows)) ? E_FAIL : S_OK;
 }
@@ -306,15 +308,17 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToObjectSetUsingJoin(ITable
 HRESULT FdbSimpleRelationshipClass::RelationshipFields(bool withEditorTracking, String& subFields) {
   String destinationKey;
   RETURN_IF_FAILED(DestinationPrimaryKey(destinationKey));
-  subFields = Format(u"%s, %s", destinationKey, originForeignKey_);
-  if (!withEditorTracking) return S_OK;
   IObjectClassPtr destinationClass;
   RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
+  destinationKey = FdaCoreUtil::QueryFieldNameOf(destinationClass, destinationKey);
+  const String foreignKey = FdaCoreUtil::QueryFieldNameOf(destinationClass, originForeignKey_);
+  subFields = Format(u"%s, %s", destinationKey, foreignKey);
+  if (!withEditorTracking) return S_OK;
   BString tracking;
   RETURN_IF_FAILED(KivCoreUtil::GetEditorTrackingFieldsForSubFields(
       IDatasetPtr(destinationClass).Get(), &tracking));
   if (!tracking.IsEmpty())
-    subFields = Format(u"%s, %s, %s", destinationKey, originForeignKey_, tracking.View());
+    subFields = Format(u"%s, %s, %s", destinationKey, foreignKey, tracking.View());
   return S_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/values/collections.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/attributed_relationships.h"
@@ -122,6 +123,54 @@ TEST_P(QuotedRelationshipKeys, FindAndDeleteTheRelatedObjectsOfAComposite) {
     EXPECT_OK(IRowPtr(Owner(2))->Delete());
     ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
     EXPECT_EQ(Parcels(key), "1:-,2:-,4:x");
+  }
+}
+
+// An attributed class relates the keys through its own table, whose foreign keys are its own
+// plain names.
+TEST_P(QuotedRelationshipKeys, RelateThroughTheTableOfAnAttributedClass) {
+  for (const OddKey& key : kOddKeys) {
+    SCOPED_TRACE(key.label);
+    Make(key);
+    const String name = u"Shares_" + FromUtf8(key.label);
+    const IRelationshipClassPtr shares = MakeAttributedClass(
+        workspace_, name, NameOf(IDatasetPtr(owners_)), NameOf(IDatasetPtr(parcels_)),
+        qeltRelCardinalityManyToMany, {key.name, key.name, u"OwnerKey", u"ParcelKey"});
+    ASSERT_TRUE(shares);
+    const auto parcel = [&](int64_t id) {
+      IRowPtr row;
+      EXPECT_OK(parcels_->GetRow(id, &row));
+      return IObjectPtr(row);
+    };
+    IRelationshipPtr made;
+    ASSERT_OK(shares->CreateRelationship(Owner(1), parcel(3), &made));
+    ASSERT_OK(shares->CreateRelationship(Owner(2), parcel(3), &made));
+    ASSERT_OK(shares->CreateRelationship(Owner(2), parcel(4), &made));
+    const std::string table = "Shares_" + std::string(key.label);
+    const auto links = [&] {
+      return workspace_.PlainSql(
+          "SELECT group_concat(OwnerKey || ParcelKey) FROM (SELECT "
+          "OwnerKey, ParcelKey FROM " +
+          table + " ORDER BY 1, 2)");
+    };
+    EXPECT_EQ(links(), "ab,bb,bx");
+
+    ISetPtr related;
+    EXPECT_OK(shares->GetObjectsRelatedToObject(Owner(2), &related));
+    EXPECT_EQ(CountOf(related), 2);
+    const ISetPtr owners = MakeSet();
+    owners->Add(Owner(1));
+    owners->Add(Owner(3));
+    EXPECT_OK(shares->GetObjectsRelatedToObjectSet(owners, &related));
+    EXPECT_EQ(CountOf(related), 1);
+    IRelationshipPtr found;
+    EXPECT_OK(shares->GetRelationship(Owner(1), parcel(3), &found));
+    EXPECT_TRUE(found);
+
+    EXPECT_OK(shares->DeleteRelationship(Owner(2), parcel(4)));
+    EXPECT_EQ(links(), "ab,bb");
+    EXPECT_OK(shares->DeleteRelationshipsForObjectSet(owners));
+    EXPECT_EQ(links(), "bb");
   }
 }
 

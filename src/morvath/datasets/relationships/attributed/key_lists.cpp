@@ -4,6 +4,7 @@
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/variant_text.h"
@@ -33,12 +34,13 @@ HRESULT CursorFieldIndex(ICursor* cursor, TextView field, int32_t& index) {
   return index < 0 ? E_FAIL : S_OK;
 }
 
-/// Calls `search(clause)` for each list of at most kKeysPerList keys.
+/// Calls `search(clause)` for each list of at most kKeysPerList keys of the table's field.
 template <class Search>
-HRESULT ForEachKeyList(TextView field, const KeyTexts& keys, Search search) {
+HRESULT ForEachKeyList(IUnknown* table, TextView field, const KeyTexts& keys, Search search) {
+  const String spelt = FdaCoreUtil::QueryFieldNameOf(table, field);
   for (size_t first = 0; first < keys.size(); first += kKeysPerList) {
     const size_t count = std::min(kKeysPerList, keys.size() - first);
-    RETURN_IF_FAILED(search(KeyListClause(field, keys.data() + first, count)));
+    RETURN_IF_FAILED(search(KeyListClause(spelt, keys.data() + first, count)));
   }
   return S_OK;
 }
@@ -142,37 +144,42 @@ HRESULT GetRelatedKeys(ITable* intermediate, TextView sourceForeignKey, TextView
 
   // Across all lists: the IN form must answer each related object once, as the join does.
   qeltSystem::DynamicStringHash<bool> found(sourceKeys.size() * 10);
+  const String targetField = FdaCoreUtil::QueryFieldNameOf(intermediate, targetForeignKey);
   const String subFields =
-      pairs ? Format(u"%s,%s", targetForeignKey, sourceForeignKey) : String(targetForeignKey);
-  return ForEachKeyList(sourceForeignKey, sourceKeys, [&](const String& clause) -> HRESULT {
-    const IQueryFilterPtr filter = MakeQueryFilter(clause, subFields);
-    if (!filter) return E_FAIL;
-    ICursorPtr rows;
-    RETURN_IF_FAILED(intermediate->Search(filter, VARIANT_TRUE, &rows));
-    int32_t targetIndex = -1;
-    int32_t sourceIndex = -1;
-    RETURN_IF_FAILED(CursorFieldIndex(rows, targetForeignKey, targetIndex));
-    if (pairs) RETURN_IF_FAILED(CursorFieldIndex(rows, sourceForeignKey, sourceIndex));
+      pairs ? Format(u"%s,%s", targetField,
+                     FdaCoreUtil::QueryFieldNameOf(intermediate, sourceForeignKey))
+            : targetField;
+  return ForEachKeyList(intermediate, sourceForeignKey, sourceKeys,
+                        [&](const String& clause) -> HRESULT {
+                          const IQueryFilterPtr filter = MakeQueryFilter(clause, subFields);
+                          if (!filter) return E_FAIL;
+                          ICursorPtr rows;
+                          RETURN_IF_FAILED(intermediate->Search(filter, VARIANT_TRUE, &rows));
+                          int32_t targetIndex = -1;
+                          int32_t sourceIndex = -1;
+                          RETURN_IF_FAILED(CursorFieldIndex(rows, targetForeignKey, targetIndex));
+                          if (pairs)
+                            RETURN_IF_FAILED(CursorFieldIndex(rows, sourceForeignKey, sourceIndex));
 
-    return ForEachRow(rows, [&](IRow* row) -> HRESULT {
-      String target;
-      RETURN_IF_FAILED(KeyTextAt(row, targetIndex, target));
-      if (target.empty()) return S_OK;
-      if (pairs) {
-        String source;
-        RETURN_IF_FAILED(KeyTextAt(row, sourceIndex, source));
-        if (!source.empty()) {
-          pairs->sources.push_back(std::move(source));
-          pairs->targets.push_back(target);
-        }
-      }
-      if (!found.Find(target)) {
-        found.Insert(target);
-        targetKeys.push_back(std::move(target));
-      }
-      return S_OK;
-    });
-  });
+                          return ForEachRow(rows, [&](IRow* row) -> HRESULT {
+                            String target;
+                            RETURN_IF_FAILED(KeyTextAt(row, targetIndex, target));
+                            if (target.empty()) return S_OK;
+                            if (pairs) {
+                              String source;
+                              RETURN_IF_FAILED(KeyTextAt(row, sourceIndex, source));
+                              if (!source.empty()) {
+                                pairs->sources.push_back(std::move(source));
+                                pairs->targets.push_back(target);
+                              }
+                            }
+                            if (!found.Find(target)) {
+                              found.Insert(target);
+                              targetKeys.push_back(std::move(target));
+                            }
+                            return S_OK;
+                          });
+                        });
 }
 
 HRESULT PrimaryKeysToObjectSet(IObjectClass* objectClass, TextView primaryKey, const KeyTexts& keys,
@@ -183,7 +190,7 @@ HRESULT PrimaryKeysToObjectSet(IObjectClass* objectClass, TextView primaryKey, c
   const ISetPtr result = MakeSet();
   if (!result) return E_FAIL;
 
-  RETURN_IF_FAILED(ForEachKeyList(primaryKey, keys, [&](const String& clause) -> HRESULT {
+  RETURN_IF_FAILED(ForEachKeyList(table, primaryKey, keys, [&](const String& clause) -> HRESULT {
     const IQueryFilterPtr filter = MakeQueryFilter(clause);
     if (!filter) return E_FAIL;
     ICursorPtr rows;

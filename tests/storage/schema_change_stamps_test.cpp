@@ -487,5 +487,44 @@ TEST(SchemaChangeStamps, ARuleSetsAFieldAddedAfterTheBufferThatItInserts) {
   }
 }
 
+// A row fetched with some fields, without the global-id field, inserted as a new row of a class
+// with global ids: the copy gets an id of its own, tracked or not, buffered or not.
+TEST(SchemaChangeStamps, ARowFetchedWithoutItsGlobalIdIsInsertedWithANewOne) {
+  for (const bool tracked : {false, true}) {
+    for (const bool buffered : {false, true}) {
+      SCOPED_TRACE(std::string(tracked ? "tracked, " : "untracked, ") +
+                   (buffered ? "buffered" : "unbuffered"));
+      TempWorkspace workspace(SchemaForm::kCatalog);
+      const ITablePtr table = workspace.CreateTable(
+          u"Parcels",
+          {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+           MakeField(u"Owner", qeltFieldTypeString),
+           MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
+          kObjectClass);
+      if (tracked) {
+        ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+      }
+      InsertRow(table, {{u"Owner", u"Ann"}});
+      ICursorPtr search;
+      ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = 1", u"Owner"), VARIANT_FALSE, &search));
+      IRowPtr row;
+      ASSERT_EQ(search->NextRow(&row), S_OK);
+      {
+        ICursorPtr cursor;
+        ASSERT_OK(table->Insert(buffered ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+        Variant id;
+        ASSERT_OK(cursor->InsertRow(row, &id));
+        EXPECT_EQ(id.AsInt64(-1), 2);
+        ASSERT_OK(cursor->Flush());
+      }
+      EXPECT_EQ(
+          workspace.PlainSql("SELECT Owner, length(GlobalID), Editor IS NOT NULL FROM Parcels "
+                             "WHERE OBJECTID = 2"),
+          std::string("Ann|38|") + (tracked ? "1" : "0"));
+      EXPECT_EQ(workspace.PlainSql("SELECT count(DISTINCT GlobalID) FROM Parcels"), "2");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -7,6 +7,7 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/rows/field_maps.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -45,7 +46,10 @@ HRESULT SettleGlobalIdValue(IRowBuffer& buffer, int32_t field, bool keepIdentity
   const IRowBufferImplPtr internal(&buffer);
   const IRowBufferChangeMarksPtr marks(&buffer);
   if (!internal || !marks) return S_OK;
-  RETURN_IF_FAILED(internal->put_InternalGlobalID(field, settled));
+  const HRESULT put = internal->put_InternalGlobalID(field, settled);
+  // A row fetched with some fields may not carry the field, and its copy gets the id all the same.
+  if (put == kErrorFieldNotFound) return S_FALSE;
+  RETURN_IF_FAILED(put);
   return marks->put_FieldChanged(field, VARIANT_FALSE);
 }
 
@@ -84,8 +88,10 @@ HRESULT InsertCursor::SettleGlobalId(IRowBuffer& buffer, bool keepIdentity) {
   const int32_t column = globalIdColumn_;
   RETURN_IF_FAILED(
       values_.Read(buffer, [&](int32_t field) { return field == values_.FieldOf(column); }));
-  return SettleGlobalIdValue(buffer, values_.FieldOf(column), keepIdentity,
-                             values_.Values()[column], settledGlobalId_);
+  const HRESULT settled = SettleGlobalIdValue(buffer, values_.FieldOf(column), keepIdentity,
+                                              values_.Values()[column], settledGlobalId_);
+  globalIdHeldApart_ = settled == S_FALSE;
+  return FAILED(settled) ? settled : S_OK;
 }
 
 HRESULT InsertCursor::WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole) {
@@ -332,7 +338,7 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   if (whole) buffer = whole.Get();
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorInsert(buffer, reserved));
   RETURN_IF_FAILED(values_.ReadWhole(*buffer));
-  if (globalIdColumn_ >= 0 && values_.FieldOf(globalIdColumn_) < 0) {
+  if (globalIdColumn_ >= 0 && (values_.FieldOf(globalIdColumn_) < 0 || globalIdHeldApart_)) {
     values_.Values()[globalIdColumn_] = Variant(settledGlobalId_);
   }
   if (idColumn >= 0) {

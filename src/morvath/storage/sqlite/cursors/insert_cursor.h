@@ -124,6 +124,9 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   int64_t globalIdSeenAt_ = -1;
   int32_t globalIdColumn_ = -1;
   String settledGlobalId_;
+  /// Whether the buffer inserted last does not carry its global-id field, which then has no place
+  /// for the id settled.
+  bool globalIdHeldApart_ = false;
   int64_t nextId_ = 0;
   /// Known once asked.
   std::optional<bool> idIsRowId_;

@@ -14,6 +14,8 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
@@ -110,6 +112,21 @@ TEST_P(QuotedRelationshipKeys, FindAndDeleteTheRelatedObjectsOfAComposite) {
                         std::to_string(ValueOf(target, &IRow::get_OID, -1)));
     }
     EXPECT_EQ(matched, std::vector<std::string>{"2:3"});
+
+    // The selections of the objects related to a selection, either way.
+    const IRelationshipClassImpl2Ptr selecting(holdings);
+    const auto select = [&](ITable* table, std::initializer_list<int64_t> ids) -> int64_t {
+      ISelectionSetPtr selection, related;
+      EXPECT_OK(table->Select(nullptr, qeltSelectionTypeIDSet, qeltSelectionOptionEmpty, nullptr,
+                              &selection));
+      for (const int64_t id : ids) selection->Add(id);
+      EXPECT_OK(selecting->SelectObjectsRelatedToSelection(selection, &related));
+      int64_t count = -1;
+      if (related) related->get_Count(&count);
+      return count;
+    };
+    EXPECT_EQ(select(owners_, {1, 3}), 2);
+    EXPECT_EQ(select(parcels_, {3, 4}), 1);
 
     // The relationships of owner 1 end: only its parcels lose their key.
     const ISetPtr first = MakeSet();

@@ -5,6 +5,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
@@ -37,7 +38,7 @@ HRESULT AppendObjectIds(ICursor* rows, std::vector<int64_t>& related) {
 
 HRESULT SearchIds(ITable* table, TextView oidField, TextView whereClause, VARIANT_BOOL recycling,
                   std::vector<int64_t>& related) {
-  const auto filter = MakeQueryFilter(whereClause, oidField);
+  const auto filter = MakeQueryFilter(whereClause, FdaCoreUtil::QueryFieldNameOf(table, oidField));
   if (!filter) return E_OUTOFMEMORY;
   ICursorPtr rows;
   if (FAILED(table->Search(filter.Get(), recycling, &rows))) return E_FAIL;
@@ -120,12 +121,18 @@ HRESULT FdbSimpleRelationshipClass::GetRelatedObjectIDsBasic(int32_t classId,
     } else {
       ISetPtr rows;
       RETURN_IF_FAILED(
-          keyRows(originTable.Get(), Format(u"%s , %s", originOid, originPrimaryKey_), rows));
+          keyRows(originTable.Get(),
+                  Format(u"%s , %s", FdaCoreUtil::QueryFieldNameOf(originTable, originOid),
+                         FdaCoreUtil::QueryFieldNameOf(originTable, originPrimaryKey_)),
+                  rows));
       formed = KivCoreUtil::ExtractKeyQuery(rows.Get(), originPrimaryKeyIndex_, condition);
       if (FAILED(formed)) return E_FAIL;
     }
-    const String where = formed == S_FALSE ? Format(u"%s < 0", destinationOid)
-                                           : Format(u"%s %s", originForeignKey_, condition);
+    const String where =
+        formed == S_FALSE
+            ? Format(u"%s < 0", FdaCoreUtil::QueryFieldNameOf(destinationTable, destinationOid))
+            : Format(u"%s %s", FdaCoreUtil::QueryFieldNameOf(destinationTable, originForeignKey_),
+                     condition);
     if (!destinationTable) {
       return FdaCoreUtil::ChainError(kErrorTableNotFound, IRelationshipClass::kId);
     }
@@ -137,8 +144,11 @@ HRESULT FdbSimpleRelationshipClass::GetRelatedObjectIDsBasic(int32_t classId,
       return FdaCoreUtil::ChainError(kErrorTableNotFound, IRelationshipClass::kId);
     }
     ISetPtr rows;
-    RETURN_IF_FAILED(keyRows(destinationTable.Get(),
-                             Format(u"%s , %s", destinationOid, originForeignKey_), rows));
+    RETURN_IF_FAILED(
+        keyRows(destinationTable.Get(),
+                Format(u"%s , %s", FdaCoreUtil::QueryFieldNameOf(destinationTable, destinationOid),
+                       FdaCoreUtil::QueryFieldNameOf(destinationTable, originForeignKey_)),
+                rows));
     if (keyedOnOid) {
       // The foreign keys are the origins' ids; a null or unreadable one names no origin.
       return ForEachMember<IRow>(rows.Get(), [&](IRow* row) -> HRESULT {
@@ -152,8 +162,11 @@ HRESULT FdbSimpleRelationshipClass::GetRelatedObjectIDsBasic(int32_t classId,
     const HRESULT formed =
         KivCoreUtil::ExtractKeyQuery(rows.Get(), originForeignKeyIndex_, condition);
     if (FAILED(formed)) return E_FAIL;
-    const String where = formed == S_FALSE ? Format(u"%s < 0", originOid)
-                                           : Format(u"%s %s", originPrimaryKey_, condition);
+    const String where =
+        formed == S_FALSE
+            ? Format(u"%s < 0", FdaCoreUtil::QueryFieldNameOf(originTable, originOid))
+            : Format(u"%s %s", FdaCoreUtil::QueryFieldNameOf(originTable, originPrimaryKey_),
+                     condition);
     related.clear();
     return SearchIds(originTable.Get(), originOid, where, recycling, related);
   }
@@ -204,7 +217,7 @@ HRESULT FdbSimpleRelationshipClass::GetRelatedObjectIDsUsingJoin(ITable* keysetT
     const ISelectionSet64Ptr selection64(selection);
     if (!selection64) return E_NOINTERFACE;
     RETURN_IF_FAILED(selection64->AddList(static_cast<int64_t>(ids.size()), ids.data()));
-    const auto filter = MakeQueryFilter({}, inputKey);
+    const auto filter = MakeQueryFilter({}, FdaCoreUtil::QueryFieldNameOf(inputTable, inputKey));
     if (!filter) return E_OUTOFMEMORY;
     ICursorPtr rows;
     RETURN_IF_FAILED(selection->Search(filter.Get(), VARIANT_TRUE, &rows));

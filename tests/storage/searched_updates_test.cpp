@@ -567,6 +567,20 @@ TEST(ClassCursors, WriteASetWithARowFetchedBeforeAFieldWasDeleted) {
   }
 }
 
+// A buffer of another class gives each field the value at the field's own place, whatever its
+// fields are named.
+TEST_F(SearchedUpdates, TakeTheValuesOfABufferOfAnotherClassByPlace) {
+  const ITablePtr other = workspace_.CreateTable(
+      u"Others", {MakeOIDField(u"OBJECTID"), MakeField(u"Holder", qeltFieldTypeString),
+                  MakeField(u"Size", qeltFieldTypeDouble)});
+  IRowBufferPtr buffer;
+  ASSERT_OK(other->CreateRowBuffer(&buffer));
+  ASSERT_OK(PutValueNamed(buffer, u"Holder", Variant(u"Yan")));
+  ASSERT_OK(PutValueNamed(buffer, u"Size", Variant(4.0)));
+  ASSERT_OK(table_->UpdateSearchedRows(MakeQueryFilter(u"Area > 3"), buffer));
+  EXPECT_EQ(Stored(), "1|Ann|1.5\n2|Bob|2.5\n3|Yan|4.0");
+}
+
 // A buffer made before a field was deleted or added holds each field at its own place: a searched
 // update takes from it, by name, the value of each field that it writes, and writes no field that
 // the buffer does not have.

@@ -15,6 +15,7 @@
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/row.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/values/property_set.h"
@@ -94,18 +95,20 @@ HRESULT MapWrittenFields(ICursor& cursor, const std::vector<String>& tokens,
   return S_OK;
 }
 
-/// For each field of the cursor, where `buffer` holds it, or -1. A buffer made for the class's
-/// fields as they were before one was added or deleted holds each field at its own place, which is
-/// found by the field's name.
-HRESULT MapBufferFields(ICursor& cursor, IRowBuffer& buffer, std::vector<int32_t>& places) {
+/// For each field of the cursor, where `buffer` holds it, or -1. A buffer of the class made for
+/// its fields as they were before one was added or deleted holds each field at its own place,
+/// which is found by the field's name; any other buffer gives each field the value at its index.
+HRESULT MapBufferFields(FdbClass& table, ICursor& cursor, IRowBuffer& buffer,
+                        std::vector<int32_t>& places) {
   IFieldsPtr fields, held;
   RETURN_IF_FAILED(cursor.get_Fields(&fields));
   RETURN_IF_FAILED(buffer.get_Fields(&held));
   const int32_t count = FieldCountOf(fields);
   places.resize(count);
+  const bool byName = held && held.Get() != fields.Get() &&
+                      IsSameObject(ObjectOf(IRowPtr(&buffer), &IRow::get_Table), table.AsUnknown());
   for (int32_t i = 0; i < count; ++i) {
-    places[i] =
-        !held || held.Get() == fields.Get() ? i : IndexOfField(held, NameOf(FieldAt(fields, i)));
+    places[i] = byName ? IndexOfField(held, NameOf(FieldAt(fields, i))) : i;
   }
   return S_OK;
 }
@@ -151,7 +154,7 @@ HRESULT FdbClass::UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuffer* buff
   RETURN_IF_FAILED(Update(completed, VARIANT_TRUE, &cursor));
   std::vector<int32_t> map, places;
   RETURN_IF_FAILED(MapWrittenFields(*cursor, tokens, map));
-  RETURN_IF_FAILED(MapBufferFields(*cursor, *buffer, places));
+  RETURN_IF_FAILED(MapBufferFields(*this, *cursor, *buffer, places));
 
   const int32_t oidIndex = fields_->oid.index;
   const int32_t globalIdIndex = fields_->globalId.index;

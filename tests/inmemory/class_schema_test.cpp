@@ -278,6 +278,33 @@ TEST_P(InMemoryClassSchemaTest, RefusesAValueGivenToAFieldDeletedSince) {
   EXPECT_EQ(Column(u"NAME"), Texts({u"n1", u"n2", u"n3"}));
 }
 
+// A buffer of another class is read by place, whatever its fields are named.
+TEST_P(InMemoryClassSchemaTest, TakesTheValuesOfABufferOfAnotherClassByPlace) {
+  const auto other = MakeObject<InMemoryClass>();
+  const auto fields =
+      MakeFields({MakeField(u"P", qeltFieldTypeInteger), MakeOIDField(u"ID"),
+                  MakeGeometryField(u"GEOM", qeltGeometryPoint, MakeSpatialReference(4326)),
+                  MakeField(u"LABEL", qeltFieldTypeString, {.length = 10}),
+                  MakeField(u"Q", qeltFieldTypeInteger)});
+  ASSERT_EQ(other->Create(nullptr, u"others", fields, 2, kFeatureClass, qeltFTSimple), S_OK);
+  IRowBufferPtr buffer;
+  ASSERT_EQ(ITablePtr(other->AsUnknown())->CreateRowBuffer(&buffer), S_OK);
+  ASSERT_EQ(buffer->put_Value(0, Variant(60)), S_OK);
+  ASSERT_EQ(buffer->put_Value(2, Variant(MakePoint(4, 4))), S_OK);
+  ASSERT_EQ(buffer->put_Value(3, Variant(String(u"n4"))), S_OK);
+  ASSERT_EQ(buffer->put_Value(4, Variant(4)), S_OK);
+  ICursorPtr insert;
+  ASSERT_EQ(table->Insert(VARIANT_FALSE, &insert), S_OK);
+  Variant id;
+  ASSERT_EQ(insert->InsertRow(buffer, &id), S_OK);
+  insert = nullptr;
+  EXPECT_EQ(table->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 1", u"B"), buffer), S_OK);
+  EXPECT_EQ(Column(u"A"), Texts({u"10", u"20", u"30", u"60"}));
+  EXPECT_EQ(Column(u"NAME"), Texts({u"n1", u"n2", u"n3", u"n4"}));
+  EXPECT_EQ(Column(u"B"), Texts({u"4", u"2", u"3", u"4"}));
+  EXPECT_EQ(Xs(), Texts({u"1", u"2", u"3", u"4"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(InMemoryAndSwapped, InMemoryClassSchemaTest, testing::Bool());
 
 TEST(InMemoryClassSchema, HasNoSubtypesAndGivesEachFieldsOwnDefault) {

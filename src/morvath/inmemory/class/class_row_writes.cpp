@@ -38,7 +38,7 @@ HRESULT InMemoryClassBase::WriteRowBasic(IRow* row) {
 }
 
 HRESULT InMemoryClassBase::PlacesOfValues(IRowBufferState* row, std::vector<int32_t>& places,
-                                          bool& ownLayout) const {
+                                          bool& ownLayout) {
   places.clear();
   ownLayout = true;
   IFieldsPtr rowFields;
@@ -58,6 +58,9 @@ HRESULT InMemoryClassBase::PlacesOfValues(IRowBufferState* row, std::vector<int3
       ownLayout = field == ownField || NameOf(field) == NameOf(ownField);
     }
   }
+  // Only a row of this class can be of its fields as they were; one of another class is taken
+  // by place.
+  if (!ownLayout && !IsRowOfThis(row)) ownLayout = true;
   if (ownLayout) {
     if (entries) places.assign(entries, entries + count);
     return S_OK;
@@ -82,6 +85,11 @@ HRESULT InMemoryClassBase::PlacesOfValues(IRowBufferState* row, std::vector<int3
     RETURN_IF_FAILED(changes->get_FieldChanged(index, &changed));
     return changed ? FdaCoreUtil::ChainError(kErrorFieldNotFound, ITable::kId, name) : S_OK;
   });
+}
+
+bool InMemoryClassBase::IsRowOfThis(IUnknown* row) {
+  const IRowPtr asRow(row);
+  return asRow && IsSameObject(ObjectOf(asRow, &IRow::get_Table), AsUnknown());
 }
 
 HRESULT InMemoryClassBase::WriteRowsBasic(ISet* rows) {
@@ -128,12 +136,11 @@ HRESULT InMemoryClassBase::UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuf
   // A buffer made before a field was added or deleted holds each field at its own place, found by
   // the field's name; a field added since is not in it, and is left as the rows have it.
   const IFieldsPtr held = ObjectOf(buffer, &IRowBuffer::get_Fields);
+  const bool byName = held && held.Get() != fields_.List() && IsRowOfThis(buffer);
   std::vector<int32_t> places;
   places.reserve(given.size());
   for (const int32_t index : given) {
-    places.push_back(!held || held.Get() == fields_.List()
-                         ? index
-                         : IndexOfField(held, NameOf(FieldAt(fields_.List(), index))));
+    places.push_back(byName ? IndexOfField(held, NameOf(FieldAt(fields_.List(), index))) : index);
   }
 
   ICursorPtr cursor;

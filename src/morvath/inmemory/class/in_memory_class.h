@@ -448,10 +448,12 @@ class InMemoryClassBase
   GeometryPacking& Packing() { return packing_; }
   IFields* Fields() const { return fields_.List(); }
   /// Where the values of `row` stand for each field of the class, as the store's writes take
-  /// them: a row of some fields leaves -1 for those it lacks, and one made before a field was
-  /// added or deleted (`ownLayout` false) has each field's value at the place of its field of the
-  /// same name. Empty for a row that holds every field of the class at its place.
-  HRESULT PlacesOfValues(IRowBufferState* row, std::vector<int32_t>& places, bool& ownLayout) const;
+  /// them: a row of some fields leaves -1 for those it lacks, and one of the class made before a
+  /// field was added or deleted (`ownLayout` false) has each field's value at the place of its
+  /// field of the same name. Empty for a row that holds every field of the class at its place.
+  HRESULT PlacesOfValues(IRowBufferState* row, std::vector<int32_t>& places, bool& ownLayout);
+  /// Whether `row` is a row of this class, as a buffer that it made is.
+  bool IsRowOfThis(IUnknown* row);
   const RowFieldIndexes& Indexes() const { return fields_.Indexes(); }
   const GUID& RowClassId() const { return identity_.rowClassId; }
   bool HasShape() const { return fields_.Indexes().shape != -1; }

@@ -6,7 +6,10 @@
 #include <set>
 #include <utility>
 
+#include "morvath/catalog/definitions/system_table_defs.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/names/system_tables.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
@@ -26,6 +29,16 @@ std::string Where(int64_t operation, int side) {
          " AND \"undo:side\" = " + std::to_string(side);
 }
 
+/// Whether `table` is one of the system tables, which hold the schema. A change of the schema is
+/// no edit of rows: an undo or a redo leaves it as it stands, in the file as in the classes that
+/// made it, and an abort takes it back with its savepoint.
+bool HoldsSchema(TextView table) {
+  const auto named = [&](const char16_t* name) { return EqualsNoCase(name, table); };
+  return std::ranges::any_of(c_kivSystemTables, named) ||
+         std::ranges::any_of(c_kivSystemTableDefs,
+                             [&](const TableDefEx& entry) { return named(entry.table->name); });
+}
+
 }  // namespace
 
 // ---- Tracking the tables that the session writes
@@ -37,6 +50,10 @@ HRESULT EditJournal::TrackOf(TextView table, Track*& track) {
 
 HRESULT EditJournal::Prepare(Track& track, TextView table) {
   track.tables.clear();
+  if (HoldsSchema(table)) {
+    track.ready = true;
+    return S_OK;
+  }
   RETURN_IF_FAILED(AddCopied(track, ToUtf8(table), true));
   const std::string index = ToUtf8(ShapeIndexTable(table));
   Statement exists;

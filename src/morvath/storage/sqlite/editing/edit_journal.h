@@ -30,6 +30,9 @@ class Database;
 /// Only the stored table has a start table: the session's changes and its view of the rows as it
 /// found them read the rows alone.
 ///
+/// The system tables, which hold the schema, are not copied: undo and redo take the rows of the
+/// user's tables back and forth, and leave the schema as the session's edits of it made it.
+///
 /// Operations are savepoints of the session's transaction, so that an abort takes back both the
 /// rows and their copies. The journal never writes through the row writers: it copies stored bytes.
 class EditJournal {

@@ -22,6 +22,8 @@
 #include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/query_def.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/implements.h"
 #include "support/child_process.h"
@@ -1124,6 +1126,50 @@ TEST_F(Table, WorksWithoutAnIdField) {
   cursor = nullptr;
   EXPECT_EQ(ReadRows(bare, u"N"), (ValueRows{{7}, {2}}));
   EXPECT_EQ(bare->GetRow(1, &row), kErrorTableNoObjectIdField);
+}
+
+// A row of a table or a query without an object-id field says so, and answers -1 for its id
+// whatever its caller's variable held.
+TEST_F(Table, RowsWithoutAnIdFieldAnswerNoId) {
+  workspace_.CreateTable(u"Bare", {n_});
+  workspace_.PlainSql("CREATE TABLE Raw (N INTEGER, T TEXT)");
+  for (const char* name : {"Bare", "Raw"}) {
+    workspace_.PlainSql("INSERT INTO " + std::string(name) + " (N) VALUES (5)");
+  }
+  const auto expectNoId = [](IRow* row) {
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(FlagOf(row, &IRow::get_HasOID));
+    int64_t oid = 777;
+    EXPECT_OK(row->get_OID(&oid));
+    EXPECT_EQ(oid, -1);
+    EXPECT_EQ(row->get_OID(nullptr), E_POINTER);
+  };
+  for (const char16_t* name : {u"Bare", u"Raw"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    const ITablePtr table = workspace_.OpenTable(name);
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(FlagOf(table, &ITable::get_HasOID));
+    EXPECT_EQ(TextOf(table, &ITable::get_OIDFieldName), u"");
+    for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+      ICursorPtr cursor;
+      IRowPtr row;
+      ASSERT_OK(table->Search(nullptr, recycling, &cursor));
+      ASSERT_OK(cursor->NextRow(&row));
+      expectNoId(row);
+      EXPECT_EQ(ValueNamed(row, u"N").AsInt32(), 5);
+    }
+    IRowPtr made;
+    ASSERT_OK(table->CreateRow(&made));
+    expectNoId(made);
+  }
+  const IQueryDefPtr query(ObjectOf(workspace_.Features(), &IFeatureWorkspace::CreateQueryDef));
+  ASSERT_OK(query->put_Tables(u"Raw"));
+  ASSERT_OK(query->put_SubFields(u"N, T"));
+  ICursorPtr cursor;
+  IRowPtr row;
+  ASSERT_OK(query->Evaluate(&cursor));
+  ASSERT_OK(cursor->NextRow(&row));
+  expectNoId(row);
 }
 
 TEST_F(Table, IsRenamedWithItsIndexesAndDeleted) {

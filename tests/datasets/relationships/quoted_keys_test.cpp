@@ -171,6 +171,11 @@ TEST_P(QuotedRelationshipKeys, RelateThroughTheTableOfAnAttributedClass) {
           table + " ORDER BY 1, 2)");
     };
     EXPECT_EQ(links(), "ab,bb,bx");
+    IObjectPtr origin, destination;
+    ASSERT_OK(made->get_OriginObject(&origin));
+    ASSERT_OK(made->get_DestinationObject(&destination));
+    EXPECT_EQ(ValueOf(IRowPtr(origin), &IRow::get_OID, -1), 2);
+    EXPECT_EQ(ValueOf(IRowPtr(destination), &IRow::get_OID, -1), 4);
 
     ISetPtr related;
     EXPECT_OK(shares->GetObjectsRelatedToObject(Owner(2), &related));

@@ -6,6 +6,7 @@
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
@@ -476,7 +477,8 @@ HRESULT FdbAttributedRelationshipClass::GetTargetObject(IRelationship* relations
   RETURN_IF_FAILED(read);
   if (read == S_FALSE) return S_OK;  // a null key relates nothing
 
-  const IQueryFilterPtr filter = MakeQueryFilter(Format(u"%s = %s", primaryKey, key));
+  const IQueryFilterPtr filter =
+      MakeQueryFilter(Format(u"%s = %s", FdaCoreUtil::QueryFieldNameOf(table, primaryKey), key));
   if (!filter) return E_FAIL;
   ICursorPtr rows;
   RETURN_IF_FAILED(table->Search(filter, VARIANT_FALSE, &rows));

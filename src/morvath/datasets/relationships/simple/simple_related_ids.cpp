@@ -236,13 +236,14 @@ HRESULT FdbSimpleRelationshipClass::GetRelatedObjectIDsUsingJoin(ITable* keysetT
   const HRESULT joined = KeysetJoin(keysetTable, keysetId, keys.Get(), keyIndex, inputType,
                                     otherClass.Get(), otherKey, &join);
   RETURN_IF_FAILED(joined);
+  const String otherOidField = FdaCoreUtil::QueryFieldNameOf(otherTable, otherOid);
   ICursorPtr rows;
   if (joined == S_FALSE) {
-    RETURN_IF_FAILED(EmptyCursor(otherTable.Get(), otherOid, &rows));
+    RETURN_IF_FAILED(EmptyCursor(otherTable.Get(), otherOidField, &rows));
   } else {
     const IKeysetSearchPtr search(otherTable);
     if (!search) return E_POINTER;
-    RETURN_IF_FAILED(search->SearchByKeyset(join.Get(), otherOid, recycling, &rows));
+    RETURN_IF_FAILED(search->SearchByKeyset(join.Get(), otherOidField, recycling, &rows));
   }
 
   int32_t oidIndex = -1;

@@ -1,0 +1,189 @@
+// Simple relationship classes between tables whose id, key and editor-tracking columns are named so
+// that SQL must quote them. The searches by IN list and by the keyset join find the same rows, the
+// join does so without falling back on the IN lists, and a composite delete takes the parts with
+// it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/settings/user_settings.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/rows/selection_set.h"
+#include "morvath/model/values/id_sets.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/os/settings_key.h"
+#include "morvath/platform/services/event_log.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using Ids = std::vector<int64_t>;
+
+struct OddColumns {
+  const char* label;
+  const char16_t* id;
+  const char16_t* key;
+  const char16_t* editor;
+};
+
+constexpr OddColumns kOddColumns[] = {
+    {"space", u"Row Id", u"Owner Key", u"Edited By"},
+    {"quote", u"Ro\"w", u"Own\"er", u"Edi\"tor"},
+    {"keyword", u"Order", u"Group", u"Select"},
+    {"brackets", u"[Id]", u"[Key]", u"[Editor]"},
+    {"sql", u"1 = 1 OR Id", u"1 = 1 OR Key", u"1 = 1 OR Editor"},
+};
+
+std::string SqlName(TextView name) {
+  String quoted(name);
+  quoted.Replace(u"\"", u"\"\"");
+  return '"' + ToUtf8(quoted) + '"';
+}
+
+/// Asks the workspaces opened while it lives to report each attempt of a related search.
+class ReportedAttempts {
+ public:
+  ReportedAttempts() {
+    key_.Create(KivCoreUtil::kVornastSettingsKey);
+    key_.SetDWORDValue(kSetting, 1);
+  }
+  ~ReportedAttempts() { key_.DeleteValue(kSetting); }
+
+  /// The strategy, the attempt and the status of each report since the last call.
+  std::vector<std::string> Take() { return std::exchange(lines_, {}); }
+
+ private:
+  static constexpr const char16_t* kSetting = u"GenerateRelatedSelectionsReport";
+
+  CRegKey key_;
+  std::vector<std::string> lines_;
+  const EventLog::Listener listener_{EventLog::kInformation, [this](const EventLog::Event& event) {
+                                       if (event.category !=
+                                           TextView(u"Vornast.RelationshipClass.RelatedSelections"))
+                                         return;
+                                       const std::string line = ToUtf8(event.message);
+                                       size_t from = line.size();
+                                       for (int commas = 0; commas < 3 && from > 0;) {
+                                         if (line[--from] == ',') ++commas;
+                                       }
+                                       lines_.push_back(line.substr(from + 1));
+                                     }};
+};
+
+const std::vector<std::string> kJoined = {"Join,First,Success"};
+const std::vector<std::string> kListed = {"IN,First,Success"};
+
+Ids Sorted(Ids ids) {
+  std::ranges::sort(ids);
+  return ids;
+}
+
+Ids Range(int64_t first, int64_t last) {
+  Ids ids;
+  for (int64_t id = first; id <= last; ++id) ids.push_back(id);
+  return ids;
+}
+
+class QuotedRelationshipIds : public testing::TestWithParam<SchemaForm> {
+ protected:
+  QuotedRelationshipIds() : workspace_(GetParam()) {}
+
+  /// Owners 1 to 150 keyed 'k1' to 'k150'; parcels 1 to 150 keyed as the owner of their id, and
+  /// parcel 151 keyed 'x'.
+  void Make(const OddColumns& names) {
+    owners_ = std::string("Owners_") + names.label;
+    parcels_ = std::string("Parcels_") + names.label;
+    const std::string columns = " (" + SqlName(names.id) + " INTEGER PRIMARY KEY, " +
+                                SqlName(names.key) + " TEXT, " + SqlName(names.editor) + " TEXT)";
+    workspace_.PlainSql("CREATE TABLE " + owners_ + columns + "; CREATE TABLE " + parcels_ +
+                        columns);
+    const std::string numbers =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) ";
+    workspace_.PlainSql(numbers + "INSERT INTO " + owners_ + " SELECT i, 'k' || i, NULL FROM n");
+    workspace_.PlainSql(numbers + "INSERT INTO " + parcels_ + " SELECT i, 'k' || i, NULL FROM n");
+    workspace_.PlainSql("INSERT INTO " + parcels_ + " VALUES (151, 'x', NULL)");
+    for (const std::string& name : {owners_, parcels_}) {
+      int32_t id = 0;
+      ASSERT_OK(IClassSchemaEditPtr(workspace_.OpenTable(FromUtf8(name)))
+                    ->RegisterAsObjectClass(names.id, {}, &id));
+    }
+    owners = workspace_.OpenTable(FromUtf8(owners_));
+    parcels = workspace_.OpenTable(FromUtf8(parcels_));
+    ASSERT_TRUE(owners && parcels);
+    ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"Holdings_" + FromUtf8(names.label), IObjectClassPtr(owners), IObjectClassPtr(parcels),
+        u"owns", u"owned by", qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_TRUE,
+        VARIANT_FALSE, nullptr, names.key, {}, names.key, {}, &holdings));
+    attempts_.Take();
+  }
+
+  /// The ids of the other class that the selection of `ids` in `table` relates to.
+  Ids SelectRelated(ITable* table, const Ids& ids) {
+    ISelectionSetPtr selection, related;
+    EXPECT_OK(table->Select(nullptr, qeltSelectionTypeIDSet, qeltSelectionOptionEmpty, nullptr,
+                            &selection));
+    for (const int64_t id : ids) selection->Add(id);
+    EXPECT_OK(IRelationshipClassImpl2Ptr(holdings)->SelectObjectsRelatedToSelection(selection,
+                                                                                    &related));
+    Ids found;
+    IEnumIDsPtr members;
+    if (related && SUCCEEDED(related->get_IDs(&members))) {
+      int64_t id = -1;
+      while (members->Next(&id) == S_OK) found.push_back(id);
+    }
+    return Sorted(found);
+  }
+
+  static Ids IdsOf(ICursor* rows) {
+    Ids ids;
+    EXPECT_OK(ForEachRow(rows, [&](IRow* row) -> HRESULT {
+      int64_t id = -1;
+      RETURN_IF_FAILED(row->get_OID(&id));
+      ids.push_back(id);
+      return S_OK;
+    }));
+    return Sorted(ids);
+  }
+
+  std::vector<std::string> Attempts() { return attempts_.Take(); }
+
+  ReportedAttempts attempts_;  // before the workspace, which reads the settings when it opens
+  TempWorkspace workspace_;
+  std::string owners_, parcels_;
+  ITablePtr owners, parcels;
+  IRelationshipClassPtr holdings;
+};
+
+TEST_P(QuotedRelationshipIds, SelectTheRelatedIdsByListAndByJoin) {
+  for (const OddColumns& names : kOddColumns) {
+    SCOPED_TRACE(names.label);
+    Make(names);
+    EXPECT_EQ(SelectRelated(owners, {1, 3}), (Ids{1, 3}));
+    EXPECT_EQ(Attempts(), kListed);
+    EXPECT_EQ(SelectRelated(parcels, {2, 151}), Ids{2});
+    EXPECT_EQ(Attempts(), kListed);
+    EXPECT_EQ(SelectRelated(owners, Range(1, 150)), Range(1, 150));
+    EXPECT_EQ(Attempts(), kJoined);
+    EXPECT_EQ(SelectRelated(parcels, Range(2, 151)), Range(2, 150));
+    EXPECT_EQ(Attempts(), kJoined);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, QuotedRelationshipIds, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

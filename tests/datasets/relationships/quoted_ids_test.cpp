@@ -71,17 +71,16 @@ class ReportedAttempts {
 
   CRegKey key_;
   std::vector<std::string> lines_;
-  const EventLog::Listener listener_{EventLog::kInformation, [this](const EventLog::Event& event) {
-                                       if (event.category !=
-                                           TextView(u"Vornast.RelationshipClass.RelatedSelections"))
-                                         return;
-                                       const std::string line = ToUtf8(event.message);
-                                       size_t from = line.size();
-                                       for (int commas = 0; commas < 3 && from > 0;) {
-                                         if (line[--from] == ',') ++commas;
-                                       }
-                                       lines_.push_back(line.substr(from + 1));
-                                     }};
+  const EventLog::Listener listener_{
+      EventLog::kInformation, [this](const EventLog::Event& event) {
+        if (event.category != TextView(u"Vornast.RelationshipClass.RelatedSelections")) return;
+        const std::string line = ToUtf8(event.message);
+        size_t from = line.size();
+        for (int commas = 0; commas < 3 && from > 0;) {
+          if (line[--from] == ',') ++commas;
+        }
+        lines_.push_back(line.substr(from + 1));
+      }};
 };
 
 const std::vector<std::string> kJoined = {"Join,First,Success"};
@@ -137,8 +136,8 @@ class QuotedRelationshipIds : public testing::TestWithParam<SchemaForm> {
     EXPECT_OK(table->Select(nullptr, qeltSelectionTypeIDSet, qeltSelectionOptionEmpty, nullptr,
                             &selection));
     for (const int64_t id : ids) selection->Add(id);
-    EXPECT_OK(IRelationshipClassImpl2Ptr(holdings)->SelectObjectsRelatedToSelection(selection,
-                                                                                    &related));
+    EXPECT_OK(
+        IRelationshipClassImpl2Ptr(holdings)->SelectObjectsRelatedToSelection(selection, &related));
     Ids found;
     IEnumIDsPtr members;
     if (related && SUCCEEDED(related->get_IDs(&members))) {
@@ -180,6 +179,27 @@ TEST_P(QuotedRelationshipIds, SelectTheRelatedIdsByListAndByJoin) {
     EXPECT_EQ(Attempts(), kJoined);
     EXPECT_EQ(SelectRelated(parcels, Range(2, 151)), Range(2, 150));
     EXPECT_EQ(Attempts(), kJoined);
+  }
+}
+
+// Ids of the origins stand for their keys, which are read first.
+TEST_P(QuotedRelationshipIds, FindTheRowsRelatedToObjectIdsByListAndByJoin) {
+  for (const OddColumns& names : kOddColumns) {
+    SCOPED_TRACE(names.label);
+    Make(names);
+    const IRelationshipClassImpl2Ptr byIds(holdings);
+    for (const auto& [ids, attempts] :
+         {std::pair{Ids{2, 4}, kListed}, std::pair{Range(1, 150), kJoined}}) {
+      ICursorPtr rows;
+      ASSERT_OK(byIds->GetObjectsRelatedToObjectIds(MakeFIDSet(ids), qeltRelRoleOrigin,
+                                                    VARIANT_FALSE, &rows));
+      EXPECT_EQ(IdsOf(rows), ids);
+      EXPECT_EQ(Attempts(), attempts);
+      ASSERT_OK(byIds->GetRelationshipsForObjectIds(MakeFIDSet(ids), qeltRelRoleOrigin,
+                                                    VARIANT_FALSE, &rows));
+      EXPECT_EQ(IdsOf(rows), ids);
+      EXPECT_EQ(Attempts(), attempts);
+    }
   }
 }
 

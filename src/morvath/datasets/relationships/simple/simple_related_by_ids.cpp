@@ -3,6 +3,7 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_types.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
@@ -139,7 +140,8 @@ HRESULT FdbSimpleRelationshipClass::KeyTextsOfIds(IFIDSet* ids, ITable* inputTab
     return Answer(keys, texts);
   }
   ICursorPtr rows;
-  RETURN_IF_FAILED(GetKeysForObjectIDs(ids, inputTable, inputKey, &rows));
+  RETURN_IF_FAILED(GetKeysForObjectIDs(ids, inputTable,
+                                       FdaCoreUtil::QueryFieldNameOf(inputTable, inputKey), &rows));
   int32_t keyIndex = -1;
   RETURN_IF_FAILED(rows->FindField(inputKey, &keyIndex));
   if (keyIndex < 0) return E_FAIL;
@@ -163,7 +165,8 @@ HRESULT FdbSimpleRelationshipClass::KeySourceOfIds(IFIDSet* ids, ITable* inputTa
     return S_OK;
   }
   ICursorPtr rows;
-  RETURN_IF_FAILED(GetKeysForObjectIDs(ids, inputTable, inputKey, &rows));
+  RETURN_IF_FAILED(GetKeysForObjectIDs(ids, inputTable,
+                                       FdaCoreUtil::QueryFieldNameOf(inputTable, inputKey), &rows));
   RETURN_IF_FAILED(rows->FindField(inputKey, &keyIndex));
   if (keyIndex < 0) return E_FAIL;
   keys = IUnknownPtr(rows);

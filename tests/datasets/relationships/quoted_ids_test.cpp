@@ -15,8 +15,10 @@
 #include "morvath/core/settings/user_settings.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/rows/selection_set.h"
@@ -198,6 +200,37 @@ TEST_P(QuotedRelationshipIds, FindTheRowsRelatedToObjectIdsByListAndByJoin) {
       ASSERT_OK(byIds->GetRelationshipsForObjectIds(MakeFIDSet(ids), qeltRelRoleOrigin,
                                                     VARIANT_FALSE, &rows));
       EXPECT_EQ(IdsOf(rows), ids);
+      EXPECT_EQ(Attempts(), attempts);
+    }
+  }
+}
+
+// The relationships of a simple class are its destination rows, read with their keys and the
+// fields that track their editor.
+TEST_P(QuotedRelationshipIds, EnumerateTheRelationshipsOfDestinationsThatTrackTheirEditor) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "editor tracking needs the catalog";
+  for (const OddColumns& names : kOddColumns) {
+    SCOPED_TRACE(names.label);
+    Make(names);
+    ASSERT_OK(IClassSchemaEdit4Ptr(parcels)->put_EditorFieldName(names.editor));
+    for (const auto& [ids, attempts] :
+         {std::pair{Ids{2, 4}, kListed}, std::pair{Range(1, 150), kJoined}}) {
+      const ISetPtr objects = MakeSet();
+      for (const int64_t id : ids) {
+        IRowPtr owner;
+        ASSERT_OK(owners->GetRow(id, &owner));
+        objects->Add(owner);
+      }
+      IEnumRelationshipPtr relationships;
+      ASSERT_OK(holdings->GetRelationshipsForObjectSet(objects, &relationships));
+      Ids destinations;
+      IRelationshipPtr relationship;
+      while (relationships->Next(&relationship) == S_OK && relationship) {
+        IObjectPtr destination;
+        ASSERT_OK(relationship->get_DestinationObject(&destination));
+        destinations.push_back(ValueOf(IRowPtr(destination), &IRow::get_OID, int64_t{-1}));
+      }
+      EXPECT_EQ(Sorted(destinations), ids);
       EXPECT_EQ(Attempts(), attempts);
     }
   }

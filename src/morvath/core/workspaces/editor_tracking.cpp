@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
@@ -89,8 +90,10 @@ HRESULT GetEditorTrackingFieldsForSubFields(IDataset* dataset, BSTR* subFields) 
   const IDEEditorTrackingPtr settings(DefinitionOf(dataset));
   std::vector<String> names;
   if (FlagOf(settings, &Settings::get_EditorTrackingEnabled)) {
-    for (const auto& role : kRoles) names.push_back(TextOf(settings, role.get));
-    std::erase(names, String());
+    for (const auto& role : kRoles) {
+      const String name = TextOf(settings, role.get);
+      if (!name.empty()) names.push_back(FdaCoreUtil::QueryFieldNameOf(dataset, name));
+    }
   }
   return Answer(subFields, Join(names, u", "));
 }

@@ -23,7 +23,8 @@ HRESULT GetEditorTrackingDateTime(ITable* table, VARIANT* moment);
 HRESULT GetEditorTrackingFieldNames(IDataset* dataset, VARIANT_BOOL* enabled, BSTR* creator,
                                     BSTR* createdAt, BSTR* editor, BSTR* editedAt);
 
-/// The tracked fields as the subfields of a query; empty when tracking is off.
+/// The tracked fields as the subfields of a query, each spelt as the dataset's SQL must; empty when
+/// tracking is off.
 HRESULT GetEditorTrackingFieldsForSubFields(IDataset* dataset, BSTR* subFields);
 
 /// Does nothing unless both elements have such settings.

@@ -3,6 +3,7 @@
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
 #include "morvath/model/rows/row_internals.h"
@@ -64,12 +65,13 @@ HRESULT FdbAttributedRelationshipClass::FindRelationshipRow(IObject* first, IObj
     return E_FAIL;
   }
   if (originKey.empty() || destinationKey.empty()) return S_OK;
-  const IQueryFilterPtr filter =
-      MakeQueryFilter(Format(u"%s = %s AND %s = %s", originForeignKey_, originKey,
-                             destinationForeignKey_, destinationKey));
+  ITable* table = Intermediate();
+  const IQueryFilterPtr filter = MakeQueryFilter(Format(
+      u"%s = %s AND %s = %s", FdaCoreUtil::QueryFieldNameOf(table, originForeignKey_), originKey,
+      FdaCoreUtil::QueryFieldNameOf(table, destinationForeignKey_), destinationKey));
   if (!filter) return E_FAIL;
   ICursorPtr rows;
-  RETURN_IF_FAILED(Intermediate()->Search(filter, VARIANT_FALSE, &rows));
+  RETURN_IF_FAILED(table->Search(filter, VARIANT_FALSE, &rows));
   RETURN_IF_FAILED(rows->NextRow(&row));
   return S_OK;
 }

@@ -1,0 +1,161 @@
+// An attributed relationship class between tables whose object ids and keys are named so that SQL
+// must quote them: with a space, a quote, brackets, a reserved word, or SQL of their own. The
+// class's own table is made by the library, which takes no such characters in the names of its
+// fields, so its foreign keys and row id are reserved words. Each road touches the rows that the
+// keys relate, and no other.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/relationships/related_queries.h"
+#include "morvath/model/relationships/relationship.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/rows/selection_set.h"
+#include "morvath/model/values/collections.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/platform/com/implements.h"
+#include "support/attributed_relationships.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using Ids = std::set<int64_t>;
+
+struct OddNames {
+  const char* label;
+  const char16_t* id;   ///< the object id of both ends
+  const char16_t* key;  ///< the primary key of both ends
+  const char16_t* originForeignKey;
+  const char16_t* destinationForeignKey;
+  const char16_t* rowId;  ///< the object id of the class's own table
+};
+
+constexpr OddNames kOddNames[] = {
+    {"space", u"Row Id", u"Owner Key", u"Select", u"Where", u"Index"},
+    {"quote", u"Ro\"w", u"Own\"er", u"From", u"Table", u"Values"},
+    {"keyword", u"Group", u"Order", u"Order", u"Group", u"Limit"},
+    {"brackets", u"[Id]", u"[Key]", u"Join", u"On", u"Case"},
+    {"sql", u"1 = 1 OR Id", u"1 = 1 OR Key", u"And", u"Or", u"Not"},
+};
+
+/// The name as SQLite spells it between double quotes.
+std::string Sql(const char16_t* name) {
+  std::string spelt = "\"";
+  for (const char c : ToUtf8(name)) spelt += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return spelt + "\"";
+}
+
+class QuotedAttributedNames : public testing::TestWithParam<SchemaForm> {
+ protected:
+  QuotedAttributedNames() : workspace_(GetParam()) {}
+
+  /// Owners 1 to 3 keyed 'a', 'b', 'c'; parcels 1 to 4 keyed 'a', 'a', 'b', 'x'; owner 1 shares
+  /// parcel 3, owner 2 parcels 3 and 4.
+  void Make(const OddNames& names) {
+    const std::string columns =
+        " (" + Sql(names.id) + " INTEGER PRIMARY KEY, " + Sql(names.key) + " TEXT)";
+    const std::string owners = std::string("Owners_") + names.label;
+    const std::string parcels = std::string("Parcels_") + names.label;
+    workspace_.PlainSql("CREATE TABLE " + owners + columns + "; CREATE TABLE " + parcels + columns);
+    workspace_.PlainSql("INSERT INTO " + owners + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    workspace_.PlainSql("INSERT INTO " + parcels +
+                        " VALUES (1, 'a'), (2, 'a'), (3, 'b'), (4, 'x')");
+    for (const std::string& name : {owners, parcels}) {
+      int32_t id = 0;
+      ASSERT_OK(IClassSchemaEditPtr(workspace_.OpenTable(FromUtf8(name)))
+                    ->RegisterAsObjectClass(names.id, {}, &id));
+    }
+    owners_ = workspace_.OpenTable(FromUtf8(owners));
+    parcels_ = workspace_.OpenTable(FromUtf8(parcels));
+    ASSERT_TRUE(owners_ && parcels_);
+    table_ = std::string("Shares_") + names.label;
+    shares_ = MakeAttributedClass(
+        workspace_, FromUtf8(table_), FromUtf8(owners), FromUtf8(parcels),
+        qeltRelCardinalityManyToMany,
+        {names.key, names.key, names.originForeignKey, names.destinationForeignKey},
+        {MakeOIDField(names.rowId), MakeField(u"Share", qeltFieldTypeDouble)});
+    ASSERT_TRUE(shares_);
+    IRelationshipPtr made;
+    for (const auto& [owner, parcel] : {std::pair{1, 3}, {2, 3}, {2, 4}}) {
+      ASSERT_OK(shares_->CreateRelationship(Owner(owner), Parcel(parcel), &made));
+    }
+    ASSERT_EQ(Links(names), "ab,bb,bx");
+  }
+
+  /// The links of the class's own table, by SQLite alone.
+  std::string Links(const OddNames& names) const {
+    return workspace_.PlainSql(
+        "SELECT group_concat(o || d) FROM (SELECT " + Sql(names.originForeignKey) + " AS o, " +
+        Sql(names.destinationForeignKey) + " AS d FROM " + table_ + " ORDER BY 1, 2)");
+  }
+
+  IObjectPtr Owner(int64_t id) const { return ObjectOf(owners_, id); }
+  IObjectPtr Parcel(int64_t id) const { return ObjectOf(parcels_, id); }
+
+  static IObjectPtr ObjectOf(ITable* table, int64_t id) {
+    IRowPtr row;
+    EXPECT_OK(table->GetRow(id, &row));
+    return IObjectPtr(row);
+  }
+
+  static Ids IdsOf(ICursor* rows) {
+    Ids ids;
+    IRowPtr row;
+    while (rows && rows->NextRow(&row) == S_OK) ids.insert(ValueOf(row, &IRow::get_OID));
+    return ids;
+  }
+
+  static int32_t CountOf(ISet* set) {
+    int32_t count = -1;
+    if (set) set->get_Count(&count);
+    return count;
+  }
+
+  static int32_t ClassIdOf(ITable* table) {
+    return ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+  }
+
+  FdbAttributedRelationshipClass& Shares() const {
+    return *ImplementationOf<FdbAttributedRelationshipClass>(shares_);
+  }
+
+  TempWorkspace workspace_;
+  ITablePtr owners_, parcels_;
+  std::string table_;
+  IRelationshipClassPtr shares_;
+};
+
+TEST_P(QuotedAttributedNames, FindTheRelationshipOfTwoObjects) {
+  for (const OddNames& names : kOddNames) {
+    SCOPED_TRACE(names.label);
+    Make(names);
+    IRelationshipPtr found;
+    EXPECT_OK(shares_->GetRelationship(Owner(2), Parcel(4), &found));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(ValueOf(IRowPtr(found), &IRow::get_OID, -1), 3);
+    EXPECT_OK(shares_->GetRelationship(Owner(1), Parcel(4), &found));
+    EXPECT_FALSE(found);
+    EXPECT_OK(shares_->DeleteRelationship(Owner(2), Parcel(3)));
+    EXPECT_EQ(Links(names), "ab,bx");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, QuotedAttributedNames, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

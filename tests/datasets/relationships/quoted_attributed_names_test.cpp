@@ -120,6 +120,18 @@ class QuotedAttributedNames : public testing::TestWithParam<SchemaForm> {
     return ids;
   }
 
+  /// The workspace's keyset table, and a new keyset in it, for the join forms.
+  ITablePtr KeysetTable() const {
+    ITablePtr table;
+    EXPECT_OK(workspace_.As<IKeysetProvider>()->get_KeysetTable(&table));
+    return table;
+  }
+  int32_t NewKeysetId() const {
+    int32_t id = -1;
+    EXPECT_OK(workspace_.As<IKeysetProvider>()->NewKeysetID(&id));
+    return id;
+  }
+
   static int32_t CountOf(ISet* set) {
     int32_t count = -1;
     if (set) set->get_Count(&count);
@@ -152,6 +164,34 @@ TEST_P(QuotedAttributedNames, FindTheRelationshipOfTwoObjects) {
     EXPECT_FALSE(found);
     EXPECT_OK(shares_->DeleteRelationship(Owner(2), Parcel(3)));
     EXPECT_EQ(Links(names), "ab,bx");
+  }
+}
+
+TEST_P(QuotedAttributedNames, FindTheObjectsThatTheKeysRelate) {
+  for (const OddNames& names : kOddNames) {
+    SCOPED_TRACE(names.label);
+    Make(names);
+    const ITablePtr keysetTable = KeysetTable();
+    const ISetPtr ownersOneAndTwo = MakeSet();
+    ownersOneAndTwo->Add(Owner(1));
+    ownersOneAndTwo->Add(Owner(2));
+
+    ICursorPtr related;
+    EXPECT_OK(Shares().GetObjectsRelatedToObjectSet(ownersOneAndTwo, &related));
+    EXPECT_EQ(IdsOf(related), (Ids{3, 4}));
+    ISetPtr relatedSet;
+    EXPECT_OK(Shares().GetObjectsRelatedToObjectSetUsingJoin(keysetTable, NewKeysetId(),
+                                                             ownersOneAndTwo, &relatedSet));
+    EXPECT_EQ(CountOf(relatedSet), 2);
+
+    const IFIDSetPtr parcelThree = MakeFIDSet(std::vector<int64_t>{3});
+    EXPECT_OK(Shares().GetObjectsRelatedToObjectIdsUsingIn(parcelThree, qeltRelRoleDestination,
+                                                           u"*", VARIANT_FALSE, &related));
+    EXPECT_EQ(IdsOf(related), (Ids{1, 2}));
+    EXPECT_OK(Shares().GetObjectsRelatedToObjectIdsUsingJoin(keysetTable, NewKeysetId(),
+                                                             parcelThree, qeltRelRoleDestination,
+                                                             u"*", VARIANT_FALSE, &related));
+    EXPECT_EQ(IdsOf(related), (Ids{1, 2}));
   }
 }
 

@@ -134,11 +134,13 @@ HRESULT FdbAttributedRelationshipClass::RelatedObjectsByIDList(const Relationshi
                                                                VARIANT_BOOL recycling,
                                                                ICursor** related) {
   RETURN_IF_FAILED(ClearOut(related));
-  const IQueryFilterPtr filter =
-      MakeQueryFilter(Format(u"%s %s", sides.sourceForeignKey, inClause), sides.targetForeignKey);
+  ITable* table = Intermediate();
+  const IQueryFilterPtr filter = MakeQueryFilter(
+      Format(u"%s %s", FdaCoreUtil::QueryFieldNameOf(table, sides.sourceForeignKey), inClause),
+      FdaCoreUtil::QueryFieldNameOf(table, sides.targetForeignKey));
   if (!filter) return E_FAIL;
   ICursorPtr rows;
-  RETURN_IF_FAILED(Intermediate()->Search(filter, VARIANT_TRUE, &rows));
+  RETURN_IF_FAILED(table->Search(filter, VARIANT_TRUE, &rows));
   KeyTexts targetKeys;
   RETURN_IF_FAILED(DistinctKeysOf(rows, sides.targetForeignKey, targetKeys));
   return KeyListCursor(ITablePtr(sides.target), targetKeys, sides.targetPrimaryKey, recycling, u"*",
@@ -151,7 +153,8 @@ HRESULT FdbAttributedRelationshipClass::RelatedObjectsByKeyArray(const Relations
                                                                  VARIANT_BOOL recycling,
                                                                  ICursor** related) {
   RETURN_IF_FAILED(ClearOut(related));
-  const IQueryFilterPtr filter = MakeQueryFilter(u"", sides.targetForeignKey);
+  const IQueryFilterPtr filter =
+      MakeQueryFilter(u"", FdaCoreUtil::QueryFieldNameOf(Intermediate(), sides.targetForeignKey));
   const auto rowsOfKeys = CreateObject<IKeyListCursorInit>(kKeyListCursorClass);
   if (!filter || !rowsOfKeys) return E_FAIL;
   RETURN_IF_FAILED(rowsOfKeys->InitFromValues(Intermediate(), keys, sides.sourceForeignKey,
@@ -173,8 +176,9 @@ HRESULT FdbAttributedRelationshipClass::KeysOfObjectIds(const RelationshipSides&
     return Answer(keys, values);
   }
   ICursorPtr rows;
-  RETURN_IF_FAILED(
-      GetKeysForObjectIDs(ids, ITablePtr(sides.source), sides.sourcePrimaryKey, &rows));
+  RETURN_IF_FAILED(GetKeysForObjectIDs(
+      ids, ITablePtr(sides.source),
+      FdaCoreUtil::QueryFieldNameOf(sides.source, sides.sourcePrimaryKey), &rows));
   int32_t index = -1;
   RETURN_IF_FAILED(rows->FindField(sides.sourcePrimaryKey, &index));
   if (index < 0) return E_FAIL;
@@ -221,8 +225,9 @@ HRESULT FdbAttributedRelationshipClass::KeySourceOfObjectIds(const RelationshipS
     return S_OK;
   }
   ICursorPtr rows;
-  RETURN_IF_FAILED(
-      GetKeysForObjectIDs(ids, ITablePtr(sides.source), sides.sourcePrimaryKey, &rows));
+  RETURN_IF_FAILED(GetKeysForObjectIDs(
+      ids, ITablePtr(sides.source),
+      FdaCoreUtil::QueryFieldNameOf(sides.source, sides.sourcePrimaryKey), &rows));
   keySource = rows;
   return S_OK;
 }
@@ -348,8 +353,9 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedTargetObjects(
   String targetName;
   RETURN_IF_FAILED(QualifiedName(NameOf(IDatasetPtr(sides.target)), targetName));
   ICursorPtr rows;
-  RETURN_IF_FAILED(SearchRelationshipRowsByKeyset(keysetId, keyColumn, sides.sourceForeignKey,
-                                                  sides.targetForeignKey, &rows));
+  RETURN_IF_FAILED(SearchRelationshipRowsByKeyset(
+      keysetId, keyColumn, sides.sourceForeignKey,
+      FdaCoreUtil::QueryFieldNameOf(Intermediate(), sides.targetForeignKey), &rows));
   // Each target key once, so that each target row is fetched once.
   StringHash<Variant> targetKeys;
   RETURN_IF_FAILED(DistinctKeyValues(rows, sides.targetForeignKey, targetKeys));

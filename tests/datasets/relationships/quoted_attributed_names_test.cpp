@@ -64,15 +64,16 @@ class QuotedAttributedNames : public testing::TestWithParam<SchemaForm> {
  protected:
   QuotedAttributedNames() : workspace_(GetParam()) {}
 
-  /// Owners 1 to 3 keyed 'a', 'b', 'c'; parcels 1 to 4 keyed 'a', 'a', 'b', 'x'; owner 1 shares
-  /// parcel 3, owner 2 parcels 3 and 4.
+  /// Owners 1 to 4 keyed 'a', 'b', 'c' and none; parcels 1 to 4 keyed 'a', 'a', 'b', 'x'; owner 1
+  /// shares parcel 3, owner 2 parcels 3 and 4.
   void Make(const OddNames& names) {
     const std::string columns =
         " (" + Sql(names.id) + " INTEGER PRIMARY KEY, " + Sql(names.key) + " TEXT)";
     const std::string owners = std::string("Owners_") + names.label;
     const std::string parcels = std::string("Parcels_") + names.label;
     workspace_.PlainSql("CREATE TABLE " + owners + columns + "; CREATE TABLE " + parcels + columns);
-    workspace_.PlainSql("INSERT INTO " + owners + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    workspace_.PlainSql("INSERT INTO " + owners +
+                        " VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, NULL)");
     workspace_.PlainSql("INSERT INTO " + parcels +
                         " VALUES (1, 'a'), (2, 'a'), (3, 'b'), (4, 'x')");
     for (const std::string& name : {owners, parcels}) {
@@ -192,6 +193,36 @@ TEST_P(QuotedAttributedNames, FindTheObjectsThatTheKeysRelate) {
                                                              parcelThree, qeltRelRoleDestination,
                                                              u"*", VARIANT_FALSE, &related));
     EXPECT_EQ(IdsOf(related), (Ids{1, 2}));
+  }
+}
+
+TEST_P(QuotedAttributedNames, FindTheRowsThatRelateTheObjects) {
+  for (const OddNames& names : kOddNames) {
+    SCOPED_TRACE(names.label);
+    Make(names);
+    const ITablePtr keysetTable = KeysetTable();
+    ICursorPtr rows;
+    EXPECT_OK(IRelationshipClassImplPtr(shares_)->GetRelationshipsForObject(Owner(2), &rows));
+    EXPECT_EQ(IdsOf(rows), (Ids{2, 3}));
+    EXPECT_OK(IRelationshipClassImplPtr(shares_)->GetRelationshipsForObject(Owner(4), &rows));
+    EXPECT_EQ(IdsOf(rows), Ids{});
+    const ISetPtr parcelThree = MakeSet();
+    parcelThree->Add(Parcel(3));
+    EXPECT_OK(Shares().GetRelationshipsForObjectSetUsingIn(parcelThree, &rows));
+    EXPECT_EQ(IdsOf(rows), (Ids{1, 2}));
+    EXPECT_OK(Shares().GetRelationshipsForObjectSetUsingJoin(keysetTable, NewKeysetId(),
+                                                             parcelThree, &rows));
+    EXPECT_EQ(IdsOf(rows), (Ids{1, 2}));
+    const IFIDSetPtr ownerTwo = MakeFIDSet(std::vector<int64_t>{2});
+    EXPECT_OK(Shares().GetRelationshipsForObjectIdsUsingIn(ownerTwo, qeltRelRoleOrigin,
+                                                           VARIANT_FALSE, &rows));
+    EXPECT_EQ(IdsOf(rows), (Ids{2, 3}));
+    EXPECT_OK(Shares().GetRelationshipsForObjectIdsUsingJoin(
+        keysetTable, NewKeysetId(), ownerTwo, qeltRelRoleOrigin, VARIANT_FALSE, &rows));
+    EXPECT_EQ(IdsOf(rows), (Ids{2, 3}));
+
+    EXPECT_OK(shares_->DeleteRelationshipsForObject(Owner(1)));
+    EXPECT_EQ(Links(names), "bb,bx");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
@@ -36,12 +37,16 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObject(IObject* objec
   String condition;
   const HRESULT analysed = AnalyzeRelationship(object, sides, condition);
   RETURN_IF_FAILED(analysed);
-  const String clause = analysed == S_FALSE
-                            ? Format(u"%s < 0", TextOf(Intermediate(), &IClass::get_OIDFieldName))
-                            : Format(u"%s%s", sides.sourceForeignKey, condition);
+  ITable* table = Intermediate();
+  const String clause =
+      analysed == S_FALSE
+          ? Format(u"%s < 0",
+                   FdaCoreUtil::QueryFieldNameOf(table, TextOf(table, &IClass::get_OIDFieldName)))
+          : Format(u"%s%s", FdaCoreUtil::QueryFieldNameOf(table, sides.sourceForeignKey),
+                   condition);
   const IQueryFilterPtr filter = MakeQueryFilter(clause);
   if (!filter) return E_FAIL;
-  return Intermediate()->Search(filter, VARIANT_FALSE, rows);
+  return table->Search(filter, VARIANT_FALSE, rows);
 }
 
 HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObject(

@@ -8,6 +8,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/rows/rule_markers.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/fields.h"
@@ -135,14 +136,6 @@ HRESULT CopyValue(IRow& row, int32_t index, IRowBufferImpl& stored, int32_t stor
   Variant value;
   RETURN_IF_FAILED(row.get_Value(index, &value));
   return value.IsEmpty() ? S_OK : stored.put_InternalValue(storedIndex, value);
-}
-
-/// Keeps the cursor from running again the rules that have run on the row.
-void CopyRuleMarkers(IRow* row, IRow* stored) {
-  const IRowInternalPtr from(row), to(stored);
-  if (!from || !to) return;
-  to->put_CalculationRulesDone(ValueOf(from, &IRowInternal::get_CalculationRulesDone));
-  to->put_ConstraintRulesDone(ValueOf(from, &IRowInternal::get_ConstraintRulesDone));
 }
 
 /// The next write of the row starts afresh: no field changed and no rule has run.

@@ -6,6 +6,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/rows/field_maps.h"
+#include "morvath/core/rows/rule_markers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
@@ -146,6 +147,8 @@ HRESULT InsertCursor::WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole) {
         IRowBufferImplPtr(made)->put_InternalGlobalID(globalIdField, settledGlobalId_));
     RETURN_IF_FAILED(marks->put_FieldChanged(globalIdField, VARIANT_FALSE));
   }
+  // Last, since a value put into the copy starts its rules afresh.
+  CopyRuleMarkers(&buffer, made);
   whole = std::move(made);
   return S_OK;
 }

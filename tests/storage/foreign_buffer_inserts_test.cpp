@@ -1,0 +1,119 @@
+// Buffers that are not the class's own as it is now, handed to its insert cursor: one made before
+// a field was added, a row fetched with some fields only, a buffer of another class. Each stored
+// value is read back with SQLite alone.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/subtypes.h"
+#include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/class_registry.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+void AddRule(ITable* table, TextView name, qeltAttributeRuleType type, TextView field,
+             TextView script) {
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  ASSERT_TRUE(rule);
+  ASSERT_OK(rule->put_Name(name));
+  ASSERT_OK(rule->put_Type(type));
+  if (!field.empty()) {
+    ASSERT_OK(rule->put_FieldName(field));
+  }
+  ASSERT_OK(rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE));
+  ASSERT_OK(rule->put_ScriptExpression(script));
+  if (type == qeltARTConstraint) {
+    ASSERT_OK(rule->put_ErrorNumber(7));
+    ASSERT_OK(rule->put_ErrorMessage(u"Counted twice"));
+  }
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+}
+
+/// A row fetched with the one field named.
+IRowPtr FetchWith(ITable* table, TextView field) {
+  ICursorPtr cursor;
+  IRowPtr row;
+  if (SUCCEEDED(table->Search(MakeQueryFilter(u"OBJECTID = 1", field), VARIANT_FALSE, &cursor))) {
+    cursor->NextRow(&row);
+  }
+  return row;
+}
+
+HRESULT InsertOne(ITable* table, IRowBuffer* buffer, bool buffered) {
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(table->Insert(buffered ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+  Variant id;
+  RETURN_IF_FAILED(cursor->InsertRow(buffer, &id));
+  return cursor->Flush();
+}
+
+/// What the buffer is to the class whose cursor inserts it.
+enum class Buffer { kCurrent, kMadeBeforeAFieldWasAdded, kFetchedWithSomeFields };
+
+const char* NameOf(Buffer buffer) {
+  constexpr const char* kNames[] = {"current buffer", "buffer made before a field was added",
+                                    "row fetched with some fields"};
+  return kNames[static_cast<int>(buffer)];
+}
+
+// The rules that ran on a buffer, through the class's own evaluation, are not run again as it is
+// inserted, whatever the buffer is to the class: a calculation rule that counts would count twice,
+// and the constraint that it then breaks would refuse the row. Those that have not run, run. Rules
+// are kept only in the catalog form.
+TEST(ForeignBufferInserts, RulesThatRanOnTheBufferDoNotRunAgainAsItIsInserted) {
+  for (const Buffer kind :
+       {Buffer::kCurrent, Buffer::kMadeBeforeAFieldWasAdded, Buffer::kFetchedWithSomeFields}) {
+    for (const qeltAttributeRuleType ran : {qeltARTCalculation, qeltARTConstraint}) {
+      for (const bool buffered : {false, true}) {
+        SCOPED_TRACE(std::string(NameOf(kind)) +
+                     (ran == qeltARTCalculation ? ", calculation ran" : ", constraint ran") +
+                     (buffered ? ", buffered" : ", unbuffered"));
+        TempWorkspace workspace(SchemaForm::kCatalog);
+        const ITablePtr table = workspace.CreateTable(
+            u"Parcels",
+            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+             MakeField(u"Seq", qeltFieldTypeInteger)},
+            kObjectClass);
+        AddRule(table, u"Count", qeltARTCalculation, u"Seq", u"return $feature.Seq + 1");
+        AddRule(table, u"Once", qeltARTConstraint, u"", u"return $feature.Seq != 2");
+        IRowBufferPtr buffer;
+        if (kind == Buffer::kFetchedWithSomeFields) {
+          InsertRow(table, {{u"Seq", Variant(-1)}});
+          buffer = FetchWith(table, u"Seq");
+          ASSERT_TRUE(buffer);
+        } else {
+          ASSERT_OK(table->CreateRowBuffer(&buffer));
+        }
+        if (kind == Buffer::kMadeBeforeAFieldWasAdded) {
+          ASSERT_OK(table->AddField(MakeField(u"Note", qeltFieldTypeString)));
+        }
+        // The calculation counts 0 up to 1; the constraint holds for 1, and the calculation then
+        // counts it up to 2.
+        ASSERT_OK(PutValueNamed(buffer, u"Seq", Variant(ran == qeltARTCalculation ? 0 : 1)));
+        ASSERT_OK(IAttributeRulesPtr(table)->EvaluateAttributeRulesByType(IRowPtr(buffer),
+                                                                          qeltARTEInsert, ran));
+        EXPECT_OK(InsertOne(table, buffer, buffered));
+        EXPECT_EQ(workspace.PlainSql("SELECT Seq FROM Parcels WHERE OBJECTID = (SELECT "
+                                     "max(OBJECTID) FROM Parcels)"),
+                  ran == qeltARTCalculation ? "1" : "2");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvath

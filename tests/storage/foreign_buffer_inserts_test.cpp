@@ -24,6 +24,10 @@
 namespace morvath {
 namespace {
 
+const char* NameOf(SchemaForm form) {
+  return form == SchemaForm::kCatalog ? "catalog" : "per kind";
+}
+
 void AddRule(ITable* table, TextView name, qeltAttributeRuleType type, TextView field,
              TextView script) {
   const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
@@ -110,6 +114,92 @@ TEST(ForeignBufferInserts, RulesThatRanOnTheBufferDoNotRunAgainAsItIsInserted) {
         EXPECT_EQ(workspace.PlainSql("SELECT Seq FROM Parcels WHERE OBJECTID = (SELECT "
                                      "max(OBJECTID) FROM Parcels)"),
                   ran == qeltARTCalculation ? "1" : "2");
+      }
+    }
+  }
+}
+
+/// What the class does as a row is written.
+enum class Traits { kNeither, kTracksEditors, kHasRules };
+
+const char* NameOf(Traits traits) {
+  constexpr const char* kNames[] = {"neither tracked nor ruled", "tracked", "ruled"};
+  return kNames[static_cast<int>(traits)];
+}
+
+// A field that the buffer does not carry, as a row fetched without it or a buffer made before it
+// was added, is inserted null, not with a new buffer's default: the default subtype's value, or
+// the field's own. What the buffer does carry, its own defaults too, is inserted as it holds it.
+// Whether the class tracks editors or runs rules changes none of that, and a rule that reads such
+// a field reads it null.
+TEST(ForeignBufferInserts, AFieldThatTheBufferDoesNotCarryIsInsertedNull) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const Traits traits : {Traits::kNeither, Traits::kTracksEditors, Traits::kHasRules}) {
+      // Editor tracking and attribute rules are kept only in the catalog form.
+      if (traits != Traits::kNeither && form != SchemaForm::kCatalog) continue;
+      for (const Buffer kind :
+           {Buffer::kMadeBeforeAFieldWasAdded, Buffer::kFetchedWithSomeFields}) {
+        for (const bool buffered : {false, true}) {
+          SCOPED_TRACE(std::string(NameOf(form)) + ", " + NameOf(traits) + ", " + NameOf(kind) +
+                       (buffered ? ", buffered" : ", unbuffered"));
+          TempWorkspace workspace(form);
+          const IFieldEditPtr note = MakeField(u"Note", qeltFieldTypeString);
+          ASSERT_OK(note->put_DefaultValue(Variant(u"plain")));
+          const ITablePtr table = workspace.CreateTable(
+              u"Parcels",
+              {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+               MakeField(u"Owner", qeltFieldTypeString),
+               MakeField(u"Kind", qeltFieldTypeSmallInteger),
+               MakeField(u"Height", qeltFieldTypeInteger), note,
+               MakeField(u"Label", qeltFieldTypeString),
+               MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
+              kObjectClass);
+          const ISubtypesPtr subtypes(table);
+          ASSERT_OK(subtypes->put_SubtypeFieldName(u"Kind"));
+          ASSERT_OK(subtypes->AddSubtype(1, u"Deep"));
+          ASSERT_OK(subtypes->put_DefaultSubtypeCode(1));
+          ASSERT_OK(subtypes->put_DefaultValue(1, u"Height", Variant(50)));
+          if (traits == Traits::kTracksEditors) {
+            ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+          }
+          if (traits == Traits::kHasRules) {
+            AddRule(table, u"Label", qeltARTCalculation, u"Label",
+                    u"return $feature.Height == null ? 'none' : 'h' + $feature.Height");
+          }
+          IRowBufferPtr buffer;
+          if (kind == Buffer::kFetchedWithSomeFields) {
+            InsertRow(table, {{u"Owner", u"Ann"},
+                              {u"Kind", Variant(1)},
+                              {u"Height", Variant(9)},
+                              {u"Note", u"first"}});
+            buffer = FetchWith(table, u"Owner");
+            ASSERT_TRUE(buffer);
+          } else {
+            ASSERT_OK(table->CreateRowBuffer(&buffer));
+            const IFieldEditPtr extra = MakeField(u"Extra", qeltFieldTypeInteger);
+            ASSERT_OK(extra->put_DefaultValue(Variant(5)));
+            ASSERT_OK(table->AddField(extra));
+          }
+          ASSERT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Bob")));
+          ASSERT_OK(InsertOne(table, buffer, buffered));
+
+          const std::string carried =
+              kind == Buffer::kFetchedWithSomeFields ? "NULL|NULL|NULL" : "1|50|'plain'";
+          const std::string extra = kind == Buffer::kFetchedWithSomeFields ? "" : ", quote(Extra)";
+          const std::string label = traits != Traits::kHasRules              ? "NULL"
+                                    : kind == Buffer::kFetchedWithSomeFields ? "'none'"
+                                                                             : "'h50'";
+          EXPECT_EQ(workspace.PlainSql("SELECT Owner, quote(Kind), quote(Height), quote(Note), "
+                                       "quote(Label)" +
+                                       extra +
+                                       " FROM Parcels WHERE OBJECTID = (SELECT max(OBJECTID) "
+                                       "FROM Parcels)"),
+                    "Bob|" + carried + "|" + label +
+                        (kind == Buffer::kFetchedWithSomeFields ? "" : "|NULL"));
+          EXPECT_EQ(workspace.PlainSql("SELECT Editor IS NOT NULL FROM Parcels WHERE OBJECTID = "
+                                       "(SELECT max(OBJECTID) FROM Parcels)"),
+                    traits == Traits::kTracksEditors ? "1" : "0");
+        }
       }
     }
   }

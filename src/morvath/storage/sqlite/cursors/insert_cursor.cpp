@@ -119,7 +119,6 @@ HRESULT InsertCursor::WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole) {
   RETURN_IF_FAILED(made->get_Fields(&madeFields));
   std::vector<int32_t> map;
   RETURN_IF_FAILED(FdaCoreUtil::SetupFieldMap(fields, nullptr, madeFields, nullptr, map));
-  // A field that the buffer does not carry keeps the value that a new buffer gives it.
   const IFieldsSubsetPtr subset(fields);
   const int32_t* carried = nullptr;
   if (subset && FAILED(subset->get_FieldMap(&carried))) carried = nullptr;
@@ -129,6 +128,16 @@ HRESULT InsertCursor::WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole) {
     }
   }
   RETURN_IF_FAILED(FdaCoreUtil::CopyRowBuffer(&buffer, made, map));
+  // A field that the buffer does not carry holds nothing, as the buffer itself would insert it: not
+  // the default that a new buffer starts with.
+  const IRowBufferImplPtr internal(made);
+  if (!internal) return E_NOINTERFACE;
+  const int32_t oidField = owner->Fields().oid.index;
+  for (int32_t index = 0; index < std::ssize(map); ++index) {
+    if (map[index] < 0 && index != oidField) {
+      RETURN_IF_FAILED(internal->put_InternalValue(index, Variant()));
+    }
+  }
   // Each copied field is as set, or not, as it was in the buffer.
   const IRowFieldChangesPtr changes(&buffer);
   const IRowBufferChangeMarksPtr marks(made);
@@ -143,8 +152,7 @@ HRESULT InsertCursor::WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole) {
   // The global id settled for the row, which a buffer made before the class had the field lacks.
   const int32_t globalIdField = owner->Fields().globalId.index;
   if (globalIdColumn_ >= 0 && globalIdField >= 0 && !settledGlobalId_.empty()) {
-    RETURN_IF_FAILED(
-        IRowBufferImplPtr(made)->put_InternalGlobalID(globalIdField, settledGlobalId_));
+    RETURN_IF_FAILED(internal->put_InternalGlobalID(globalIdField, settledGlobalId_));
     RETURN_IF_FAILED(marks->put_FieldChanged(globalIdField, VARIANT_FALSE));
   }
   // Last, since a value put into the copy starts its rules afresh.

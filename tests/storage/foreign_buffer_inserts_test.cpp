@@ -205,5 +205,60 @@ TEST(ForeignBufferInserts, AFieldThatTheBufferDoesNotCarryIsInsertedNull) {
   }
 }
 
+// A buffer of another class, which has some of the fields that this class tracks its editors in
+// or none, inserted by this class's cursor: the row is stamped with its creator and editor all the
+// same, buffered or not, at once or in an edit operation.
+TEST(ForeignBufferInserts, ABufferOfAnotherClassIsStampedWithItsCreatorAndEditor) {
+  for (const bool otherHasEditor : {false, true}) {
+    for (const bool buffered : {false, true}) {
+      for (const bool inOperation : {false, true}) {
+        SCOPED_TRACE(std::string(otherHasEditor ? "other class has an editor field"
+                                                : "other class has no tracking field") +
+                     (buffered ? ", buffered" : ", unbuffered") +
+                     (inOperation ? ", in an operation" : ", outside"));
+        TempWorkspace workspace(SchemaForm::kCatalog);
+        const ITablePtr parcels = workspace.CreateTable(
+            u"Parcels",
+            {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+             MakeField(u"Creator", qeltFieldTypeString, {.length = 255}),
+             MakeField(u"Created", qeltFieldTypeDate),
+             MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+             MakeField(u"Edited", qeltFieldTypeDate)},
+            kObjectClass);
+        const IClassSchemaEdit4Ptr tracking(parcels);
+        ASSERT_OK(tracking->put_CreatorFieldName(u"Creator"));
+        ASSERT_OK(tracking->put_CreatedAtFieldName(u"Created"));
+        ASSERT_OK(tracking->put_EditorFieldName(u"Editor"));
+        ASSERT_OK(tracking->put_EditedAtFieldName(u"Edited"));
+        std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                         MakeField(u"Owner", qeltFieldTypeString)};
+        if (otherHasEditor) {
+          fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
+        }
+        const ITablePtr plain = workspace.CreateTable(u"Plain", fields, kObjectClass);
+        IRowBufferPtr buffer;
+        ASSERT_OK(plain->CreateRowBuffer(&buffer));
+        ASSERT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Bob")));
+
+        const auto edit = workspace.As<IWorkspaceEdit2>();
+        if (inOperation) {
+          ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+          ASSERT_OK(edit->StartEditOperation());
+        }
+        ASSERT_OK(InsertOne(parcels, buffer, buffered));
+        if (inOperation) {
+          ASSERT_OK(edit->StopEditOperation());
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
+        EXPECT_EQ(workspace.PlainSql("SELECT Owner, Creator <> '' AND Creator = upper(Creator), "
+                                     "Editor = Creator, Created IS NOT NULL, Edited IS NOT NULL "
+                                     "FROM Parcels"),
+                  "Bob|1|1|1|1");
+        EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Plain"), "0");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -6,7 +6,6 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/row_write_scope.h"
-#include "morvath/core/server/server_environment.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/names/validation_names.h"
@@ -40,10 +39,8 @@ HRESULT StampBuffer(FdbClass& table, IRowBuffer* buffer, bool isNew) {
   if (!tracking.enabled || !tracking.RecordEditorTrackingData()) return S_OK;
   const IRowBufferImplPtr values(buffer);
   if (!values) return E_POINTER;
-  const bool namesUser = tracking.editorIndex >= 0 || (isNew && tracking.creatorIndex >= 0);
-  const Variant editor(namesUser && !KivCoreUtil::RunsInServer() ? ToUpper(tracking.cachedUser)
-                                                                 : tracking.cachedUser);
-  return tracking.UpdateEditorTrackingData(values, isNew, editor, tracking.cachedTime);
+  return tracking.UpdateEditorTrackingData(values, isNew, tracking.CachedEditor(isNew),
+                                           tracking.cachedTime);
 }
 
 HRESULT HasEnabledRules(FdbClass& table, qeltAttributeRuleType type, VARIANT_BOOL batch,

@@ -221,19 +221,18 @@ HRESULT ClassEditorTracking::UpdateEditorTrackingData(IRowBufferImpl* row, bool 
   // field at its own place, which is found by the field's name.
   const IFieldsPtr rowFields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
   IFields* own = owner_.Fields().all;
-  const auto stamp = [&](int32_t index, const VARIANT& value) {
-    if (index >= 0 && rowFields && rowFields.Get() != own) {
+  ForEachStamp(isNew, editor, time, [&](int32_t index, const VARIANT& value) {
+    if (rowFields && rowFields.Get() != own) {
       index = IndexOfField(rowFields, NameOf(FieldAt(own, index)));
     }
     if (index >= 0) row->put_InternalValue(index, value);
-  };
-  stamp(editorIndex, editor);
-  stamp(editedAtIndex, time);
-  if (isNew) {
-    stamp(creatorIndex, editor);
-    stamp(createdAtIndex, time);
-  }
+  });
   return S_OK;
+}
+
+Variant ClassEditorTracking::CachedEditor(bool isNew) const {
+  const bool namesUser = editorIndex >= 0 || (isNew && creatorIndex >= 0);
+  return Variant(namesUser && !KivCoreUtil::RunsInServer() ? ToUpper(cachedUser) : cachedUser);
 }
 
 HRESULT FdbClass::CacheEditorTrackingInfo() {

@@ -26,6 +26,20 @@ class ClassEditorTracking {
   /// Stamps a row with values from GetEditorTrackingTimeAndEditor, or with the cached ones.
   HRESULT UpdateEditorTrackingData(IRowBufferImpl* row, bool isNew, const VARIANT& editor,
                                    const VARIANT& time) const;
+  /// The cached user's name as a write stamps it: in upper case outside a server, when a field
+  /// that the write stamps names the user.
+  Variant CachedEditor(bool isNew) const;
+  /// Calls `stamp(index, value)` for each field of the class that a write stamps, in the order in
+  /// which it stamps them: the editor and the edit time, and for a new row the creator and the
+  /// creation time.
+  template <class Stamp>
+  void ForEachStamp(bool isNew, const VARIANT& editor, const VARIANT& time, Stamp stamp) const {
+    if (editorIndex >= 0) stamp(editorIndex, editor);
+    if (editedAtIndex >= 0) stamp(editedAtIndex, time);
+    if (!isNew) return;
+    if (creatorIndex >= 0) stamp(creatorIndex, editor);
+    if (createdAtIndex >= 0) stamp(createdAtIndex, time);
+  }
 
   /// Has the edit put the settings back when it fails.
   void RememberSettings(SchemaEdit& edit);

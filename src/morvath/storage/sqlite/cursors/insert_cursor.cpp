@@ -161,6 +161,23 @@ HRESULT InsertCursor::WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole) {
   return S_OK;
 }
 
+void InsertCursor::StampUncarriedFields() {
+  FdbClass* const owner = shape_.owner;
+  if (!owner) return;
+  const ClassEditorTracking& tracking = owner->Tracking();
+  if (!tracking.enabled || !tracking.RecordEditorTrackingData()) return;
+  const Columns& columns = writer_->Table().columns;
+  IFields* const own = owner->Fields().all;
+  tracking.ForEachStamp(true, tracking.CachedEditor(true), tracking.cachedTime,
+                        [&](int32_t index, const VARIANT& value) {
+                          const int32_t column =
+                              IndexOfColumn(columns, NameOf(FieldAt(own, index)));
+                          if (column >= 0 && values_.FieldOf(column) < 0) {
+                            values_.Values()[column] = Variant(value);
+                          }
+                        });
+}
+
 HRESULT InsertCursor::TakeColumnsNow(IRowBuffer& buffer, bool keepIdentity, RowWriter*& writer,
                                      RowWriter::Values*& values) {
   IFields* const fields = values_.MatchedFields();
@@ -352,6 +369,7 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   if (globalIdColumn_ >= 0 && (values_.FieldOf(globalIdColumn_) < 0 || globalIdHeldApart_)) {
     values_.Values()[globalIdColumn_] = Variant(settledGlobalId_);
   }
+  if (values_.MatchedFields() != shape_.fields.Get() && Events()) StampUncarriedFields();
   if (idColumn >= 0) {
     Variant& givenId = values_.Values()[idColumn];
     if (!keepIdentity) givenId = reserved;

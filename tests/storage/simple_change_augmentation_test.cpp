@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "morvath/core/fields/field_makers.h"
@@ -13,6 +14,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/versions/conflict_class.h"
 #include "morvath/model/versions/version.h"
@@ -77,18 +79,39 @@ class TableWithChanges final : public ForwardsTable<Implements<ITable, IConflict
   const ITablePtr table_;
 };
 
+/// The names of the id and key columns of both tables.
+struct Columns {
+  const char16_t* id = u"OBJECTID";
+  const char16_t* pin = u"PIN";
+  const char16_t* parcelPin = u"PARCEL_PIN";
+
+  bool operator==(const Columns&) const = default;
+};
+
+std::string SqlName(TextView name) {
+  String quoted(name);
+  quoted.Replace(u"\"", u"\"\"");
+  return '"' + ToUtf8(quoted) + '"';
+}
+
 /// One version: a workspace of its own, whose tables carry change sets.
 class Version : public Implements<testing::NiceMock<MockWorkspace>, IVersion> {
  public:
-  Version() {
-    const auto parcels = workspace_.CreateTable(
-        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"PIN", qeltFieldTypeString)},
-        kObjectClass);
-    const auto owners = workspace_.CreateTable(
-        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL_PIN", qeltFieldTypeString)},
-        kObjectClass);
-    parcels_ = MakeObject<TableWithChanges>(parcels);
-    owners_ = MakeObject<TableWithChanges>(owners);
+  explicit Version(const Columns& columns = {}) {
+    const auto table = [&](TextView name, TextView key) {
+      if (columns == Columns{}) {
+        return workspace_.CreateTable(
+            name, {MakeOIDField(columns.id), MakeField(key, qeltFieldTypeString)}, kObjectClass);
+      }
+      workspace_.PlainSql("CREATE TABLE " + ToUtf8(name) + " (" + SqlName(columns.id) +
+                          " INTEGER PRIMARY KEY, " + SqlName(key) + " TEXT)");
+      const ITablePtr made = workspace_.OpenTable(name);
+      int32_t classId = 0;
+      EXPECT_OK(IClassSchemaEditPtr(made)->RegisterAsObjectClass(columns.id, {}, &classId));
+      return workspace_.OpenTable(name);
+    };
+    parcels_ = MakeObject<TableWithChanges>(table(u"Parcels", columns.pin));
+    owners_ = MakeObject<TableWithChanges>(table(u"Owners", columns.parcelPin));
     ON_CALL(*this, OpenTable).WillByDefault([this](TextView name, ITable** table) {
       return Answer(table, name == u"Parcels" ? parcels_.Get() : owners_.Get());
     });
@@ -124,8 +147,13 @@ class Version : public Implements<testing::NiceMock<MockWorkspace>, IVersion> {
 /// The edit version, which knows the two that the reconcile compares.
 class EditVersion final : public Implements<Version, IVersionEdit, IReconcileOptions> {
  public:
-  ComPtr<Version> pulled = MakeObject<Version>();      // version A
-  ComPtr<Version> beforehand = MakeObject<Version>();  // version B
+  explicit EditVersion(const Columns& columns = {})
+      : Implements(columns),
+        pulled(MakeObject<Version>(columns)),
+        beforehand(MakeObject<Version>(columns)) {}
+
+  ComPtr<Version> pulled;      // version A
+  ComPtr<Version> beforehand;  // version B
   bool pulledChangesConflictWithDeletes = false;
 
   HRESULT get_PreReconcileVersion(IVersion** version) override {
@@ -140,13 +168,13 @@ class EditVersion final : public Implements<Version, IVersionEdit, IReconcileOpt
 /// Parcels keyed by PIN, owners naming them.
 class Ownership final : public FdbSimpleRelationshipClass {
  public:
-  explicit Ownership(IWorkspace* workspace)
+  explicit Ownership(IWorkspace* workspace, const Columns& columns = {})
       : FdbSimpleRelationshipClass(workspace, u"Ownership", u"relationship class") {
     originClassName_ = u"Parcels";
     destinationClassName_ = u"Owners";
-    originPrimaryKey_ = u"PIN";
-    destinationPrimaryKey_ = u"OBJECTID";
-    originForeignKey_ = u"PARCEL_PIN";
+    originPrimaryKey_ = columns.pin;
+    destinationPrimaryKey_ = columns.id;
+    originForeignKey_ = columns.parcelPin;
     registered_ = false;
   }
 
@@ -157,26 +185,48 @@ class Ownership final : public FdbSimpleRelationshipClass {
   }
 };
 
+// Parcel 1 is new in version A; parcel 2 changed in the edit version; parcel 5 is held already.
+// Owner 1 was deleted on the pushed side; owner 3 has a key only in B; owner 4 moved from parcel 3
+// in A to parcel 2 in B.
+void ScriptChanges(EditVersion& edit) {
+  edit.pulled->Fill({{1, u"P1"}, {2, u"P2"}, {3, u"P3"}, {5, u"P5"}},
+                    {{1, u"P1"}, {2, u"P2"}, {3, u""}, {4, u"P3"}, {5, u"P5"}});
+  edit.beforehand->Fill({{2, u"P2"}, {3, u"P3"}}, {{2, u"P2"}, {3, u"P2"}, {4, u"P2"}});
+  edit.Fill({{2, u"P2"}, {3, u"P3"}, {5, u"P5"}}, {{2, u"P2"}, {3, u"P2"}, {4, u"P2"}});
+
+  auto& parcels = edit.Parcels();
+  auto& owners = edit.Owners();
+  parcels.Set(ChangeSet::kNoChangeUpdate)->Add(2);
+  parcels.Set(ChangeSet::kHeldPulledInsert)->Add(5);
+  owners.Set(ChangeSet::kDeleteNoChange)->Add(1);
+  for (const int64_t id : {3, 4}) owners.Set(ChangeSet::kNoChangeInsert)->Add(id);
+  owners.Set(ChangeSet::kNoChangeDelete)->Add(2);
+  owners.Set(ChangeSet::kHeldPulledUpdate)->Add(5);
+}
+
+/// Where the scripted changes end up.
+void ExpectFiled(EditVersion& edit) {
+  const bool conflicts = edit.pulledChangesConflictWithDeletes;
+  auto& parcels = edit.Parcels();
+  auto& owners = edit.Owners();
+  // Parcel 2 changed while owner 2, related to it in B, did not: the parcel and its owners are
+  // held.
+  EXPECT_EQ(parcels.Of(ChangeSet::kNoChangeUpdate), Ids{});
+  EXPECT_EQ(parcels.Of(ChangeSet::kHeldPulledInsert), (Ids{2, 5}));
+  EXPECT_EQ(owners.Of(ChangeSet::kNoChangeInsert), Ids{});
+  // Owner 2 moves from the deleted set only when pulled changes conflict with deletes.
+  EXPECT_EQ(owners.Of(ChangeSet::kHeldPulledUpdate),
+            conflicts ? (Ids{2, 3, 4, 5}) : (Ids{3, 4, 5}));
+  EXPECT_EQ(owners.Of(ChangeSet::kNoChangeDelete), conflicts ? Ids{} : Ids{2});
+  // Of the origins that changed keys name in A, parcel 1 alone is missing from B and filed nowhere.
+  EXPECT_EQ(parcels.Of(ChangeSet::kUpdateUpdate), Ids{1});
+}
+
 class SimpleChangeAugmentation : public testing::TestWithParam<bool> {
  protected:
-  // Parcel 1 is new in version A; parcel 2 changed in the edit version; parcel 5 is held already.
-  // Owner 1 was deleted on the pushed side; owner 3 has a key only in B; owner 4 moved from parcel
-  // 3 in A to parcel 2 in B.
   void SetUp() override {
     edit_->pulledChangesConflictWithDeletes = GetParam();
-    edit_->pulled->Fill({{1, u"P1"}, {2, u"P2"}, {3, u"P3"}, {5, u"P5"}},
-                        {{1, u"P1"}, {2, u"P2"}, {3, u""}, {4, u"P3"}, {5, u"P5"}});
-    edit_->beforehand->Fill({{2, u"P2"}, {3, u"P3"}}, {{2, u"P2"}, {3, u"P2"}, {4, u"P2"}});
-    edit_->Fill({{2, u"P2"}, {3, u"P3"}, {5, u"P5"}}, {{2, u"P2"}, {3, u"P2"}, {4, u"P2"}});
-
-    auto& parcels = edit_->Parcels();
-    auto& owners = edit_->Owners();
-    parcels.Set(ChangeSet::kNoChangeUpdate)->Add(2);
-    parcels.Set(ChangeSet::kHeldPulledInsert)->Add(5);
-    owners.Set(ChangeSet::kDeleteNoChange)->Add(1);
-    for (const int64_t id : {3, 4}) owners.Set(ChangeSet::kNoChangeInsert)->Add(id);
-    owners.Set(ChangeSet::kNoChangeDelete)->Add(2);
-    owners.Set(ChangeSet::kHeldPulledUpdate)->Add(5);
+    ScriptChanges(*edit_);
   }
 
   ComPtr<EditVersion> edit_ = MakeObject<EditVersion>();
@@ -188,20 +238,27 @@ INSTANTIATE_TEST_SUITE_P(PulledChangesConflictWithDeletes, SimpleChangeAugmentat
 TEST_P(SimpleChangeAugmentation, FilesTheOriginsAndDestinationsOfChangedKeys) {
   const auto ownership = MakeObject<Ownership>(edit_.Get());
   ASSERT_OK(ownership->AugumentObjectDifferences());
+  ExpectFiled(*edit_);
+}
 
-  auto& parcels = edit_->Parcels();
-  auto& owners = edit_->Owners();
-  // Parcel 2 changed while owner 2, related to it in B, did not: the parcel and its owners are
-  // held.
-  EXPECT_EQ(parcels.Of(ChangeSet::kNoChangeUpdate), Ids{});
-  EXPECT_EQ(parcels.Of(ChangeSet::kHeldPulledInsert), (Ids{2, 5}));
-  EXPECT_EQ(owners.Of(ChangeSet::kNoChangeInsert), Ids{});
-  // Owner 2 moves from the deleted set only when pulled changes conflict with deletes.
-  EXPECT_EQ(owners.Of(ChangeSet::kHeldPulledUpdate),
-            GetParam() ? (Ids{2, 3, 4, 5}) : (Ids{3, 4, 5}));
-  EXPECT_EQ(owners.Of(ChangeSet::kNoChangeDelete), GetParam() ? Ids{} : Ids{2});
-  // Of the origins that changed keys name in A, parcel 1 alone is missing from B and filed nowhere.
-  EXPECT_EQ(parcels.Of(ChangeSet::kUpdateUpdate), Ids{1});
+// Id and key columns named so that SQL must quote them.
+TEST_P(SimpleChangeAugmentation, FilesTheSameWhereTheNamesMustBeQuoted) {
+  const Columns odd[] = {
+      {u"Row Id", u"Parcel Pin", u"Parcel's Pin"},
+      {u"Ro\"w", u"P\"in", u"Parcel\"Pin"},
+      {u"Order", u"Group", u"Select"},
+      {u"[Id]", u"[Pin]", u"[Parcel]"},
+      {u"1 = 1 OR Id", u"1 = 1 OR Pin", u"1 = 1 OR Parcel"},
+  };
+  for (const Columns& columns : odd) {
+    SCOPED_TRACE(ToUtf8(columns.id));
+    const auto edit = MakeObject<EditVersion>(columns);
+    edit->pulledChangesConflictWithDeletes = GetParam();
+    ScriptChanges(*edit);
+    const auto ownership = MakeObject<Ownership>(edit.Get(), columns);
+    ASSERT_OK(ownership->AugumentObjectDifferences());
+    ExpectFiled(*edit);
+  }
 }
 
 TEST_P(SimpleChangeAugmentation, WithNoChangesNothingMoves) {

@@ -11,6 +11,7 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
@@ -182,7 +183,9 @@ HRESULT FdbSimpleRelationshipClass::TrackRelationshipChanges(
     ITable* originsA, IFIDSet* origins) {
   if (destinationIds.empty()) return S_OK;
   const String oidField = TextOf(ITablePtr(destinationsA), &ITable::get_OIDFieldName);
-  const auto filter = MakeQueryFilter({}, Format(u"%s , %s", oidField, originForeignKey_));
+  const auto filter =
+      MakeQueryFilter({}, Format(u"%s , %s", FdaCoreUtil::QueryFieldNameOf(destinationsA, oidField),
+                                 FdaCoreUtil::QueryFieldNameOf(destinationsA, originForeignKey_)));
   if (!filter) return E_OUTOFMEMORY;
 
   ICursorPtr rowsA;
@@ -241,7 +244,7 @@ HRESULT FdbSimpleRelationshipClass::AugmentObjectDifferences2(IFIDSet* origins) 
   std::erase_if(candidates, [&](int64_t id) { return Holds(deletedPushed.Get(), id); });
 
   const String oidField = TextOf(ITablePtr(current), &ITable::get_OIDFieldName);
-  const auto filter = MakeQueryFilter({}, oidField);
+  const auto filter = MakeQueryFilter({}, FdaCoreUtil::QueryFieldNameOf(current, oidField));
   if (!filter) return E_OUTOFMEMORY;
   if (!candidates.empty()) {
     ICursorPtr inB;

@@ -110,6 +110,25 @@ String QueryFieldNameOf(IUnknown* table, TextView fieldName) {
   return name;
 }
 
+String QueryTableNameOf(IUnknown* table) {
+  const IDatasetPtr dataset(table);
+  if (!dataset) return {};
+  const String name = NameOf(dataset);
+  IWorkspacePtr workspace;
+  if (FAILED(dataset->get_Workspace(&workspace))) return name;
+  const ISQLSyntaxPtr syntax(workspace);
+  BString database, owner, tableName, qualified;
+  if (!syntax || FAILED(syntax->ParseTableName(name, &database, &owner, &tableName))) return name;
+  const auto spelt = [&](const BString& part) {
+    return part.empty() ? String() : QueryFieldNameOf(table, part);
+  };
+  if (FAILED(
+          syntax->QualifyTableName(spelt(database), spelt(owner), spelt(tableName), &qualified))) {
+    return name;
+  }
+  return String(qualified.View());
+}
+
 HRESULT GetQueryTableName(IWorkspace* workspace, TextView tableName, BSTR* queryName) {
   if (FAILED(ClearOut(queryName)) || !workspace) return E_UNEXPECTED;
   const ISQLSyntaxPtr syntax(workspace);

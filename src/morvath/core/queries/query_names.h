@@ -26,6 +26,10 @@ HRESULT CheckQueryFieldName(ISQLSyntax* syntax, String& name, bool checkReserved
 /// the database reads it as it stands, else between the dialect's delimiters. As given when the
 /// table's workspace does not describe its SQL.
 String QueryFieldNameOf(IUnknown* table, TextView fieldName);
+/// The name of `table` itself as the SQL of its workspace must spell it, each part of it as
+/// `QueryFieldNameOf` spells a field's name. As it stands when the workspace does not describe its
+/// SQL or can't take the name apart.
+String QueryTableNameOf(IUnknown* table);
 
 /// Takes a missing database and owner from the connection. A table whose name starts with "%" is
 /// a query, and comes back as it is.

@@ -28,7 +28,7 @@ HRESULT QueryExtremeOID(ITable* table, bool largest, ICursor** cursor) {
   IQueryDefPtr query;
   RETURN_IF_FAILED(features->CreateQueryDef(&query));
 
-  const String name = NameOf(dataset);
+  const String name = FdaCoreUtil::QueryTableNameOf(table);
   const String column =
       FdaCoreUtil::QueryFieldNameOf(table, TextOf(table, &ITable::get_OIDFieldName));
   const String extreme = Format(largest ? u"MAX(%s)" : u"MIN(%s)", column);

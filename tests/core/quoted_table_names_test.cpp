@@ -1,12 +1,19 @@
-// The clauses that core writes on tables whose own names SQL must quote: with a space, a quote, a
-// reserved word, or SQL of their own.
+// The clauses that core writes on tables whose own names or id columns SQL must quote: with a
+// space, a quote, brackets, a reserved word, or SQL of their own. Each chooses the rows that it
+// names, and no other.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "morvath/core/cursors/cursor_util.h"
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/table_probes.h"
 #include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace_factory.h"
@@ -17,10 +24,35 @@
 namespace morvath {
 namespace {
 
+using Ids = std::vector<int64_t>;
+
+constexpr struct {
+  const char* label;
+  const char16_t* name;
+} kOddNames[] = {
+    {"space", u"Road Id"}, {"quote", u"Ro\"ad"},    {"keyword", u"Order"},
+    {"brackets", u"[Id]"}, {"sql", u"1 = 1 OR Id"},
+};
+
 std::string SqlName(TextView name) {
   String quoted(name);
   quoted.Replace(u"\"", u"\"\"");
   return '"' + ToUtf8(quoted) + '"';
+}
+
+Ids Search(ITable* table, TextView whereClause) {
+  Ids ids;
+  ICursorPtr rows;
+  EXPECT_OK(table->Search(MakeQueryFilter(whereClause), VARIANT_FALSE, &rows));
+  if (!rows) return ids;
+  EXPECT_OK(ForEachRow(rows, [&](IRow* row) -> HRESULT {
+    int64_t id = -1;
+    RETURN_IF_FAILED(row->get_OID(&id));
+    ids.push_back(id);
+    return S_OK;
+  }));
+  std::ranges::sort(ids);
+  return ids;
 }
 
 class QuotedTableNames : public testing::TestWithParam<SchemaForm> {
@@ -34,8 +66,45 @@ class QuotedTableNames : public testing::TestWithParam<SchemaForm> {
                         " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
   }
 
+  /// The same, registered with `id` as its id column.
+  ITablePtr Make(const std::string& table, TextView id) {
+    MakePlain(FromUtf8(table), id);
+    int32_t classId = 0;
+    EXPECT_OK(IClassSchemaEditPtr(workspace_.OpenTable(FromUtf8(table)))
+                  ->RegisterAsObjectClass(id, {}, &classId));
+    return workspace_.OpenTable(FromUtf8(table));
+  }
+
   TempWorkspace workspace_;
 };
+
+TEST_P(QuotedTableNames, IdClausesChooseTheRowsOfTheirIds) {
+  for (const auto& [label, name] : kOddNames) {
+    SCOPED_TRACE(label);
+    const ITablePtr table = Make(std::string("Roads_") + label, name);
+    ASSERT_TRUE(table);
+    const int64_t ids[] = {2, 3};
+    String clause;
+    ASSERT_OK(CursorUtil::CreateIDWhereClause(table, 1, ids, VARIANT_FALSE, clause));
+    EXPECT_EQ(Search(table, clause), Ids{2});
+    ASSERT_OK(CursorUtil::CreateIDWhereClause(table, 2, ids, VARIANT_TRUE, clause));
+    EXPECT_EQ(Search(table, clause), Ids{1});
+    ASSERT_OK(CursorUtil::CreateIDWhereClause(table, 0, nullptr, VARIANT_FALSE, clause));
+    EXPECT_EQ(Search(table, clause), Ids{});
+
+    // The ids that a column of another table holds: the caller names the columns.
+    const String lanesName = u"Lane " + FromUtf8(label);
+    MakePlain(lanesName, u"OBJECTID");
+    workspace_.PlainSql("UPDATE " + SqlName(lanesName) + " SET Name = OBJECTID + 1");
+    const ITablePtr lanes = workspace_.OpenTable(lanesName);
+    ASSERT_OK(CursorUtil::CreateIDWhereClause(table, lanes, u"Name", u"OBJECTID", 2, VARIANT_FALSE,
+                                              clause));
+    EXPECT_EQ(Search(table, clause), Ids{3});
+    ASSERT_OK(CursorUtil::CreateIDWhereClause(table, lanes, u"Name", u"OBJECTID", 2, VARIANT_TRUE,
+                                              clause));
+    EXPECT_EQ(Search(table, clause), (Ids{1, 2}));
+  }
+}
 
 // The extreme ids of a table, in its workspace and in a file workspace, which takes them from a
 // subquery on the table.

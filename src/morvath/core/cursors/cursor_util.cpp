@@ -1,5 +1,6 @@
 #include "morvath/core/cursors/cursor_util.h"
 
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
@@ -10,7 +11,9 @@
 namespace morvath::CursorUtil {
 namespace {
 
-String IdFieldOf(ITable* table) { return TextOf(table, &IClass::get_OIDFieldName).Trim(); }
+String IdFieldOf(ITable* table) {
+  return FdaCoreUtil::QueryFieldNameOf(table, TextOf(table, &IClass::get_OIDFieldName).Trim());
+}
 
 }  // namespace
 
@@ -25,7 +28,7 @@ HRESULT CreateIDWhereClause(ITable* table, ITable* related, TextView column, Tex
   if (!table || !related) return E_POINTER;
   clause = IdFieldOf(table) + (negate ? u" NOT " : u"");
   AppendFormat(clause, u" IN ( SELECT %s FROM %s WHERE %s = %d ) ", column,
-               NameOf(IDatasetPtr(related)), keyField, key);
+               FdaCoreUtil::QueryTableNameOf(related), keyField, key);
   return S_OK;
 }
 

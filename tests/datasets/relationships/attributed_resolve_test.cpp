@@ -6,12 +6,15 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/relationships/related_queries.h"
 #include "morvath/model/versions/conflict_class.h"
@@ -26,6 +29,7 @@
 #include "support/failing_row.h"
 #include "support/forwarding_table.h"
 #include "support/relationship_class_double.h"
+#include "support/sql_names.h"
 #include "support/stub_class.h"
 #include "support/stub_dataset.h"
 #include "support/temp_workspace.h"
@@ -34,6 +38,29 @@ namespace morvath {
 namespace {
 
 using Ids = std::set<int64_t>;
+
+/// The fields of the three tables in every version.
+struct ResolveNames {
+  const char* label;
+  const char16_t* objectId;  ///< of the owners and the parcels
+  const char16_t* ownerKey;
+  const char16_t* parcelNo;
+  const char16_t* ownerForeignKey;
+  const char16_t* parcelForeignKey;
+  const char16_t* rowId;  ///< of the relationship rows
+};
+
+std::ostream& operator<<(std::ostream& stream, const ResolveNames& names) {
+  return stream << names.label;
+}
+
+/// The names of tables that the library makes, and names that SQL must quote: the ends are tables
+/// made by plain SQL, and the relationship rows' own names are reserved words, since the library
+/// takes no other characters than letters, digits and underscores in the fields it makes.
+constexpr ResolveNames kPlainNames{"plain",     u"OBJECTID", u"OwnerKey", u"ParcelNo",
+                                   u"OwnerKey", u"ParcelNo", u"RID"};
+constexpr ResolveNames kQuotedNames{"quoted",  u"Row Id", u"Owner Key", u"Parcel No",
+                                    u"Select", u"Where",  u"Index"};
 
 /// A table as one version shows it, with the change sets and conflicts of the reconcile.
 class VersionTable final
@@ -119,11 +146,15 @@ class IntermediateOf final : public RelationshipClassDouble {
 /// name asks for it, and the object's in field 1.
 class ScriptedRows final : public ListCursor {
  public:
-  using ListCursor::ListCursor;
+  ScriptedRows(std::vector<IRowPtr> rows, TextView rowId)
+      : ListCursor(std::move(rows)), rowId_(rowId) {}
 
   HRESULT FindField(TextView name, int32_t* index) override {
-    return Answer(index, name.ends_with(u"RID") ? 0 : 1);
+    return Answer(index, name.ends_with(rowId_) ? 0 : 1);
   }
+
+ private:
+  String rowId_;
 };
 
 /// A query of a version that gives the rows scripted for it, whatever it asks.
@@ -155,8 +186,10 @@ class VersionDouble : public Implements<StubWorkspace, IFeatureWorkspace, IVersi
   std::map<String, ComPtr<VersionTable>, std::less<>> tables;
   /// Tables of other databases that the version can see, such as a keyset table.
   std::map<String, ITablePtr, std::less<>> others;
-  /// What a query of the version gives; without it the version can't be queried.
+  /// What a query of the version gives; without it the version can't be queried, unless its
+  /// queries are those of a real workspace.
   ICursorPtr queryRows;
+  IFeatureWorkspacePtr realQueries;
 
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
     if (iid == ISQLSyntax::kId && syntax_) return syntax_->QueryInterface(iid, object);
@@ -188,7 +221,8 @@ class VersionDouble : public Implements<StubWorkspace, IFeatureWorkspace, IVersi
     return E_NOTIMPL;
   }
   HRESULT CreateQueryDef(IQueryDef** query) override {
-    return queryRows ? Answer(query, MakeObject<ScriptedQuery>(queryRows)) : E_NOTIMPL;
+    if (queryRows) return Answer(query, MakeObject<ScriptedQuery>(queryRows));
+    return realQueries ? realQueries->CreateQueryDef(query) : E_NOTIMPL;
   }
   HRESULT OpenFeatureQuery(TextView, IQueryDef*, IFeatureDataset**) override { return E_NOTIMPL; }
   HRESULT CreateRelationshipClass(TextView, IObjectClass*, IObjectClass*, TextView, TextView,
@@ -232,14 +266,34 @@ class EditVersionDouble final : public Implements<VersionDouble, IVersionEdit, I
   IKeysetProviderPtr keysets_;
 };
 
+/// The keyset table as a version that shares its database sees it: by the name it has there.
+class NamedKeysetTable final : public RefusesDataset<ForwardsTable<Implements<ITable, IDataset>>> {
+ public:
+  explicit NamedKeysetTable(ITablePtr inner) : inner_(std::move(inner)) {}
+
+  HRESULT get_Name(BSTR* name) override { return Answer(name, u"KIV_Keyset"); }
+  HRESULT Insert(VARIANT_BOOL buffered, ICursor** cursor) override {
+    return inner_->Insert(buffered, cursor);
+  }
+
+ protected:
+  ITable* Inner() override { return inner_; }
+
+ private:
+  ITablePtr inner_;
+};
+
 /// What a storage module supplies of an attributed class, over the edit version's tables.
 class ScriptedAttributedClass final : public ForwardsTable<FdbAttributedRelationshipClass> {
  public:
-  explicit ScriptedAttributedClass(EditVersionDouble* workspace) : workspace_(workspace) {
+  ScriptedAttributedClass(EditVersionDouble* workspace, const ResolveNames& names)
+      : workspace_(workspace) {
     originClassName_ = u"Owners";
     destinationClassName_ = u"Parcels";
-    originPrimaryKey_ = originForeignKey_ = u"OwnerKey";
-    destinationPrimaryKey_ = destinationForeignKey_ = u"ParcelNo";
+    originPrimaryKey_ = names.ownerKey;
+    originForeignKey_ = names.ownerForeignKey;
+    destinationPrimaryKey_ = names.parcelNo;
+    destinationForeignKey_ = names.parcelForeignKey;
     cardinality_ = qeltRelCardinalityManyToMany;
     isAttributed_ = VARIANT_TRUE;
     FindField(originForeignKey_, &originForeignKeyIndex_);
@@ -290,24 +344,48 @@ class ScriptedAttributedClass final : public ForwardsTable<FdbAttributedRelation
 };
 
 /// Owners own parcels in three versions: the edit version and the two it is compared with.
-class AttributedResolve : public testing::Test {
+class AttributedResolve : public testing::TestWithParam<ResolveNames> {
  protected:
-  AttributedResolve() {
+  AttributedResolve() : names_(GetParam()) {
     for (TempWorkspace* rows : {&edit_, &first_, &second_}) {
-      CreateOwnersAndParcels(*rows);
-      rows->CreateTable(u"Ownership",
-                        {MakeOIDField(u"RID"), MakeField(u"OwnerKey", qeltFieldTypeString),
-                         MakeField(u"ParcelNo", qeltFieldTypeInteger)});
+      CreateEnds(*rows);
+      rows->CreateTable(u"Ownership", {MakeOIDField(names_.rowId),
+                                       MakeField(names_.ownerForeignKey, qeltFieldTypeString),
+                                       MakeField(names_.parcelForeignKey, qeltFieldTypeInteger)});
+    }
+  }
+
+  /// The owners and the parcels, made by the library where it can name their fields.
+  void CreateEnds(const TempWorkspace& rows) const {
+    if (std::string_view(names_.label) == kPlainNames.label) {
+      CreateOwnersAndParcels(rows);
+      return;
+    }
+    rows.PlainSql("CREATE TABLE Owners (" + SqlName(names_.objectId) + " INTEGER PRIMARY KEY, " +
+                  SqlName(names_.ownerKey) + " TEXT); CREATE TABLE Parcels (" +
+                  SqlName(names_.objectId) + " INTEGER PRIMARY KEY, " + SqlName(names_.parcelNo) +
+                  " INTEGER)");
+    for (const char16_t* table : {u"Owners", u"Parcels"}) {
+      int32_t id = 0;
+      ASSERT_OK(IClassSchemaEditPtr(rows.OpenTable(table))
+                    ->RegisterAsObjectClass(names_.objectId, {}, &id));
     }
   }
 
   /// Owners "O1" to "O<owners>" and parcels 1 to `parcels`, each with its number as its id.
-  static void AddObjects(const TempWorkspace& rows, int32_t owners, int32_t parcels) {
-    InsertNumbered(rows.OpenTable(u"Owners"), owners, [](IRowBuffer* buffer, int32_t i) {
-      return PutValueNamed(buffer, u"OwnerKey", Variant(Format(u"O%d", i)));
+  void AddObjects(const TempWorkspace& rows, int32_t owners, int32_t parcels) const {
+    InsertNumbered(rows.OpenTable(u"Owners"), owners, [&](IRowBuffer* buffer, int32_t i) {
+      return PutValueNamed(buffer, names_.ownerKey, Variant(Format(u"O%d", i)));
     });
-    InsertNumbered(rows.OpenTable(u"Parcels"), parcels, [](IRowBuffer* buffer, int32_t i) {
-      return PutValueNamed(buffer, u"ParcelNo", Variant(i));
+    InsertNumbered(rows.OpenTable(u"Parcels"), parcels, [&](IRowBuffer* buffer, int32_t i) {
+      return PutValueNamed(buffer, names_.parcelNo, Variant(i));
+    });
+  }
+  /// Relationship rows 1 to `count`, owner i to `parcel`, in one buffered insert.
+  void RelateNumbered(const TempWorkspace& rows, int32_t count, int32_t parcel) const {
+    InsertNumbered(rows.OpenTable(u"Ownership"), count, [&](IRowBuffer* buffer, int32_t i) {
+      RETURN_IF_FAILED(PutValueNamed(buffer, names_.ownerForeignKey, Variant(Format(u"O%d", i))));
+      return PutValueNamed(buffer, names_.parcelForeignKey, Variant(parcel));
     });
   }
 
@@ -325,17 +403,19 @@ class AttributedResolve : public testing::Test {
     ASSERT_OK(insert->Flush());
   }
   /// The id of the new relationship row.
-  static int64_t Relate(const TempWorkspace& rows, int32_t owner, int32_t parcel) {
-    return InsertRow(rows.OpenTable(u"Ownership"), {{u"OwnerKey", Variant(Format(u"O%d", owner))},
-                                                    {u"ParcelNo", Variant(parcel)}});
+  int64_t Relate(const TempWorkspace& rows, int32_t owner, int32_t parcel) const {
+    return InsertRow(rows.OpenTable(u"Ownership"),
+                     {{names_.ownerForeignKey, Variant(Format(u"O%d", owner))},
+                      {names_.parcelForeignKey, Variant(parcel)}});
   }
 
-  /// Opens the versions over the rows as they are now, and the class in the edit version.
-  void Open() {
-    firstVersion_ = MakeObject<VersionDouble>(first_);
-    secondVersion_ = MakeObject<VersionDouble>(second_);
+  /// Opens the versions over the rows as they are now, and the class in the edit version. The two
+  /// compared versions are over `compared` when it is given.
+  void Open(const TempWorkspace* compared = nullptr) {
+    firstVersion_ = MakeObject<VersionDouble>(compared ? *compared : first_);
+    secondVersion_ = MakeObject<VersionDouble>(compared ? *compared : second_);
     editVersion_ = MakeObject<EditVersionDouble>(edit_, firstVersion_, secondVersion_);
-    class_ = MakeObject<ScriptedAttributedClass>(editVersion_);
+    class_ = MakeObject<ScriptedAttributedClass>(editVersion_, names_);
   }
 
   VersionTable& Edit(TextView table) { return *editVersion_->tables.at(table); }
@@ -347,6 +427,7 @@ class AttributedResolve : public testing::Test {
     return class_->EndObjectDifferenceAugmentation();
   }
 
+  const ResolveNames& names_;
   TempWorkspace edit_{SchemaForm::kPerKind};
   TempWorkspace first_{SchemaForm::kPerKind};
   TempWorkspace second_{SchemaForm::kPerKind};
@@ -356,7 +437,7 @@ class AttributedResolve : public testing::Test {
   ComPtr<ScriptedAttributedClass> class_;
 };
 
-TEST_F(AttributedResolve, MovesDeletedObjectsThatGainedRelationshipsToDeleteUpdate) {
+TEST_P(AttributedResolve, MovesDeletedObjectsThatGainedRelationshipsToDeleteUpdate) {
   AddObjects(edit_, 3, 6);
   AddObjects(second_, 3, 6);
   Relate(second_, 1, 5);                           // new in the second version
@@ -374,14 +455,11 @@ TEST_F(AttributedResolve, MovesDeletedObjectsThatGainedRelationshipsToDeleteUpda
   EXPECT_TRUE(Edit(u"Parcels").IdsOf(ChangeSet::kDeleteUpdate).empty());
 }
 
-TEST_F(AttributedResolve, DetectsNewRelationshipsInTheComparedVersionFromAHundredIdsOn) {
+TEST_P(AttributedResolve, DetectsNewRelationshipsInTheComparedVersionFromAHundredIdsOn) {
   // From 100 ids on the keyset join is tried; it must look at the second version, or give way.
   AddObjects(edit_, 150, 1);
   AddObjects(second_, 150, 1);
-  InsertNumbered(second_.OpenTable(u"Ownership"), 150, [](IRowBuffer* buffer, int32_t i) {
-    RETURN_IF_FAILED(PutValueNamed(buffer, u"OwnerKey", Variant(Format(u"O%d", i))));
-    return PutValueNamed(buffer, u"ParcelNo", Variant(1));
-  });
+  RelateNumbered(second_, 150, 1);
   Open();
   for (int64_t owner = 1; owner <= 150; ++owner) {
     Edit(u"Owners").Set(ChangeSet::kDeleteNoChange)->Add(owner);
@@ -393,7 +471,7 @@ TEST_F(AttributedResolve, DetectsNewRelationshipsInTheComparedVersionFromAHundre
 
 // The join form reads what the compared version's query gives, and a row that can't be read there
 // fails it, so that the chooser asks the IN form, rather than ending the list early.
-TEST_F(AttributedResolve, DetectsNewRelationshipsByAJoinInTheComparedVersionOrFails) {
+TEST_P(AttributedResolve, DetectsNewRelationshipsByAJoinInTheComparedVersionOrFails) {
   constexpr HRESULT kLost = AsResult(0x80040E4D);
   AddObjects(edit_, 3, 1);
   Open();
@@ -405,7 +483,7 @@ TEST_F(AttributedResolve, DetectsNewRelationshipsByAJoinInTheComparedVersionOrFa
   const auto detect = [&](std::vector<IRowPtr> rows, std::vector<int64_t>& related) {
     for (VersionDouble* version : {firstVersion_.Get(), secondVersion_.Get()}) {
       version->others[NameOf(IDatasetPtr(keyset))] = keyset;
-      version->queryRows = MakeObject<ScriptedRows>(rows);
+      version->queryRows = MakeObject<ScriptedRows>(rows, names_.rowId);
     }
     int32_t keysetId = -1;
     RETURN_IF_FAILED(editVersion_->NewKeysetID(&keysetId));
@@ -425,7 +503,33 @@ TEST_F(AttributedResolve, DetectsNewRelationshipsByAJoinInTheComparedVersionOrFa
   }
 }
 
-TEST_F(AttributedResolve, MarksTheObjectsRelatedToChangedOnesInTheFirstVersion) {
+// The same join, asked of the database itself: the compared versions are over the edit version's
+// rows, where the keyset table is, and see that table by its name.
+TEST_P(AttributedResolve, DetectsNewRelationshipsByAJoinOfTheTablesThemselves) {
+  AddObjects(edit_, 4, 2);
+  Relate(edit_, 2, 1);
+  Relate(edit_, 3, 2);
+  Relate(edit_, 4, 2);
+  Open(&edit_);
+  ASSERT_OK(Augment());
+  ITablePtr rows;
+  ASSERT_OK(editVersion_->get_KeysetTable(&rows));
+  const ITablePtr keyset = MakeObject<NamedKeysetTable>(rows);
+  for (VersionDouble* version : {firstVersion_.Get(), secondVersion_.Get()}) {
+    version->others[u"KIV_Keyset"] = keyset;
+    version->realQueries = edit_.Features();
+  }
+  const int32_t owners =
+      ValueOf(IObjectClassPtr(&Edit(u"Owners")), &IObjectClass::get_ObjectClassID);
+  int32_t keysetId = -1;
+  ASSERT_OK(editVersion_->NewKeysetID(&keysetId));
+  std::vector<int64_t> related;
+  ASSERT_OK(class_->DetectNewRelationshipsExUsingJoin(keyset, keysetId, owners, {1, 2, 3}, related,
+                                                      VARIANT_FALSE));
+  EXPECT_EQ(Ids(related.begin(), related.end()), (Ids{2, 3}));
+}
+
+TEST_P(AttributedResolve, MarksTheObjectsRelatedToChangedOnesInTheFirstVersion) {
   AddObjects(first_, 3, 4);
   Relate(first_, 1, 2);
   Relate(first_, 1, 3);
@@ -440,10 +544,10 @@ TEST_F(AttributedResolve, MarksTheObjectsRelatedToChangedOnesInTheFirstVersion) 
   EXPECT_TRUE(Edit(u"Owners").marked.empty());
 }
 
-TEST_F(AttributedResolve, MovesObjectsThatChangedRowsNameAndTheSecondVersionLacks) {
+TEST_P(AttributedResolve, MovesObjectsThatChangedRowsNameAndTheSecondVersionLacks) {
   AddObjects(first_, 4, 7);
   AddObjects(second_, 4, 7);
-  second_.PlainSql("DELETE FROM Owners WHERE OBJECTID IN (3, 4)");
+  second_.PlainSql("DELETE FROM Owners WHERE " + SqlName(names_.objectId) + " IN (3, 4)");
   const int64_t inserted = Relate(first_, 3, 7);
   const int64_t updated = Relate(first_, 4, 7);
   Open();
@@ -459,7 +563,7 @@ TEST_F(AttributedResolve, MovesObjectsThatChangedRowsNameAndTheSecondVersionLack
   EXPECT_TRUE(Edit(u"Parcels").IdsOf(ChangeSet::kUpdateDelete).empty());  // still there
 }
 
-TEST_F(AttributedResolve, LeavesTheChangeSetsAloneWithoutChangedRows) {
+TEST_P(AttributedResolve, LeavesTheChangeSetsAloneWithoutChangedRows) {
   AddObjects(first_, 3, 7);
   Relate(first_, 3, 7);
   Open();
@@ -469,12 +573,9 @@ TEST_F(AttributedResolve, LeavesTheChangeSetsAloneWithoutChangedRows) {
   EXPECT_TRUE(Edit(u"Owners").IdsOf(ChangeSet::kUpdateDelete).empty());
 }
 
-TEST_F(AttributedResolve, TestsTheExistenceOfRowsInGroupsOf1000) {
+TEST_P(AttributedResolve, TestsTheExistenceOfRowsInGroupsOf1000) {
   AddObjects(first_, 2500, 7);
-  InsertNumbered(first_.OpenTable(u"Ownership"), 2500, [](IRowBuffer* buffer, int32_t i) {
-    RETURN_IF_FAILED(PutValueNamed(buffer, u"OwnerKey", Variant(Format(u"O%d", i))));
-    return PutValueNamed(buffer, u"ParcelNo", Variant(7));
-  });
+  RelateNumbered(first_, 2500, 7);
   Open();
   for (int64_t row = 1; row <= 2500; ++row) {
     Edit(u"Ownership").Set(ChangeSet::kInsertNoChange)->Add(row);
@@ -486,7 +587,7 @@ TEST_F(AttributedResolve, TestsTheExistenceOfRowsInGroupsOf1000) {
   EXPECT_EQ(firstVersion_->tables.at(u"Owners")->getRowsCalls, 3);
 }
 
-TEST_F(AttributedResolve, HoldsBackPushedRowsWhoseObjectsAreInConflict) {
+TEST_P(AttributedResolve, HoldsBackPushedRowsWhoseObjectsAreInConflict) {
   AddObjects(edit_, 6, 9);
   AddObjects(first_, 6, 9);
   const int64_t ofConflict = Relate(first_, 5, 8);
@@ -515,7 +616,7 @@ TEST_F(AttributedResolve, HoldsBackPushedRowsWhoseObjectsAreInConflict) {
   ASSERT_OK(class_->EndResolveProcess());
 }
 
-TEST_F(AttributedResolve, HoldsBackPulledRowsWhoseObjectsAreInConflict) {
+TEST_P(AttributedResolve, HoldsBackPulledRowsWhoseObjectsAreInConflict) {
   AddObjects(second_, 5, 9);
   const int64_t ofConflict = Relate(second_, 5, 9);
   const int64_t clear = Relate(second_, 5, 8);
@@ -532,7 +633,7 @@ TEST_F(AttributedResolve, HoldsBackPulledRowsWhoseObjectsAreInConflict) {
   EXPECT_EQ(class_->copied, (std::vector<int32_t>{-1}));
 }
 
-TEST_F(AttributedResolve, CopiesPushedChangesUnfilteredWhenAsked) {
+TEST_P(AttributedResolve, CopiesPushedChangesUnfilteredWhenAsked) {
   AddObjects(first_, 5, 8);
   const int64_t row = Relate(first_, 5, 8);
   Open();
@@ -544,6 +645,9 @@ TEST_F(AttributedResolve, CopiesPushedChangesUnfilteredWhenAsked) {
   EXPECT_EQ(Edit(u"Ownership").IdsOf(ChangeSet::kInsertNoChange), (Ids{row}));
   EXPECT_TRUE(Edit(u"Owners").askedForConflict.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(, AttributedResolve, testing::Values(kPlainNames, kQuotedNames),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace morvath

@@ -29,6 +29,7 @@
 #include "morvath/platform/com/implements.h"
 #include "support/attributed_relationships.h"
 #include "support/errors.h"
+#include "support/sql_names.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -53,13 +54,6 @@ constexpr OddNames kOddNames[] = {
     {"sql", u"1 = 1 OR Id", u"1 = 1 OR Key", u"And", u"Or", u"Not"},
 };
 
-/// The name as SQLite spells it between double quotes.
-std::string Sql(const char16_t* name) {
-  std::string spelt = "\"";
-  for (const char c : ToUtf8(name)) spelt += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return spelt + "\"";
-}
-
 class QuotedAttributedNames : public testing::TestWithParam<SchemaForm> {
  protected:
   QuotedAttributedNames() : workspace_(GetParam()) {}
@@ -68,7 +62,7 @@ class QuotedAttributedNames : public testing::TestWithParam<SchemaForm> {
   /// shares parcel 3, owner 2 parcels 3 and 4.
   void Make(const OddNames& names) {
     const std::string columns =
-        " (" + Sql(names.id) + " INTEGER PRIMARY KEY, " + Sql(names.key) + " TEXT)";
+        " (" + SqlName(names.id) + " INTEGER PRIMARY KEY, " + SqlName(names.key) + " TEXT)";
     const std::string owners = std::string("Owners_") + names.label;
     const std::string parcels = std::string("Parcels_") + names.label;
     workspace_.PlainSql("CREATE TABLE " + owners + columns + "; CREATE TABLE " + parcels + columns);
@@ -101,8 +95,8 @@ class QuotedAttributedNames : public testing::TestWithParam<SchemaForm> {
   /// The links of the class's own table, by SQLite alone.
   std::string Links(const OddNames& names) const {
     return workspace_.PlainSql(
-        "SELECT group_concat(o || d) FROM (SELECT " + Sql(names.originForeignKey) + " AS o, " +
-        Sql(names.destinationForeignKey) + " AS d FROM " + table_ + " ORDER BY 1, 2)");
+        "SELECT group_concat(o || d) FROM (SELECT " + SqlName(names.originForeignKey) + " AS o, " +
+        SqlName(names.destinationForeignKey) + " AS d FROM " + table_ + " ORDER BY 1, 2)");
   }
 
   IObjectPtr Owner(int64_t id) const { return ObjectOf(owners_, id); }
@@ -223,6 +217,24 @@ TEST_P(QuotedAttributedNames, FindTheRowsThatRelateTheObjects) {
 
     EXPECT_OK(shares_->DeleteRelationshipsForObject(Owner(1)));
     EXPECT_EQ(Links(names), "bb,bx");
+  }
+}
+
+TEST_P(QuotedAttributedNames, FindTheIdsThatTheKeysRelate) {
+  for (const OddNames& names : kOddNames) {
+    SCOPED_TRACE(names.label);
+    Make(names);
+    const ITablePtr keysetTable = KeysetTable();
+    for (const auto& [source, ids, expected] :
+         {std::tuple{owners_, std::vector<int64_t>{2}, Ids{3, 4}},
+          std::tuple{parcels_, std::vector<int64_t>{3, 4}, Ids{1, 2}}}) {
+      std::vector<int64_t> byIn, byJoin;
+      EXPECT_OK(Shares().GetRelatedObjectIDsBasic(ClassIdOf(source), ids, byIn, VARIANT_FALSE));
+      EXPECT_EQ(Ids(byIn.begin(), byIn.end()), expected);
+      EXPECT_OK(Shares().GetRelatedObjectIDsUsingJoin(keysetTable, NewKeysetId(), ClassIdOf(source),
+                                                      ids, byJoin, VARIANT_FALSE));
+      EXPECT_EQ(Ids(byJoin.begin(), byJoin.end()), expected);
+    }
   }
 }
 

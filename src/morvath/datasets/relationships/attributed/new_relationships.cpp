@@ -7,6 +7,7 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
@@ -147,8 +148,9 @@ HRESULT FdbAttributedRelationshipClass::SourceKeyList(const ResolveSides& sides,
     list = IdList(ids);
     return S_OK;
   }
-  const IQueryFilterPtr filter =
-      MakeQueryFilter(u"", Format(u"%s , %s", sides.sourceObjectId, sides.sourcePrimaryKey));
+  const IQueryFilterPtr filter = MakeQueryFilter(
+      u"", Format(u"%s , %s", FdaCoreUtil::QueryFieldNameOf(sides.source, sides.sourceObjectId),
+                  FdaCoreUtil::QueryFieldNameOf(sides.source, sides.sourcePrimaryKey)));
   const ISetPtr rows = MakeSet();
   if (!filter || !rows) return E_FAIL;
   ICursorPtr cursor;
@@ -198,10 +200,13 @@ HRESULT FdbAttributedRelationshipClass::DetectNewRelationships(int32_t classId,
   const HRESULT listed = SourceKeyList(sides, ids, keyIsObjectId, list, idsByKey);
   RETURN_IF_FAILED(listed);
 
-  const String clause = listed == S_FALSE ? Format(u"%s < 0", sides.intermediateObjectId)
-                                          : Format(u"%s %s", sides.sourceForeignKey, list);
-  const IQueryFilterPtr filter = MakeQueryFilter(
-      clause, Format(u"%s , %s", sides.intermediateObjectId, sides.sourceForeignKey));
+  const String rowId =
+      FdaCoreUtil::QueryFieldNameOf(sides.intermediate, sides.intermediateObjectId);
+  const String foreignKey =
+      FdaCoreUtil::QueryFieldNameOf(sides.intermediate, sides.sourceForeignKey);
+  const String clause =
+      listed == S_FALSE ? Format(u"%s < 0", rowId) : Format(u"%s %s", foreignKey, list);
+  const IQueryFilterPtr filter = MakeQueryFilter(clause, Format(u"%s , %s", rowId, foreignKey));
   if (!filter) return E_FAIL;
   ICursorPtr rows;
   RETURN_IF_FAILED(sides.intermediate->Search(filter, VARIANT_FALSE, &rows));
@@ -235,7 +240,9 @@ HRESULT FdbAttributedRelationshipClass::InsertSourceKeys(const ResolveSides& sid
   int32_t keyIndex = -1;
   if (!keyIsObjectId) {
     ICursorPtr sourceRows;
-    RETURN_IF_FAILED(GetKeysForObjectIDs(idSet, sides.source, sides.sourcePrimaryKey, &sourceRows));
+    RETURN_IF_FAILED(GetKeysForObjectIDs(
+        idSet, sides.source, FdaCoreUtil::QueryFieldNameOf(sides.source, sides.sourcePrimaryKey),
+        &sourceRows));
     RETURN_IF_FAILED(sourceRows->FindField(sides.sourcePrimaryKey, &keyIndex));
     if (keyIndex < 0) return E_FAIL;
     keys = sourceRows;
@@ -279,9 +286,13 @@ HRESULT FdbAttributedRelationshipClass::DetectNewRelationshipsExUsingJoin(
 
   const String relationshipName = NameOf(IDatasetPtr(sides.intermediate));
   const String sourceName = NameOf(IDatasetPtr(sides.source));
+  // Each field's part is delimited as it would be alone, since a reserved word after a table's
+  // name is still read as that word.
   const auto column = [&](TextView table, TextView field, String& qualified) -> HRESULT {
+    String name(field);
+    RETURN_IF_FAILED(FdaCoreUtil::CheckQueryFieldName(syntax, name, true));
     BString full;
-    RETURN_IF_FAILED(syntax->QualifyColumnName(table, field, &full));
+    RETURN_IF_FAILED(syntax->QualifyColumnName(table, name, &full));
     qualified = String(full);
     return S_OK;
   };
@@ -349,9 +360,15 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsBasic(int32_t classId
   const HRESULT listed =
       SourceKeyList(sides, ids, sides.sourcePrimaryKey == sides.sourceObjectId, list, idsByKey);
   RETURN_IF_FAILED(listed);
-  const String clause = listed == S_FALSE ? Format(u"%s < 0", sides.intermediateObjectId)
-                                          : Format(u"%s %s", sides.sourceForeignKey, list);
-  const IQueryFilterPtr filter = MakeQueryFilter(clause, sides.targetForeignKey);
+  ITable* intermediate = sides.intermediate;
+  const String clause =
+      listed == S_FALSE
+          ? Format(u"%s < 0",
+                   FdaCoreUtil::QueryFieldNameOf(intermediate, sides.intermediateObjectId))
+          : Format(u"%s %s", FdaCoreUtil::QueryFieldNameOf(intermediate, sides.sourceForeignKey),
+                   list);
+  const IQueryFilterPtr filter =
+      MakeQueryFilter(clause, FdaCoreUtil::QueryFieldNameOf(intermediate, sides.targetForeignKey));
   if (!filter) return E_FAIL;
   ICursorPtr rows;
   RETURN_IF_FAILED(sides.intermediate->Search(filter, VARIANT_FALSE, &rows));
@@ -373,10 +390,13 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsBasic(int32_t classId
   const HRESULT targets =
       KivCoreUtil::ExtractKeyQuery(relationshipRows, sides.targetForeignKeyIndex, targetList);
   RETURN_IF_FAILED(targets);
-  const String targetClause = targets == S_FALSE
-                                  ? Format(u"%s < 0", sides.targetObjectId)
-                                  : Format(u"%s %s", sides.targetPrimaryKey, targetList);
-  const IQueryFilterPtr targetFilter = MakeQueryFilter(targetClause, sides.targetObjectId);
+  const String targetId = FdaCoreUtil::QueryFieldNameOf(sides.target, sides.targetObjectId);
+  const String targetClause =
+      targets == S_FALSE
+          ? Format(u"%s < 0", targetId)
+          : Format(u"%s %s", FdaCoreUtil::QueryFieldNameOf(sides.target, sides.targetPrimaryKey),
+                   targetList);
+  const IQueryFilterPtr targetFilter = MakeQueryFilter(targetClause, targetId);
   if (!targetFilter) return E_FAIL;
   ICursorPtr targetRows;
   RETURN_IF_FAILED(sides.target->Search(targetFilter, VARIANT_FALSE, &targetRows));
@@ -402,8 +422,9 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsUsingJoin(
                                     keysetTable, keysetId, keyColumn));
 
   ICursorPtr rows;
-  RETURN_IF_FAILED(SearchTableByKeyset(sides.intermediate, keysetId, keyColumn,
-                                       sides.sourceForeignKey, sides.targetForeignKey, &rows));
+  RETURN_IF_FAILED(SearchTableByKeyset(
+      sides.intermediate, keysetId, keyColumn, sides.sourceForeignKey,
+      FdaCoreUtil::QueryFieldNameOf(sides.intermediate, sides.targetForeignKey), &rows));
   StringHash<Variant> targetKeys;
   RETURN_IF_FAILED(DistinctKeyValues(rows, sides.targetForeignKey, targetKeys));
 
@@ -422,8 +443,9 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsUsingJoin(
                                     sides.targetForeignKey, sides.target, sides.targetPrimaryKey,
                                     targetKeysetId, targetColumn));
   ICursorPtr targetRows;
-  RETURN_IF_FAILED(SearchTableByKeyset(sides.target, targetKeysetId, targetColumn,
-                                       sides.targetPrimaryKey, sides.targetObjectId, &targetRows));
+  RETURN_IF_FAILED(SearchTableByKeyset(
+      sides.target, targetKeysetId, targetColumn, sides.targetPrimaryKey,
+      FdaCoreUtil::QueryFieldNameOf(sides.target, sides.targetObjectId), &targetRows));
   const IFIDSetPtr seen = MakeFIDSet();
   if (!seen) return E_FAIL;
   return ForEachRow(targetRows, [&](IRow* row) -> HRESULT {

@@ -369,7 +369,6 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   if (globalIdColumn_ >= 0 && (values_.FieldOf(globalIdColumn_) < 0 || globalIdHeldApart_)) {
     values_.Values()[globalIdColumn_] = Variant(settledGlobalId_);
   }
-  if (values_.MatchedFields() != shape_.fields.Get() && Events()) StampUncarriedFields();
   if (idColumn >= 0) {
     Variant& givenId = values_.Values()[idColumn];
     if (!keepIdentity) givenId = reserved;
@@ -403,7 +402,9 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   if (!refusals_.empty()) return TellRefusal();
   RowWriter* writer = writer_.get();
   RowWriter::Values* values = &values_.Values();
+  // Only a buffer of other fields than the cursor's own, never held, may lack a stamped field.
   if (values_.MatchedFields() != shape_.fields.Get() || GainedGlobalId()) {
+    if (Events()) StampUncarriedFields();
     RETURN_IF_FAILED(TakeColumnsNow(*buffer, keepIdentity, writer, values));
   }
   bool known = !keepIdentity || NextIdKnown();

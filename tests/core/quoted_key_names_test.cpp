@@ -1,6 +1,5 @@
-// The queries on keys, global ids and extreme ids of tables whose columns must be quoted in SQL:
-// with a space, a quote, brackets, a reserved word, or SQL of their own. Each finds the rows that
-// its keys name, and no other.
+// The queries on keys, global ids and extreme ids of tables whose columns must be quoted in SQL.
+// Each finds the rows that its keys name, and no other.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
 #include "support/errors.h"
+#include "support/odd_names.h"
 #include "support/relationship_class_double.h"
 #include "support/temp_workspace.h"
 
@@ -29,21 +29,6 @@ namespace morvath {
 namespace {
 
 using namespace KivCoreUtil;
-
-struct OddNames {
-  const char* label;
-  const char* id;   ///< the id column, as SQL spells it
-  const char* key;  ///< a text column, as SQL spells it
-  const char16_t* keyName;
-};
-
-constexpr OddNames kOddNames[] = {
-    {"space", "\"Road Id\"", "\"Road Key\"", u"Road Key"},
-    {"quote", "\"Ro\"\"ad\"", "\"K\"\"ey\"", u"K\"ey"},
-    {"keyword", "\"Order\"", "\"Group\"", u"Group"},
-    {"brackets", "\"[Id]\"", "\"[Key]\"", u"[Key]"},
-    {"sql", "\"1 = 1 OR Id\"", "\"1 = 1 OR Key\"", u"1 = 1 OR Key"},
-};
 
 /// Relates the key of the origin to the same-named key of the destination.
 class OddKeys : public RelationshipClassDouble {
@@ -84,7 +69,7 @@ class QuotedKeyNames : public testing::TestWithParam<SchemaForm> {
     const std::string roads = std::string("Roads_") + names.label;
     const std::string lanes = std::string("Lanes_") + names.label;
     const std::string columns =
-        " (" + std::string(names.id) + " INTEGER PRIMARY KEY, " + names.key + " TEXT)";
+        " (" + SqlName(names.id) + " INTEGER PRIMARY KEY, " + SqlName(names.column) + " TEXT)";
     workspace_.PlainSql("CREATE TABLE " + roads + columns + "; CREATE TABLE " + lanes + columns);
     workspace_.PlainSql("INSERT INTO " + roads + " VALUES (1, '" + kGuids[0] + "'), (2, '" +
                         kGuids[1] + "'), (3, '" + kGuids[2] + "')");
@@ -124,12 +109,11 @@ TEST_P(QuotedKeyNames, TurnGlobalIdsIntoObjectIdsAndBack) {
     }
     for (const bool bind : {false, true}) {
       const IFIDSetPtr found = MakeFIDSet({});
-      EXPECT_OK(
-          QueryObjectIDsUsingGlobalIDs(roads_, nullptr, names.keyName, guids, found, bind, 1));
+      EXPECT_OK(QueryObjectIDsUsingGlobalIDs(roads_, nullptr, names.column, guids, found, bind, 1));
       EXPECT_EQ(Members(found), (Ids{1, 3}));
     }
     auto back = CreateObject<IGUIDSet>(kGUIDSetClass);
-    ASSERT_OK(QueryGlobalIDsUsingObjectIDs(roads_, nullptr, names.keyName, MakeFIDSet({2}), back));
+    ASSERT_OK(QueryGlobalIDsUsingObjectIDs(roads_, nullptr, names.column, MakeFIDSet({2}), back));
     int32_t count = 0;
     back->Count(&count);
     EXPECT_EQ(count, 1);
@@ -145,10 +129,10 @@ TEST_P(QuotedKeyNames, FollowTheKeysEitherWay) {
   for (const OddNames& names : kOddNames) {
     SCOPED_TRACE(names.label);
     Make(names);
-    workspace_.PlainSql("UPDATE " + roadsName_ + " SET " + std::string(names.key) +
-                        " = char(96 + " + names.id + ")");
+    workspace_.PlainSql("UPDATE " + roadsName_ + " SET " + SqlName(names.column) + " = char(96 + " +
+                        SqlName(names.id) + ")");
     const ComPtr<OddKeys> related = MakeObject<OddKeys>();
-    related->key = names.keyName;
+    related->key = names.column;
     related->origin = roads_;
     related->destination = lanes_;
     ICursorPtr cursor;

@@ -1,5 +1,5 @@
-// Rows of tables whose column names must be quoted in SQL: with a space, a quote, a reserved word,
-// or SQL of their own. Each fetch, store and delete touches the row that it names, and no other.
+// Rows of tables whose column names must be quoted in SQL. Each fetch, store and delete touches the
+// row that it names, and no other.
 
 #include <gtest/gtest.h>
 
@@ -15,25 +15,11 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/errors.h"
+#include "support/odd_names.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
-
-struct OddNames {
-  const char* label;
-  const char* id;     ///< the id column, as SQL spells it
-  const char* value;  ///< an integer column, as SQL spells it
-  const char16_t* valueName;
-};
-
-constexpr OddNames kOddNames[] = {
-    {"space", "\"Road Id\"", "\"Lane Count\"", u"Lane Count"},
-    {"quote", "\"Ro\"\"ad\"", "\"La\"\"nes\"", u"La\"nes"},
-    {"keyword", "\"Order\"", "\"Group\"", u"Group"},
-    {"brackets", "\"[Id]\"", "\"[N]\"", u"[N]"},
-    {"sql", "\"1 = 1 OR Id\"", "\"(SELECT 7)\"", u"(SELECT 7)"},
-};
 
 class QuotedNames : public testing::TestWithParam<SchemaForm> {
  protected:
@@ -41,8 +27,8 @@ class QuotedNames : public testing::TestWithParam<SchemaForm> {
 
   ITablePtr Make(const OddNames& names) {
     workspace_.PlainSql("DROP TABLE IF EXISTS Odd");
-    workspace_.PlainSql("CREATE TABLE Odd (" + std::string(names.id) + " INTEGER PRIMARY KEY, " +
-                        names.value + " INTEGER)");
+    workspace_.PlainSql("CREATE TABLE Odd (" + SqlName(names.id) + " INTEGER PRIMARY KEY, " +
+                        SqlName(names.column) + " INTEGER)");
     workspace_.PlainSql("INSERT INTO Odd VALUES (1, 10), (2, 20), (3, 30), (4, 40)");
     names_ = &names;
     return workspace_.OpenTable(u"Odd");
@@ -50,7 +36,7 @@ class QuotedNames : public testing::TestWithParam<SchemaForm> {
 
   std::string Stored() const {
     return workspace_.PlainSql("SELECT group_concat(id || ':' || n) FROM (SELECT " +
-                               std::string(names_->id) + " AS id, " + names_->value +
+                               SqlName(names_->id) + " AS id, " + SqlName(names_->column) +
                                " AS n FROM Odd ORDER BY 1)");
   }
 
@@ -58,11 +44,11 @@ class QuotedNames : public testing::TestWithParam<SchemaForm> {
     IRowPtr row;
     if (FAILED(table->GetRow(id, &row)) || !row) return -1;
     if (ValueOf(row, &IRow::get_OID, -1) != id) return -2;
-    return ValueNamed(row, names_->valueName).AsInt32();
+    return ValueNamed(row, names_->column).AsInt32();
   }
 
   void Put(IRow* row, int32_t value) {
-    ASSERT_OK(PutValueNamed(row, names_->valueName, Variant(value)));
+    ASSERT_OK(PutValueNamed(row, names_->column, Variant(value)));
   }
 
   TempWorkspace workspace_;
@@ -83,7 +69,7 @@ TEST_P(QuotedNames, FetchEachRowByItsId) {
     ASSERT_OK(table->GetRows(Variant::Array(ids), VARIANT_TRUE, &cursor));
     std::vector<int32_t> seen;
     ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
-      seen.push_back(ValueNamed(row, names.valueName).AsInt32());
+      seen.push_back(ValueNamed(row, names.column).AsInt32());
       return S_OK;
     }));
     EXPECT_EQ(seen, (std::vector<int32_t>{20, 40}));
@@ -116,15 +102,16 @@ TEST_P(QuotedNames, UpdateTheRowsThatTheCallersClauseChooses) {
     SCOPED_TRACE(names.label);
     const ITablePtr table = Make(names);
     ASSERT_TRUE(table);
-    const String clause = FromUtf8(std::string(names.value) + " > 25");
+    const String clause = FromUtf8(SqlName(names.column) + " > 25");
     IRowBufferPtr buffer;
     ASSERT_OK(table->CreateRowBuffer(&buffer));
-    ASSERT_OK(PutValueNamed(buffer, names.valueName, Variant(7)));
-    EXPECT_OK(table->UpdateSearchedRows(MakeQueryFilter(clause, FromUtf8(names.value)), buffer));
+    ASSERT_OK(PutValueNamed(buffer, names.column, Variant(7)));
+    EXPECT_OK(table->UpdateSearchedRows(MakeQueryFilter(clause, FromUtf8(SqlName(names.column))),
+                                        buffer));
     EXPECT_EQ(Stored(), "1:10,2:20,3:7,4:7");
     ICursorPtr cursor;
-    ASSERT_OK(table->Update(MakeQueryFilter(FromUtf8(std::string(names.id) + " = 1")),
-                            VARIANT_FALSE, &cursor));
+    ASSERT_OK(table->Update(MakeQueryFilter(FromUtf8(SqlName(names.id) + " = 1")), VARIANT_FALSE,
+                            &cursor));
     ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
       Put(row, 11);
       return cursor->UpdateRow(row);
@@ -152,8 +139,7 @@ TEST_P(QuotedNames, StoreAndDeleteInAnEditSession) {
     EXPECT_OK(row->Delete());
     EXPECT_EQ(ValueOfRow(table, 2), 22);
     int64_t count = -1;
-    EXPECT_OK(
-        table->RowCount(MakeQueryFilter(FromUtf8(std::string(names.value) + " > 15")), &count));
+    EXPECT_OK(table->RowCount(MakeQueryFilter(FromUtf8(SqlName(names.column) + " > 15")), &count));
     EXPECT_EQ(count, 2);
     ASSERT_OK(edit->StopEditOperation());
     ASSERT_OK(edit->StartEditOperation());
@@ -188,7 +174,7 @@ TEST_P(QuotedNames, WriteAndRemoveRowsFetchedWithSomeFields) {
       std::vector<IRowPtr> rows;
       ICursorPtr cursor;
       EXPECT_OK(table->Search(
-          MakeQueryFilter(FromUtf8(std::string(names.id) + where), FromUtf8(names.value)),
+          MakeQueryFilter(FromUtf8(SqlName(names.id) + where), FromUtf8(SqlName(names.column))),
           VARIANT_FALSE, &cursor));
       if (cursor) {
         EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {

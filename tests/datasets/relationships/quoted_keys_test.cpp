@@ -1,6 +1,5 @@
-// Relationship classes whose keys are named so that SQL must quote them: with a space, a quote,
-// brackets, a reserved word, or SQL of their own. Each operation touches the rows that the keys
-// relate, and no other.
+// Relationship classes whose keys are named so that SQL must quote them. Each operation touches the
+// rows that the keys relate, and no other.
 
 #include <gtest/gtest.h>
 
@@ -22,31 +21,19 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/attributed_relationships.h"
 #include "support/errors.h"
+#include "support/odd_names.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
-
-struct OddKey {
-  const char* label;
-  const char* sql;  ///< the key column, as SQL spells it
-  const char16_t* name;
-};
-
-constexpr OddKey kOddKeys[] = {
-    {"space", "\"Owner Key\"", u"Owner Key"},     {"quote", "\"Own\"\"er\"", u"Own\"er"},
-    {"keyword", "\"Order\"", u"Order"},           {"brackets", "\"[Key]\"", u"[Key]"},
-    {"sql", "\"1 = 1 OR Key\"", u"1 = 1 OR Key"},
-};
 
 class QuotedRelationshipKeys : public testing::TestWithParam<SchemaForm> {
  protected:
   QuotedRelationshipKeys() : workspace_(GetParam()) {}
 
   /// Owners 1 to 3 keyed 'a', 'b', 'c'; parcels 1 to 4 keyed 'a', 'a', 'b', 'x'.
-  void Make(const OddKey& key) {
-    const std::string columns =
-        " (OBJECTID INTEGER PRIMARY KEY, " + std::string(key.sql) + " TEXT)";
+  void Make(const OddNames& key) {
+    const std::string columns = " (OBJECTID INTEGER PRIMARY KEY, " + SqlName(key.column) + " TEXT)";
     const std::string owners = std::string("Owners_") + key.label;
     const std::string parcels = std::string("Parcels_") + key.label;
     workspace_.PlainSql("CREATE TABLE " + owners + columns + "; CREATE TABLE " + parcels + columns);
@@ -63,11 +50,11 @@ class QuotedRelationshipKeys : public testing::TestWithParam<SchemaForm> {
     ASSERT_TRUE(owners_ && parcels_);
   }
 
-  std::string Parcels(const OddKey& key) const {
+  std::string Parcels(const OddNames& key) const {
     return workspace_.PlainSql(
         "SELECT group_concat(OBJECTID || ':' || ifnull(k, '-')) FROM "
         "(SELECT OBJECTID, " +
-        std::string(key.sql) + " AS k FROM Parcels_" + key.label + " ORDER BY 1)");
+        SqlName(key.column) + " AS k FROM Parcels_" + key.label + " ORDER BY 1)");
   }
 
   IObjectPtr Owner(int64_t id) const {
@@ -87,14 +74,14 @@ class QuotedRelationshipKeys : public testing::TestWithParam<SchemaForm> {
 };
 
 TEST_P(QuotedRelationshipKeys, FindAndDeleteTheRelatedObjectsOfAComposite) {
-  for (const OddKey& key : kOddKeys) {
+  for (const OddNames& key : kOddNames) {
     SCOPED_TRACE(key.label);
     Make(key);
     IRelationshipClassPtr holdings;
     ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
         u"Holdings_" + FromUtf8(key.label), IObjectClassPtr(owners_), IObjectClassPtr(parcels_),
         u"owns", u"owned by", qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_TRUE,
-        VARIANT_FALSE, nullptr, key.name, {}, key.name, {}, &holdings));
+        VARIANT_FALSE, nullptr, key.column, {}, key.column, {}, &holdings));
     ISetPtr related;
     EXPECT_OK(holdings->GetObjectsRelatedToObject(Owner(1), &related));
     EXPECT_EQ(CountOf(related), 2);
@@ -146,13 +133,13 @@ TEST_P(QuotedRelationshipKeys, FindAndDeleteTheRelatedObjectsOfAComposite) {
 // An attributed class relates the keys through its own table, whose foreign keys are its own
 // plain names.
 TEST_P(QuotedRelationshipKeys, RelateThroughTheTableOfAnAttributedClass) {
-  for (const OddKey& key : kOddKeys) {
+  for (const OddNames& key : kOddNames) {
     SCOPED_TRACE(key.label);
     Make(key);
     const String name = u"Shares_" + FromUtf8(key.label);
     const IRelationshipClassPtr shares = MakeAttributedClass(
         workspace_, name, NameOf(IDatasetPtr(owners_)), NameOf(IDatasetPtr(parcels_)),
-        qeltRelCardinalityManyToMany, {key.name, key.name, u"OwnerKey", u"ParcelKey"});
+        qeltRelCardinalityManyToMany, {key.column, key.column, u"OwnerKey", u"ParcelKey"});
     ASSERT_TRUE(shares);
     const auto parcel = [&](int64_t id) {
       IRowPtr row;

@@ -15,10 +15,18 @@ struct OddNames {
   const char16_t* column;
 };
 
+/// SQL reads "rowid" as the row's id in any table, so that a name that it takes for more than one
+/// word can choose every row.
 inline constexpr OddNames kOddNames[] = {
-    {"space", u"Road Id", u"Road Key"},       {"quote", u"Ro\"ad", u"K\"ey"},
-    {"keyword", u"Order", u"Group"},          {"brackets", u"[Id]", u"[Key]"},
-    {"sql", u"1 = 1 OR Id", u"1 = 1 OR Key"}, {"subquery", u"(SELECT 1)", u"(SELECT 7)"},
+    {"space", u"Road Id", u"Road Key"},
+    {"quote", u"Ro\"ad", u"K\"ey"},
+    {"keyword", u"Order", u"Group"},
+    {"brackets", u"[Id]", u"[Key]"},
+    {"sql", u"1 = 1 OR Id", u"1 = 1 OR Key"},
+    {"subquery", u"(SELECT 1)", u"(SELECT 7)"},
+    // Control characters, which SQL skips as it skips a space, or refuses.
+    {"formfeed", u"rowid\fOR\frowid", u"rowid\vOR\vrowid"},
+    {"verticaltab", u"rowid\vOR\vrowid", u"rowid\fOR\frowid"},
 };
 
 /// The name as SQL spells it: between double quotes, with each one inside it doubled.

@@ -75,6 +75,12 @@ TEST(QueryNames, OnlyNamesTheDatabaseWouldMisreadAreDelimited) {
       {u"Select", false, u"Select"},
       {u"a b", false, u"\"a b\""},
       {u"\"a b\"", true, u"\"a b\""},
+      // Control characters, whether or not the dialect lists them.
+      {u"a\fOR\fb", false, u"\"a\fOR\fb\""},
+      {u"a\vb", false, u"\"a\vb\""},
+      {u"a\x01", false, u"\"a\x01\""},
+      {u"a\x7F", false, u"\"a\x7F\""},
+      {u"caf\u00E9", false, u"caf\u00E9"},
   };
   for (const auto& [name, reservedWords, checked] : cases) {
     String text = name;

@@ -1,5 +1,6 @@
 #include "morvath/core/queries/query_names.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "morvath/core/values/for_each.h"
@@ -32,9 +33,12 @@ bool IsReservedWord(ISQLSyntax* syntax, TextView name) {
   return reserved;
 }
 
+/// A control character is read as a blank, or refused, whatever characters the dialect lists.
+bool IsControlCharacter(char16_t c) { return c < u' ' || c == u'\x7F'; }
+
 bool HasForbiddenCharacter(ISQLSyntax* syntax, TextView name) {
   return name.find_first_of(TextOf(syntax, &ISQLSyntax::GetInvalidCharacters)) != name.npos ||
-         Contains(name, u' ') ||
+         Contains(name, u' ') || std::ranges::any_of(name, IsControlCharacter) ||
          Contains(TextOf(syntax, &ISQLSyntax::GetInvalidStartingCharacters), name.front());
 }
 

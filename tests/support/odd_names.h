@@ -27,6 +27,8 @@ inline constexpr OddNames kOddNames[] = {
     // Control characters, which SQL skips as it skips a space, or refuses.
     {"formfeed", u"rowid\fOR\frowid", u"rowid\vOR\vrowid"},
     {"verticaltab", u"rowid\vOR\vrowid", u"rowid\fOR\frowid"},
+    // Quotes at both ends that belong to the name.
+    {"ownquotes", u"\"Id\"", u"\"rowid\""},
 };
 
 /// The name as SQL spells it: between double quotes, with each one inside it doubled.

@@ -87,6 +87,23 @@ TEST(QueryNames, OnlyNamesTheDatabaseWouldMisreadAreDelimited) {
     ASSERT_EQ(FdaCoreUtil::CheckQueryFieldName(syntax, text, reservedWords), S_OK);
     EXPECT_EQ(ToUtf8(text), ToUtf8(checked));
   }
+
+  // A stored name's quotes are its own.
+  const struct {
+    const char16_t* name;
+    const char16_t* spelt;
+  } stored[] = {
+      {u"plain", u"plain"},
+      {u"select", u"\"select\""},
+      {u"a\fb", u"\"a\fb\""},
+      {u"\"a b\"", u"\"\"\"a b\"\"\""},
+      {u"\"plain\"", u"\"\"\"plain\"\"\""},
+  };
+  for (const auto& [name, spelt] : stored) {
+    String text = name;
+    ASSERT_EQ(FdaCoreUtil::CheckStoredFieldName(syntax, text), S_OK);
+    EXPECT_EQ(ToUtf8(text), ToUtf8(spelt));
+  }
   BString query;
   ASSERT_EQ(FdaCoreUtil::GetQueryTableName(workspace, u"%temp", &query), S_OK);
   EXPECT_EQ(query.View(), u"%temp");

@@ -42,6 +42,30 @@ bool HasForbiddenCharacter(ISQLSyntax* syntax, TextView name) {
          Contains(TextOf(syntax, &ISQLSyntax::GetInvalidStartingCharacters), name.front());
 }
 
+/// Puts the name between the dialect's delimiters. `keepDelimited` keeps a name that is properly
+/// delimited already as it is.
+HRESULT Delimit(ISQLSyntax* syntax, String& name, bool keepDelimited) {
+  if (!syntax) return S_FALSE;
+  BString opening, closing;
+  syntax->GetSpecialCharacter(qeltSQL_DelimitedIdentifierPrefix, &opening);
+  syntax->GetSpecialCharacter(qeltSQL_DelimitedIdentifierSuffix, &closing);
+  if (opening.empty() || closing.empty()) return S_FALSE;
+  if (keepDelimited && IsDelimited(name, opening.View().front(), closing.View().front())) {
+    return S_OK;
+  }
+
+  name.Replace(closing, closing.View() + closing.View());
+  name = opening.View() + TextView(name) + closing.View();
+  return S_OK;
+}
+
+HRESULT CheckName(ISQLSyntax* syntax, String& name, bool checkReservedWords, bool keepDelimited) {
+  if (name.empty()) return S_OK;
+  const bool misread =
+      (checkReservedWords && IsReservedWord(syntax, name)) || HasForbiddenCharacter(syntax, name);
+  return misread ? Delimit(syntax, name, keepDelimited) : S_OK;
+}
+
 struct TableName {
   /// Fills in the database and the owner from the connection, where they are missing.
   HRESULT Complete(IWorkspace* workspace) {
@@ -85,23 +109,15 @@ HRESULT ListKnownColumns(ISQLSyntax* syntax, IStringArray* names, IStringArray* 
 }  // namespace
 
 HRESULT AddDelimitersToIdentifier(ISQLSyntax* syntax, String& name) {
-  if (!syntax) return S_FALSE;
-  BString opening, closing;
-  syntax->GetSpecialCharacter(qeltSQL_DelimitedIdentifierPrefix, &opening);
-  syntax->GetSpecialCharacter(qeltSQL_DelimitedIdentifierSuffix, &closing);
-  if (opening.empty() || closing.empty()) return S_FALSE;
-  if (IsDelimited(name, opening.View().front(), closing.View().front())) return S_OK;
-
-  name.Replace(closing, closing.View() + closing.View());
-  name = opening.View() + TextView(name) + closing.View();
-  return S_OK;
+  return Delimit(syntax, name, true);
 }
 
 HRESULT CheckQueryFieldName(ISQLSyntax* syntax, String& name, bool checkReservedWords) {
-  if (name.empty()) return S_OK;
-  const bool misread =
-      (checkReservedWords && IsReservedWord(syntax, name)) || HasForbiddenCharacter(syntax, name);
-  return misread ? AddDelimitersToIdentifier(syntax, name) : S_OK;
+  return CheckName(syntax, name, checkReservedWords, true);
+}
+
+HRESULT CheckStoredFieldName(ISQLSyntax* syntax, String& name) {
+  return CheckName(syntax, name, true, false);
 }
 
 String QueryFieldNameOf(IUnknown* table, TextView fieldName) {
@@ -110,7 +126,7 @@ String QueryFieldNameOf(IUnknown* table, TextView fieldName) {
   IWorkspacePtr workspace;
   if (!dataset || FAILED(dataset->get_Workspace(&workspace))) return name;
   const ISQLSyntaxPtr syntax(workspace);
-  if (syntax && FAILED(CheckQueryFieldName(syntax, name, true))) return String(fieldName);
+  if (syntax && FAILED(CheckStoredFieldName(syntax, name))) return String(fieldName);
   return name;
 }
 

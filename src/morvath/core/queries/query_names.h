@@ -21,6 +21,9 @@ namespace FdaCoreUtil {
 HRESULT AddDelimitersToIdentifier(ISQLSyntax* syntax, String& name);
 /// Delimits one part of a name if the database would misread it.
 HRESULT CheckQueryFieldName(ISQLSyntax* syntax, String& name, bool checkReservedWords);
+/// The same, with the reserved-word check, for a field's name as the database stores it: any
+/// delimiters at its ends are its own characters, so it is delimited around them.
+HRESULT CheckStoredFieldName(ISQLSyntax* syntax, String& name);
 
 /// The name of a field of `table` as the SQL of the table's workspace must spell it: bare where
 /// the database reads it as it stands, else between the dialect's delimiters. As given when the

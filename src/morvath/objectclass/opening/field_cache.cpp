@@ -52,7 +52,7 @@ String FieldCache::QueryName(TextView name) {
   String spelt = key;
   ISQLSyntaxPtr syntax;
   if (SUCCEEDED(owner_.GetWorkspaceAs(&syntax)) && syntax &&
-      FAILED(FdaCoreUtil::CheckQueryFieldName(syntax, spelt, true))) {
+      FAILED(FdaCoreUtil::CheckStoredFieldName(syntax, spelt))) {
     return spelt;
   }
   return spelt_.emplace(std::move(key), spelt).first->second;

@@ -6,6 +6,7 @@
 #include "morvath/components/rows/row.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/rows/rule_markers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/fields.h"
@@ -207,6 +208,8 @@ HRESULT UpdateCursor::WholeRowFor(IRow& row, IRowPtr& whole) {
     RETURN_IF_FAILED(row.get_Value(from, &value));
     return unchecked->put_InternalValue(index, value);
   }));
+  // The rules that ran on the values run no more on their copy.
+  CopyRuleMarkers(&row, row_);
   whole = row_;
   return S_OK;
 }

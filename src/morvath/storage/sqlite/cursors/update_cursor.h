@@ -54,7 +54,8 @@ class UpdateCursor final : public ReadCursor {
   /// class whose fields are not its own as they are now, such as one fetched before a field was
   /// added, and lack a field that the update sets. When the cursor's rows carry every field as
   /// they are now, the values that the update would take of `row` are given to the current row,
-  /// which `whole` then is, to be written in its place; otherwise `whole` is null.
+  /// with the markers of the rules that ran on `row`, and `whole` then is that row, to be written
+  /// in its place; otherwise `whole` is null.
   HRESULT WholeRowFor(IRow& row, IRowPtr& whole);
   /// Takes the values of `row` that the update writes: of the current row, or another object for
   /// it, those that changed; of any other object, all.

@@ -15,6 +15,7 @@
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -35,14 +36,30 @@ void AddRaisingRule(ITable* table) {
   ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
 }
 
-/// Opens an update cursor with `subFields`, fetches its first row and hands it `given` instead.
-HRESULT UpdateInPlaceOfOwn(ITable* table, IRow* given, TextView subFields, bool recycling) {
-  ICursorPtr cursor;
-  RETURN_IF_FAILED(table->Update(MakeQueryFilter(u"OBJECTID = 1", subFields),
-                                 recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
-  IRowPtr own;
-  if (cursor->NextRow(&own) != S_OK) return E_FAIL;
-  return cursor->UpdateRow(given);
+enum class Mode { kOutside, kOperation };
+
+const char* NameOf(Mode mode) { return mode == Mode::kOutside ? "outside" : "in an operation"; }
+
+/// Opens an update cursor with `subFields`, fetches its first row and hands it `given` instead,
+/// outside an edit session or in an edit operation.
+HRESULT UpdateInPlaceOfOwn(TempWorkspace& workspace, ITable* table, IRow* given, TextView subFields,
+                           bool recycling, Mode mode = Mode::kOutside) {
+  const auto edit = workspace.As<IWorkspaceEdit2>();
+  if (mode == Mode::kOperation) {
+    RETURN_IF_FAILED(edit->StartEditing(VARIANT_TRUE));
+    RETURN_IF_FAILED(edit->StartEditOperation());
+  }
+  {
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(table->Update(MakeQueryFilter(u"OBJECTID = 1", subFields),
+                                   recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+    IRowPtr own;
+    if (cursor->NextRow(&own) != S_OK) return E_FAIL;
+    RETURN_IF_FAILED(cursor->UpdateRow(given));
+  }
+  if (mode == Mode::kOutside) return S_OK;
+  RETURN_IF_FAILED(edit->StopEditOperation());
+  return edit->StopEditing(VARIANT_TRUE);
 }
 
 // The rules that ran on a row before it was handed to an update cursor in place of the cursor's
@@ -50,12 +67,14 @@ HRESULT UpdateInPlaceOfOwn(ITable* table, IRow* given, TextView subFields, bool 
 // now or not; a row on which they did not run has them run once.
 TEST(GivenUpdateRows, RulesThatRanOnTheGivenRowRunNoMore) {
   enum class Given { kCurrent, kWholeBeforeAField, kSomeFieldsBeforeAField };
-  for (const Given given : {Given::kCurrent, Given::kWholeBeforeAField,
-                            Given::kSomeFieldsBeforeAField}) {
+  constexpr const char* kNames[] = {"current", "whole, before a field was added",
+                                    "some fields, before a field was added"};
+  for (const Given given :
+       {Given::kCurrent, Given::kWholeBeforeAField, Given::kSomeFieldsBeforeAField}) {
     for (const bool evaluated : {false, true}) {
       for (const bool recycling : {false, true}) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(given)) + (evaluated ? ", evaluated" : "") +
-                     (recycling ? ", recycling" : ""));
+        SCOPED_TRACE(std::string(kNames[static_cast<int>(given)]) +
+                     (evaluated ? ", evaluated" : "") + (recycling ? ", recycling" : ""));
         TempWorkspace workspace(SchemaForm::kCatalog);
         const ITablePtr table = workspace.CreateTable(
             u"Parcels",
@@ -81,12 +100,119 @@ TEST(GivenUpdateRows, RulesThatRanOnTheGivenRowRunNoMore) {
           ASSERT_OK(IAttributeRulesPtr(table)->EvaluateAttributeRules(row, qeltARTEUpdate));
           ASSERT_EQ(ValueNamed(row, u"Seq").AsInt32(-1), 11);
         }
-        ASSERT_OK(UpdateInPlaceOfOwn(table, row, u"*", recycling));
+        ASSERT_OK(UpdateInPlaceOfOwn(workspace, table, row, u"*", recycling));
         EXPECT_EQ(workspace.PlainSql("SELECT Seq, Owner FROM Parcels"), "11|Ann");
         // The row's own markers are the caller's still.
         const IRowInternalPtr markers(row);
         ASSERT_TRUE(markers);
         EXPECT_EQ(FlagOf(markers, &IRowInternal::get_CalculationRulesDone), evaluated);
+      }
+    }
+  }
+}
+
+// A row of another class that lacks the editor-tracking fields, handed to an update cursor of a
+// class that tracks editors, is stored with the editor and the edit time of the update. A class
+// that tracks no editor keeps the fields as they were. Only the catalog form tracks editors.
+TEST(GivenUpdateRows, ARowOfAnotherClassWithoutTheTrackingFieldsIsStamped) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool tracked : {false, true}) {
+      if (tracked && form != SchemaForm::kCatalog) continue;
+      for (const bool recycling : {false, true}) {
+        for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+          SCOPED_TRACE(std::string(form == SchemaForm::kCatalog ? "catalog, " : "per kind, ") +
+                       (tracked ? "tracked, " : "untracked, ") +
+                       (recycling ? "recycling, " : "not recycling, ") + NameOf(mode));
+          TempWorkspace workspace(form);
+          const ITablePtr parcels = workspace.CreateTable(
+              u"Parcels",
+              {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+               MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+               MakeField(u"EditedAt", qeltFieldTypeDate)},
+              kObjectClass);
+          if (tracked) {
+            ASSERT_OK(IClassSchemaEdit4Ptr(parcels)->put_EditorFieldName(u"Editor"));
+            ASSERT_OK(IClassSchemaEdit4Ptr(parcels)->put_EditedAtFieldName(u"EditedAt"));
+          }
+          InsertRow(parcels, {{u"Owner", u"Ann"}});
+          workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier', EditedAt = NULL");
+          const ITablePtr plain = workspace.CreateTable(
+              u"Plain", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+              kObjectClass);
+          InsertRow(plain, {{u"Owner", u"Cy"}});
+          IRowPtr other;
+          ASSERT_OK(plain->GetRow(1, &other));
+          ASSERT_OK(PutValueNamed(other, u"Owner", Variant(u"Bob")));
+
+          ASSERT_OK(UpdateInPlaceOfOwn(workspace, parcels, other, u"*", recycling, mode));
+          EXPECT_EQ(
+              workspace.PlainSql("SELECT Owner, Editor <> 'earlier' AND Editor = upper(Editor), "
+                                 "EditedAt IS NOT NULL FROM Parcels"),
+              tracked ? "Bob|1|1" : "Bob|0|0");
+          EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Plain"), "Cy");
+        }
+      }
+    }
+  }
+}
+
+// An update cursor on some of the fields of a class that tracks editors, handed a row of the class
+// fetched before a field was added or deleted, or fetched with other fields, stores the row's
+// changed values with the editor's stamp.
+TEST(GivenUpdateRows, ACursorOnSomeFieldsStampsAStaleRowOfItsClass) {
+  enum class Stale { kWholeThenAdded, kWholeThenDeleted, kOtherFieldsThenAdded, kBeforeTheEditor };
+  constexpr const char* kNames[] = {"whole, then a field added", "whole, then a field deleted",
+                                    "other fields, then a field added",
+                                    "whole, before the editor field"};
+  for (const Stale stale : {Stale::kWholeThenAdded, Stale::kWholeThenDeleted,
+                            Stale::kOtherFieldsThenAdded, Stale::kBeforeTheEditor}) {
+    for (const bool recycling : {false, true}) {
+      for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+        SCOPED_TRACE(std::string(kNames[static_cast<int>(stale)]) +
+                     (recycling ? ", recycling, " : ", ") + NameOf(mode));
+        TempWorkspace workspace(SchemaForm::kCatalog);
+        std::vector<IFieldPtr> fields = {
+            MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+            MakeField(u"Note", qeltFieldTypeString), MakeField(u"Extra", qeltFieldTypeInteger)};
+        const bool editorLater = stale == Stale::kBeforeTheEditor;
+        if (!editorLater)
+          fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
+        const ITablePtr table = workspace.CreateTable(u"Parcels", fields, kObjectClass);
+        if (!editorLater) {
+          ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+        }
+        InsertRow(table, {{u"Owner", u"Ann"}, {u"Note", u"first"}, {u"Extra", Variant(7)}});
+        IRowPtr row;
+        if (stale == Stale::kOtherFieldsThenAdded) {
+          ICursorPtr search;
+          ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = 1", u"Owner,Note"), VARIANT_FALSE,
+                                  &search));
+          ASSERT_EQ(search->NextRow(&row), S_OK);
+        } else {
+          ASSERT_OK(table->GetRow(1, &row));
+        }
+        switch (stale) {
+          case Stale::kWholeThenAdded:
+          case Stale::kOtherFieldsThenAdded:
+            ASSERT_OK(table->AddField(MakeField(u"Later", qeltFieldTypeString)));
+            break;
+          case Stale::kWholeThenDeleted:
+            ASSERT_OK(
+                table->DeleteField(FieldAt(ObjectOf(table, &ITable::get_Fields), 3)));  // Extra
+            break;
+          case Stale::kBeforeTheEditor:
+            ASSERT_OK(table->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+            ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+            break;
+        }
+        workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
+        ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+        ASSERT_OK(PutValueNamed(row, u"Note", Variant(u"second")));
+
+        ASSERT_OK(UpdateInPlaceOfOwn(workspace, table, row, u"Owner", recycling, mode));
+        EXPECT_EQ(workspace.PlainSql("SELECT Owner, Note, Editor <> 'earlier' AND Editor = "
+                                     "upper(Editor) FROM Parcels"),
+                  "Bob|second|1");
       }
     }
   }

@@ -19,6 +19,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
+#include "morvath/storage/sqlite/schema/column.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
 
 namespace morvath::sqlite {
@@ -177,6 +178,24 @@ HRESULT UpdateCursor::ReadChanges(IRow& row, const PlainRow* ours) {
   });
 }
 
+void UpdateCursor::StampColumnsNotGiven() {
+  FdbClass* const owner = shape_.owner;
+  if (!owner) return;
+  const ClassEditorTracking& tracking = owner->Tracking();
+  if (!tracking.enabled || !tracking.RecordEditorTrackingData()) return;
+  const Columns& columns = writer_.Table().columns;
+  IFields* const own = owner->Fields().all;
+  RowWriter::Values& values = values_.Values();
+  tracking.ForEachStamp(false, tracking.CachedEditor(false), tracking.cachedTime,
+                        [&](int32_t index, const VARIANT& value) {
+                          const int32_t column =
+                              IndexOfColumn(columns, NameOf(FieldAt(own, index)));
+                          if (column >= 0 && values[column].IsEmpty()) {
+                            values[column] = Variant(value);
+                          }
+                        });
+}
+
 HRESULT UpdateCursor::WholeRowFor(IRow& row, IRowPtr& whole) {
   whole = nullptr;
   FdbClass* const owner = shape_.owner;
@@ -248,6 +267,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
 
   RETURN_IF_FAILED(ReadChanges(*row, ours));
+  if (!ours) StampColumnsNotGiven();
   if (values_.LeavesFieldsOut()) RETURN_IF_FAILED(RefuseValueWithoutColumn(*row));
   bool readingOn = false;
   const bool more = PrepareUpdate(readingOn);

@@ -60,6 +60,10 @@ class UpdateCursor final : public ReadCursor {
   /// Takes the values of `row` that the update writes: of the current row, or another object for
   /// it, those that changed; of any other object, all.
   HRESULT ReadChanges(IRow& row, const PlainRow* ours);
+  /// The write of a row that is not the cursor's own stamps the editor and the edit time into the
+  /// columns that the row did not give them to: a row of another class may lack those fields, and
+  /// one of this class fetched with other fields or before they were added lacks them too.
+  void StampColumnsNotGiven();
   /// A row of this class whose fields were read with a field that no column is for, as one renamed
   /// or deleted since the cursor opened, would lose a value given to it: it is refused with the
   /// code of a field that is not found. A row of another class may carry fields that this one

@@ -13,14 +13,6 @@
 #include "morvath/storage/sqlite/schema/values.h"
 
 namespace morvath::sqlite {
-namespace {
-
-/// Whether the class pools its rows, asked once for each row that a cursor fills. Kept out of
-/// line: with the class's flags read inline here, a scan of a million rows took about a twentieth
-/// longer, on the same count of instructions.
-[[gnu::noinline]] bool PoolsRows(const FdbClass& owner) { return owner.ObjectPoolingEnabled(); }
-
-}  // namespace
 
 bool RowShape::IsWholeNow() const {
   return whole && owner && fields.Get() == owner->Fields().all.Get();
@@ -376,7 +368,7 @@ HRESULT ReadCursor::Fill(StoredRow stored) {
   }
   // While the class pools its rows, one handed out may wait on a pending list to be written: it
   // must not turn into the next row meanwhile.
-  const bool pooling = shape_.owner && PoolsRows(*shape_.owner);
+  const bool pooling = shape_.owner && shape_.owner->ObjectPoolingEnabled();
   refilling_ = recycling_ && state_ && !pooling && !filter_;
   if (!refilling_ && heldRecord_) ForgetPoint();
   RETURN_IF_FAILED(recycling_ && state_ && !pooling ? state_->Recycle() : MakeRow());

@@ -260,5 +260,39 @@ TEST(ForeignBufferInserts, ABufferOfAnotherClassIsStampedWithItsCreatorAndEditor
   }
 }
 
+// A cursor opened before the class tracked its editors, which found no editor to keep for its
+// writes then, stamps what it inserts since with the editor all the same: a buffer of the class,
+// and one of another class without the fields, whose columns it writes as they are now.
+TEST(ForeignBufferInserts, ACursorOpenedBeforeTheClassTrackedEditorsStampsItsRows) {
+  for (const bool ofOtherClass : {false, true}) {
+    for (const bool buffered : {false, true}) {
+      SCOPED_TRACE(std::string(ofOtherClass ? "buffer of another class" : "buffer of the class") +
+                   (buffered ? ", buffered" : ", unbuffered"));
+      TempWorkspace workspace(SchemaForm::kCatalog);
+      const std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                             MakeField(u"Owner", qeltFieldTypeString)};
+      const ITablePtr parcels = workspace.CreateTable(u"Parcels", fields, kObjectClass);
+      const ITablePtr plain = workspace.CreateTable(u"Plain", fields, kObjectClass);
+      ICursorPtr cursor;
+      ASSERT_OK(parcels->Insert(buffered ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+      for (const char16_t* name : {u"Creator", u"Editor"}) {
+        ASSERT_OK(parcels->AddField(MakeField(name, qeltFieldTypeString, {.length = 255})));
+      }
+      const IClassSchemaEdit4Ptr tracking(parcels);
+      ASSERT_OK(tracking->put_CreatorFieldName(u"Creator"));
+      ASSERT_OK(tracking->put_EditorFieldName(u"Editor"));
+      IRowBufferPtr buffer;
+      ASSERT_OK((ofOtherClass ? plain : parcels)->CreateRowBuffer(&buffer));
+      ASSERT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Bob")));
+      Variant id;
+      ASSERT_OK(cursor->InsertRow(buffer, &id));
+      ASSERT_OK(cursor->Flush());
+      EXPECT_EQ(workspace.PlainSql("SELECT Owner, Creator <> '' AND Creator = upper(Creator), "
+                                   "Editor = Creator FROM Parcels"),
+                "Bob|1|1");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

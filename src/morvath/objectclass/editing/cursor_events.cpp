@@ -39,8 +39,9 @@ HRESULT StampBuffer(FdbClass& table, IRowBuffer* buffer, bool isNew) {
   if (!tracking.enabled || !tracking.RecordEditorTrackingData()) return S_OK;
   const IRowBufferImplPtr values(buffer);
   if (!values) return E_POINTER;
-  return tracking.UpdateEditorTrackingData(values, isNew, tracking.CachedEditor(isNew),
-                                           tracking.cachedTime);
+  Variant editor, time;
+  RETURN_IF_FAILED(tracking.CursorStamp(isNew, editor, time));
+  return tracking.UpdateEditorTrackingData(values, isNew, editor, time);
 }
 
 HRESULT HasEnabledRules(FdbClass& table, qeltAttributeRuleType type, VARIANT_BOOL batch,

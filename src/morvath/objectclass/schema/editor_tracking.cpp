@@ -230,9 +230,14 @@ HRESULT ClassEditorTracking::UpdateEditorTrackingData(IRowBufferImpl* row, bool 
   return S_OK;
 }
 
-Variant ClassEditorTracking::CachedEditor(bool isNew) const {
+HRESULT ClassEditorTracking::CursorStamp(bool isNew, Variant& editor, Variant& time) const {
+  if (cachedUser.empty() || IsNullOrEmpty(cachedTime)) {
+    return GetEditorTrackingTimeAndEditor(time, editor);
+  }
   const bool namesUser = editorIndex >= 0 || (isNew && creatorIndex >= 0);
-  return Variant(namesUser && !KivCoreUtil::RunsInServer() ? ToUpper(cachedUser) : cachedUser);
+  editor = Variant(namesUser && !KivCoreUtil::RunsInServer() ? ToUpper(cachedUser) : cachedUser);
+  time = cachedTime;
+  return S_OK;
 }
 
 HRESULT FdbClass::CacheEditorTrackingInfo() {

@@ -26,9 +26,10 @@ class ClassEditorTracking {
   /// Stamps a row with values from GetEditorTrackingTimeAndEditor, or with the cached ones.
   HRESULT UpdateEditorTrackingData(IRowBufferImpl* row, bool isNew, const VARIANT& editor,
                                    const VARIANT& time) const;
-  /// The cached user's name as a write stamps it: in upper case outside a server, when a field
-  /// that the write stamps names the user.
-  Variant CachedEditor(bool isNew) const;
+  /// The editor and the time that a cursor's write stamps: the cached ones, the user's name in
+  /// upper case outside a server when a field that the write stamps names the user. A cursor made
+  /// before the class tracked its editors found nothing to cache, and they are read afresh then.
+  HRESULT CursorStamp(bool isNew, Variant& editor, Variant& time) const;
   /// Calls `stamp(index, value)` for each field of the class that a write stamps, in the order in
   /// which it stamps them: the editor and the edit time, and for a new row the creator and the
   /// creation time.

@@ -54,12 +54,19 @@ HRESULT SettleGlobalIdValue(IRowBuffer& buffer, int32_t field, bool keepIdentity
   return marks->put_FieldChanged(field, VARIANT_FALSE);
 }
 
-/// Whether `fields` has a field for a column of `now` that `before` lacks, or `now` has a global
-/// id column that `before` lacks, which each row is given a value for.
-bool CarriesGainedColumn(const Columns& before, const Columns& now, IFields* fields) {
+/// Whether `fields` has a field for a column of `now` that `before` lacks, or `now` has a column
+/// that `before` lacks which each row is given a value for: a global id, or a field that `owner`
+/// stamps.
+bool CarriesGainedColumn(const Columns& before, const Columns& now, IFields* fields,
+                         const FdbClass* owner) {
+  const auto stamped = [&](const Column& column) {
+    if (!owner || !owner->Tracking().enabled) return false;
+    return owner->Tracking().TracksField(IndexOfField(owner->Fields().all, column.name));
+  };
   return std::ranges::any_of(now, [&](const Column& column) {
     return IndexOfColumn(before, column.name) < 0 &&
-           (column.type == qeltFieldTypeGlobalID || IndexOfField(fields, column.name) >= 0);
+           (column.type == qeltFieldTypeGlobalID || IndexOfField(fields, column.name) >= 0 ||
+            stamped(column));
   });
 }
 
@@ -161,21 +168,19 @@ HRESULT InsertCursor::WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole) {
   return S_OK;
 }
 
-void InsertCursor::StampUncarriedFields() {
+HRESULT InsertCursor::StampUncarriedFields(const Columns& columns, RowValues& values) {
   FdbClass* const owner = shape_.owner;
-  if (!owner) return;
+  if (!owner || !Events()) return S_OK;
   const ClassEditorTracking& tracking = owner->Tracking();
-  if (!tracking.enabled || !tracking.RecordEditorTrackingData()) return;
-  const Columns& columns = writer_->Table().columns;
+  if (!tracking.enabled || !tracking.RecordEditorTrackingData()) return S_OK;
+  Variant editor, time;
+  RETURN_IF_FAILED(tracking.CursorStamp(true, editor, time));
   IFields* const own = owner->Fields().all;
-  tracking.ForEachStamp(true, tracking.CachedEditor(true), tracking.cachedTime,
-                        [&](int32_t index, const VARIANT& value) {
-                          const int32_t column =
-                              IndexOfColumn(columns, NameOf(FieldAt(own, index)));
-                          if (column >= 0 && values_.FieldOf(column) < 0) {
-                            values_.Values()[column] = Variant(value);
-                          }
-                        });
+  tracking.ForEachStamp(true, editor, time, [&](int32_t index, const VARIANT& value) {
+    const int32_t column = IndexOfColumn(columns, NameOf(FieldAt(own, index)));
+    if (column >= 0 && values.FieldOf(column) < 0) values.Values()[column] = Variant(value);
+  });
+  return S_OK;
 }
 
 HRESULT InsertCursor::TakeColumnsNow(IRowBuffer& buffer, bool keepIdentity, RowWriter*& writer,
@@ -188,7 +193,8 @@ HRESULT InsertCursor::TakeColumnsNow(IRowBuffer& buffer, bool keepIdentity, RowW
     otherFieldsSeenAt_ = schema;
     ownsOtherFields_ = IsRowOf(buffer, shape_.table);
     std::unique_ptr<RowWriter> now = writerNow_ ? writerNow_() : nullptr;
-    if (now && CarriesGainedColumn(writer_->Table().columns, now->Table().columns, fields)) {
+    if (now &&
+        CarriesGainedColumn(writer_->Table().columns, now->Table().columns, fields, shape_.owner)) {
       columnsNow_ = std::make_unique<LentWriter>(std::move(now));
     }
   }
@@ -216,6 +222,7 @@ HRESULT InsertCursor::TakeColumnsNow(IRowBuffer& buffer, bool keepIdentity, RowW
                                            keepIdentity, value, settled));
     }
   }
+  RETURN_IF_FAILED(StampUncarriedFields(columns, now));
   writer = columnsNow_->writer.get();
   values = &now.Values();
   return S_OK;
@@ -404,7 +411,7 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   RowWriter::Values* values = &values_.Values();
   // Only a buffer of other fields than the cursor's own, never held, may lack a stamped field.
   if (values_.MatchedFields() != shape_.fields.Get() || GainedGlobalId()) {
-    if (Events()) StampUncarriedFields();
+    RETURN_IF_FAILED(StampUncarriedFields(writer_->Table().columns, values_));
     RETURN_IF_FAILED(TakeColumnsNow(*buffer, keepIdentity, writer, values));
   }
   bool known = !keepIdentity || NextIdKnown();

@@ -66,8 +66,8 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   /// values, its ids settled, to be inserted in its place; otherwise it is null.
   HRESULT WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole);
   /// A buffer of another class is stamped by the names of the fields that this class stamps, and
-  /// may lack some of them: the values read for the row get the stamp in those.
-  void StampUncarriedFields();
+  /// may lack some of them: `values`, read from it for `columns`, get the stamp in those.
+  HRESULT StampUncarriedFields(const Columns& columns, RowValues& values);
   /// For a buffer whose fields are not the cursor's own, or any once the table gained a global id
   /// column, whose values were read: a buffer made after a field was added, or renamed, carries
   /// it, and the table's columns as they are now take its value, as a cursor opened now would

@@ -186,14 +186,15 @@ void UpdateCursor::StampColumnsNotGiven() {
   const Columns& columns = writer_.Table().columns;
   IFields* const own = owner->Fields().all;
   RowWriter::Values& values = values_.Values();
-  tracking.ForEachStamp(false, tracking.CachedEditor(false), tracking.cachedTime,
-                        [&](int32_t index, const VARIANT& value) {
-                          const int32_t column =
-                              IndexOfColumn(columns, NameOf(FieldAt(own, index)));
-                          if (column >= 0 && values[column].IsEmpty()) {
-                            values[column] = Variant(value);
-                          }
-                        });
+  // The pre-update event read the same stamp, and would have failed first.
+  Variant editor, time;
+  if (FAILED(tracking.CursorStamp(false, editor, time))) return;
+  tracking.ForEachStamp(false, editor, time, [&](int32_t index, const VARIANT& value) {
+    const int32_t column = IndexOfColumn(columns, NameOf(FieldAt(own, index)));
+    if (column >= 0 && values[column].IsEmpty()) {
+      values[column] = Variant(value);
+    }
+  });
 }
 
 HRESULT UpdateCursor::WholeRowFor(IRow& row, IRowPtr& whole) {

@@ -155,6 +155,40 @@ TEST(SchemaChangeStamps, ARowFetchedBeforeAFieldChangeIsStampedOnEveryWrite) {
   }
 }
 
+// An edit session's flush writes its rows in one batch, which goes the general way when any of
+// them was made for the fields as they were: the row fetched before the editor field was added is
+// stamped wherever it stands among rows fetched after, and so are they.
+TEST(SchemaChangeStamps, ARowFetchedBeforeTheEditorFieldIsStampedAmongRowsFetchedAfter) {
+  for (const int64_t stale : {1, 2, 3}) {
+    SCOPED_TRACE("row " + std::to_string(stale) + " fetched before the editor field");
+    TempWorkspace workspace(SchemaForm::kCatalog);
+    const ITablePtr table = workspace.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+        kObjectClass);
+    for (const char16_t* owner : {u"Ann", u"Ben", u"Cid"}) InsertRow(table, {{u"Owner", owner}});
+    IRowPtr early;
+    ASSERT_OK(table->GetRow(stale, &early));
+    ASSERT_OK(table->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+    ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+    workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
+
+    const auto edit = workspace.As<IWorkspaceEdit2>();
+    ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+    for (int64_t id = 1; id <= 3; ++id) {
+      IRowPtr row = early;
+      if (id != stale) {
+        ASSERT_OK(table->GetRow(id, &row));
+      }
+      ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Dora")));
+      ASSERT_OK(row->Store());
+    }
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, Editor <> 'earlier' AND Editor = "
+                                 "upper(Editor) FROM Parcels ORDER BY OBJECTID"),
+              "1|Dora|1\n2|Dora|1\n3|Dora|1");
+  }
+}
+
 // A set write stores a row's values without telling the row that they are stored, so the row
 // keeps them as changed since its fetch; once one of those fields is deleted, the row can still
 // be written, as the value given to that field is stored already. Whether the stamp or the caller

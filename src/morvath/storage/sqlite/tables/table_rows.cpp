@@ -176,17 +176,30 @@ bool SameUnits(TextView a, TextView b) {
          (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
-/// Whether `row` may lack a field that its write sets, the editor's stamp or what the rules set:
-/// a row that carries only some of the class's fields, or one made for the fields as they were
-/// before one was added or deleted. Such a row is written through one that holds every field.
-bool NeedsWholeRowWrite(FdbClass& table, IRow* row) {
-  const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
-  if (!fields) return false;
+/// Whether a row of these fields may lack a field that its write sets, the editor's stamp or what
+/// the rules set: a row that carries only some of the class's fields, or one made for the fields as
+/// they were before one was added or deleted. Such a row is written through one that holds every
+/// field.
+bool NeedsWholeRowWrite(FdbClass& table, IFields* fields) {
   if (!HaveSameFieldNames(fields, table.Fields().all)) return true;
   const IFieldsSubsetPtr subset(fields);
   const int32_t* map = nullptr;
   if (!subset || FAILED(subset->get_FieldMap(&map)) || !map) return false;
   return std::any_of(map, map + FieldCountOf(fields), [](int32_t record) { return record == -1; });
+}
+
+/// Whether any of the rows needs a whole-row write. The rows of a batch mostly share one fields
+/// object, whose answer holds for each of them, so it is worked out once for each run of rows
+/// that share one.
+bool AnyNeedsWholeRowWrite(FdbClass& table, std::span<IRow* const> rows) {
+  IFieldsPtr fit;  // the fields of the last row that needs none
+  for (IRow* row : rows) {
+    const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
+    if (!fields || fields.Get() == fit.Get()) continue;
+    if (NeedsWholeRowWrite(table, fields)) return true;
+    fit = fields;
+  }
+  return false;
 }
 
 }  // namespace
@@ -810,7 +823,7 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   // A write adds the editor's stamp, and what the rules set, to a row that may not carry those
   // fields: a batch with such a row goes the general way, whose cursor's rows carry every field.
   if (!remove && (Tracking().enabled || AttributeRules().enabled) &&
-      std::any_of(rows, rows + count, [&](IRow* row) { return NeedsWholeRowWrite(*this, row); })) {
+      AnyNeedsWholeRowWrite(*this, std::span(rows, count))) {
     return FdbClass::UpdateArray(rows, count, remove);
   }
 

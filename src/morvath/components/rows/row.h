@@ -147,14 +147,17 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   HRESULT StoreWith(bool notify);
   HRESULT Announce(IRow* self);
 
+  // The small members come first, beside the interfaces' tables, and the values last: a row of a
+  // long batch is cold by the time that a flush gets to it, and asking it its id or its state
+  // then costs a line of memory fewer.
   ITablePtr table_;
-  RowValues values_;
   int32_t oidIndex_ = -1;
   int32_t openWrites_ = 0;
   RuleMarkers markers_;
   bool isNew_ = false;
   bool deleted_ = false;
   bool announcing_ = false;
+  RowValues values_;
 };
 
 /// A row of an object class. It takes the messages of related objects and does nothing with them.

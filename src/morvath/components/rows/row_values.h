@@ -109,16 +109,18 @@ class RowValues {
   template <class Value>
   using PerField = boost::container::small_vector<Value, kInlineFields>;
 
+  // What every reading of a value asks comes first, so that a row that has gone cold costs few
+  // lines of memory to read.
   IFieldsPtr fields_;
+  int32_t deferredIndex_ = -1;
+  bool touched_ = false;             // whether any slot may be marked
   PerField<Slot> slots_;             // one for each field
   PerField<tagFieldValue> records_;  // one for each fetched field
   PerField<Variant> originals_;      // by field; made at the first change
-  bool touched_ = false;             // whether any slot may be marked
 
   /// The geometry that the field last held, while only this row held it: the decoder may fill
   /// it with the deferred shape rather than make one.
   IGeometryPtr spareShape_;
-  int32_t deferredIndex_ = -1;
   IShapeDecoderPtr decoder_;
   std::vector<uint8_t> storedShape_;
 };

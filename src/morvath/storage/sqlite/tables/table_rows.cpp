@@ -188,19 +188,25 @@ bool NeedsWholeRowWrite(FdbClass& table, IFields* fields) {
   return std::any_of(map, map + FieldCountOf(fields), [](int32_t record) { return record == -1; });
 }
 
-/// Whether any of the rows needs a whole-row write. The rows of a batch mostly share one fields
-/// object, whose answer holds for each of them, so it is worked out once for each run of rows
-/// that share one.
-bool AnyNeedsWholeRowWrite(FdbClass& table, std::span<IRow* const> rows) {
-  IFieldsPtr fit;  // the fields of the last row that needs none
-  for (IRow* row : rows) {
+/// Tells of row after row whether it needs a whole-row write. The rows of a batch mostly share one
+/// fields object, whose answer holds for each of them, so it is worked out once for each run of
+/// rows that share one.
+class WholeRowCheck {
+ public:
+  explicit WholeRowCheck(FdbClass& table) : table_(table) {}
+
+  bool Needs(IRow* row) {
     const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
-    if (!fields || fields.Get() == fit.Get()) continue;
-    if (NeedsWholeRowWrite(table, fields)) return true;
-    fit = fields;
+    if (!fields || fields.Get() == fit_.Get()) return false;
+    if (NeedsWholeRowWrite(table_, fields)) return true;
+    fit_ = fields;
+    return false;
   }
-  return false;
-}
+
+ private:
+  FdbClass& table_;
+  IFieldsPtr fit_;  // the fields of the last row that needs none
+};
 
 }  // namespace
 
@@ -822,15 +828,16 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
 
   // A write adds the editor's stamp, and what the rules set, to a row that may not carry those
   // fields: a batch with such a row goes the general way, whose cursor's rows carry every field.
-  if (!remove && (Tracking().enabled || AttributeRules().enabled) &&
-      AnyNeedsWholeRowWrite(*this, std::span(rows, count))) {
-    return FdbClass::UpdateArray(rows, count, remove);
-  }
-
+  // The rows of a long batch have gone cold since they were queued, so each is asked this and its
+  // id at one visit.
+  const bool writesMore = !remove && (Tracking().enabled || AttributeRules().enabled);
+  WholeRowCheck check(*this);
   std::vector<std::pair<int64_t, IRow*>> batch;
   batch.reserve(count);
-  for (IRow* row : std::span(rows, count))
+  for (IRow* row : std::span(rows, count)) {
+    if (writesMore && check.Needs(row)) return FdbClass::UpdateArray(rows, count, remove);
     batch.emplace_back(ValueOf(row, &IRow::get_OID, -1), row);
+  }
   // Two objects of one id write in the order they were queued.
   std::ranges::stable_sort(batch, {}, &std::pair<int64_t, IRow*>::first);
 

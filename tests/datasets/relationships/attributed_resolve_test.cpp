@@ -7,7 +7,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "morvath/core/idsets/id_lists.h"
@@ -39,9 +38,11 @@ namespace {
 
 using Ids = std::set<int64_t>;
 
-/// The fields of the three tables in every version.
+/// The fields of the three tables in every version, and whether the library made the tables.
 struct ResolveNames {
   const char* label;
+  bool endsByLibrary;
+  bool rowsByLibrary;
   const char16_t* objectId;  ///< of the owners and the parcels
   const char16_t* ownerKey;
   const char16_t* parcelNo;
@@ -54,13 +55,16 @@ std::ostream& operator<<(std::ostream& stream, const ResolveNames& names) {
   return stream << names.label;
 }
 
-/// The names of tables that the library makes, and names that SQL must quote: the ends are tables
-/// made by plain SQL, and the relationship rows' own names are reserved words, since the library
-/// takes no other characters than letters, digits and underscores in the fields it makes.
-constexpr ResolveNames kPlainNames{"plain",     u"OBJECTID", u"OwnerKey", u"ParcelNo",
-                                   u"OwnerKey", u"ParcelNo", u"RID"};
-constexpr ResolveNames kQuotedNames{"quoted",  u"Row Id", u"Owner Key", u"Parcel No",
-                                    u"Select", u"Where",  u"Index"};
+/// The names of tables that the library makes, and names that SQL must quote. With reserved words
+/// the relationship rows' table is the library's, which takes no space, quote or bracket in the
+/// names of the fields it makes; a file written elsewhere may have any name.
+constexpr ResolveNames kPlainNames{"plain",     true,        true,        u"OBJECTID", u"OwnerKey",
+                                   u"ParcelNo", u"OwnerKey", u"ParcelNo", u"RID"};
+constexpr ResolveNames kReservedWords{"reserved",   false,     true,     u"Row Id", u"Owner Key",
+                                      u"Parcel No", u"Select", u"Where", u"Index"};
+constexpr ResolveNames kWrittenElsewhere{"elsewhere",  false,         false,
+                                         u"Row Id",    u"Owner Key",  u"Parcel No",
+                                         u"Owner Ref", u"Parcel Ref", u"Link Id"};
 
 /// A table as one version shows it, with the change sets and conflicts of the reconcile.
 class VersionTable final
@@ -150,7 +154,7 @@ class ScriptedRows final : public ListCursor {
       : ListCursor(std::move(rows)), rowId_(rowId) {}
 
   HRESULT FindField(TextView name, int32_t* index) override {
-    return Answer(index, name.ends_with(rowId_) ? 0 : 1);
+    return Answer(index, Contains(name, rowId_) ? 0 : 1);
   }
 
  private:
@@ -349,15 +353,13 @@ class AttributedResolve : public testing::TestWithParam<ResolveNames> {
   AttributedResolve() : names_(GetParam()) {
     for (TempWorkspace* rows : {&edit_, &first_, &second_}) {
       CreateEnds(*rows);
-      rows->CreateTable(u"Ownership", {MakeOIDField(names_.rowId),
-                                       MakeField(names_.ownerForeignKey, qeltFieldTypeString),
-                                       MakeField(names_.parcelForeignKey, qeltFieldTypeInteger)});
+      CreateRows(*rows);
     }
   }
 
-  /// The owners and the parcels, made by the library where it can name their fields.
+  /// The owners and the parcels.
   void CreateEnds(const TempWorkspace& rows) const {
-    if (std::string_view(names_.label) == kPlainNames.label) {
+    if (names_.endsByLibrary) {
       CreateOwnersAndParcels(rows);
       return;
     }
@@ -365,11 +367,27 @@ class AttributedResolve : public testing::TestWithParam<ResolveNames> {
                   SqlName(names_.ownerKey) + " TEXT); CREATE TABLE Parcels (" +
                   SqlName(names_.objectId) + " INTEGER PRIMARY KEY, " + SqlName(names_.parcelNo) +
                   " INTEGER)");
-    for (const char16_t* table : {u"Owners", u"Parcels"}) {
-      int32_t id = 0;
-      ASSERT_OK(IClassSchemaEditPtr(rows.OpenTable(table))
-                    ->RegisterAsObjectClass(names_.objectId, {}, &id));
+    Register(rows, u"Owners", names_.objectId);
+    Register(rows, u"Parcels", names_.objectId);
+  }
+
+  /// The table of the relationship rows.
+  void CreateRows(const TempWorkspace& rows) const {
+    if (names_.rowsByLibrary) {
+      rows.CreateTable(u"Ownership", {MakeOIDField(names_.rowId),
+                                      MakeField(names_.ownerForeignKey, qeltFieldTypeString),
+                                      MakeField(names_.parcelForeignKey, qeltFieldTypeInteger)});
+      return;
     }
+    rows.PlainSql("CREATE TABLE Ownership (" + SqlName(names_.rowId) + " INTEGER PRIMARY KEY, " +
+                  SqlName(names_.ownerForeignKey) + " TEXT, " + SqlName(names_.parcelForeignKey) +
+                  " INTEGER)");
+    Register(rows, u"Ownership", names_.rowId);
+  }
+
+  static void Register(const TempWorkspace& rows, const char16_t* table, const char16_t* id) {
+    int32_t classId = 0;
+    ASSERT_OK(IClassSchemaEditPtr(rows.OpenTable(table))->RegisterAsObjectClass(id, {}, &classId));
   }
 
   /// Owners "O1" to "O<owners>" and parcels 1 to `parcels`, each with its number as its id.
@@ -646,7 +664,8 @@ TEST_P(AttributedResolve, CopiesPushedChangesUnfilteredWhenAsked) {
   EXPECT_TRUE(Edit(u"Owners").askedForConflict.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(, AttributedResolve, testing::Values(kPlainNames, kQuotedNames),
+INSTANTIATE_TEST_SUITE_P(, AttributedResolve,
+                         testing::Values(kPlainNames, kReservedWords, kWrittenElsewhere),
                          testing::PrintToStringParamName());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
@@ -193,8 +194,9 @@ HRESULT FdbAttributedRelationshipClass::TrackRelationshipChanges(
     IFIDSet* originIds, IFIDSet* destinationIds) {
   if (rowIds.empty()) return S_OK;
   if (!intermediate || !origin || !destination) return E_POINTER;
-  const IQueryFilterPtr filter =
-      MakeQueryFilter(u"", Format(u"%s , %s", originForeignKey_, destinationForeignKey_));
+  const IQueryFilterPtr filter = MakeQueryFilter(
+      u"", Format(u"%s , %s", FdaCoreUtil::QueryFieldNameOf(intermediate, originForeignKey_),
+                  FdaCoreUtil::QueryFieldNameOf(intermediate, destinationForeignKey_)));
   if (!filter) return E_FAIL;
   ICursorPtr rows;
   RETURN_IF_FAILED(FdbRelationshipClass::GetRows(intermediate, rowIds, filter, &rows));

@@ -3,6 +3,7 @@
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
@@ -154,7 +155,9 @@ HRESULT FdbAttributedRelationshipClass::GetRelRowsAndKeyMaps(
   if (!intermediate || !origin || !destination) return E_POINTER;
   const String objectId = TextOf(Intermediate(), &IClass::get_OIDFieldName);
   const IQueryFilterPtr filter = MakeQueryFilter(
-      u"", Format(u"%s, %s , %s", objectId, originForeignKey_, destinationForeignKey_));
+      u"", Format(u"%s, %s , %s", FdaCoreUtil::QueryFieldNameOf(intermediate, objectId),
+                  FdaCoreUtil::QueryFieldNameOf(intermediate, originForeignKey_),
+                  FdaCoreUtil::QueryFieldNameOf(intermediate, destinationForeignKey_)));
   const auto byId = CreateObject<IIndexedObjectSet>(kObjectDictionaryClass);
   if (!filter || !byId) return E_FAIL;
   ICursorPtr cursor;

@@ -1,6 +1,5 @@
-// The clauses that core writes on tables whose own names or id columns SQL must quote: with a
-// space, a quote, brackets, a reserved word, or SQL of their own. Each chooses the rows that it
-// names, and no other.
+// The clauses that core writes on tables whose own names or id columns SQL must quote. Each chooses
+// the rows that it names, and no other.
 
 #include <gtest/gtest.h>
 
@@ -19,26 +18,13 @@
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
+#include "support/odd_names.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
 
 using Ids = std::vector<int64_t>;
-
-constexpr struct {
-  const char* label;
-  const char16_t* name;
-} kOddNames[] = {
-    {"space", u"Road Id"}, {"quote", u"Ro\"ad"},    {"keyword", u"Order"},
-    {"brackets", u"[Id]"}, {"sql", u"1 = 1 OR Id"},
-};
-
-std::string SqlName(TextView name) {
-  String quoted(name);
-  quoted.Replace(u"\"", u"\"\"");
-  return '"' + ToUtf8(quoted) + '"';
-}
 
 Ids Search(ITable* table, TextView whereClause) {
   Ids ids;
@@ -79,9 +65,9 @@ class QuotedTableNames : public testing::TestWithParam<SchemaForm> {
 };
 
 TEST_P(QuotedTableNames, IdClausesChooseTheRowsOfTheirIds) {
-  for (const auto& [label, name] : kOddNames) {
-    SCOPED_TRACE(label);
-    const ITablePtr table = Make(std::string("Roads_") + label, name);
+  for (const OddNames& names : kOddNames) {
+    SCOPED_TRACE(names.label);
+    const ITablePtr table = Make(std::string("Roads_") + names.label, names.id);
     ASSERT_TRUE(table);
     const int64_t ids[] = {2, 3};
     String clause;
@@ -93,7 +79,7 @@ TEST_P(QuotedTableNames, IdClausesChooseTheRowsOfTheirIds) {
     EXPECT_EQ(Search(table, clause), Ids{});
 
     // The ids that a column of another table holds: the caller names the columns.
-    const String lanesName = u"Lane " + FromUtf8(label);
+    const String lanesName = u"Lane " + FromUtf8(names.label);
     MakePlain(lanesName, u"OBJECTID");
     workspace_.PlainSql("UPDATE " + SqlName(lanesName) + " SET Name = OBJECTID + 1");
     const ITablePtr lanes = workspace_.OpenTable(lanesName);

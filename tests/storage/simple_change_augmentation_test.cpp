@@ -22,6 +22,7 @@
 #include "support/failing_cursor.h"
 #include "support/forwarding_table.h"
 #include "support/mock_workspace.h"
+#include "support/odd_names.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -87,12 +88,6 @@ struct Columns {
 
   bool operator==(const Columns&) const = default;
 };
-
-std::string SqlName(TextView name) {
-  String quoted(name);
-  quoted.Replace(u"\"", u"\"\"");
-  return '"' + ToUtf8(quoted) + '"';
-}
 
 /// One version: a workspace of its own, whose tables carry change sets.
 class Version : public Implements<testing::NiceMock<MockWorkspace>, IVersion> {
@@ -241,17 +236,11 @@ TEST_P(SimpleChangeAugmentation, FilesTheOriginsAndDestinationsOfChangedKeys) {
   ExpectFiled(*edit_);
 }
 
-// Id and key columns named so that SQL must quote them.
+// Id and key columns named so that SQL must quote them; the two keys share a name.
 TEST_P(SimpleChangeAugmentation, FilesTheSameWhereTheNamesMustBeQuoted) {
-  const Columns odd[] = {
-      {u"Row Id", u"Parcel Pin", u"Parcel's Pin"},
-      {u"Ro\"w", u"P\"in", u"Parcel\"Pin"},
-      {u"Order", u"Group", u"Select"},
-      {u"[Id]", u"[Pin]", u"[Parcel]"},
-      {u"1 = 1 OR Id", u"1 = 1 OR Pin", u"1 = 1 OR Parcel"},
-  };
-  for (const Columns& columns : odd) {
-    SCOPED_TRACE(ToUtf8(columns.id));
+  for (const OddNames& names : kOddNames) {
+    SCOPED_TRACE(names.label);
+    const Columns columns{names.id, names.column, names.column};
     const auto edit = MakeObject<EditVersion>(columns);
     edit->pulledChangesConflictWithDeletes = GetParam();
     ScriptChanges(*edit);

@@ -1,7 +1,6 @@
 // Simple relationship classes between tables whose id, key and editor-tracking columns are named so
-// that SQL must quote them. The searches by IN list and by the keyset join find the same rows, the
-// join does so without falling back on the IN lists, and a composite delete takes the parts with
-// it.
+// that SQL must quote them. The searches by IN list and by the keyset join find the same rows, and
+// the join does so without falling back on the IN lists.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +27,7 @@
 #include "morvath/platform/os/settings_key.h"
 #include "morvath/platform/services/event_log.h"
 #include "support/errors.h"
+#include "support/odd_names.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -35,25 +35,11 @@ namespace {
 
 using Ids = std::vector<int64_t>;
 
-struct OddColumns {
-  const char* label;
-  const char16_t* id;
-  const char16_t* key;
-  const char16_t* editor;
-};
-
-constexpr OddColumns kOddColumns[] = {
-    {"space", u"Row Id", u"Owner Key", u"Edited By"},
-    {"quote", u"Ro\"w", u"Own\"er", u"Edi\"tor"},
-    {"keyword", u"Order", u"Group", u"Select"},
-    {"brackets", u"[Id]", u"[Key]", u"[Editor]"},
-    {"sql", u"1 = 1 OR Id", u"1 = 1 OR Key", u"1 = 1 OR Editor"},
-};
-
-std::string SqlName(TextView name) {
-  String quoted(name);
-  quoted.Replace(u"\"", u"\"\"");
-  return '"' + ToUtf8(quoted) + '"';
+/// The editor field's name for the tables of `names`: a name of another kind, two along the list,
+/// which is neither of the names of this kind.
+TextView EditorFieldOf(const OddNames& names) {
+  const size_t at = static_cast<size_t>(&names - kOddNames);
+  return kOddNames[(at + 2) % std::size(kOddNames)].id;
 }
 
 /// Asks the workspaces opened while it lives to report each attempt of a related search.
@@ -104,12 +90,13 @@ class QuotedRelationshipIds : public testing::TestWithParam<SchemaForm> {
   QuotedRelationshipIds() : workspace_(GetParam()) {}
 
   /// Owners 1 to 150 keyed 'k1' to 'k150'; parcels 1 to 150 keyed as the owner of their id, and
-  /// parcel 151 keyed 'x'.
-  void Make(const OddColumns& names) {
+  /// parcel 151 keyed 'x'. Both have an editor field.
+  void Make(const OddNames& names) {
     owners_ = std::string("Owners_") + names.label;
     parcels_ = std::string("Parcels_") + names.label;
     const std::string columns = " (" + SqlName(names.id) + " INTEGER PRIMARY KEY, " +
-                                SqlName(names.key) + " TEXT, " + SqlName(names.editor) + " TEXT)";
+                                SqlName(names.column) + " TEXT, " + SqlName(EditorFieldOf(names)) +
+                                " TEXT)";
     workspace_.PlainSql("CREATE TABLE " + owners_ + columns + "; CREATE TABLE " + parcels_ +
                         columns);
     const std::string numbers =
@@ -128,7 +115,7 @@ class QuotedRelationshipIds : public testing::TestWithParam<SchemaForm> {
     ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
         u"Holdings_" + FromUtf8(names.label), IObjectClassPtr(owners), IObjectClassPtr(parcels),
         u"owns", u"owned by", qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_TRUE,
-        VARIANT_FALSE, nullptr, names.key, {}, names.key, {}, &holdings));
+        VARIANT_FALSE, nullptr, names.column, {}, names.column, {}, &holdings));
     attempts_.Take();
   }
 
@@ -170,7 +157,7 @@ class QuotedRelationshipIds : public testing::TestWithParam<SchemaForm> {
 };
 
 TEST_P(QuotedRelationshipIds, SelectTheRelatedIdsByListAndByJoin) {
-  for (const OddColumns& names : kOddColumns) {
+  for (const OddNames& names : kOddNames) {
     SCOPED_TRACE(names.label);
     Make(names);
     EXPECT_EQ(SelectRelated(owners, {1, 3}), (Ids{1, 3}));
@@ -186,7 +173,7 @@ TEST_P(QuotedRelationshipIds, SelectTheRelatedIdsByListAndByJoin) {
 
 // Ids of the origins stand for their keys, which are read first.
 TEST_P(QuotedRelationshipIds, FindTheRowsRelatedToObjectIdsByListAndByJoin) {
-  for (const OddColumns& names : kOddColumns) {
+  for (const OddNames& names : kOddNames) {
     SCOPED_TRACE(names.label);
     Make(names);
     const IRelationshipClassImpl2Ptr byIds(holdings);
@@ -209,10 +196,10 @@ TEST_P(QuotedRelationshipIds, FindTheRowsRelatedToObjectIdsByListAndByJoin) {
 // fields that track their editor.
 TEST_P(QuotedRelationshipIds, EnumerateTheRelationshipsOfDestinationsThatTrackTheirEditor) {
   if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "editor tracking needs the catalog";
-  for (const OddColumns& names : kOddColumns) {
+  for (const OddNames& names : kOddNames) {
     SCOPED_TRACE(names.label);
     Make(names);
-    ASSERT_OK(IClassSchemaEdit4Ptr(parcels)->put_EditorFieldName(names.editor));
+    ASSERT_OK(IClassSchemaEdit4Ptr(parcels)->put_EditorFieldName(EditorFieldOf(names)));
     for (const auto& [ids, attempts] :
          {std::pair{Ids{2, 4}, kListed}, std::pair{Range(1, 150), kJoined}}) {
       const ISetPtr objects = MakeSet();

@@ -17,6 +17,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/rows/feature.h"
@@ -484,6 +485,153 @@ TEST(SchemaChangeStamps, ARowGivenToAnUpdateCursorInPlaceOfItsOwnIsStamped) {
       }
     }
   }
+}
+
+/// What changes in the class's fields while an update cursor is open.
+enum class Change {
+  kEditorAdded,     // the editor field is added, and chosen when tracked
+  kRuleFieldAdded,  // a field is added that a calculation rule on updates sets
+  kFieldDeleted,    // a field that the cursor's rows carry is deleted
+};
+
+const char* NameOf(Change change) {
+  constexpr const char* kNames[] = {"editor added", "rule's field added", "field deleted"};
+  return kNames[static_cast<int>(change)];
+}
+
+// An update cursor opened before a field of its class was added or deleted writes its own rows,
+// fetched before the change or after it, with the editor's stamp and what the rules set, recycling
+// or not, at once or in an edit operation, and reads on to the next row. Only the catalog form
+// tracks editors and runs rules: in the other, the rows are written as they were given.
+TEST(SchemaChangeStamps, TheRowsOfAnUpdateCursorOpenedBeforeAFieldChangeAreStamped) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool tracked : {false, true}) {
+      if (tracked && form != SchemaForm::kCatalog) continue;
+      for (const Change change :
+           {Change::kEditorAdded, Change::kRuleFieldAdded, Change::kFieldDeleted}) {
+        if (change == Change::kRuleFieldAdded && !tracked) continue;
+        for (const bool recycling : {false, true}) {
+          for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+            SCOPED_TRACE(std::string(NameOf(form)) + (tracked ? ", tracked, " : ", untracked, ") +
+                         NameOf(change) + (recycling ? ", recycling, " : ", not recycling, ") +
+                         NameOf(mode));
+            TempWorkspace workspace(form);
+            std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                             MakeField(u"Extra", qeltFieldTypeInteger),
+                                             MakeField(u"Owner", qeltFieldTypeString),
+                                             MakeField(u"Depth", qeltFieldTypeInteger)};
+            if (change != Change::kEditorAdded) {
+              fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
+            }
+            if (change == Change::kRuleFieldAdded) {
+              fields.push_back(MakeField(u"GlobalID", qeltFieldTypeGlobalID));
+            }
+            const ITablePtr table = workspace.CreateTable(u"Parcels", fields, kObjectClass);
+            const IClassSchemaEdit4Ptr schema(table);
+            if (tracked && change != Change::kEditorAdded) {
+              ASSERT_OK(schema->put_EditorFieldName(u"Editor"));
+            }
+            for (const int depth : {7, 8}) {
+              InsertRow(table,
+                        {{u"Extra", Variant(1)}, {u"Owner", u"Ann"}, {u"Depth", Variant(depth)}});
+            }
+            if (change != Change::kEditorAdded) {
+              workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
+            }
+
+            const auto edit = workspace.As<IWorkspaceEdit2>();
+            if (mode == Mode::kOperation) {
+              ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+              ASSERT_OK(edit->StartEditOperation());
+            }
+            {
+              ICursorPtr cursor;
+              ASSERT_OK(table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+              IRowPtr first;
+              ASSERT_EQ(cursor->NextRow(&first), S_OK);
+              switch (change) {
+                case Change::kEditorAdded:
+                  ASSERT_OK(
+                      table->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+                  if (tracked) {
+                    ASSERT_OK(schema->put_EditorFieldName(u"Editor"));
+                  }
+                  break;
+                case Change::kRuleFieldAdded: {
+                  ASSERT_OK(table->AddField(MakeField(u"Label", qeltFieldTypeString)));
+                  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+                  ASSERT_TRUE(rule);
+                  ASSERT_OK(rule->put_Name(u"Label"));
+                  ASSERT_OK(rule->put_Type(qeltARTCalculation));
+                  ASSERT_OK(rule->put_FieldName(u"Label"));
+                  ASSERT_OK(rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE));
+                  ASSERT_OK(rule->put_ScriptExpression(u"return $feature.Owner + $feature.Depth"));
+                  int32_t id = -1;
+                  ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+                  break;
+                }
+                case Change::kFieldDeleted:
+                  ASSERT_OK(DeleteFieldNamed(table, u"Extra"));
+                  break;
+              }
+              ASSERT_OK(PutValueNamed(first, u"Owner", Variant(u"Bob")));
+              EXPECT_OK(cursor->UpdateRow(first));
+              // The next row is fetched after the change: once a field that the cursor reads is
+              // gone, it can read on no more.
+              IRowPtr second;
+              if (change == Change::kFieldDeleted) {
+                EXPECT_EQ(cursor->NextRow(&second), kErrorFieldNotFound);
+              } else {
+                ASSERT_EQ(cursor->NextRow(&second), S_OK);
+                ASSERT_OK(PutValueNamed(second, u"Owner", Variant(u"Cy")));
+                EXPECT_OK(cursor->UpdateRow(second));
+                EXPECT_EQ(cursor->NextRow(&second), S_FALSE);
+              }
+            }
+            if (mode == Mode::kOperation) {
+              ASSERT_OK(edit->StopEditOperation());
+              ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+            }
+            const std::string stamp = tracked ? "1" : "0";
+            const bool ruled = change == Change::kRuleFieldAdded;
+            const std::string second = change == Change::kFieldDeleted
+                                           ? "2|Ann|0"
+                                           : "2|Cy|" + stamp + (ruled ? "|Cy8" : "");
+            EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, coalesce(Editor <> 'earlier' AND "
+                                         "Editor = upper(Editor), 0)" +
+                                         std::string(ruled ? ", Label" : "") +
+                                         " FROM Parcels ORDER BY OBJECTID"),
+                      "1|Bob|" + stamp + (ruled ? "|Bob7" : "") + "\n" + second);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A value given to a field deleted since the update cursor opened, in the row that it fetched, is
+// refused, as a store of such a row is, and nothing is written.
+TEST(SchemaChangeStamps, AnUpdateCursorOpenedBeforeAFieldWasDeletedRefusesAValueGivenToIt) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  const ITablePtr table =
+      workspace.CreateTable(u"Parcels",
+                            {MakeOIDField(u"OBJECTID"), MakeField(u"Extra", qeltFieldTypeInteger),
+                             MakeField(u"Owner", qeltFieldTypeString),
+                             MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
+                            kObjectClass);
+  ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+  InsertRow(table, {{u"Extra", Variant(1)}, {u"Owner", u"Ann"}});
+  {
+    ICursorPtr cursor;
+    ASSERT_OK(table->Update(nullptr, VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    ASSERT_EQ(cursor->NextRow(&row), S_OK);
+    ASSERT_OK(DeleteFieldNamed(table, u"Extra"));
+    ASSERT_OK(PutValueNamed(row, u"Extra", Variant(5)));
+    ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+    EXPECT_EQ(cursor->UpdateRow(row), kErrorFieldNotFound);
+  }
+  EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Parcels"), "Ann");
 }
 
 // A calculation rule on a field added after the buffer was made sets that field of the row that

@@ -6,6 +6,7 @@
 #include "morvath/components/rows/row.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/rule_markers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/table.h"
@@ -19,6 +20,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/storage/sqlite/schema/column.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
 
@@ -250,11 +252,51 @@ HRESULT UpdateCursor::RefuseValueWithoutColumn(IRow& row) const {
   });
 }
 
+HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
+  FdbClass& owner = *shape_.owner;
+  RETURN_IF_FAILED(RefuseValueForGoneField(owner, &row));
+  // The query ends, as the write would end it, and the rows left are fetched by their ids.
+  HasMoreRows();
+  String where = owner.Fields().OidQueryName() + u" = ";
+  AppendNumber(where, id);
+  const IQueryFilterPtr filter = MakeQueryFilter(where);
+  if (!filter) return E_OUTOFMEMORY;
+  ICursorPtr now;
+  RETURN_IF_FAILED(owner.UpdateBasic(filter, VARIANT_TRUE, &now));
+  IRowPtr stored;
+  RETURN_IF_FAILED(now->NextRow(&stored));
+  if (!stored) return kErrorRowNotFound;
+  const IRowBufferImplPtr target(stored);
+  if (!target) return E_NOINTERFACE;
+
+  IFields* const fields = owner.Fields().all;
+  const int32_t oidIndex = owner.Fields().oid.index;
+  const IRowChangeStatePtr changes(&row);
+  RETURN_IF_FAILED(ForEachField(shape_.fields, [&](int32_t index, IField* field) -> HRESULT {
+    int32_t state = kFieldChanged;
+    if (changes) RETURN_IF_FAILED(changes->get_FieldChangeState(index, &state));
+    if (state == kFieldUnchanged) return S_OK;
+    const int32_t to = IndexOfField(fields, NameOf(field));
+    if (to < 0 || to == oidIndex) return S_OK;
+    Variant value;
+    RETURN_IF_FAILED(row.get_Value(index, &value));
+    return target->put_InternalValue(to, value);
+  }));
+  CopyRuleMarkers(&row, stored);
+  return Write(false, [&] { return now->UpdateRow(stored); });
+}
+
 HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!row) return E_POINTER;
   if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid());
   const int64_t id = *currentId_;
+  if (ClassFieldsChanged() && row == row_.Get()) [[unlikely]] {
+    FdbClass& owner = *shape_.owner;
+    if (owner.Tracking().enabled || owner.AttributeRules().enabled) {
+      return UpdateWithFieldsNow(*row, id);
+    }
+  }
   PlainRow* ours = OwnRow(row);
   // The cursor's own row has its columns, which storage refuses when one of them is gone.
   if (!ours) RETURN_IF_FAILED(RefuseValueForGoneFieldOf(shape_, *row));

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/storage/sqlite/cursors/row_writer.h"
 #include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
 
@@ -57,6 +58,18 @@ class UpdateCursor final : public ReadCursor {
   /// with the markers of the rules that ran on `row`, and `whole` then is that row, to be written
   /// in its place; otherwise `whole` is null.
   HRESULT WholeRowFor(IRow& row, IRowPtr& whole);
+  /// Whether the class's fields are no longer those that it had when the cursor opened: its rows
+  /// and its writer are of those, and lack a field added since.
+  bool ClassFieldsChanged() const {
+    return shape_.owner && shape_.owner->Fields().all.Get() != classFields_.Get();
+  }
+  /// The update of the current row, `row`, once the class's fields changed, for a class that
+  /// stamps its rows or runs rules on them: the stamp or a rule may set a field that the row
+  /// lacks, and that the cursor's writer has no column for. The row's changed values go into a row
+  /// of the class's fields as they are now, which a cursor of the class's columns writes as any
+  /// cursor opened now would, with the stamp and the rules. A value given to a field that is gone
+  /// is refused.
+  HRESULT UpdateWithFieldsNow(IRow& row, int64_t id);
   /// Takes the values of `row` that the update writes: of the current row, or another object for
   /// it, those that changed; of any other object, all.
   HRESULT ReadChanges(IRow& row, const PlainRow* ours);
@@ -92,6 +105,8 @@ class UpdateCursor final : public ReadCursor {
 
   const std::shared_ptr<WriterShelf> shelf_;
   std::unique_ptr<LentWriter> lent_;
+  /// The class's fields as they were when the cursor opened.
+  const IFieldsPtr classFields_ = shape_.owner ? shape_.owner->Fields().all : nullptr;
   RowWriter& writer_ = *lent_->writer;
   RowValues& values_ = lent_->values;
   std::optional<int64_t> currentId_;

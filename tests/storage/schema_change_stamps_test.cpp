@@ -609,6 +609,37 @@ TEST(SchemaChangeStamps, TheRowsOfAnUpdateCursorOpenedBeforeAFieldChangeAreStamp
   }
 }
 
+// Editor tracking chosen while an update cursor is open stamps the rows that it writes after, and
+// none before, recycling or not.
+TEST(SchemaChangeStamps, AnUpdateCursorStampsTheRowsThatItWritesOnceTrackingIsChosen) {
+  for (const bool recycling : {false, true}) {
+    SCOPED_TRACE(recycling ? "recycling" : "not recycling");
+    TempWorkspace workspace(SchemaForm::kCatalog);
+    const ITablePtr table =
+        workspace.CreateTable(u"Parcels",
+                              {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+                               MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
+                              kObjectClass);
+    for (int n = 0; n < 3; ++n) InsertRow(table, {{u"Owner", u"Ann"}});
+    {
+      ICursorPtr cursor;
+      ASSERT_OK(table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+      IRowPtr row;
+      for (int n = 0; n < 3; ++n) {
+        if (n == 1) {
+          ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+        }
+        ASSERT_EQ(cursor->NextRow(&row), S_OK);
+        ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+        ASSERT_OK(cursor->UpdateRow(row));
+      }
+    }
+    EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, coalesce(Editor = upper(Editor), 'NULL') "
+                                 "FROM Parcels ORDER BY OBJECTID"),
+              "1|Bob|NULL\n2|Bob|1\n3|Bob|1");
+  }
+}
+
 // A value given to a field deleted since the update cursor opened, in the row that it fetched, is
 // refused, as a store of such a row is, and nothing is written.
 TEST(SchemaChangeStamps, AnUpdateCursorOpenedBeforeAFieldWasDeletedRefusesAValueGivenToIt) {

@@ -20,6 +20,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
+#include "morvath/platform/com/connection_point.h"
 #include "morvath/platform/framework/text/number_text.h"
 #include "morvath/storage/sqlite/schema/column.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
@@ -51,6 +52,16 @@ HRESULT RefuseValueForGoneFieldOf(const RowShape& shape, IRow& row) {
   const HRESULT checked = RefuseValueForGoneField(*owner, &row);
   return FAILED(checked) ? checked : S_OK;
 }
+
+/// Whether the class's event before a write may touch the row: it stamps the row with its editor,
+/// or runs its rules on it. Most classes do neither, and the event then does nothing.
+bool TouchesRowsBeforeWrite(const FdbClass& owner) {
+  return owner.Tracking().enabled || owner.AttributeRules().enabled;
+}
+
+/// Whether anyone hears of the writes of the class's cursors. Without listeners, telling of one
+/// does nothing.
+bool HasCursorListeners(const FdbClass& owner) { return owner.CursorEventsPoint().HasSinks(); }
 
 }  // namespace
 
@@ -307,7 +318,9 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
     ours = OwnRow(row);
   }
   const FreshEvaluation fresh = ours ? FreshEvaluation(*ours) : FreshEvaluation(row);
-  if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
+  if (Events() && TouchesRowsBeforeWrite(*shape_.owner)) {
+    RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
+  }
 
   RETURN_IF_FAILED(ReadChanges(*row, ours));
   if (!ours) StampColumnsNotGiven();
@@ -324,7 +337,8 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   } else {
     EmptySpatialCache();
   }
-  return Events() ? Events()->FireOnCursorUpdate(row, id) : S_OK;
+  return Events() && HasCursorListeners(*shape_.owner) ? Events()->FireOnCursorUpdate(row, id)
+                                                       : S_OK;
 }
 
 HRESULT UpdateCursor::DeleteRow() {

@@ -115,5 +115,30 @@ TEST_F(StatementCache, TakesBackLoansOutWhenItIsLetGoOf) {
   EXPECT_EQ(lanes.Column(0).Integer(), 9);
 }
 
+// Once the connection itself changes the schema, the statements that the cache held are compiled
+// anew for it as they are next asked for, rather than found stale as they run; one lent out
+// meanwhile runs on.
+TEST_F(StatementCache, CompilesTheStatementsItHeldAnewOnceItsConnectionChangesTheSchema) {
+  ASSERT_OK(database_.Execute("CREATE TABLE Lanes (A INTEGER)"));
+  ASSERT_OK(database_.Execute("INSERT INTO Lanes VALUES (4)"));
+  const std::string query = "SELECT * FROM Lanes";
+  {
+    sqlite::Statement first;
+    ASSERT_OK(database_.Prepare(query, first));
+    ASSERT_EQ(first.Step(), S_OK);
+  }
+  sqlite::Statement held;
+  ASSERT_OK(database_.Prepare("SELECT 5", held));
+  ASSERT_OK(database_.Execute("ALTER TABLE Lanes ADD COLUMN B INTEGER DEFAULT 9"));
+  ASSERT_EQ(held.Step(), S_OK);
+  EXPECT_EQ(held.Column(0).Integer(), 5);
+
+  sqlite::Statement again;
+  ASSERT_OK(database_.Prepare(query, again));
+  ASSERT_EQ(again.Step(), S_OK);
+  EXPECT_EQ(again.ColumnCount(), 2);
+  EXPECT_EQ(again.Column(1).Integer(), 9);
+}
+
 }  // namespace
 }  // namespace morvath

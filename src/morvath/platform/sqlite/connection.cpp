@@ -190,6 +190,13 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
     DetachReaders(nullptr);
     code = sqlite3_step(compiled.handle);
   }
+  // The statements in the cache were compiled for the schema before this one changed it, and
+  // SQLite would compile each again as it next runs, keeping the message that tells why for every
+  // later statement to copy as it is reset. They are let go of now instead.
+  if (compiled.use.changesSchema) {
+    idleBySql_.clear();
+    idle_.clear();
+  }
   return EndStep(compiled, code, wasInTransaction);
 }
 

@@ -184,11 +184,13 @@ HRESULT UpdateCursor::ReadChanges(IRow& row, const PlainRow* ours) {
     });
   }
   const IRowChangeStatePtr changes(StandsForCurrentRow(&row) ? &row : nullptr);
-  return values_.Read(row, [&](int32_t field) {
+  RETURN_IF_FAILED(values_.Read(row, [&](int32_t field) {
     int32_t state = kFieldChanged;
     if (changes) changes->get_FieldChangeState(field, &state);
     return state != kFieldUnchanged;
-  });
+  }));
+  StampColumnsNotGiven();
+  return S_OK;
 }
 
 void UpdateCursor::StampColumnsNotGiven() {
@@ -323,7 +325,6 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   }
 
   RETURN_IF_FAILED(ReadChanges(*row, ours));
-  if (!ours) StampColumnsNotGiven();
   if (values_.LeavesFieldsOut()) RETURN_IF_FAILED(RefuseValueWithoutColumn(*row));
   bool readingOn = false;
   const bool more = PrepareUpdate(readingOn);

@@ -71,7 +71,8 @@ class UpdateCursor final : public ReadCursor {
   /// is refused.
   HRESULT UpdateWithFieldsNow(IRow& row, int64_t id);
   /// Takes the values of `row` that the update writes: of the current row, or another object for
-  /// it, those that changed; of any other object, all.
+  /// it, those that changed; of any other object, all. Of a row that is not `ours`, the stamp
+  /// goes into the columns that it did not give a value.
   HRESULT ReadChanges(IRow& row, const PlainRow* ours);
   /// The write of a row that is not the cursor's own stamps the editor and the edit time into the
   /// columns that the row did not give them to: a row of another class may lack those fields, and

@@ -83,8 +83,13 @@ const bool kSessionEdit = RegisterComparison("session-edit", 3.5, [](Comparison&
   UseOurSettings(database);
   FillRoads(database, kMillion);
 
-  run.Ours([&] { return EditInSession(ours.workspace, ours.table, kMillion); });
-  run.Yardstick([&] { return EditDirectly(database, kMillion); });
+  // The sides take turns, and each keeps its best round: a burst of other work on the machine
+  // then slows one round of one side, not the figure. Every round doubles every length again, on
+  // both sides alike.
+  for (int round = 0; round < 3; ++round) {
+    run.Ours([&] { return EditInSession(ours.workspace, ours.table, kMillion); });
+    run.Yardstick([&] { return EditDirectly(database, kMillion); });
+  }
   const double peak = PeakMegabytes();
   run.Note("peak " + std::to_string(static_cast<int>(peak)) + " MB");
   Require(peak < 200, "the session stays within 200 MB");

@@ -6,7 +6,9 @@
 
 namespace morvath {
 
-EnumBSTR::EnumBSTR(std::vector<String> texts) : texts_(std::move(texts)) {}
+EnumBSTR::EnumBSTR(std::vector<String> texts) : owned_(std::move(texts)), texts_(owned_) {}
+
+EnumBSTR::EnumBSTR(std::span<const String> lasting) : texts_(lasting) {}
 
 HRESULT EnumBSTR::Next(BSTR* text) {
   RETURN_IF_FAILED(ClearOut(text));

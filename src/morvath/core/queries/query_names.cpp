@@ -61,8 +61,9 @@ HRESULT Delimit(ISQLSyntax* syntax, String& name, bool keepDelimited) {
 
 HRESULT CheckName(ISQLSyntax* syntax, String& name, bool checkReservedWords, bool keepDelimited) {
   if (name.empty()) return S_OK;
+  // Either test delimits the name alike, so the cheaper one goes first.
   const bool misread =
-      (checkReservedWords && IsReservedWord(syntax, name)) || HasForbiddenCharacter(syntax, name);
+      HasForbiddenCharacter(syntax, name) || (checkReservedWords && IsReservedWord(syntax, name));
   return misread ? Delimit(syntax, name, keepDelimited) : S_OK;
 }
 

@@ -53,15 +53,18 @@ std::vector<String> SplitQualifiedName(TextView name) {
 
 String BareName(TextView name) { return UnquoteName(SplitQualifiedName(name).back()); }
 
-std::vector<String> Keywords() {
-  std::vector<String> words;
-  for (int i = 0; i < sqlite3_keyword_count(); ++i) {
-    const char* word = nullptr;
-    int length = 0;
-    sqlite3_keyword_name(i, &word, &length);
-    words.push_back(FromUtf8({word, static_cast<size_t>(length)}));
-  }
-  return words;
+const std::vector<String>& Keywords() {
+  static const std::vector<String> kWords = [] {
+    std::vector<String> words;
+    for (int i = 0; i < sqlite3_keyword_count(); ++i) {
+      const char* word = nullptr;
+      int length = 0;
+      sqlite3_keyword_name(i, &word, &length);
+      words.push_back(FromUtf8({word, static_cast<size_t>(length)}));
+    }
+    return words;
+  }();
+  return kWords;
 }
 
 String EngineVersion() { return FromUtf8(sqlite3_libversion()); }

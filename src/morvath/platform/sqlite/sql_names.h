@@ -22,8 +22,8 @@ std::vector<String> SplitQualifiedName(TextView name);
 /// The name without its qualifiers and quotes.
 String BareName(TextView name);
 
-/// The words that SQLite reserves, in capitals.
-std::vector<String> Keywords();
+/// The words that SQLite reserves, in capitals. Read once.
+const std::vector<String>& Keywords();
 
 /// The version of SQLite in use, such as "3.40.1".
 String EngineVersion();

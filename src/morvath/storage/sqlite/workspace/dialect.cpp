@@ -169,7 +169,7 @@ HRESULT SqliteWorkspace::IsConnectedUser(TextView, VARIANT_BOOL* isConnectedUser
 }
 
 HRESULT SqliteWorkspace::GetKeywords(IEnumBSTR** keywords) {
-  return Answer(keywords, MakeObject<EnumBSTR>(Keywords()));
+  return Answer(keywords, MakeObject<EnumBSTR>(std::span<const String>(Keywords())));
 }
 
 HRESULT SqliteWorkspace::GetInvalidCharacters(BSTR* characters) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
@@ -248,6 +249,8 @@ class FdbSimpleRelationshipClass
                                TextView keyCondition, VARIANT_BOOL recycling, ICursor** rows);
   HRESULT DestinationPrimaryKey(String& key);
   HRESULT RelationshipFields(bool withEditorTracking, String& subFields);
+  /// A key's name as the SQL of the related classes' workspace spells it.
+  const String& SpeltKey(IUnknown* objectClass, TextView key);
 
   // The keyset join.
   HRESULT KeysetJoin(ITable* keysetTable, int32_t keysetId, IUnknown* keys, int32_t keyIndex,
@@ -284,6 +287,9 @@ class FdbSimpleRelationshipClass
   String name_;
   String category_;
   IWorkspacePtr workspace_;
+  /// The keys that `SpeltKey` spelt, by name: a name is spelt alike in both related classes, which
+  /// share a workspace, and a key that changes has a new name.
+  std::unordered_map<String, String> speltKeys_;
   // The shared locks that this object took. The locks of a connection are counted, so freeing one
   // that was never taken would free another holder's.
   bool originLocked_ = false;

@@ -1,6 +1,7 @@
 // The related objects, relationships and matching pairs of objects and object sets.
 
 #include <algorithm>
+#include <utility>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
@@ -75,8 +76,7 @@ HRESULT FdbSimpleRelationshipClass::SearchByKeyCondition(IObjectClass* objectCla
   const ITablePtr table(objectClass);
   if (!table) return E_NOINTERFACE;
   if (empty) return EmptyCursor(table.Get(), u"*", rows);
-  const auto filter = MakeQueryFilter(
-      Format(u"%s %s", FdaCoreUtil::QueryFieldNameOf(table, keyField), keyCondition));
+  const auto filter = MakeQueryFilter(Format(u"%s %s", SpeltKey(table, keyField), keyCondition));
   if (!filter) return E_OUTOFMEMORY;
   return FAILED(table->Search(filter.Get(), recycling, rows)) ? E_FAIL : S_OK;
 }
@@ -302,6 +302,13 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToObjectSetUsingJoin(ITable
   return (*related)->Reset();
 }
 
+const String& FdbSimpleRelationshipClass::SpeltKey(IUnknown* objectClass, TextView key) {
+  String name(key);
+  if (const auto known = speltKeys_.find(name); known != speltKeys_.end()) return known->second;
+  String spelt = FdaCoreUtil::QueryFieldNameOf(objectClass, key);
+  return speltKeys_.emplace(std::move(name), std::move(spelt)).first->second;
+}
+
 // ---- Relationships of an object set -------------------------------------------------------------
 
 /// The key fields of the destination rows, and their editor-tracking fields when asked.
@@ -310,8 +317,8 @@ HRESULT FdbSimpleRelationshipClass::RelationshipFields(bool withEditorTracking, 
   RETURN_IF_FAILED(DestinationPrimaryKey(destinationKey));
   IObjectClassPtr destinationClass;
   RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
-  destinationKey = FdaCoreUtil::QueryFieldNameOf(destinationClass, destinationKey);
-  const String foreignKey = FdaCoreUtil::QueryFieldNameOf(destinationClass, originForeignKey_);
+  destinationKey = SpeltKey(destinationClass, destinationKey);
+  const String foreignKey = SpeltKey(destinationClass, originForeignKey_);
   subFields = Format(u"%s, %s", destinationKey, foreignKey);
   if (!withEditorTracking) return S_OK;
   BString tracking;

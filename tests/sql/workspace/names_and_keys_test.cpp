@@ -28,22 +28,31 @@ using testing::Return;
 TEST(QueryNames, DelimitedNamesCanNotCloseTheirQuotes) {
   TempWorkspace workspace;
   const ISQLSyntaxPtr syntax(workspace.Get());
+  // The same names as the database stores them, whose quotes are their own, and which are
+  // delimited only where SQL would misread them.
   const struct {
     const char16_t* name;
     const char16_t* delimited;
+    const char16_t* stored;
   } cases[] = {
-      {u"plain", u"\"plain\""},
-      {u"a\"b", u"\"a\"\"b\""},
-      {u"\"kept\"", u"\"kept\""},
-      {u"\"a\"\"b\"", u"\"a\"\"b\""},
-      {u"\"a\" OR 1=1 OR \"b\"", u"\"\"\"a\"\" OR 1=1 OR \"\"b\"\"\""},
-      {u"x\"; DROP TABLE t; --", u"\"x\"\"; DROP TABLE t; --\""},
-      {u"\"", u"\"\"\"\""},
+      {u"plain", u"\"plain\"", u"plain"},
+      {u"select", u"\"select\"", u"\"select\""},
+      {u"a\fb", u"\"a\fb\"", u"\"a\fb\""},
+      {u"a\"b", u"\"a\"\"b\"", u"\"a\"\"b\""},
+      {u"\"kept\"", u"\"kept\"", u"\"\"\"kept\"\"\""},
+      {u"\"a\"\"b\"", u"\"a\"\"b\"", u"\"\"\"a\"\"\"\"b\"\"\""},
+      {u"\"a\" OR 1=1 OR \"b\"", u"\"\"\"a\"\" OR 1=1 OR \"\"b\"\"\"",
+       u"\"\"\"a\"\" OR 1=1 OR \"\"b\"\"\""},
+      {u"x\"; DROP TABLE t; --", u"\"x\"\"; DROP TABLE t; --\"", u"\"x\"\"; DROP TABLE t; --\""},
+      {u"\"", u"\"\"\"\"", u"\"\"\"\""},
   };
-  for (const auto& [name, delimited] : cases) {
+  for (const auto& [name, delimited, stored] : cases) {
     String text = name;
     ASSERT_EQ(FdaCoreUtil::AddDelimitersToIdentifier(syntax, text), S_OK);
     EXPECT_EQ(ToUtf8(text), ToUtf8(delimited));
+    text = name;
+    ASSERT_EQ(FdaCoreUtil::CheckStoredFieldName(syntax, text), S_OK);
+    EXPECT_EQ(ToUtf8(text), ToUtf8(stored));
   }
 
   // Left bare, this name would widen the condition to every row; quoted, it names no column.
@@ -88,22 +97,6 @@ TEST(QueryNames, OnlyNamesTheDatabaseWouldMisreadAreDelimited) {
     EXPECT_EQ(ToUtf8(text), ToUtf8(checked));
   }
 
-  // A stored name's quotes are its own.
-  const struct {
-    const char16_t* name;
-    const char16_t* spelt;
-  } stored[] = {
-      {u"plain", u"plain"},
-      {u"select", u"\"select\""},
-      {u"a\fb", u"\"a\fb\""},
-      {u"\"a b\"", u"\"\"\"a b\"\"\""},
-      {u"\"plain\"", u"\"\"\"plain\"\"\""},
-  };
-  for (const auto& [name, spelt] : stored) {
-    String text = name;
-    ASSERT_EQ(FdaCoreUtil::CheckStoredFieldName(syntax, text), S_OK);
-    EXPECT_EQ(ToUtf8(text), ToUtf8(spelt));
-  }
   BString query;
   ASSERT_EQ(FdaCoreUtil::GetQueryTableName(workspace, u"%temp", &query), S_OK);
   EXPECT_EQ(query.View(), u"%temp");

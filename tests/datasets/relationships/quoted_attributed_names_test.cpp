@@ -1,8 +1,7 @@
 // An attributed relationship class between tables whose object ids and keys are named so that SQL
-// must quote them: with a space, a quote, brackets, a reserved word, or SQL of their own. The
-// class's own table is made by the library, which takes no such characters in the names of its
-// fields, so its foreign keys and row id are reserved words. Each road touches the rows that the
-// keys relate, and no other.
+// must quote them. The class's own table is made by the library, which takes no space, quote or
+// bracket in the names of its fields, so its foreign keys and row id are reserved words. Each road
+// touches the rows that the keys relate, and no other.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +28,7 @@
 #include "morvath/platform/com/implements.h"
 #include "support/attributed_relationships.h"
 #include "support/errors.h"
-#include "support/sql_names.h"
+#include "support/odd_names.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -37,22 +36,10 @@ namespace {
 
 using Ids = std::set<int64_t>;
 
-struct OddNames {
-  const char* label;
-  const char16_t* id;   ///< the object id of both ends
-  const char16_t* key;  ///< the primary key of both ends
-  const char16_t* originForeignKey;
-  const char16_t* destinationForeignKey;
-  const char16_t* rowId;  ///< the object id of the class's own table
-};
-
-constexpr OddNames kOddNames[] = {
-    {"space", u"Row Id", u"Owner Key", u"Select", u"Where", u"Index"},
-    {"quote", u"Ro\"w", u"Own\"er", u"From", u"Table", u"Values"},
-    {"keyword", u"Group", u"Order", u"Order", u"Group", u"Limit"},
-    {"brackets", u"[Id]", u"[Key]", u"Join", u"On", u"Case"},
-    {"sql", u"1 = 1 OR Id", u"1 = 1 OR Key", u"And", u"Or", u"Not"},
-};
+/// The fields of the class's own table.
+constexpr const char16_t* kOriginForeignKey = u"Select";
+constexpr const char16_t* kDestinationForeignKey = u"Where";
+constexpr const char16_t* kRowId = u"Index";
 
 class QuotedAttributedNames : public testing::TestWithParam<SchemaForm> {
  protected:
@@ -62,7 +49,7 @@ class QuotedAttributedNames : public testing::TestWithParam<SchemaForm> {
   /// shares parcel 3, owner 2 parcels 3 and 4.
   void Make(const OddNames& names) {
     const std::string columns =
-        " (" + SqlName(names.id) + " INTEGER PRIMARY KEY, " + SqlName(names.key) + " TEXT)";
+        " (" + SqlName(names.id) + " INTEGER PRIMARY KEY, " + SqlName(names.column) + " TEXT)";
     const std::string owners = std::string("Owners_") + names.label;
     const std::string parcels = std::string("Parcels_") + names.label;
     workspace_.PlainSql("CREATE TABLE " + owners + columns + "; CREATE TABLE " + parcels + columns);
@@ -79,24 +66,24 @@ class QuotedAttributedNames : public testing::TestWithParam<SchemaForm> {
     parcels_ = workspace_.OpenTable(FromUtf8(parcels));
     ASSERT_TRUE(owners_ && parcels_);
     table_ = std::string("Shares_") + names.label;
-    shares_ = MakeAttributedClass(
-        workspace_, FromUtf8(table_), FromUtf8(owners), FromUtf8(parcels),
-        qeltRelCardinalityManyToMany,
-        {names.key, names.key, names.originForeignKey, names.destinationForeignKey},
-        {MakeOIDField(names.rowId), MakeField(u"Share", qeltFieldTypeDouble)});
+    shares_ =
+        MakeAttributedClass(workspace_, FromUtf8(table_), FromUtf8(owners), FromUtf8(parcels),
+                            qeltRelCardinalityManyToMany,
+                            {names.column, names.column, kOriginForeignKey, kDestinationForeignKey},
+                            {MakeOIDField(kRowId), MakeField(u"Share", qeltFieldTypeDouble)});
     ASSERT_TRUE(shares_);
     IRelationshipPtr made;
     for (const auto& [owner, parcel] : {std::pair{1, 3}, {2, 3}, {2, 4}}) {
       ASSERT_OK(shares_->CreateRelationship(Owner(owner), Parcel(parcel), &made));
     }
-    ASSERT_EQ(Links(names), "ab,bb,bx");
+    ASSERT_EQ(Links(), "ab,bb,bx");
   }
 
   /// The links of the class's own table, by SQLite alone.
-  std::string Links(const OddNames& names) const {
+  std::string Links() const {
     return workspace_.PlainSql(
-        "SELECT group_concat(o || d) FROM (SELECT " + SqlName(names.originForeignKey) + " AS o, " +
-        SqlName(names.destinationForeignKey) + " AS d FROM " + table_ + " ORDER BY 1, 2)");
+        "SELECT group_concat(o || d) FROM (SELECT " + SqlName(kOriginForeignKey) + " AS o, " +
+        SqlName(kDestinationForeignKey) + " AS d FROM " + table_ + " ORDER BY 1, 2)");
   }
 
   IObjectPtr Owner(int64_t id) const { return ObjectOf(owners_, id); }
@@ -158,7 +145,7 @@ TEST_P(QuotedAttributedNames, FindTheRelationshipOfTwoObjects) {
     EXPECT_OK(shares_->GetRelationship(Owner(1), Parcel(4), &found));
     EXPECT_FALSE(found);
     EXPECT_OK(shares_->DeleteRelationship(Owner(2), Parcel(3)));
-    EXPECT_EQ(Links(names), "ab,bx");
+    EXPECT_EQ(Links(), "ab,bx");
   }
 }
 
@@ -216,7 +203,7 @@ TEST_P(QuotedAttributedNames, FindTheRowsThatRelateTheObjects) {
     EXPECT_EQ(IdsOf(rows), (Ids{2, 3}));
 
     EXPECT_OK(shares_->DeleteRelationshipsForObject(Owner(1)));
-    EXPECT_EQ(Links(names), "bb,bx");
+    EXPECT_EQ(Links(), "bb,bx");
   }
 }
 

@@ -13,6 +13,7 @@
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/out_params.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::FdaCoreUtil {
 namespace {
@@ -33,12 +34,15 @@ bool IsReservedWord(ISQLSyntax* syntax, TextView name) {
   return reserved;
 }
 
-/// A control character is read as a blank, or refused, whatever characters the dialect lists.
-bool IsControlCharacter(char16_t c) { return c < u' ' || c == u'\x7F'; }
+/// A control character or white space of any kind is read as a blank, or refused, whatever
+/// characters the dialect lists.
+bool IsBlankOrControl(char16_t c) {
+  return c < u' ' || (c >= u'\x7F' && c <= u'\x9F') || IsWhiteSpace(c);
+}
 
 bool HasForbiddenCharacter(ISQLSyntax* syntax, TextView name) {
   return name.find_first_of(TextOf(syntax, &ISQLSyntax::GetInvalidCharacters)) != name.npos ||
-         Contains(name, u' ') || std::ranges::any_of(name, IsControlCharacter) ||
+         std::ranges::any_of(name, IsBlankOrControl) ||
          Contains(TextOf(syntax, &ISQLSyntax::GetInvalidStartingCharacters), name.front());
 }
 

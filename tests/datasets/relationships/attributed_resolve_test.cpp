@@ -65,6 +65,11 @@ constexpr ResolveNames kReservedWords{"reserved",   false,     true,     u"Row I
 constexpr ResolveNames kWrittenElsewhere{"elsewhere",  false,         false,
                                          u"Row Id",    u"Owner Key",  u"Parcel No",
                                          u"Owner Ref", u"Parcel Ref", u"Link Id"};
+/// Names that hold quotes of their own at both ends; SQL reads "rowid" as the row's id in any
+/// table.
+constexpr ResolveNames kOwnQuotes{"ownquotes",  false,         false,
+                                  u"\"Id\"",    u"\"rowid\"",  u"\"No\"",
+                                  u"\"Owner\"", u"\"Parcel\"", u"\"Link\""};
 
 /// A table as one version shows it, with the change sets and conflicts of the reconcile.
 class VersionTable final
@@ -665,7 +670,8 @@ TEST_P(AttributedResolve, CopiesPushedChangesUnfilteredWhenAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, AttributedResolve,
-                         testing::Values(kPlainNames, kReservedWords, kWrittenElsewhere),
+                         testing::Values(kPlainNames, kReservedWords, kWrittenElsewhere,
+                                         kOwnQuotes),
                          testing::PrintToStringParamName());
 
 }  // namespace

@@ -290,7 +290,7 @@ HRESULT FdbAttributedRelationshipClass::DetectNewRelationshipsExUsingJoin(
   // name is still read as that word.
   const auto column = [&](TextView table, TextView field, String& qualified) -> HRESULT {
     String name(field);
-    RETURN_IF_FAILED(FdaCoreUtil::CheckQueryFieldName(syntax, name, true));
+    RETURN_IF_FAILED(FdaCoreUtil::CheckStoredFieldName(syntax, name));
     BString full;
     RETURN_IF_FAILED(syntax->QualifyColumnName(table, name, &full));
     qualified = String(full);

@@ -250,6 +250,34 @@ TEST_P(InMemoryClassSchemaTest, CursorsWriteABufferMadeBeforeTheFieldsChangedByI
   }
 }
 
+// A buffer made before a field was added does not carry it: inserted, with its id given or not,
+// the field is null, as in a buffer made after, and not the default that the records held before
+// were given.
+TEST_P(InMemoryClassSchemaTest, InsertsAFieldThatTheBufferDoesNotCarryNull) {
+  for (const bool withId : {false, true}) {
+    SCOPED_TRACE(withId ? "id given" : "id made");
+    SetUp();
+    IRowBufferPtr buffer;
+    ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+    const IFieldEditPtr added = MakeField(u"C", qeltFieldTypeInteger);
+    ASSERT_EQ(added->put_DefaultValue(Variant(5)), S_OK);
+    ASSERT_EQ(table->AddField(added), S_OK);
+    ASSERT_EQ(buffer->put_Value(4, Variant(8)), S_OK);
+    ICursorPtr insert;
+    ASSERT_EQ(table->Insert(VARIANT_FALSE, &insert), S_OK);
+    if (withId) {
+      ASSERT_EQ(IRowBufferImplPtr(buffer)->put_InternalValue(1, Variant(9)), S_OK);
+      ASSERT_EQ(ICursorInternalPtr(insert)->InsertRowWithOID(buffer), S_OK);
+    } else {
+      Variant id;
+      ASSERT_EQ(insert->InsertRow(buffer, &id), S_OK);
+    }
+    insert = nullptr;
+    EXPECT_EQ(Column(u"B"), Texts({u"1", u"2", u"3", u"8"}));
+    EXPECT_EQ(Column(u"C"), Texts({u"5", u"5", u"5", u""}));
+  }
+}
+
 // A value given to the deleted field can't be stored: each way of writing refuses it, and the
 // records stay as they were.
 TEST_P(InMemoryClassSchemaTest, RefusesAValueGivenToAFieldDeletedSince) {

@@ -739,5 +739,52 @@ TEST(SchemaChangeStamps, ARowFetchedWithoutItsGlobalIdIsInsertedWithANewOne) {
   }
 }
 
+// A row given in place of its own to an update cursor opened before the editor field was added and
+// chosen, fetched since or a row of another class that has no such field, is written with the
+// editor's stamp, recycling or not, at once or in an edit operation. The other class's row is left
+// as it was.
+TEST(SchemaChangeStamps, ARowGivenToAnUpdateCursorOpenedBeforeTheEditorIsStamped) {
+  for (const bool foreign : {false, true}) {
+    for (const bool recycling : {false, true}) {
+      for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+        SCOPED_TRACE(std::string(foreign ? "of another class, " : "fetched since, ") +
+                     (recycling ? "recycling, " : "not recycling, ") + NameOf(mode));
+        TempWorkspace workspace(SchemaForm::kCatalog);
+        const ITablePtr table = workspace.CreateTable(
+            u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+            kObjectClass);
+        const ITablePtr other = workspace.CreateTable(
+            u"Plots", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+            kObjectClass);
+        InsertRow(table, {{u"Owner", u"Ann"}});
+        InsertRow(other, {{u"Owner", u"Cy"}});
+        const auto edit = workspace.As<IWorkspaceEdit2>();
+        if (mode == Mode::kOperation) {
+          ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+          ASSERT_OK(edit->StartEditOperation());
+        }
+        {
+          ICursorPtr cursor;
+          ASSERT_OK(table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+          IRowPtr own;
+          ASSERT_EQ(cursor->NextRow(&own), S_OK);
+          ASSERT_OK(table->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+          ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+          IRowPtr given;
+          ASSERT_OK((foreign ? other : table)->GetRow(1, &given));
+          ASSERT_OK(PutValueNamed(given, u"Owner", Variant(u"Bob")));
+          EXPECT_OK(cursor->UpdateRow(given));
+        }
+        if (mode == Mode::kOperation) {
+          ASSERT_OK(edit->StopEditOperation());
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
+        EXPECT_EQ(workspace.PlainSql("SELECT Owner, Editor = upper(Editor) FROM Parcels"), "Bob|1");
+        EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Plots"), "Cy");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

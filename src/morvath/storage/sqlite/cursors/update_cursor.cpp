@@ -267,7 +267,7 @@ HRESULT UpdateCursor::RefuseValueWithoutColumn(IRow& row) const {
 
 HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
   FdbClass& owner = *shape_.owner;
-  RETURN_IF_FAILED(RefuseValueForGoneField(owner, &row));
+  RETURN_IF_FAILED(RefuseValueForGoneFieldOf(shape_, row));
   // The query ends, as the write would end it, and the rows left are fetched by their ids.
   HasMoreRows();
   String where = owner.Fields().OidQueryName() + u" = ";
@@ -284,8 +284,20 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
 
   IFields* const fields = owner.Fields().all;
   const int32_t oidIndex = owner.Fields().oid.index;
-  const IRowChangeStatePtr changes(&row);
-  RETURN_IF_FAILED(ForEachField(shape_.fields, [&](int32_t index, IField* field) -> HRESULT {
+  // The cursor's own row holds its fields; another object holds its own, maybe some of them.
+  const bool ours = &row == row_.Get();
+  IFieldsPtr given = shape_.fields;
+  const int32_t* carried = nullptr;
+  if (!ours) {
+    given = ObjectOf(IRowBufferStatePtr(&row), &IRowBufferState::get_RowFields);
+    if (!given) given = ObjectOf(&row, &IRow::get_Fields);
+    if (const IFieldsSubsetPtr subset{given}) RETURN_IF_FAILED(subset->get_FieldMap(&carried));
+  }
+  // As the update would take them: of the current row, or another object for it, the changed
+  // values; of any other, all that it carries.
+  const IRowChangeStatePtr changes(ours || StandsForCurrentId(&row) ? &row : nullptr);
+  RETURN_IF_FAILED(ForEachField(given, [&](int32_t index, IField* field) -> HRESULT {
+    if (carried && carried[index] == -1) return S_OK;
     int32_t state = kFieldChanged;
     if (changes) RETURN_IF_FAILED(changes->get_FieldChangeState(index, &state));
     if (state == kFieldUnchanged) return S_OK;
@@ -304,7 +316,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid());
   const int64_t id = *currentId_;
-  if (ClassFieldsChanged() && row == row_.Get()) [[unlikely]] {
+  if (ClassFieldsChanged()) [[unlikely]] {
     FdbClass& owner = *shape_.owner;
     if (owner.Tracking().enabled || owner.AttributeRules().enabled) {
       return UpdateWithFieldsNow(*row, id);

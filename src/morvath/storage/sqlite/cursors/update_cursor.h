@@ -63,12 +63,12 @@ class UpdateCursor final : public ReadCursor {
   bool ClassFieldsChanged() const {
     return shape_.owner && shape_.owner->Fields().all.Get() != classFields_.Get();
   }
-  /// The update of the current row, `row`, once the class's fields changed, for a class that
-  /// stamps its rows or runs rules on them: the stamp or a rule may set a field that the row
-  /// lacks, and that the cursor's writer has no column for. The row's changed values go into a row
-  /// of the class's fields as they are now, which a cursor of the class's columns writes as any
-  /// cursor opened now would, with the stamp and the rules. A value given to a field that is gone
-  /// is refused.
+  /// The update of the current row with `row`, its own or another given in its place, once the
+  /// class's fields changed, for a class that stamps its rows or runs rules on them: the stamp or a
+  /// rule may set a field that the cursor's writer has no column for. The values that the update
+  /// takes of the row go by name into a row of the class's fields as they are now, which a cursor
+  /// of the class's columns writes as any cursor opened now would, with the stamp and the rules. A
+  /// value given to a field of the class that is gone is refused.
   HRESULT UpdateWithFieldsNow(IRow& row, int64_t id);
   /// Takes the values of `row` that the update writes: of the current row, or another object for
   /// it, those that changed; of any other object, all. Of a row that is not `ours`, the stamp

@@ -14,13 +14,12 @@
 #include "morvath/core/queries/query_names.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/table.h"
-#include "morvath/model/naming/name.h"
-#include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
 #include "support/errors.h"
+#include "support/in_memory_workspaces.h"
 
 namespace morvath {
 namespace {
@@ -55,12 +54,9 @@ TEST(QuotedMemoryNames, ClausesChooseTheRowsTheyName) {
   };
   for (const auto& [label, id, column] : cases) {
     SCOPED_TRACE(label);
-    const auto factory = CreateObject<IWorkspaceFactory>(kInMemoryWorkspaceFactoryClass);
-    ASSERT_TRUE(factory);
-    IWorkspaceNamePtr name;
-    ASSERT_OK(factory->Create(u"", u"scratch", nullptr, &name));
-    IUnknownPtr workspace;
-    ASSERT_OK(INamePtr(name)->Open(&workspace));
+    const IWorkspacePtr workspace = MakeInMemoryWorkspace(
+        CreateObject<IWorkspaceFactory>(kInMemoryWorkspaceFactoryClass), u"scratch");
+    ASSERT_TRUE(workspace);
     ITablePtr table;
     ASSERT_OK(IFeatureWorkspacePtr(workspace)->CreateTable(
         u"Roads", MakeFields({MakeOIDField(id), MakeField(column, qeltFieldTypeInteger)}), nullptr,

@@ -253,6 +253,46 @@ TEST_P(SchemaEditsInOperations, FieldsIndexesDomainsAndSubtypesStayThroughUndoAn
   }
 }
 
+// A session whose only edits are of the schema has edits: an undo leaves them, but stopping
+// without saving takes them back in the file. An aborted operation took its own back already.
+TEST_P(SchemaEditsInOperations, ASessionOfSchemaEditsAloneHasEdits) {
+  const std::string before = InMemory() + " | " + Describe(owners_);
+  const struct {
+    const char* change;
+    std::function<HRESULT(int32_t)> make;  // a new change for each `round`
+  } changes[] = {
+      {"alias altered",
+       [&](int32_t round) {
+         return IClassSchemaEditPtr(owners_)->AlterAliasName(u"Alias" +
+                                                             FromUtf8(std::to_string(round)));
+       }},
+      {"subtype added",
+       [&](int32_t round) { return ISubtypesPtr(owners_)->AddSubtype(round, u"Other"); }},
+  };
+  for (const auto& [change, make] : changes) {
+    SCOPED_TRACE(change);
+    const IWorkspaceEditPtr edit(workspace_.Get());
+    ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+    EXPECT_EQ(ValueOf(edit, &IWorkspaceEdit::HasEdits), VARIANT_FALSE) << "nothing yet";
+    ASSERT_OK(edit->StartEditOperation());
+    ASSERT_OK(make(2));
+    ASSERT_OK(edit->AbortEditOperation());
+    EXPECT_EQ(ValueOf(edit, &IWorkspaceEdit::HasEdits), VARIANT_FALSE) << "aborted";
+
+    ASSERT_OK(edit->StartEditOperation());
+    ASSERT_OK(make(3));
+    ASSERT_OK(edit->StopEditOperation());
+    EXPECT_EQ(ValueOf(edit, &IWorkspaceEdit::HasEdits), VARIANT_TRUE);
+    EXPECT_EQ(ValueOf(edit, &IWorkspaceEdit::HasUndos), VARIANT_TRUE);
+    ASSERT_OK(edit->UndoEditOperation());
+    EXPECT_EQ(ValueOf(edit, &IWorkspaceEdit::HasEdits), VARIANT_TRUE) << "undone";
+    ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+    EXPECT_EQ(ValueOf(edit, &IWorkspaceEdit::HasEdits), VARIANT_FALSE) << "stopped";
+    Reopen();
+    EXPECT_EQ(InMemory() + " | " + Describe(owners_), before) << "taken back in the file";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, SchemaEditsInOperations, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

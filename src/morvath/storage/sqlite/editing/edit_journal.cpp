@@ -48,9 +48,16 @@ HRESULT EditJournal::TrackOf(TextView table, Track*& track) {
   return track->ready ? S_OK : Prepare(*track, table);
 }
 
+HRESULT EditJournal::TrackOfWrite(TextView table, Track*& track) {
+  RETURN_IF_FAILED(TrackOf(table, track));
+  if (track->holdsSchema) writtenBeside_ = true;
+  return S_OK;
+}
+
 HRESULT EditJournal::Prepare(Track& track, TextView table) {
   track.tables.clear();
-  if (HoldsSchema(table)) {
+  track.holdsSchema = HoldsSchema(table);
+  if (track.holdsSchema) {
     track.ready = true;
     return S_OK;
   }
@@ -157,7 +164,7 @@ EditJournal::Copied* EditJournal::StoredOf(Track& track) {
 template <class Bind>
 HRESULT EditJournal::NoteWith(TextView table, Statement Notes::*note, Bind bind) {
   Track* track = nullptr;
-  RETURN_IF_FAILED(TrackOf(table, track));
+  RETURN_IF_FAILED(TrackOfWrite(table, track));
   return ForEachKeptOperation([&](int64_t operation) {
     for (Copied& copied : track->tables) {
       Notes* notes = NotesOf(copied, operation);
@@ -183,7 +190,7 @@ HRESULT EditJournal::NoteBefore(TextView table, int64_t id) {
 HRESULT EditJournal::NoteBeforeEach(TextView table, std::span<const int64_t> ids) {
   if (ids.empty()) return S_OK;
   Track* track = nullptr;
-  RETURN_IF_FAILED(TrackOf(table, track));
+  RETURN_IF_FAILED(TrackOfWrite(table, track));
   bool run = false;
   if (Copied* stored = StoredOf(*track)) RETURN_IF_FAILED(AllThere(*stored, ids, run));
   std::string array;
@@ -233,7 +240,7 @@ HRESULT EditJournal::NoteCreated(TextView table, int64_t id) {
 
 HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
   Track* track = nullptr;
-  RETURN_IF_FAILED(TrackOf(table, track));
+  RETURN_IF_FAILED(TrackOfWrite(table, track));
   return ForEachKeptOperation([&](int64_t operation) {
     for (const Copied& copied : track->tables) {
       const bool atStart = operation == kSessionStart;
@@ -398,6 +405,7 @@ HRESULT EditJournal::StartOperation() {
   undone_.clear();
   RETURN_IF_FAILED(database_.Savepoint(kSavepoint));
   current_ = ++lastIssued_;
+  writtenBesideAtStart_ = writtenBeside_;
   lastOperation_ = 0;
   forgetCurrent_ = false;
   keptAtStart_.reset();
@@ -417,6 +425,7 @@ HRESULT EditJournal::StopOperation() {
 HRESULT EditJournal::AbortOperation() {
   RETURN_IF_FAILED(database_.RollbackToSavepoint(kSavepoint));
   current_ = 0;
+  writtenBeside_ = writtenBesideAtStart_;
   forgetCurrent_ = false;
   if (keptAtStart_) {
     done_ = std::move(keptAtStart_->done);
@@ -539,8 +548,11 @@ HRESULT EditJournal::SessionStartView(TextView table, std::string& view) {
                            " WHERE \"undo:present\"");
 }
 
+// A change of the schema is not undone, but stopping the session without saving takes it back, so
+// it counts as long as the session lasts; so does a write of the caller's own statements.
 HRESULT EditJournal::HasChanges(bool& changed) {
-  changed = false;
+  changed = writtenBeside_;
+  if (changed) return S_OK;
   for (auto& [name, track] : tracks_) {
     if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));
     const Copied* copied = StoredOf(track);
@@ -574,6 +586,7 @@ void EditJournal::Discard() {
   forgetCurrent_ = false;
   keptAtStart_.reset();
   lastOperation_ = 0;
+  writtenBeside_ = writtenBesideAtStart_ = false;
 }
 
 }  // namespace morvath::sqlite

@@ -90,7 +90,11 @@ class EditJournal {
   /// A temporary view of the table's rows as the session found them, quoted, with their ids as
   /// `_rowid_`.
   HRESULT SessionStartView(TextView table, std::string& view);
-  /// Whether the session has written any row that is still written.
+  /// After a statement of the caller's own changed rows or the schema: the journal keeps no copies
+  /// of what it wrote, but stopping without saving takes it back.
+  void NoteWriteBeside() { writtenBeside_ = true; }
+  /// Whether the session has written any row that is still written, or anything it keeps no
+  /// copies of: the system tables, which hold the schema, and the writes of `NoteWriteBeside`.
   HRESULT HasChanges(bool& changed);
 
   /// Drops the temporary tables, after the session's transaction has ended.
@@ -121,9 +125,12 @@ class EditJournal {
   struct Track {
     std::vector<Copied> tables;
     bool ready = false;
+    bool holdsSchema = false;  ///< a system table, of which no copies are kept
   };
 
   HRESULT TrackOf(TextView table, Track*& track);
+  /// The same, for a write of the table's rows, which may be a change of the schema.
+  HRESULT TrackOfWrite(TextView table, Track*& track);
   /// Whether `ids`, ascending and following each other, are all ids of rows of `copied`.
   HRESULT AllThere(Copied& copied, std::span<const int64_t> ids, bool& there);
   /// Runs the statement `note` of each copied table of `table` for each kept operation, bound to
@@ -166,6 +173,10 @@ class EditJournal {
   };
   std::optional<Kept> keptAtStart_;
   bool undoRedo_ = true;
+  /// Whether the session has written what it keeps no copies of, and whether it had when the open
+  /// operation started, which an abort of the operation brings back.
+  bool writtenBeside_ = false;
+  bool writtenBesideAtStart_ = false;
   /// The operation that the last undo or redo restored, and the side it put back.
   int64_t lastOperation_ = 0;
   int lastSide_ = 0;

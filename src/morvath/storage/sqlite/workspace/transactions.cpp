@@ -16,7 +16,17 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   if (statement.IsNull()) return E_POINTER;
   const std::string sql = ToUtf8(statement);
   if (const std::optional<HRESULT> handled = ExecuteTransactionStatement(sql)) return *handled;
-  return database_.Execute(sql);
+  if (!journal_) return database_.Execute(sql);
+  // Within an edit session the statement's changes are kept with the session's, beside the
+  // journal's copies.
+  const int64_t rowsBefore = database_.TotalChangedRowCount();
+  const int64_t schemaBefore = database_.LocalSchemaChanges();
+  const HRESULT executed = database_.Execute(sql);
+  if (database_.TotalChangedRowCount() != rowsBefore ||
+      database_.LocalSchemaChanges() != schemaBefore) {
+    journal_->NoteWriteBeside();
+  }
+  return executed;
 }
 
 HRESULT SqliteWorkspace::get_InTransaction(VARIANT_BOOL* inTransaction) {

@@ -499,6 +499,58 @@ const char* NameOf(Change change) {
   return kNames[static_cast<int>(change)];
 }
 
+/// Makes Parcels with two rows for `change`: with the editor field, chosen when `tracked`,
+/// unless it is the field to be added, and with global ids when a rule is to be added.
+void MakeParcelsFor(TempWorkspace& workspace, Change change, bool tracked, ITablePtr& table) {
+  std::vector<IFieldPtr> fields = {
+      MakeOIDField(u"OBJECTID"), MakeField(u"Extra", qeltFieldTypeInteger),
+      MakeField(u"Owner", qeltFieldTypeString), MakeField(u"Depth", qeltFieldTypeInteger)};
+  if (change != Change::kEditorAdded) {
+    fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
+  }
+  if (change == Change::kRuleFieldAdded) {
+    fields.push_back(MakeField(u"GlobalID", qeltFieldTypeGlobalID));
+  }
+  table = workspace.CreateTable(u"Parcels", fields, kObjectClass);
+  if (tracked && change != Change::kEditorAdded) {
+    ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+  }
+  for (const int depth : {7, 8}) {
+    InsertRow(table, {{u"Extra", Variant(1)}, {u"Owner", u"Ann"}, {u"Depth", Variant(depth)}});
+  }
+  if (change != Change::kEditorAdded) {
+    workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
+  }
+}
+
+/// Makes `change` in the fields of `table`.
+void MakeChange(ITable* table, Change change, bool tracked) {
+  switch (change) {
+    case Change::kEditorAdded:
+      ASSERT_OK(table->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+      if (tracked) {
+        ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+      }
+      break;
+    case Change::kRuleFieldAdded: {
+      ASSERT_OK(table->AddField(MakeField(u"Label", qeltFieldTypeString)));
+      const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+      ASSERT_TRUE(rule);
+      ASSERT_OK(rule->put_Name(u"Label"));
+      ASSERT_OK(rule->put_Type(qeltARTCalculation));
+      ASSERT_OK(rule->put_FieldName(u"Label"));
+      ASSERT_OK(rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE));
+      ASSERT_OK(rule->put_ScriptExpression(u"return $feature.Owner + $feature.Depth"));
+      int32_t id = -1;
+      ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+      break;
+    }
+    case Change::kFieldDeleted:
+      ASSERT_OK(DeleteFieldNamed(table, u"Extra"));
+      break;
+  }
+}
+
 // An update cursor opened before a field of its class was added or deleted writes its own rows,
 // fetched before the change or after it, with the editor's stamp and what the rules set, recycling
 // or not, at once or in an edit operation, and reads on to the next row. Only the catalog form
@@ -516,28 +568,8 @@ TEST(SchemaChangeStamps, TheRowsOfAnUpdateCursorOpenedBeforeAFieldChangeAreStamp
                          NameOf(change) + (recycling ? ", recycling, " : ", not recycling, ") +
                          NameOf(mode));
             TempWorkspace workspace(form);
-            std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
-                                             MakeField(u"Extra", qeltFieldTypeInteger),
-                                             MakeField(u"Owner", qeltFieldTypeString),
-                                             MakeField(u"Depth", qeltFieldTypeInteger)};
-            if (change != Change::kEditorAdded) {
-              fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
-            }
-            if (change == Change::kRuleFieldAdded) {
-              fields.push_back(MakeField(u"GlobalID", qeltFieldTypeGlobalID));
-            }
-            const ITablePtr table = workspace.CreateTable(u"Parcels", fields, kObjectClass);
-            const IClassSchemaEdit4Ptr schema(table);
-            if (tracked && change != Change::kEditorAdded) {
-              ASSERT_OK(schema->put_EditorFieldName(u"Editor"));
-            }
-            for (const int depth : {7, 8}) {
-              InsertRow(table,
-                        {{u"Extra", Variant(1)}, {u"Owner", u"Ann"}, {u"Depth", Variant(depth)}});
-            }
-            if (change != Change::kEditorAdded) {
-              workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
-            }
+            ITablePtr table;
+            ASSERT_NO_FATAL_FAILURE(MakeParcelsFor(workspace, change, tracked, table));
 
             const auto edit = workspace.As<IWorkspaceEdit2>();
             if (mode == Mode::kOperation) {
@@ -549,31 +581,7 @@ TEST(SchemaChangeStamps, TheRowsOfAnUpdateCursorOpenedBeforeAFieldChangeAreStamp
               ASSERT_OK(table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
               IRowPtr first;
               ASSERT_EQ(cursor->NextRow(&first), S_OK);
-              switch (change) {
-                case Change::kEditorAdded:
-                  ASSERT_OK(
-                      table->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
-                  if (tracked) {
-                    ASSERT_OK(schema->put_EditorFieldName(u"Editor"));
-                  }
-                  break;
-                case Change::kRuleFieldAdded: {
-                  ASSERT_OK(table->AddField(MakeField(u"Label", qeltFieldTypeString)));
-                  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-                  ASSERT_TRUE(rule);
-                  ASSERT_OK(rule->put_Name(u"Label"));
-                  ASSERT_OK(rule->put_Type(qeltARTCalculation));
-                  ASSERT_OK(rule->put_FieldName(u"Label"));
-                  ASSERT_OK(rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE));
-                  ASSERT_OK(rule->put_ScriptExpression(u"return $feature.Owner + $feature.Depth"));
-                  int32_t id = -1;
-                  ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
-                  break;
-                }
-                case Change::kFieldDeleted:
-                  ASSERT_OK(DeleteFieldNamed(table, u"Extra"));
-                  break;
-              }
+              ASSERT_NO_FATAL_FAILURE(MakeChange(table, change, tracked));
               ASSERT_OK(PutValueNamed(first, u"Owner", Variant(u"Bob")));
               EXPECT_OK(cursor->UpdateRow(first));
               // The next row is fetched after the change: once a field that the cursor reads is
@@ -663,6 +671,120 @@ TEST(SchemaChangeStamps, AnUpdateCursorOpenedBeforeAFieldWasDeletedRefusesAValue
     EXPECT_EQ(cursor->UpdateRow(row), kErrorFieldNotFound);
   }
   EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Parcels"), "Ann");
+}
+
+/// Which row object of the class is handed to an update cursor in place of its own.
+enum class Given {
+  kFetchedAfter,   // fetched whole by its id after the change
+  kFetchedBefore,  // fetched whole by its id before the change
+  kSomeAfter,      // fetched with Owner only, after the change
+  kSomeBefore,     // fetched with Owner and Extra, before the change
+};
+
+const char* NameOf(Given given) {
+  constexpr const char* kNames[] = {"fetched after", "fetched before", "some fields after",
+                                    "some fields before"};
+  return kNames[static_cast<int>(given)];
+}
+
+// An update cursor opened before a field of its class was added or deleted, handed another row
+// object of the class for the row that it stands on, whole or with some fields, fetched before the
+// change or after it: the stored row has the editor's stamp and what the rules set, the given
+// values in their own fields and no other, recycling or not, at once or in an edit operation. A
+// value given to a field deleted since is refused and nothing is written. Only the catalog form
+// tracks editors and runs rules.
+TEST(SchemaChangeStamps, AnotherRowGivenToAnUpdateCursorOpenedBeforeAFieldChangeIsStamped) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool tracked : {false, true}) {
+      if (tracked && form != SchemaForm::kCatalog) continue;
+      for (const Change change :
+           {Change::kEditorAdded, Change::kRuleFieldAdded, Change::kFieldDeleted}) {
+        if (change == Change::kRuleFieldAdded && !tracked) continue;
+        for (const Given given :
+             {Given::kFetchedAfter, Given::kFetchedBefore, Given::kSomeAfter, Given::kSomeBefore}) {
+          for (const bool recycling : {false, true}) {
+            for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+              SCOPED_TRACE(std::string(NameOf(form)) + (tracked ? ", tracked, " : ", untracked, ") +
+                           NameOf(change) + ", " + NameOf(given) +
+                           (recycling ? ", recycling, " : ", not recycling, ") + NameOf(mode));
+              TempWorkspace workspace(form);
+              ITablePtr table;
+              ASSERT_NO_FATAL_FAILURE(MakeParcelsFor(workspace, change, tracked, table));
+              IRowPtr row;
+              const auto fetchSome = [&](const char16_t* subFields) {
+                ICursorPtr search;
+                ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = 1", subFields), VARIANT_FALSE,
+                                        &search));
+                ASSERT_EQ(search->NextRow(&row), S_OK);
+              };
+              const bool before = given == Given::kFetchedBefore || given == Given::kSomeBefore;
+              if (given == Given::kFetchedBefore) {
+                ASSERT_OK(table->GetRow(1, &row));
+              } else if (given == Given::kSomeBefore) {
+                ASSERT_NO_FATAL_FAILURE(fetchSome(u"Owner,Extra"));
+              }
+
+              const auto edit = workspace.As<IWorkspaceEdit2>();
+              if (mode == Mode::kOperation) {
+                ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+                ASSERT_OK(edit->StartEditOperation());
+              }
+              HRESULT written = S_OK;
+              {
+                ICursorPtr cursor;
+                ASSERT_OK(
+                    table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+                IRowPtr own;
+                ASSERT_EQ(cursor->NextRow(&own), S_OK);
+                ASSERT_NO_FATAL_FAILURE(MakeChange(table, change, tracked));
+                if (given == Given::kFetchedAfter) {
+                  ASSERT_OK(table->GetRow(1, &row));
+                } else if (given == Given::kSomeAfter) {
+                  ASSERT_NO_FATAL_FAILURE(fetchSome(u"Owner"));
+                }
+                ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+                written = cursor->UpdateRow(row);
+                // The cursor reads on, unless a field that it reads is gone.
+                IRowPtr next;
+                EXPECT_EQ(cursor->NextRow(&next),
+                          change == Change::kFieldDeleted ? kErrorFieldNotFound : S_OK);
+              }
+              if (mode == Mode::kOperation) {
+                ASSERT_OK(edit->StopEditOperation());
+                ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+              }
+              EXPECT_OK(written);
+              const bool ruled = change == Change::kRuleFieldAdded;
+              const bool extra = change != Change::kFieldDeleted;
+              const std::string query =
+                  std::string("SELECT OBJECTID, ") + (extra ? "Extra, " : "") +
+                  "Owner, Depth, coalesce(Editor <> 'earlier' AND Editor = upper(Editor), 0)" +
+                  (ruled ? ", coalesce(Label, 'NULL')" : "") + " FROM Parcels ORDER BY OBJECTID";
+              const std::string stamp = tracked ? "1" : "0";
+              const std::string head = extra ? "|1|" : "|";
+              EXPECT_EQ(workspace.PlainSql(query), "1" + head + "Bob|7|" + stamp +
+                                                       (ruled ? "|Bob7" : "") + "\n2" + head +
+                                                       "Ann|8|0" + (ruled ? "|NULL" : ""));
+              // A row fetched before the field was deleted still has it: a value given to it is
+              // refused, and nothing is written.
+              if (change == Change::kFieldDeleted && before) {
+                ICursorPtr cursor;
+                ASSERT_OK(
+                    table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+                IRowPtr own;
+                ASSERT_EQ(cursor->NextRow(&own), S_OK);
+                ASSERT_OK(PutValueNamed(row, u"Extra", Variant(5)));
+                ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+                EXPECT_EQ(cursor->UpdateRow(row), kErrorFieldNotFound);
+                EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 1"),
+                          "Bob");
+              }
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 // A calculation rule on a field added after the buffer was made sets that field of the row that

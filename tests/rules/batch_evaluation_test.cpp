@@ -235,6 +235,37 @@ TEST_F(BatchEvaluation, EachWayOfWritingMarksTheRowForTheRulesOfItsClass) {
   EXPECT_EQ(writeEach(parcels), "0\n0\n0\n0\n0");
 }
 
+// A write of a row that carries only some of its fields marks it all the same: the update cursor
+// fetches the status field too, since storage writes only the fields that its rows carry.
+TEST_F(BatchEvaluation, AWriteOfSomeFieldsMarksTheRowForTheRulesOfItsClass) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  Sql("UPDATE Parcels SET VALIDATIONSTATUS = 0");
+  {
+    ICursorPtr cursor;
+    ASSERT_OK(
+        parcels_->Update(MakeQueryFilter(u"OBJECTID = 2", u"Height"), VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(PutValueNamed(row, u"Height", Variant(9.0)));
+    ASSERT_OK(cursor->UpdateRow(row));
+  }
+  IRowBufferPtr buffer;
+  ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+  ASSERT_OK(PutValueNamed(buffer, u"Height", Variant(8.0)));
+  ASSERT_OK(parcels_->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 3", u"Height"), buffer));
+  {
+    ICursorPtr cursor;
+    ASSERT_OK(parcels_->Search(MakeQueryFilter(u"OBJECTID = 4", u"OBJECTID, Height"), VARIANT_FALSE,
+                               &cursor));
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(PutValueNamed(row, u"Height", Variant(7.0)));
+    ASSERT_OK(row->Store());
+  }
+  EXPECT_EQ(Sql("SELECT Height || ':' || VALIDATIONSTATUS FROM Parcels ORDER BY OBJECTID"),
+            "1.0:0\n9.0:2\n8.0:2\n7.0:2\n5.0:0");
+}
+
 TEST_F(BatchEvaluation, AnExceptionNoLongerCountsAndAChangedErrorIsRewritten) {
   const int32_t id = Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
   ASSERT_OK(Evaluate(qeltARTValidation).result);

@@ -10,6 +10,7 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/editing/class_events.h"
+#include "morvath/model/names/validation_names.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/rules/validation_errors.h"
@@ -58,6 +59,18 @@ bool RunsRulesOnUpdates(FdbClass& table) {
   return false;
 }
 
+/// Whether an update marks the row as needing the rules that run later, in its status field.
+bool MarksRulesRequired(FdbClass& table) {
+  if (!table.AttributeRules().enabled) return false;
+  for (const qeltAttributeRuleType type : {qeltARTCalculation, qeltARTValidation}) {
+    VARIANT_BOOL has = VARIANT_FALSE;
+    if (FAILED(table.get_HasEnabledAttributeRulesByType(type, VARIANT_TRUE, &has)) || has) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool AddWrittenFields(FdbClass& table, String& subFields) {
@@ -67,10 +80,17 @@ bool AddWrittenFields(FdbClass& table, String& subFields) {
     return true;
   }
   const ClassEditorTracking& tracking = table.Tracking();
-  if (!tracking.enabled) return false;
+  std::vector<int32_t> written;
+  if (tracking.enabled) written = {tracking.editorIndex, tracking.editedAtIndex};
+  if (int32_t status = -1; MarksRulesRequired(table) &&
+                           SUCCEEDED(table.FindField(c_fnValidationStatus, &status)) &&
+                           status >= 0) {
+    written.push_back(status);
+  }
+  if (written.empty()) return false;
   const std::vector<String> tokens = KivCoreUtil::Tokenize(subFields, u',', u'"', true, true);
   bool extended = false;
-  for (const int32_t index : {tracking.editorIndex, tracking.editedAtIndex}) {
+  for (const int32_t index : written) {
     if (index < 0) continue;
     const String name(NameOf(FieldAt(table.Fields().all, index)));
     if (name.empty()) continue;

@@ -22,8 +22,9 @@ bool HasNoRulesForItsRow(FdbClass& table, IRow* row);
 
 /// Adds to `subFields`, the fields that an update cursor is to fetch, those that its writes set,
 /// since storage writes only the fields that its rows carry: the editor and edited-at fields that
-/// the pre-update event stamps, or every field ("*") when rules run on updates, which may read and
-/// set any. Answers whether it added any.
+/// the pre-update event stamps, the status field in which it marks the row for the rules that run
+/// later, or every field ("*") when rules run on updates, which may read and set any. Answers
+/// whether it added any.
 bool AddWrittenFields(FdbClass& table, String& subFields);
 
 /// The same for `filter`, an update cursor's filter that names the fields to fetch. The filter is

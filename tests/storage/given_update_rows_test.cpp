@@ -9,14 +9,12 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
-#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
-#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace_edit.h"
-#include "morvath/platform/com/class_registry.h"
+#include "support/calculation_rules.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -25,15 +23,7 @@ namespace {
 
 /// Adds a calculation rule that raises Seq by one on every update.
 void AddRaisingRule(ITable* table) {
-  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-  ASSERT_TRUE(rule);
-  ASSERT_OK(rule->put_Name(u"Raise"));
-  ASSERT_OK(rule->put_Type(qeltARTCalculation));
-  ASSERT_OK(rule->put_FieldName(u"Seq"));
-  ASSERT_OK(rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE));
-  ASSERT_OK(rule->put_ScriptExpression(u"return $feature.Seq + 1"));
-  int32_t id = -1;
-  ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+  AddCalculationRule(table, u"Seq", u"return $feature.Seq + 1", {qeltARTEUpdate});
 }
 
 enum class Mode { kOutside, kOperation };

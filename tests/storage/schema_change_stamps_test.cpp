@@ -10,12 +10,9 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
-#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
-#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
-#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/spatial.h"
@@ -25,7 +22,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
-#include "morvath/platform/com/class_registry.h"
+#include "support/calculation_rules.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -532,19 +529,11 @@ void MakeChange(ITable* table, Change change, bool tracked) {
         ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
       }
       break;
-    case Change::kRuleFieldAdded: {
+    case Change::kRuleFieldAdded:
       ASSERT_OK(table->AddField(MakeField(u"Label", qeltFieldTypeString)));
-      const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-      ASSERT_TRUE(rule);
-      ASSERT_OK(rule->put_Name(u"Label"));
-      ASSERT_OK(rule->put_Type(qeltARTCalculation));
-      ASSERT_OK(rule->put_FieldName(u"Label"));
-      ASSERT_OK(rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE));
-      ASSERT_OK(rule->put_ScriptExpression(u"return $feature.Owner + $feature.Depth"));
-      int32_t id = -1;
-      ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+      AddCalculationRule(table, u"Label", u"return $feature.Owner + $feature.Depth",
+                         {qeltARTEUpdate});
       break;
-    }
     case Change::kFieldDeleted:
       ASSERT_OK(DeleteFieldNamed(table, u"Extra"));
       break;
@@ -801,15 +790,7 @@ TEST(SchemaChangeStamps, ARuleSetsAFieldAddedAfterTheBufferThatItInserts) {
     IRowBufferPtr buffer;
     ASSERT_OK(table->CreateRowBuffer(&buffer));
     ASSERT_OK(table->AddField(MakeField(u"Label", qeltFieldTypeString)));
-    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-    ASSERT_TRUE(rule);
-    ASSERT_OK(rule->put_Name(u"Label"));
-    ASSERT_OK(rule->put_Type(qeltARTCalculation));
-    ASSERT_OK(rule->put_FieldName(u"Label"));
-    ASSERT_OK(rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE));
-    ASSERT_OK(rule->put_ScriptExpression(u"return 'd' + $feature.Depth"));
-    int32_t id = -1;
-    ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+    AddCalculationRule(table, u"Label", u"return 'd' + $feature.Depth", {qeltARTEInsert});
     ASSERT_OK(PutValueNamed(buffer, u"Depth", Variant(7)));
     {
       ICursorPtr cursor;

@@ -9,12 +9,9 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/collections.h"
-#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
-#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_extension.h"
 #include "morvath/model/classes/class_schema_edit.h"
-#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/rows/row_internals.h"
@@ -22,6 +19,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/class_registry.h"
+#include "support/calculation_rules.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -351,16 +349,8 @@ TEST(ClassCursors, RunTheRulesOfEveryRowThatAnUpdateWritesWhateverFieldsItNames)
            MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Width", qeltFieldTypeInteger),
            MakeField(u"Label", qeltFieldTypeString), MakeField(u"Copy", qeltFieldTypeGUID)},
           kObjectClass);
-      const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-      ASSERT_TRUE(rule);
-      ASSERT_OK(rule->put_Name(u"Label"));
-      ASSERT_OK(rule->put_Type(qeltARTCalculation));
-      ASSERT_OK(rule->put_FieldName(u"Label"));
-      ASSERT_OK(rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE));
-      ASSERT_OK(rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE));
-      ASSERT_OK(rule->put_ScriptExpression(u"return $feature.Depth + '/' + $feature.Width"));
-      int32_t id = -1;
-      ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+      AddCalculationRule(table, u"Label", u"return $feature.Depth + '/' + $feature.Width",
+                         {qeltARTEInsert, qeltARTEUpdate});
       InsertRow(table, {{u"Depth", Variant(3)}, {u"Width", Variant(2)}});
       ASSERT_EQ(workspace.PlainSql("SELECT Label FROM Wells"), "3/2");
       workspace.PlainSql("UPDATE Wells SET Label = NULL");
@@ -411,15 +401,8 @@ TEST(ClassCursors, RefuseToStoreARowThatCantHoldWhatItsRuleSets) {
          MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Width", qeltFieldTypeInteger),
          MakeField(u"Label", qeltFieldTypeString)},
         kObjectClass);
-    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-    ASSERT_TRUE(rule);
-    ASSERT_OK(rule->put_Name(u"Label"));
-    ASSERT_OK(rule->put_Type(qeltARTCalculation));
-    ASSERT_OK(rule->put_FieldName(u"Label"));
-    ASSERT_OK(rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE));
-    ASSERT_OK(rule->put_ScriptExpression(u"return $feature.Depth + '/' + $feature.Width"));
-    int32_t id = -1;
-    ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+    AddCalculationRule(table, u"Label", u"return $feature.Depth + '/' + $feature.Width",
+                       {qeltARTEUpdate});
     InsertRow(table, {{u"Depth", Variant(3)}, {u"Width", Variant(2)}});
 
     const auto edit = workspace.As<IWorkspaceEdit2>();

@@ -16,11 +16,8 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
-#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
-#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/object_class.h"
-#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/relationships/relationship.h"
@@ -31,6 +28,7 @@
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/relationships/simple_relationship_class.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "support/calculation_rules.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -211,15 +209,7 @@ TEST(SimpleRelationshipRules, TheDestinationsRulesRunAgainOnTheNewKey) {
       {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
        MakeField(u"PARCEL_PIN", qeltFieldTypeString), MakeField(u"Label", qeltFieldTypeString)},
       kObjectClass);
-  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-  ASSERT_TRUE(rule);
-  rule->put_Name(u"Label");
-  rule->put_Type(qeltARTCalculation);
-  rule->put_FieldName(u"Label");
-  rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE);
-  rule->put_ScriptExpression(u"return 'of ' + $feature.PARCEL_PIN");
-  int32_t id = -1;
-  ASSERT_OK(IAttributeRulesPtr(owners)->AddAttributeRule(rule, &id));
+  AddCalculationRule(owners, u"Label", u"return 'of ' + $feature.PARCEL_PIN", {qeltARTEUpdate});
 
   IRelationshipClassPtr relationships;
   ASSERT_OK(workspace.Features()->CreateRelationshipClass(

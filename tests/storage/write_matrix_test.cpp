@@ -16,14 +16,11 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/uids.h"
-#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
-#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
-#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/spatial.h"
@@ -40,6 +37,7 @@
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/format.h"
+#include "support/calculation_rules.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -201,10 +199,12 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     }
     classes_.push_back(table);
     if (traits & kRule) {
-      AddRule(table, u"Label", u"return 'd' + $feature.Depth", true, true);
-      AddRule(table, u"Note", u"return 'n' + $feature.Depth", true, false);
-      AddRule(table, u"Remark", u"return 'r' + $feature.Depth", false, true);
-      AddRule(table, u"Runs", u"return ($feature.Runs || 0) + 1", true, true);
+      AddCalculationRule(table, u"Label", u"return 'd' + $feature.Depth",
+                         {qeltARTEInsert, qeltARTEUpdate});
+      AddCalculationRule(table, u"Note", u"return 'n' + $feature.Depth", {qeltARTEInsert});
+      AddCalculationRule(table, u"Remark", u"return 'r' + $feature.Depth", {qeltARTEUpdate});
+      AddCalculationRule(table, u"Runs", u"return ($feature.Runs || 0) + 1",
+                         {qeltARTEInsert, qeltARTEUpdate});
     }
     if (traits & kTracking) {
       const IClassSchemaEdit4Ptr edit(table);
@@ -238,20 +238,6 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
           u"feeds", u"fed by", qeltRelCardinalityOneToMany, qeltRelNotificationBoth, VARIANT_FALSE,
           VARIANT_FALSE, nullptr, u"GlobalID", u"", u"SourceID", u"", &relationships));
     }
-  }
-
-  static void AddRule(ITable* table, const char16_t* field, const char16_t* script, bool onInsert,
-                      bool onUpdate) {
-    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-    ASSERT_TRUE(rule);
-    rule->put_Name(field);
-    rule->put_Type(qeltARTCalculation);
-    rule->put_FieldName(field);
-    rule->put_TriggeringEvent(qeltARTEInsert, ToVariantBool(onInsert));
-    rule->put_TriggeringEvent(qeltARTEUpdate, ToVariantBool(onUpdate));
-    rule->put_ScriptExpression(script);
-    int32_t id = -1;
-    Must(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
   }
 
   /// A row stored before the cell starts, in a session of its own, with a part related to it.

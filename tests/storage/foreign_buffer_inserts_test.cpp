@@ -18,6 +18,7 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "support/edit_tracking.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -219,17 +220,10 @@ TEST(ForeignBufferInserts, ABufferOfAnotherClassIsStampedWithItsCreatorAndEditor
         TempWorkspace workspace(SchemaForm::kCatalog);
         const ITablePtr parcels = workspace.CreateTable(
             u"Parcels",
-            {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
-             MakeField(u"Creator", qeltFieldTypeString, {.length = 255}),
-             MakeField(u"Created", qeltFieldTypeDate),
-             MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
-             MakeField(u"Edited", qeltFieldTypeDate)},
+            WithEditTrackingFields(
+                {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)}),
             kObjectClass);
-        const IClassSchemaEdit4Ptr tracking(parcels);
-        ASSERT_OK(tracking->put_CreatorFieldName(u"Creator"));
-        ASSERT_OK(tracking->put_CreatedAtFieldName(u"Created"));
-        ASSERT_OK(tracking->put_EditorFieldName(u"Editor"));
-        ASSERT_OK(tracking->put_EditedAtFieldName(u"Edited"));
+        TrackEdits(parcels);
         std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
                                          MakeField(u"Owner", qeltFieldTypeString)};
         if (otherHasEditor) {

@@ -20,6 +20,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/calculation_rules.h"
+#include "support/edit_tracking.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -233,17 +234,10 @@ TEST(ClassCursors, StampEveryRowThatAnUpdateWritesWhateverFieldsItNames) {
     TempWorkspace workspace(SchemaForm::kCatalog);
     const ITablePtr table =
         workspace.CreateTable(u"Parcels",
-                              {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
-                               MakeField(u"Creator", qeltFieldTypeString, {.length = 255}),
-                               MakeField(u"Created", qeltFieldTypeDate),
-                               MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
-                               MakeField(u"Edited", qeltFieldTypeDate)},
+                              WithEditTrackingFields({MakeOIDField(u"OBJECTID"),
+                                                      MakeField(u"Owner", qeltFieldTypeString)}),
                               kObjectClass);
-    const IClassSchemaEdit4Ptr tracking(table);
-    ASSERT_OK(tracking->put_CreatorFieldName(u"Creator"));
-    ASSERT_OK(tracking->put_CreatedAtFieldName(u"Created"));
-    ASSERT_OK(tracking->put_EditorFieldName(u"Editor"));
-    ASSERT_OK(tracking->put_EditedAtFieldName(u"Edited"));
+    TrackEdits(table);
     InsertRow(table, {{u"Owner", u"Ann"}});
     workspace.PlainSql(
         "UPDATE Parcels SET Creator = 'maker', Created = 5, Editor = 'earlier', Edited = 5");

@@ -18,7 +18,6 @@
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
-#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/editing/spatial_cache.h"
@@ -38,6 +37,7 @@
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/format.h"
 #include "support/calculation_rules.h"
+#include "support/edit_tracking.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -173,19 +173,12 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
 
   void CreateClass(const ClassCase& each) {
     const unsigned traits = Traits(each);
-    std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
-                                     MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-                                     MakeField(u"Kind", qeltFieldTypeSmallInteger),
-                                     MakeField(u"Height", qeltFieldTypeInteger),
-                                     MakeField(u"Depth", qeltFieldTypeInteger),
-                                     MakeField(u"Label", qeltFieldTypeString),
-                                     MakeField(u"Note", qeltFieldTypeString),
-                                     MakeField(u"Remark", qeltFieldTypeString),
-                                     MakeField(u"Runs", qeltFieldTypeInteger),
-                                     MakeField(u"Creator", qeltFieldTypeString, {.length = 255}),
-                                     MakeField(u"Created", qeltFieldTypeDate),
-                                     MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
-                                     MakeField(u"Edited", qeltFieldTypeDate)};
+    std::vector<IFieldPtr> fields = WithEditTrackingFields(
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"Kind", qeltFieldTypeSmallInteger), MakeField(u"Height", qeltFieldTypeInteger),
+         MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Label", qeltFieldTypeString),
+         MakeField(u"Note", qeltFieldTypeString), MakeField(u"Remark", qeltFieldTypeString),
+         MakeField(u"Runs", qeltFieldTypeInteger)});
     if (traits & kNotified) fields.push_back(MakeField(u"SourceID", qeltFieldTypeGUID));
     ITablePtr table;
     if (traits & kTable) {
@@ -206,13 +199,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       AddCalculationRule(table, u"Runs", u"return ($feature.Runs || 0) + 1",
                          {qeltARTEInsert, qeltARTEUpdate});
     }
-    if (traits & kTracking) {
-      const IClassSchemaEdit4Ptr edit(table);
-      Must(edit->put_CreatorFieldName(u"Creator"));
-      Must(edit->put_CreatedAtFieldName(u"Created"));
-      Must(edit->put_EditorFieldName(u"Editor"));
-      Must(edit->put_EditedAtFieldName(u"Edited"));
-    }
+    if (traits & kTracking) TrackEdits(table);
     if (traits & kSubtypes) {
       const ISubtypesPtr subtypes(table);
       Must(subtypes->put_SubtypeFieldName(u"Kind"));

@@ -49,24 +49,17 @@
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/owners_and_parcels.h"
 #include "support/sqlite_connections.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
 
-class RelationshipSchema : public testing::TestWithParam<SchemaForm> {
+class RelationshipSchema : public OwnersAndParcels {
  protected:
   void SetUp() override {
-    owners_ = workspace_.CreateTable(
-        u"Owners",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"OKEY", qeltFieldTypeString, {.length = 32}),
-         MakeField(u"KIND", qeltFieldTypeInteger)},
-        kObjectClass);
-    parcels_ = workspace_.CreateTable(
-        u"Parcels",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"OWNER_KEY", qeltFieldTypeString, {.length = 32})},
-        kObjectClass);
+    CreateClasses();
     for (const char16_t* key : {u"a'1", u"b'2", u"c'3"}) {
       InsertRow(owners_, {{u"OKEY", Variant(TextView(key))}, {u"KIND", Variant(1)}});
     }
@@ -75,21 +68,6 @@ class RelationshipSchema : public testing::TestWithParam<SchemaForm> {
       InsertRow(parcels_, {{u"OWNER_KEY", Variant(TextView(key))}});
     }
     InsertRow(parcels_, {});
-  }
-
-  IRelationshipClassPtr Create(TextView name, bool composite) {
-    IRelationshipClassPtr created;
-    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
-        name, IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
-        qeltRelCardinalityOneToMany, qeltRelNotificationNone, ToVariantBool(composite),
-        VARIANT_FALSE, nullptr, u"OKEY", {}, u"OWNER_KEY", {}, &created));
-    return created;
-  }
-
-  void Reopen() {
-    workspace_.Reopen();
-    owners_ = workspace_.OpenTable(u"Owners");
-    parcels_ = workspace_.OpenTable(u"Parcels");
   }
 
   IRelationshipClassPtr Open(TextView name) {
@@ -139,9 +117,6 @@ class RelationshipSchema : public testing::TestWithParam<SchemaForm> {
   int64_t ParcelsOf(TextView key) {
     return CountRows(parcels_, u"OWNER_KEY = " + StringLiteral(key));
   }
-
-  TempWorkspace workspace_{GetParam()};
-  ITablePtr owners_, parcels_;
 };
 
 // A field taken out of either class moves the keys that follow it: the relationship class, which

@@ -25,6 +25,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "support/domains.h"
 #include "support/errors.h"
+#include "support/owners_and_parcels.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -36,34 +37,22 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-class SchemaEditsInOperations : public testing::TestWithParam<SchemaForm> {
+class SchemaEditsInOperations : public OwnersAndParcels {
  protected:
   void SetUp() override {
-    owners_ = workspace_.CreateTable(
-        u"Owners",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"OKEY", qeltFieldTypeString, {.length = 32}),
-         MakeField(u"KIND", qeltFieldTypeInteger)},
-        kObjectClass);
-    parcels_ = workspace_.CreateTable(
-        u"Parcels",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"OWNER_KEY", qeltFieldTypeString, {.length = 32})},
-        kObjectClass);
+    CreateClasses();
     InsertRow(owners_, {{u"OKEY", Variant(u"a")}, {u"KIND", Variant(1)}});
     ASSERT_OK(ISubtypesPtr(owners_)->put_SubtypeFieldName(u"KIND"));
     ASSERT_OK(ISubtypesPtr(owners_)->AddSubtype(1, u"Private"));
     ASSERT_OK(IClassSchemaEditPtr(owners_)->AlterAliasName(u"Owners"));
-    ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
-        u"Holdings", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
-        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
-        u"OKEY", {}, u"OWNER_KEY", {}, &holdings_));
+    holdings_ = Create(u"Holdings", false);
+    ASSERT_TRUE(holdings_);
   }
 
   void Reopen() {
     holdings_ = nullptr;
     owners_ = parcels_ = nullptr;
-    workspace_.Reopen();
-    owners_ = workspace_.OpenTable(u"Owners");
-    parcels_ = workspace_.OpenTable(u"Parcels");
+    OwnersAndParcels::Reopen();
     ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"Holdings", &holdings_));
   }
 
@@ -125,9 +114,6 @@ class SchemaEditsInOperations : public testing::TestWithParam<SchemaForm> {
     return rule;
   }
 
-  TempWorkspace workspace_{GetParam()};
-  ITablePtr owners_;
-  ITablePtr parcels_;
   IRelationshipClassPtr holdings_;
 };
 

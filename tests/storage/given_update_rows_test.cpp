@@ -15,6 +15,7 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/calculation_rules.h"
+#include "support/edit_cases.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -26,19 +27,11 @@ void AddRaisingRule(ITable* table) {
   AddCalculationRule(table, u"Seq", u"return $feature.Seq + 1", {qeltARTEUpdate});
 }
 
-enum class Mode { kOutside, kOperation };
-
-const char* NameOf(Mode mode) { return mode == Mode::kOutside ? "outside" : "in an operation"; }
-
 /// Opens an update cursor with `subFields`, fetches its first row and hands it `given` instead,
 /// outside an edit session or in an edit operation.
 HRESULT UpdateInPlaceOfOwn(TempWorkspace& workspace, ITable* table, IRow* given, TextView subFields,
-                           bool recycling, Mode mode = Mode::kOutside) {
-  const auto edit = workspace.As<IWorkspaceEdit2>();
-  if (mode == Mode::kOperation) {
-    RETURN_IF_FAILED(edit->StartEditing(VARIANT_TRUE));
-    RETURN_IF_FAILED(edit->StartEditOperation());
-  }
+                           bool recycling, EditMode mode = EditMode::kOutside) {
+  RETURN_IF_FAILED(StartEdits(workspace, mode));
   {
     ICursorPtr cursor;
     RETURN_IF_FAILED(table->Update(MakeQueryFilter(u"OBJECTID = 1", subFields),
@@ -47,9 +40,7 @@ HRESULT UpdateInPlaceOfOwn(TempWorkspace& workspace, ITable* table, IRow* given,
     if (cursor->NextRow(&own) != S_OK) return E_FAIL;
     RETURN_IF_FAILED(cursor->UpdateRow(given));
   }
-  if (mode == Mode::kOutside) return S_OK;
-  RETURN_IF_FAILED(edit->StopEditOperation());
-  return edit->StopEditing(VARIANT_TRUE);
+  return StopEdits(workspace, mode);
 }
 
 // The rules that ran on a row before it was handed to an update cursor in place of the cursor's
@@ -105,42 +96,38 @@ TEST(GivenUpdateRows, RulesThatRanOnTheGivenRowRunNoMore) {
 // class that tracks editors, is stored with the editor and the edit time of the update. A class
 // that tracks no editor keeps the fields as they were. Only the catalog form tracks editors.
 TEST(GivenUpdateRows, ARowOfAnotherClassWithoutTheTrackingFieldsIsStamped) {
-  for (const SchemaForm form : kBothSchemaForms) {
-    for (const bool tracked : {false, true}) {
-      if (tracked && form != SchemaForm::kCatalog) continue;
-      for (const bool recycling : {false, true}) {
-        for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
-          SCOPED_TRACE(std::string(form == SchemaForm::kCatalog ? "catalog, " : "per kind, ") +
-                       (tracked ? "tracked, " : "untracked, ") +
-                       (recycling ? "recycling, " : "not recycling, ") + NameOf(mode));
-          TempWorkspace workspace(form);
-          const ITablePtr parcels = workspace.CreateTable(
-              u"Parcels",
-              {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
-               MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
-               MakeField(u"EditedAt", qeltFieldTypeDate)},
-              kObjectClass);
-          if (tracked) {
-            ASSERT_OK(IClassSchemaEdit4Ptr(parcels)->put_EditorFieldName(u"Editor"));
-            ASSERT_OK(IClassSchemaEdit4Ptr(parcels)->put_EditedAtFieldName(u"EditedAt"));
-          }
-          InsertRow(parcels, {{u"Owner", u"Ann"}});
-          workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier', EditedAt = NULL");
-          const ITablePtr plain = workspace.CreateTable(
-              u"Plain", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-              kObjectClass);
-          InsertRow(plain, {{u"Owner", u"Cy"}});
-          IRowPtr other;
-          ASSERT_OK(plain->GetRow(1, &other));
-          ASSERT_OK(PutValueNamed(other, u"Owner", Variant(u"Bob")));
-
-          ASSERT_OK(UpdateInPlaceOfOwn(workspace, parcels, other, u"*", recycling, mode));
-          EXPECT_EQ(
-              workspace.PlainSql("SELECT Owner, Editor <> 'earlier' AND Editor = upper(Editor), "
-                                 "EditedAt IS NOT NULL FROM Parcels"),
-              tracked ? "Bob|1|1" : "Bob|0|0");
-          EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Plain"), "Cy");
+  for (const auto& [form, tracked] : kTrackingCases) {
+    for (const bool recycling : {false, true}) {
+      for (const EditMode mode : kEditModes) {
+        SCOPED_TRACE(NameOf(form, tracked) + ", " +
+                     (recycling ? "recycling, " : "not recycling, ") + NameOf(mode));
+        TempWorkspace workspace(form);
+        const ITablePtr parcels = workspace.CreateTable(
+            u"Parcels",
+            {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+             MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+             MakeField(u"EditedAt", qeltFieldTypeDate)},
+            kObjectClass);
+        if (tracked) {
+          ASSERT_OK(IClassSchemaEdit4Ptr(parcels)->put_EditorFieldName(u"Editor"));
+          ASSERT_OK(IClassSchemaEdit4Ptr(parcels)->put_EditedAtFieldName(u"EditedAt"));
         }
+        InsertRow(parcels, {{u"Owner", u"Ann"}});
+        workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier', EditedAt = NULL");
+        const ITablePtr plain = workspace.CreateTable(
+            u"Plain", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+            kObjectClass);
+        InsertRow(plain, {{u"Owner", u"Cy"}});
+        IRowPtr other;
+        ASSERT_OK(plain->GetRow(1, &other));
+        ASSERT_OK(PutValueNamed(other, u"Owner", Variant(u"Bob")));
+
+        ASSERT_OK(UpdateInPlaceOfOwn(workspace, parcels, other, u"*", recycling, mode));
+        EXPECT_EQ(
+            workspace.PlainSql("SELECT Owner, Editor <> 'earlier' AND Editor = upper(Editor), "
+                               "EditedAt IS NOT NULL FROM Parcels"),
+            tracked ? "Bob|1|1" : "Bob|0|0");
+        EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Plain"), "Cy");
       }
     }
   }
@@ -157,7 +144,7 @@ TEST(GivenUpdateRows, ACursorOnSomeFieldsStampsAStaleRowOfItsClass) {
   for (const Stale stale : {Stale::kWholeThenAdded, Stale::kWholeThenDeleted,
                             Stale::kOtherFieldsThenAdded, Stale::kBeforeTheEditor}) {
     for (const bool recycling : {false, true}) {
-      for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+      for (const EditMode mode : kEditModes) {
         SCOPED_TRACE(std::string(kNames[static_cast<int>(stale)]) +
                      (recycling ? ", recycling, " : ", ") + NameOf(mode));
         TempWorkspace workspace(SchemaForm::kCatalog);

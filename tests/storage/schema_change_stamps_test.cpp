@@ -23,6 +23,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "support/calculation_rules.h"
+#include "support/edit_cases.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -31,10 +32,8 @@ namespace morvath {
 namespace {
 
 enum class Way { kStore, kWriteRows };
-enum class Mode { kOutside, kOperation };
 
 const char* NameOf(Way way) { return way == Way::kStore ? "Store" : "WriteRows"; }
-const char* NameOf(Mode mode) { return mode == Mode::kOutside ? "outside" : "in an operation"; }
 const char* NameOf(SchemaForm form) {
   return form == SchemaForm::kCatalog ? "catalog" : "per kind";
 }
@@ -76,77 +75,71 @@ const char* NameOf(Layout layout) {
 // row. A class that tracks no editor keeps the editor field as it was. Only the catalog form
 // tracks editors.
 TEST(SchemaChangeStamps, ARowFetchedBeforeAFieldChangeIsStampedOnEveryWrite) {
-  for (const SchemaForm form : kBothSchemaForms) {
-    for (const bool tracked : {false, true}) {
-      if (tracked && form != SchemaForm::kCatalog) continue;
-      for (const Layout layout : {Layout::kSomeFieldsThenOneDeleted,
-                                  Layout::kSomeFieldsThenOneAdded, Layout::kWholeBeforeTheEditor}) {
-        for (const Way way : {Way::kStore, Way::kWriteRows}) {
-          for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
-            SCOPED_TRACE(std::string(NameOf(form)) + (tracked ? ", tracked, " : ", untracked, ") +
-                         NameOf(layout) + ", " + NameOf(way) + ", " + NameOf(mode));
-            TempWorkspace workspace(form);
-            const bool editorLater = layout == Layout::kWholeBeforeTheEditor;
-            std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
-                                             MakeField(u"Extra", qeltFieldTypeInteger),
-                                             MakeField(u"Owner", qeltFieldTypeString)};
-            if (!editorLater) {
-              fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
-            }
-            const ITablePtr table = workspace.CreateTable(u"Parcels", fields, kObjectClass);
-            if (tracked && !editorLater) {
-              ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
-            }
-            InsertRow(table, {{u"Extra", Variant(7)}, {u"Owner", u"Ann"}});
-
-            IRowPtr row;
-            if (editorLater) {
-              ASSERT_OK(table->GetRow(1, &row));
-            } else {
-              ICursorPtr cursor;
-              ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = 1", u"Owner"), VARIANT_FALSE,
-                                      &cursor));
-              ASSERT_EQ(cursor->NextRow(&row), S_OK);
-            }
-            switch (layout) {
-              case Layout::kSomeFieldsThenOneDeleted:
-                ASSERT_OK(DeleteFieldNamed(table, u"Extra"));
-                break;
-              case Layout::kSomeFieldsThenOneAdded:
-                ASSERT_OK(table->AddField(MakeField(u"Note", qeltFieldTypeString)));
-                break;
-              case Layout::kWholeBeforeTheEditor:
-                ASSERT_OK(
-                    table->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
-                if (tracked) {
-                  ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
-                }
-                break;
-            }
-            workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
-
-            const auto edit = workspace.As<IWorkspaceEdit2>();
-            if (mode == Mode::kOperation) {
-              ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-              ASSERT_OK(edit->StartEditOperation());
-            }
-            ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
-            ASSERT_OK(Write(table, row, way));
-            if (mode == Mode::kOperation) {
-              ASSERT_OK(edit->StopEditOperation());
-              const std::string written = Fetched(table);
-              EXPECT_EQ(written.substr(0, 4), "Bob|");
-              EXPECT_EQ(written == "Bob|earlier", !tracked) << written;
-              ASSERT_OK(edit->UndoEditOperation());
-              EXPECT_EQ(Fetched(table), "Ann|earlier");
-              ASSERT_OK(edit->RedoEditOperation());
-              EXPECT_EQ(Fetched(table), written);
-              ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-            }
-            EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, Editor <> 'earlier' AND Editor = "
-                                         "upper(Editor) FROM Parcels"),
-                      std::string("1|Bob|") + (tracked ? "1" : "0"));
+  for (const auto& [form, tracked] : kTrackingCases) {
+    for (const Layout layout : {Layout::kSomeFieldsThenOneDeleted, Layout::kSomeFieldsThenOneAdded,
+                                Layout::kWholeBeforeTheEditor}) {
+      for (const Way way : {Way::kStore, Way::kWriteRows}) {
+        for (const EditMode mode : kEditModes) {
+          SCOPED_TRACE(NameOf(form, tracked) + ", " + NameOf(layout) + ", " + NameOf(way) + ", " +
+                       NameOf(mode));
+          TempWorkspace workspace(form);
+          const bool editorLater = layout == Layout::kWholeBeforeTheEditor;
+          std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                           MakeField(u"Extra", qeltFieldTypeInteger),
+                                           MakeField(u"Owner", qeltFieldTypeString)};
+          if (!editorLater) {
+            fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
           }
+          const ITablePtr table = workspace.CreateTable(u"Parcels", fields, kObjectClass);
+          if (tracked && !editorLater) {
+            ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+          }
+          InsertRow(table, {{u"Extra", Variant(7)}, {u"Owner", u"Ann"}});
+
+          IRowPtr row;
+          if (editorLater) {
+            ASSERT_OK(table->GetRow(1, &row));
+          } else {
+            ICursorPtr cursor;
+            ASSERT_OK(
+                table->Search(MakeQueryFilter(u"OBJECTID = 1", u"Owner"), VARIANT_FALSE, &cursor));
+            ASSERT_EQ(cursor->NextRow(&row), S_OK);
+          }
+          switch (layout) {
+            case Layout::kSomeFieldsThenOneDeleted:
+              ASSERT_OK(DeleteFieldNamed(table, u"Extra"));
+              break;
+            case Layout::kSomeFieldsThenOneAdded:
+              ASSERT_OK(table->AddField(MakeField(u"Note", qeltFieldTypeString)));
+              break;
+            case Layout::kWholeBeforeTheEditor:
+              ASSERT_OK(
+                  table->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+              if (tracked) {
+                ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+              }
+              break;
+          }
+          workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
+
+          const auto edit = workspace.As<IWorkspaceEdit2>();
+          ASSERT_OK(StartEdits(workspace, mode));
+          ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+          ASSERT_OK(Write(table, row, way));
+          if (mode == EditMode::kOperation) {
+            ASSERT_OK(edit->StopEditOperation());
+            const std::string written = Fetched(table);
+            EXPECT_EQ(written.substr(0, 4), "Bob|");
+            EXPECT_EQ(written == "Bob|earlier", !tracked) << written;
+            ASSERT_OK(edit->UndoEditOperation());
+            EXPECT_EQ(Fetched(table), "Ann|earlier");
+            ASSERT_OK(edit->RedoEditOperation());
+            EXPECT_EQ(Fetched(table), written);
+            ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+          }
+          EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, Editor <> 'earlier' AND Editor = "
+                                       "upper(Editor) FROM Parcels"),
+                    std::string("1|Bob|") + (tracked ? "1" : "0"));
         }
       }
     }
@@ -193,65 +186,52 @@ TEST(SchemaChangeStamps, ARowFetchedBeforeTheEditorFieldIsStampedAmongRowsFetche
 // gave the value: a class that tracks editors loses its editor field, and goes on stamping the
 // edit time.
 TEST(SchemaChangeStamps, ARowWrittenInASetIsWrittenAgainOnceAFieldThatItWroteIsDeleted) {
-  for (const SchemaForm form : kBothSchemaForms) {
-    for (const bool tracked : {false, true}) {
-      if (tracked && form != SchemaForm::kCatalog) continue;
-      for (const Way way : {Way::kStore, Way::kWriteRows}) {
-        for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
-          SCOPED_TRACE(std::string(NameOf(form)) + (tracked ? ", tracked, " : ", untracked, ") +
-                       NameOf(way) + ", " + NameOf(mode));
-          TempWorkspace workspace(form);
-          const ITablePtr table = workspace.CreateTable(
-              u"Parcels",
-              {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
-               MakeField(u"Extra", qeltFieldTypeInteger),
-               MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
-               MakeField(u"Edited", qeltFieldTypeDate)},
-              kObjectClass);
-          if (tracked) {
-            ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
-            ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditedAtFieldName(u"Edited"));
-          }
-          InsertRow(table, {{u"Owner", u"Ann"}, {u"Extra", Variant(1)}});
-          workspace.PlainSql("UPDATE Parcels SET Edited = 5");
-
-          const auto edit = workspace.As<IWorkspaceEdit2>();
-          if (mode == Mode::kOperation) {
-            ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-            ASSERT_OK(edit->StartEditOperation());
-          }
-          IRowPtr row;
-          ASSERT_OK(table->GetRow(1, &row));
-          ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
-          if (!tracked) {
-            ASSERT_OK(PutValueNamed(row, u"Extra", Variant(2)));
-          }
-          ASSERT_OK(Write(table, row, Way::kWriteRows));
-          if (mode == Mode::kOperation) {
-            ASSERT_OK(edit->StopEditOperation());
-          }
-
-          ASSERT_OK(DeleteFieldNamed(table, tracked ? u"Editor" : u"Extra"));
-          if (mode == Mode::kOperation) {
-            ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-          }
-          workspace.PlainSql("UPDATE Parcels SET Edited = 5");
-          if (mode == Mode::kOperation) {
-            ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-            ASSERT_OK(edit->StartEditOperation());
-          }
-          ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Carl")));
-          EXPECT_OK(Write(table, row, way));
-          if (mode == Mode::kOperation) {
-            ASSERT_OK(edit->StopEditOperation());
-            ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-          }
-          const std::string kept = tracked ? "Extra" : "Editor";
-          EXPECT_EQ(workspace.PlainSql("SELECT Owner, coalesce(" + kept +
-                                       ", 'NULL'), Edited <> 5 "
-                                       "FROM Parcels"),
-                    std::string("Carl|") + (tracked ? "1" : "NULL") + "|" + (tracked ? "1" : "0"));
+  for (const auto& [form, tracked] : kTrackingCases) {
+    for (const Way way : {Way::kStore, Way::kWriteRows}) {
+      for (const EditMode mode : kEditModes) {
+        SCOPED_TRACE(NameOf(form, tracked) + ", " + NameOf(way) + ", " + NameOf(mode));
+        TempWorkspace workspace(form);
+        const ITablePtr table = workspace.CreateTable(
+            u"Parcels",
+            {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+             MakeField(u"Extra", qeltFieldTypeInteger),
+             MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+             MakeField(u"Edited", qeltFieldTypeDate)},
+            kObjectClass);
+        if (tracked) {
+          ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+          ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditedAtFieldName(u"Edited"));
         }
+        InsertRow(table, {{u"Owner", u"Ann"}, {u"Extra", Variant(1)}});
+        workspace.PlainSql("UPDATE Parcels SET Edited = 5");
+
+        const auto edit = workspace.As<IWorkspaceEdit2>();
+        ASSERT_OK(StartEdits(workspace, mode));
+        IRowPtr row;
+        ASSERT_OK(table->GetRow(1, &row));
+        ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+        if (!tracked) {
+          ASSERT_OK(PutValueNamed(row, u"Extra", Variant(2)));
+        }
+        ASSERT_OK(Write(table, row, Way::kWriteRows));
+        if (mode == EditMode::kOperation) {
+          ASSERT_OK(edit->StopEditOperation());
+        }
+
+        ASSERT_OK(DeleteFieldNamed(table, tracked ? u"Editor" : u"Extra"));
+        if (mode == EditMode::kOperation) {
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
+        workspace.PlainSql("UPDATE Parcels SET Edited = 5");
+        ASSERT_OK(StartEdits(workspace, mode));
+        ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Carl")));
+        EXPECT_OK(Write(table, row, way));
+        ASSERT_OK(StopEdits(workspace, mode));
+        const std::string kept = tracked ? "Extra" : "Editor";
+        EXPECT_EQ(workspace.PlainSql("SELECT Owner, coalesce(" + kept +
+                                     ", 'NULL'), Edited <> 5 "
+                                     "FROM Parcels"),
+                  std::string("Carl|") + (tracked ? "1" : "NULL") + "|" + (tracked ? "1" : "0"));
       }
     }
   }
@@ -265,7 +245,7 @@ TEST(SchemaChangeStamps, TheShapeOfAFeatureFetchedBeforeAFieldWasDeletedIsProjec
   for (const SchemaForm form : kBothSchemaForms) {
     for (const bool projects : {true, false}) {
       for (const Way way : {Way::kStore, Way::kWriteRows}) {
-        for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+        for (const EditMode mode : kEditModes) {
           SCOPED_TRACE(std::string(NameOf(form)) + (projects ? ", projects, " : ", refuses, ") +
                        NameOf(way) + ", " + NameOf(mode));
           TempWorkspace workspace(form);
@@ -290,10 +270,7 @@ TEST(SchemaChangeStamps, TheShapeOfAFeatureFetchedBeforeAFieldWasDeletedIsProjec
           ASSERT_OK(DeleteFieldNamed(table, u"Extra"));
 
           const auto edit = workspace.As<IWorkspaceEdit2>();
-          if (mode == Mode::kOperation) {
-            ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-            ASSERT_OK(edit->StartEditOperation());
-          }
+          ASSERT_OK(StartEdits(workspace, mode));
           wells.Capabilities().projectsOnStore = projects;
           ASSERT_OK(PutValueNamed(row, u"Depth", Variant(7)));
           ASSERT_OK(
@@ -301,7 +278,7 @@ TEST(SchemaChangeStamps, TheShapeOfAFeatureFetchedBeforeAFieldWasDeletedIsProjec
           // In an operation the refusal may come when the list is flushed; the session is then
           // let go of without its edits.
           HRESULT result = Write(table, row, way);
-          if (mode == Mode::kOperation) {
+          if (mode == EditMode::kOperation) {
             if (SUCCEEDED(result)) result = edit->StopEditOperation();
             if (SUCCEEDED(result)) result = edit->StopEditing(VARIANT_TRUE);
             if (FAILED(result)) {
@@ -338,7 +315,7 @@ TEST(SchemaChangeStamps, TheShapeOfAFeatureFetchedBeforeAFieldWasDeletedIsProjec
 TEST(SchemaChangeStamps, ABufferMadeBeforeAFieldChangeIsStampedWhenInserted) {
   for (const bool fetched : {false, true}) {
     for (const bool buffered : {false, true}) {
-      for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+      for (const EditMode mode : kEditModes) {
         SCOPED_TRACE(std::string(fetched ? "row with some fields" : "buffer before the editor") +
                      (buffered ? ", buffered, " : ", unbuffered, ") + NameOf(mode));
         TempWorkspace workspace(SchemaForm::kCatalog);
@@ -366,11 +343,7 @@ TEST(SchemaChangeStamps, ABufferMadeBeforeAFieldChangeIsStampedWhenInserted) {
         ASSERT_OK(schema->put_EditorFieldName(u"Editor"));
         ASSERT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Bob")));
 
-        const auto edit = workspace.As<IWorkspaceEdit2>();
-        if (mode == Mode::kOperation) {
-          ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-          ASSERT_OK(edit->StartEditOperation());
-        }
+        ASSERT_OK(StartEdits(workspace, mode));
         {
           ICursorPtr cursor;
           ASSERT_OK(table->Insert(buffered ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
@@ -379,10 +352,7 @@ TEST(SchemaChangeStamps, ABufferMadeBeforeAFieldChangeIsStampedWhenInserted) {
           EXPECT_EQ(id.AsInt64(-1), fetched ? 2 : 1);
           ASSERT_OK(cursor->Flush());
         }
-        if (mode == Mode::kOperation) {
-          ASSERT_OK(edit->StopEditOperation());
-          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-        }
+        ASSERT_OK(StopEdits(workspace, mode));
         EXPECT_EQ(
             workspace.PlainSql("SELECT Owner, quote(Note), Creator = upper(Creator), Editor "
                                "= Creator FROM Parcels WHERE OBJECTID = (SELECT max(OBJECTID) "
@@ -436,7 +406,7 @@ TEST(SchemaChangeStamps, AFeatureBufferMadeBeforeAFieldChangeKeepsItsIdsAndShape
 TEST(SchemaChangeStamps, ARowGivenToAnUpdateCursorInPlaceOfItsOwnIsStamped) {
   for (const bool fetchedWhole : {true, false}) {
     for (const bool recycling : {false, true}) {
-      for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+      for (const EditMode mode : kEditModes) {
         SCOPED_TRACE(std::string(fetchedWhole ? "whole before the editor" : "some fields") +
                      (recycling ? ", recycling, " : ", not recycling, ") + NameOf(mode));
         TempWorkspace workspace(SchemaForm::kCatalog);
@@ -461,11 +431,7 @@ TEST(SchemaChangeStamps, ARowGivenToAnUpdateCursorInPlaceOfItsOwnIsStamped) {
         workspace.PlainSql("UPDATE Parcels SET Note = 'second'");
         ASSERT_OK(PutValueNamed(given, u"Owner", Variant(u"Bob")));
 
-        const auto edit = workspace.As<IWorkspaceEdit2>();
-        if (mode == Mode::kOperation) {
-          ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-          ASSERT_OK(edit->StartEditOperation());
-        }
+        ASSERT_OK(StartEdits(workspace, mode));
         {
           ICursorPtr cursor;
           ASSERT_OK(table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
@@ -473,10 +439,7 @@ TEST(SchemaChangeStamps, ARowGivenToAnUpdateCursorInPlaceOfItsOwnIsStamped) {
           ASSERT_EQ(cursor->NextRow(&own), S_OK);
           ASSERT_OK(cursor->UpdateRow(given));
         }
-        if (mode == Mode::kOperation) {
-          ASSERT_OK(edit->StopEditOperation());
-          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-        }
+        ASSERT_OK(StopEdits(workspace, mode));
         EXPECT_EQ(workspace.PlainSql("SELECT Owner, Note, Editor = upper(Editor) FROM Parcels"),
                   "Bob|second|1");
       }
@@ -545,61 +508,49 @@ void MakeChange(ITable* table, Change change, bool tracked) {
 // or not, at once or in an edit operation, and reads on to the next row. Only the catalog form
 // tracks editors and runs rules: in the other, the rows are written as they were given.
 TEST(SchemaChangeStamps, TheRowsOfAnUpdateCursorOpenedBeforeAFieldChangeAreStamped) {
-  for (const SchemaForm form : kBothSchemaForms) {
-    for (const bool tracked : {false, true}) {
-      if (tracked && form != SchemaForm::kCatalog) continue;
-      for (const Change change :
-           {Change::kEditorAdded, Change::kRuleFieldAdded, Change::kFieldDeleted}) {
-        if (change == Change::kRuleFieldAdded && !tracked) continue;
-        for (const bool recycling : {false, true}) {
-          for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
-            SCOPED_TRACE(std::string(NameOf(form)) + (tracked ? ", tracked, " : ", untracked, ") +
-                         NameOf(change) + (recycling ? ", recycling, " : ", not recycling, ") +
-                         NameOf(mode));
-            TempWorkspace workspace(form);
-            ITablePtr table;
-            ASSERT_NO_FATAL_FAILURE(MakeParcelsFor(workspace, change, tracked, table));
+  for (const auto& [form, tracked] : kTrackingCases) {
+    for (const Change change :
+         {Change::kEditorAdded, Change::kRuleFieldAdded, Change::kFieldDeleted}) {
+      if (change == Change::kRuleFieldAdded && !tracked) continue;
+      for (const bool recycling : {false, true}) {
+        for (const EditMode mode : kEditModes) {
+          SCOPED_TRACE(NameOf(form, tracked) + ", " + NameOf(change) +
+                       (recycling ? ", recycling, " : ", not recycling, ") + NameOf(mode));
+          TempWorkspace workspace(form);
+          ITablePtr table;
+          ASSERT_NO_FATAL_FAILURE(MakeParcelsFor(workspace, change, tracked, table));
 
-            const auto edit = workspace.As<IWorkspaceEdit2>();
-            if (mode == Mode::kOperation) {
-              ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-              ASSERT_OK(edit->StartEditOperation());
+          ASSERT_OK(StartEdits(workspace, mode));
+          {
+            ICursorPtr cursor;
+            ASSERT_OK(table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+            IRowPtr first;
+            ASSERT_EQ(cursor->NextRow(&first), S_OK);
+            ASSERT_NO_FATAL_FAILURE(MakeChange(table, change, tracked));
+            ASSERT_OK(PutValueNamed(first, u"Owner", Variant(u"Bob")));
+            EXPECT_OK(cursor->UpdateRow(first));
+            // The next row is fetched after the change: once a field that the cursor reads is
+            // gone, it can read on no more.
+            IRowPtr second;
+            if (change == Change::kFieldDeleted) {
+              EXPECT_EQ(cursor->NextRow(&second), kErrorFieldNotFound);
+            } else {
+              ASSERT_EQ(cursor->NextRow(&second), S_OK);
+              ASSERT_OK(PutValueNamed(second, u"Owner", Variant(u"Cy")));
+              EXPECT_OK(cursor->UpdateRow(second));
+              EXPECT_EQ(cursor->NextRow(&second), S_FALSE);
             }
-            {
-              ICursorPtr cursor;
-              ASSERT_OK(table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
-              IRowPtr first;
-              ASSERT_EQ(cursor->NextRow(&first), S_OK);
-              ASSERT_NO_FATAL_FAILURE(MakeChange(table, change, tracked));
-              ASSERT_OK(PutValueNamed(first, u"Owner", Variant(u"Bob")));
-              EXPECT_OK(cursor->UpdateRow(first));
-              // The next row is fetched after the change: once a field that the cursor reads is
-              // gone, it can read on no more.
-              IRowPtr second;
-              if (change == Change::kFieldDeleted) {
-                EXPECT_EQ(cursor->NextRow(&second), kErrorFieldNotFound);
-              } else {
-                ASSERT_EQ(cursor->NextRow(&second), S_OK);
-                ASSERT_OK(PutValueNamed(second, u"Owner", Variant(u"Cy")));
-                EXPECT_OK(cursor->UpdateRow(second));
-                EXPECT_EQ(cursor->NextRow(&second), S_FALSE);
-              }
-            }
-            if (mode == Mode::kOperation) {
-              ASSERT_OK(edit->StopEditOperation());
-              ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-            }
-            const std::string stamp = tracked ? "1" : "0";
-            const bool ruled = change == Change::kRuleFieldAdded;
-            const std::string second = change == Change::kFieldDeleted
-                                           ? "2|Ann|0"
-                                           : "2|Cy|" + stamp + (ruled ? "|Cy8" : "");
-            EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, coalesce(Editor <> 'earlier' AND "
-                                         "Editor = upper(Editor), 0)" +
-                                         std::string(ruled ? ", Label" : "") +
-                                         " FROM Parcels ORDER BY OBJECTID"),
-                      "1|Bob|" + stamp + (ruled ? "|Bob7" : "") + "\n" + second);
           }
+          ASSERT_OK(StopEdits(workspace, mode));
+          const std::string stamp = tracked ? "1" : "0";
+          const bool ruled = change == Change::kRuleFieldAdded;
+          const std::string second =
+              change == Change::kFieldDeleted ? "2|Ann|0" : "2|Cy|" + stamp + (ruled ? "|Cy8" : "");
+          EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, coalesce(Editor <> 'earlier' AND "
+                                       "Editor = upper(Editor), 0)" +
+                                       std::string(ruled ? ", Label" : "") +
+                                       " FROM Parcels ORDER BY OBJECTID"),
+                    "1|Bob|" + stamp + (ruled ? "|Bob7" : "") + "\n" + second);
         }
       }
     }
@@ -683,91 +634,77 @@ const char* NameOf(Given given) {
 // value given to a field deleted since is refused and nothing is written. Only the catalog form
 // tracks editors and runs rules.
 TEST(SchemaChangeStamps, AnotherRowGivenToAnUpdateCursorOpenedBeforeAFieldChangeIsStamped) {
-  for (const SchemaForm form : kBothSchemaForms) {
-    for (const bool tracked : {false, true}) {
-      if (tracked && form != SchemaForm::kCatalog) continue;
-      for (const Change change :
-           {Change::kEditorAdded, Change::kRuleFieldAdded, Change::kFieldDeleted}) {
-        if (change == Change::kRuleFieldAdded && !tracked) continue;
-        for (const Given given :
-             {Given::kFetchedAfter, Given::kFetchedBefore, Given::kSomeAfter, Given::kSomeBefore}) {
-          for (const bool recycling : {false, true}) {
-            for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
-              SCOPED_TRACE(std::string(NameOf(form)) + (tracked ? ", tracked, " : ", untracked, ") +
-                           NameOf(change) + ", " + NameOf(given) +
-                           (recycling ? ", recycling, " : ", not recycling, ") + NameOf(mode));
-              TempWorkspace workspace(form);
-              ITablePtr table;
-              ASSERT_NO_FATAL_FAILURE(MakeParcelsFor(workspace, change, tracked, table));
-              IRowPtr row;
-              const auto fetchSome = [&](const char16_t* subFields) {
-                ICursorPtr search;
-                ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = 1", subFields), VARIANT_FALSE,
-                                        &search));
-                ASSERT_EQ(search->NextRow(&row), S_OK);
-              };
-              const bool before = given == Given::kFetchedBefore || given == Given::kSomeBefore;
-              if (given == Given::kFetchedBefore) {
-                ASSERT_OK(table->GetRow(1, &row));
-              } else if (given == Given::kSomeBefore) {
-                ASSERT_NO_FATAL_FAILURE(fetchSome(u"Owner,Extra"));
-              }
+  for (const auto& [form, tracked] : kTrackingCases) {
+    for (const Change change :
+         {Change::kEditorAdded, Change::kRuleFieldAdded, Change::kFieldDeleted}) {
+      if (change == Change::kRuleFieldAdded && !tracked) continue;
+      for (const Given given :
+           {Given::kFetchedAfter, Given::kFetchedBefore, Given::kSomeAfter, Given::kSomeBefore}) {
+        for (const bool recycling : {false, true}) {
+          for (const EditMode mode : kEditModes) {
+            SCOPED_TRACE(NameOf(form, tracked) + ", " + NameOf(change) + ", " + NameOf(given) +
+                         (recycling ? ", recycling, " : ", not recycling, ") + NameOf(mode));
+            TempWorkspace workspace(form);
+            ITablePtr table;
+            ASSERT_NO_FATAL_FAILURE(MakeParcelsFor(workspace, change, tracked, table));
+            IRowPtr row;
+            const auto fetchSome = [&](const char16_t* subFields) {
+              ICursorPtr search;
+              ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = 1", subFields), VARIANT_FALSE,
+                                      &search));
+              ASSERT_EQ(search->NextRow(&row), S_OK);
+            };
+            const bool before = given == Given::kFetchedBefore || given == Given::kSomeBefore;
+            if (given == Given::kFetchedBefore) {
+              ASSERT_OK(table->GetRow(1, &row));
+            } else if (given == Given::kSomeBefore) {
+              ASSERT_NO_FATAL_FAILURE(fetchSome(u"Owner,Extra"));
+            }
 
-              const auto edit = workspace.As<IWorkspaceEdit2>();
-              if (mode == Mode::kOperation) {
-                ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-                ASSERT_OK(edit->StartEditOperation());
+            ASSERT_OK(StartEdits(workspace, mode));
+            HRESULT written = S_OK;
+            {
+              ICursorPtr cursor;
+              ASSERT_OK(table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+              IRowPtr own;
+              ASSERT_EQ(cursor->NextRow(&own), S_OK);
+              ASSERT_NO_FATAL_FAILURE(MakeChange(table, change, tracked));
+              if (given == Given::kFetchedAfter) {
+                ASSERT_OK(table->GetRow(1, &row));
+              } else if (given == Given::kSomeAfter) {
+                ASSERT_NO_FATAL_FAILURE(fetchSome(u"Owner"));
               }
-              HRESULT written = S_OK;
-              {
-                ICursorPtr cursor;
-                ASSERT_OK(
-                    table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
-                IRowPtr own;
-                ASSERT_EQ(cursor->NextRow(&own), S_OK);
-                ASSERT_NO_FATAL_FAILURE(MakeChange(table, change, tracked));
-                if (given == Given::kFetchedAfter) {
-                  ASSERT_OK(table->GetRow(1, &row));
-                } else if (given == Given::kSomeAfter) {
-                  ASSERT_NO_FATAL_FAILURE(fetchSome(u"Owner"));
-                }
-                ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
-                written = cursor->UpdateRow(row);
-                // The cursor reads on, unless a field that it reads is gone.
-                IRowPtr next;
-                EXPECT_EQ(cursor->NextRow(&next),
-                          change == Change::kFieldDeleted ? kErrorFieldNotFound : S_OK);
-              }
-              if (mode == Mode::kOperation) {
-                ASSERT_OK(edit->StopEditOperation());
-                ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-              }
-              EXPECT_OK(written);
-              const bool ruled = change == Change::kRuleFieldAdded;
-              const bool extra = change != Change::kFieldDeleted;
-              const std::string query =
-                  std::string("SELECT OBJECTID, ") + (extra ? "Extra, " : "") +
-                  "Owner, Depth, coalesce(Editor <> 'earlier' AND Editor = upper(Editor), 0)" +
-                  (ruled ? ", coalesce(Label, 'NULL')" : "") + " FROM Parcels ORDER BY OBJECTID";
-              const std::string stamp = tracked ? "1" : "0";
-              const std::string head = extra ? "|1|" : "|";
-              EXPECT_EQ(workspace.PlainSql(query), "1" + head + "Bob|7|" + stamp +
-                                                       (ruled ? "|Bob7" : "") + "\n2" + head +
-                                                       "Ann|8|0" + (ruled ? "|NULL" : ""));
-              // A row fetched before the field was deleted still has it: a value given to it is
-              // refused, and nothing is written.
-              if (change == Change::kFieldDeleted && before) {
-                ICursorPtr cursor;
-                ASSERT_OK(
-                    table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
-                IRowPtr own;
-                ASSERT_EQ(cursor->NextRow(&own), S_OK);
-                ASSERT_OK(PutValueNamed(row, u"Extra", Variant(5)));
-                ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Dee")));
-                EXPECT_EQ(cursor->UpdateRow(row), kErrorFieldNotFound);
-                EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 1"),
-                          "Bob");
-              }
+              ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+              written = cursor->UpdateRow(row);
+              // The cursor reads on, unless a field that it reads is gone.
+              IRowPtr next;
+              EXPECT_EQ(cursor->NextRow(&next),
+                        change == Change::kFieldDeleted ? kErrorFieldNotFound : S_OK);
+            }
+            ASSERT_OK(StopEdits(workspace, mode));
+            EXPECT_OK(written);
+            const bool ruled = change == Change::kRuleFieldAdded;
+            const bool extra = change != Change::kFieldDeleted;
+            const std::string query =
+                std::string("SELECT OBJECTID, ") + (extra ? "Extra, " : "") +
+                "Owner, Depth, coalesce(Editor <> 'earlier' AND Editor = upper(Editor), 0)" +
+                (ruled ? ", coalesce(Label, 'NULL')" : "") + " FROM Parcels ORDER BY OBJECTID";
+            const std::string stamp = tracked ? "1" : "0";
+            const std::string head = extra ? "|1|" : "|";
+            EXPECT_EQ(workspace.PlainSql(query), "1" + head + "Bob|7|" + stamp +
+                                                     (ruled ? "|Bob7" : "") + "\n2" + head +
+                                                     "Ann|8|0" + (ruled ? "|NULL" : ""));
+            // A row fetched before the field was deleted still has it: a value given to it is
+            // refused, and nothing is written.
+            if (change == Change::kFieldDeleted && before) {
+              ICursorPtr cursor;
+              ASSERT_OK(table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+              IRowPtr own;
+              ASSERT_EQ(cursor->NextRow(&own), S_OK);
+              ASSERT_OK(PutValueNamed(row, u"Extra", Variant(5)));
+              ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+              EXPECT_EQ(cursor->UpdateRow(row), kErrorFieldNotFound);
+              EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 1"), "Bob");
             }
           }
         }
@@ -849,7 +786,7 @@ TEST(SchemaChangeStamps, ARowFetchedWithoutItsGlobalIdIsInsertedWithANewOne) {
 TEST(SchemaChangeStamps, ARowGivenToAnUpdateCursorOpenedBeforeTheEditorIsStamped) {
   for (const bool foreign : {false, true}) {
     for (const bool recycling : {false, true}) {
-      for (const Mode mode : {Mode::kOutside, Mode::kOperation}) {
+      for (const EditMode mode : kEditModes) {
         SCOPED_TRACE(std::string(foreign ? "of another class, " : "fetched since, ") +
                      (recycling ? "recycling, " : "not recycling, ") + NameOf(mode));
         TempWorkspace workspace(SchemaForm::kCatalog);
@@ -861,11 +798,7 @@ TEST(SchemaChangeStamps, ARowGivenToAnUpdateCursorOpenedBeforeTheEditorIsStamped
             kObjectClass);
         InsertRow(table, {{u"Owner", u"Ann"}});
         InsertRow(other, {{u"Owner", u"Cy"}});
-        const auto edit = workspace.As<IWorkspaceEdit2>();
-        if (mode == Mode::kOperation) {
-          ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-          ASSERT_OK(edit->StartEditOperation());
-        }
+        ASSERT_OK(StartEdits(workspace, mode));
         {
           ICursorPtr cursor;
           ASSERT_OK(table->Update(nullptr, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
@@ -878,10 +811,7 @@ TEST(SchemaChangeStamps, ARowGivenToAnUpdateCursorOpenedBeforeTheEditorIsStamped
           ASSERT_OK(PutValueNamed(given, u"Owner", Variant(u"Bob")));
           EXPECT_OK(cursor->UpdateRow(given));
         }
-        if (mode == Mode::kOperation) {
-          ASSERT_OK(edit->StopEditOperation());
-          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-        }
+        ASSERT_OK(StopEdits(workspace, mode));
         EXPECT_EQ(workspace.PlainSql("SELECT Owner, Editor = upper(Editor) FROM Parcels"), "Bob|1");
         EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Plots"), "Cy");
       }

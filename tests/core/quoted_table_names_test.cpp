@@ -3,12 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "morvath/core/cursors/cursor_util.h"
-#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/table_probes.h"
 #include "morvath/model/class_ids/workspaces.h"
@@ -25,21 +23,6 @@ namespace morvath {
 namespace {
 
 using Ids = std::vector<int64_t>;
-
-Ids Search(ITable* table, TextView whereClause) {
-  Ids ids;
-  ICursorPtr rows;
-  EXPECT_OK(table->Search(MakeQueryFilter(whereClause), VARIANT_FALSE, &rows));
-  if (!rows) return ids;
-  EXPECT_OK(ForEachRow(rows, [&](IRow* row) -> HRESULT {
-    int64_t id = -1;
-    RETURN_IF_FAILED(row->get_OID(&id));
-    ids.push_back(id);
-    return S_OK;
-  }));
-  std::ranges::sort(ids);
-  return ids;
-}
 
 class QuotedTableNames : public testing::TestWithParam<SchemaForm> {
  protected:
@@ -72,11 +55,11 @@ TEST_P(QuotedTableNames, IdClausesChooseTheRowsOfTheirIds) {
     const int64_t ids[] = {2, 3};
     String clause;
     ASSERT_OK(CursorUtil::CreateIDWhereClause(table, 1, ids, VARIANT_FALSE, clause));
-    EXPECT_EQ(Search(table, clause), Ids{2});
+    EXPECT_EQ(IdsWhere(table, clause), Ids{2});
     ASSERT_OK(CursorUtil::CreateIDWhereClause(table, 2, ids, VARIANT_TRUE, clause));
-    EXPECT_EQ(Search(table, clause), Ids{1});
+    EXPECT_EQ(IdsWhere(table, clause), Ids{1});
     ASSERT_OK(CursorUtil::CreateIDWhereClause(table, 0, nullptr, VARIANT_FALSE, clause));
-    EXPECT_EQ(Search(table, clause), Ids{});
+    EXPECT_EQ(IdsWhere(table, clause), Ids{});
 
     // The ids that a column of another table holds: the caller names the columns.
     const String lanesName = u"Lane " + FromUtf8(names.label);
@@ -85,10 +68,10 @@ TEST_P(QuotedTableNames, IdClausesChooseTheRowsOfTheirIds) {
     const ITablePtr lanes = workspace_.OpenTable(lanesName);
     ASSERT_OK(CursorUtil::CreateIDWhereClause(table, lanes, u"Name", u"OBJECTID", 2, VARIANT_FALSE,
                                               clause));
-    EXPECT_EQ(Search(table, clause), Ids{3});
+    EXPECT_EQ(IdsWhere(table, clause), Ids{3});
     ASSERT_OK(CursorUtil::CreateIDWhereClause(table, lanes, u"Name", u"OBJECTID", 2, VARIANT_TRUE,
                                               clause));
-    EXPECT_EQ(Search(table, clause), (Ids{1, 2}));
+    EXPECT_EQ(IdsWhere(table, clause), (Ids{1, 2}));
   }
 }
 

@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
+#include <vector>
 
 #include "morvath/core/cursors/cursor_util.h"
-#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/query_names.h"
@@ -20,26 +19,12 @@
 #include "morvath/platform/com/variant.h"
 #include "support/errors.h"
 #include "support/in_memory_workspaces.h"
+#include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
 
-using Ids = std::set<int64_t>;
-
-/// The ids that the clause chooses; nothing, with a failure noted, where the search fails.
-Ids Select(ITable* table, TextView clause) {
-  Ids ids;
-  ICursorPtr rows;
-  EXPECT_OK(table->Search(MakeQueryFilter(clause), VARIANT_TRUE, &rows)) << ToUtf8(clause);
-  if (!rows) return ids;
-  EXPECT_OK(ForEachRow(rows, [&](IRow* row) -> HRESULT {
-    int64_t id = -1;
-    RETURN_IF_FAILED(row->get_OID(&id));
-    ids.insert(id);
-    return S_OK;
-  }));
-  return ids;
-}
+using Ids = std::vector<int64_t>;
 
 TEST(QuotedMemoryNames, ClausesChooseTheRowsTheyName) {
   const struct {
@@ -71,10 +56,10 @@ TEST(QuotedMemoryNames, ClausesChooseTheRowsTheyName) {
     const int64_t ids[] = {2, 3};
     String clause;
     ASSERT_OK(CursorUtil::CreateIDWhereClause(table, 2, ids, VARIANT_FALSE, clause));
-    EXPECT_EQ(Select(table, clause), (Ids{2, 3}));
+    EXPECT_EQ(IdsWhere(table, clause), (Ids{2, 3}));
     ASSERT_OK(CursorUtil::CreateIDWhereClause(table, 2, ids, VARIANT_TRUE, clause));
-    EXPECT_EQ(Select(table, clause), Ids{1});
-    EXPECT_EQ(Select(table, FdaCoreUtil::QueryFieldNameOf(table, column) + u" = 20"), Ids{2});
+    EXPECT_EQ(IdsWhere(table, clause), Ids{1});
+    EXPECT_EQ(IdsWhere(table, FdaCoreUtil::QueryFieldNameOf(table, column) + u" = 20"), Ids{2});
   }
 }
 

@@ -108,14 +108,6 @@ class RelationshipScenarios : public testing::TestWithParam<std::tuple<SchemaFor
     return set;
   }
 
-  static std::vector<int64_t> IdsOf(ISet* rows) {
-    std::vector<int64_t> ids;
-    EXPECT_OK(ForEachMember<IRow>(
-        rows, [&](IRow* row) { ids.push_back(ValueOf(IRowPtr(row), &IRow::get_OID)); }));
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  }
-
   std::vector<int64_t> SqlIds(const std::string& sql) {
     std::vector<int64_t> ids;
     const std::string lines = workspace_.PlainSql(sql);
@@ -151,7 +143,7 @@ class RelationshipScenarios : public testing::TestWithParam<std::tuple<SchemaFor
         std::any_of(server.log.begin(), server.log.end(),
                     [](const FakeServer::LogEntry& entry) { return entry.code == 102001; });
     joined = KeysetRows() > before && !joinFailed;
-    return related ? IdsOf(related) : std::vector<int64_t>{};
+    return related ? SortedIds(related) : std::vector<int64_t>{};
   }
 
   TempWorkspace workspace_{std::get<0>(GetParam())};
@@ -235,14 +227,14 @@ TEST_P(RelationshipScenarios, OneToOneRelatesOneObjectToOne) {
   ASSERT_OK(owners_->GetRow(3, &owner));
   ISetPtr related;
   ASSERT_OK(relationships->GetObjectsRelatedToObject(IObjectPtr(owner), &related));
-  EXPECT_EQ(IdsOf(related),
+  EXPECT_EQ(SortedIds(related),
             SqlIds("SELECT p.OBJECTID FROM Parcels p JOIN Owners o ON p.OWNER_KEY = o.OKEY "
                    "WHERE o.OBJECTID = 3"));
   // The parcels of the relationship lead back to their owner.
   ASSERT_OK(ForEachMember<IObject>(related, [&](IObject* parcel) {
     ISetPtr back;
     RETURN_IF_FAILED(relationships->GetObjectsRelatedToObject(parcel, &back));
-    EXPECT_EQ(IdsOf(back), (std::vector<int64_t>{3}));
+    EXPECT_EQ(SortedIds(back), (std::vector<int64_t>{3}));
     return S_OK;
   }));
 }

@@ -57,14 +57,6 @@ ITablePtr KeysetTable(IWorkspace* workspace) {
   return table;
 }
 
-Ids IdsOf(ICursor* rows) {
-  Ids ids;
-  EXPECT_OK(
-      ForEachRow(rows, [&](IRow* row) { ids.push_back(ValueOf(IRowPtr(row), &IRow::get_OID)); }));
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
 enum class KeyKind { kInteger, kGuid, kText };
 
 std::ostream& operator<<(std::ostream& stream, KeyKind kind) {
@@ -149,20 +141,6 @@ class SimpleRelatedQueries : public testing::TestWithParam<std::tuple<KeyKind, S
     return ids;
   }
 
-  static Ids IdsOf(ICursor* rows) {
-    Ids ids;
-    EXPECT_OK(
-        ForEachRow(rows, [&](IRow* row) { ids.push_back(ValueOf(IRowPtr(row), &IRow::get_OID)); }));
-    return Sorted(ids);
-  }
-
-  static Ids IdsOf(ISet* rows) {
-    Ids ids;
-    EXPECT_OK(ForEachMember<IRow>(
-        rows, [&](IRow* row) { ids.push_back(ValueOf(IRowPtr(row), &IRow::get_OID)); }));
-    return Sorted(ids);
-  }
-
   /// Every third origin, and every second destination.
   static Ids SomeOrigins() {
     Ids ids;
@@ -200,10 +178,10 @@ TEST_P(SimpleRelatedQueries, ObjectSetsGiveWhatTheTablesJoinTo) {
         simple_->GetObjectsRelatedToObjectSetUsingJoin(keysetTable_, NewKeyset(), rows, &byJoin));
     ASSERT_OK(class_->GetObjectsRelatedToObjectSet(rows, &chosen));
     const Ids expected = Expected(ids, fromOrigins);
-    EXPECT_EQ(IdsOf(byIn), expected) << fromOrigins;
-    EXPECT_EQ(IdsOf(chosen), expected) << fromOrigins;
+    EXPECT_EQ(SortedIds(byIn), expected) << fromOrigins;
+    EXPECT_EQ(SortedIds(chosen), expected) << fromOrigins;
     // The join adds each row that its cursor gives; each row joins once with distinct keys.
-    Ids joined = IdsOf(byJoin);
+    Ids joined = SortedIds(byJoin);
     joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
     EXPECT_EQ(joined, expected) << fromOrigins;
   }
@@ -222,9 +200,9 @@ TEST_P(SimpleRelatedQueries, ObjectIdsGiveWhatTheTablesJoinTo) {
     ASSERT_OK(IRelationshipClassImpl2Ptr(class_)->GetObjectsRelatedToObjectIds(
         idSet, role, VARIANT_FALSE, &chosen));
     const Ids expected = Expected(ids, fromOrigins);
-    EXPECT_EQ(IdsOf(byIn), expected) << fromOrigins;
-    EXPECT_EQ(IdsOf(byJoin), expected) << fromOrigins;
-    EXPECT_EQ(IdsOf(chosen), expected) << fromOrigins;
+    EXPECT_EQ(SortedIds(byIn), expected) << fromOrigins;
+    EXPECT_EQ(SortedIds(byJoin), expected) << fromOrigins;
+    EXPECT_EQ(SortedIds(chosen), expected) << fromOrigins;
 
     std::vector<int64_t> related;
     ASSERT_OK(simple_->GetRelatedObjectIDsUsingJoin(keysetTable_, NewKeyset(),
@@ -241,7 +219,7 @@ TEST_P(SimpleRelatedQueries, ObjectIdsGiveWhatTheTablesJoinTo) {
   ICursorPtr none;
   ASSERT_OK(simple_->GetObjectsRelatedToObjectIdsUsingIn(MakeFIDSet(), qeltRelRoleOrigin, u"",
                                                          VARIANT_FALSE, &none));
-  EXPECT_EQ(IdsOf(none), Ids{});
+  EXPECT_EQ(SortedIds(none), Ids{});
   std::vector<int64_t> related;
   EXPECT_EQ(simple_->GetRelatedObjectIDsUsingJoin(keysetTable_, NewKeyset(), ClassId(origins_), {},
                                                   related, VARIANT_FALSE),
@@ -269,8 +247,8 @@ TEST_P(SimpleRelatedQueries, AnswerTheSameWhenOpenedFromTheFile) {
     ASSERT_OK(simple_->GetObjectsRelatedToObjectSetUsingIn(rows, &byIn));
     ASSERT_OK(
         simple_->GetObjectsRelatedToObjectSetUsingJoin(keysetTable_, NewKeyset(), rows, &byJoin));
-    EXPECT_EQ(IdsOf(byIn), expected) << fromOrigins;
-    Ids joined = IdsOf(byJoin);
+    EXPECT_EQ(SortedIds(byIn), expected) << fromOrigins;
+    Ids joined = SortedIds(byJoin);
     joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
     EXPECT_EQ(joined, expected) << fromOrigins;
 
@@ -281,8 +259,8 @@ TEST_P(SimpleRelatedQueries, AnswerTheSameWhenOpenedFromTheFile) {
         simple_->GetObjectsRelatedToObjectIdsUsingIn(idSet, role, u"", VARIANT_FALSE, &idsByIn));
     ASSERT_OK(simple_->GetObjectsRelatedToObjectIdsUsingJoin(keysetTable_, NewKeyset(), idSet, role,
                                                              u"", VARIANT_FALSE, &idsByJoin));
-    EXPECT_EQ(IdsOf(idsByIn), expected) << fromOrigins;
-    EXPECT_EQ(IdsOf(idsByJoin), expected) << fromOrigins;
+    EXPECT_EQ(SortedIds(idsByIn), expected) << fromOrigins;
+    EXPECT_EQ(SortedIds(idsByJoin), expected) << fromOrigins;
   }
 }
 
@@ -298,8 +276,8 @@ TEST_P(SimpleRelatedQueries, TheRelationshipsAreTheDestinationRows) {
     ASSERT_OK(simple_->GetRelationshipsForObjectIdsUsingIn(idSet, role, VARIANT_FALSE, &byIn));
     ASSERT_OK(simple_->GetRelationshipsForObjectIdsUsingJoin(keysetTable_, NewKeyset(), idSet, role,
                                                              VARIANT_FALSE, &byJoin));
-    EXPECT_EQ(IdsOf(byIn), expected) << role;
-    EXPECT_EQ(IdsOf(byJoin), expected) << role;
+    EXPECT_EQ(SortedIds(byIn), expected) << role;
+    EXPECT_EQ(SortedIds(byJoin), expected) << role;
   }
 
   const auto originRows = RowsOf(origins_, origins);
@@ -307,16 +285,16 @@ TEST_P(SimpleRelatedQueries, TheRelationshipsAreTheDestinationRows) {
   ASSERT_OK(simple_->GetRelationshipsForObjectSetUsingIn(originRows, &byIn));
   ASSERT_OK(simple_->GetRelationshipsForObjectSetUsingJoin(keysetTable_, NewKeyset(), originRows,
                                                            &byJoin));
-  EXPECT_EQ(IdsOf(byIn), fromOrigins);
-  EXPECT_EQ(IdsOf(byJoin), fromOrigins);
+  EXPECT_EQ(SortedIds(byIn), fromOrigins);
+  EXPECT_EQ(SortedIds(byJoin), fromOrigins);
 
   // Destinations are their own relationships, whether they are related or not.
   const auto destinationRows = RowsOf(destinations_, destinations);
   ASSERT_OK(simple_->GetRelationshipsForObjectSetUsingIn(destinationRows, &byIn));
   ASSERT_OK(simple_->GetRelationshipsForObjectSetUsingJoin(keysetTable_, NewKeyset(),
                                                            destinationRows, &byJoin));
-  EXPECT_EQ(IdsOf(byIn), destinations);
-  EXPECT_EQ(IdsOf(byJoin), destinations);
+  EXPECT_EQ(SortedIds(byIn), destinations);
+  EXPECT_EQ(SortedIds(byJoin), destinations);
 }
 
 TEST_P(SimpleRelatedQueries, KeyValuesGiveTheirRelatedRows) {
@@ -331,8 +309,8 @@ TEST_P(SimpleRelatedQueries, KeyValuesGiveTheirRelatedRows) {
   ASSERT_OK(simple_->GetObjectsRelatedToKeysUsingJoin(keysetTable_, NewKeyset(), keys,
                                                       qeltRelRoleOrigin, MakeQueryFilter(),
                                                       VARIANT_FALSE, &byJoin));
-  EXPECT_EQ(IdsOf(byIn), expected);
-  EXPECT_EQ(IdsOf(byJoin), expected);
+  EXPECT_EQ(SortedIds(byIn), expected);
+  EXPECT_EQ(SortedIds(byJoin), expected);
 }
 
 TEST(SimpleRelatedKeys, ATextThatIsNoNumberIsRefusedForANumericKey) {
@@ -402,9 +380,9 @@ TEST(SimpleRelatedGlobalIds, FindTheRowsRelatedToTheOriginsOfThoseIds) {
   ASSERT_OK(
       IRelationshipClassImpl2Ptr(byGlobalId)
           ->GetObjectsRelatedToGlobalIds(globalIds, qeltRelRoleOrigin, VARIANT_FALSE, &chosen));
-  EXPECT_EQ(IdsOf(byIn), (Ids{first, second}));
-  EXPECT_EQ(IdsOf(byJoin), (Ids{first, second}));
-  EXPECT_EQ(IdsOf(chosen), (Ids{first, second}));
+  EXPECT_EQ(SortedIds(byIn), (Ids{first, second}));
+  EXPECT_EQ(SortedIds(byJoin), (Ids{first, second}));
+  EXPECT_EQ(SortedIds(chosen), (Ids{first, second}));
 
   // Global ids are no keys of a class keyed on another field: they find nothing.
   const auto byCode =
@@ -416,8 +394,8 @@ TEST(SimpleRelatedGlobalIds, FindTheRowsRelatedToTheOriginsOfThoseIds) {
   ASSERT_OK(simple->GetObjectsRelatedToGlobalIdsUsingJoin(
       KeysetTable(workspace), NewKeyset(workspace), globalIds, qeltRelRoleOrigin, VARIANT_FALSE,
       &byJoin));
-  EXPECT_EQ(IdsOf(byIn), Ids{});
-  EXPECT_EQ(IdsOf(byJoin), Ids{});
+  EXPECT_EQ(SortedIds(byIn), Ids{});
+  EXPECT_EQ(SortedIds(byJoin), Ids{});
 }
 
 }  // namespace

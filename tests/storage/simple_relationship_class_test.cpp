@@ -83,22 +83,6 @@ class SimpleRelationships : public testing::Test {
 
   std::string Sql(const std::string& sql) { return workspace_.PlainSql(sql); }
 
-  static std::vector<int64_t> IdsOf(ISet* rows) {
-    std::vector<int64_t> ids;
-    EXPECT_OK(ForEachMember<IRow>(
-        rows, [&](IRow* row) { ids.push_back(ValueOf(IRowPtr(row), &IRow::get_OID)); }));
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  }
-
-  static std::vector<int64_t> IdsOf(ICursor* rows) {
-    std::vector<int64_t> ids;
-    EXPECT_OK(
-        ForEachRow(rows, [&](IRow* row) { ids.push_back(ValueOf(IRowPtr(row), &IRow::get_OID)); }));
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  }
-
   TempWorkspace workspace_{SchemaForm::kPerKind};
   ITablePtr parcels_, owners_, streets_;
   IRelationshipClassPtr relationships_;
@@ -238,14 +222,14 @@ TEST_F(SimpleRelationships, FindsTheRelatedObjectsOfEitherEnd) {
 
   ISetPtr related;
   ASSERT_OK(relationships_->GetObjectsRelatedToObject(Row(parcels_, parcel), &related));
-  EXPECT_EQ(IdsOf(related), (std::vector{first, second}));
+  EXPECT_EQ(SortedIds(related), (std::vector{first, second}));
   ASSERT_OK(relationships_->GetObjectsRelatedToObject(Row(owners_, second), &related));
-  EXPECT_EQ(IdsOf(related), (std::vector{parcel}));
+  EXPECT_EQ(SortedIds(related), (std::vector{parcel}));
   // A null key relates to nothing.
   ASSERT_OK(relationships_->GetObjectsRelatedToObject(Row(parcels_, bare), &related));
-  EXPECT_EQ(IdsOf(related), std::vector<int64_t>{});
+  EXPECT_EQ(SortedIds(related), std::vector<int64_t>{});
   ASSERT_OK(relationships_->GetObjectsRelatedToObject(Row(owners_, homeless), &related));
-  EXPECT_EQ(IdsOf(related), std::vector<int64_t>{});
+  EXPECT_EQ(SortedIds(related), std::vector<int64_t>{});
 
   // The relationships of an origin are its destination rows, and each finds the origin again.
   IEnumRelationshipPtr relationships;

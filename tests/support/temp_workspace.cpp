@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/workspaces.h"
@@ -168,6 +170,29 @@ int64_t CountRows(ITable* table, TextView whereClause) {
   int64_t count = 0;
   Must(table->RowCount(MakeQueryFilter(whereClause), &count));
   return count;
+}
+
+std::vector<int64_t> SortedIds(ICursor* rows) {
+  std::vector<int64_t> ids;
+  EXPECT_OK(ForEachRow(rows, [&](IRow* row) { ids.push_back(ValueOf(row, &IRow::get_OID)); }));
+  std::ranges::sort(ids);
+  return ids;
+}
+
+std::vector<int64_t> SortedIds(ISet* rows) {
+  std::vector<int64_t> ids;
+  EXPECT_OK(
+      ForEachMember<IRow>(rows, [&](IRow* row) { ids.push_back(ValueOf(row, &IRow::get_OID)); }));
+  std::ranges::sort(ids);
+  return ids;
+}
+
+std::vector<int64_t> IdsWhere(ITable* table, TextView whereClause) {
+  ICursorPtr rows;
+  EXPECT_OK(table->Search(MakeQueryFilter(whereClause), VARIANT_FALSE, &rows))
+      << ToUtf8(whereClause);
+  if (!rows) return {};
+  return SortedIds(rows);
 }
 
 Variant ValueNamed(IRowBuffer* row, TextView fieldName) {

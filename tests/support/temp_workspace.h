@@ -20,6 +20,7 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_factory.h"
@@ -95,6 +96,15 @@ ValueRows ReadRows(ITable* table, TextView fieldNames, TextView whereClause = {}
 ValueRows ReadRows(ICursor* cursor);
 
 int64_t CountRows(ITable* table, TextView whereClause = {});
+
+/// The ids of the cursor's remaining rows, or of the rows in the set, in ascending order. Where
+/// reading fails, the failure is noted and the ids read so far are given.
+std::vector<int64_t> SortedIds(ICursor* rows);
+std::vector<int64_t> SortedIds(ISet* rows);
+
+/// The ids of the rows that the clause chooses, in ascending order; with a failure noted, none
+/// where the search fails.
+std::vector<int64_t> IdsWhere(ITable* table, TextView whereClause);
 
 Variant ValueNamed(IRowBuffer* row, TextView fieldName);
 HRESULT PutValueNamed(IRowBuffer* row, TextView fieldName, const Variant& value);

@@ -136,17 +136,6 @@ class QuotedRelationshipIds : public testing::TestWithParam<SchemaForm> {
     return Sorted(found);
   }
 
-  static Ids IdsOf(ICursor* rows) {
-    Ids ids;
-    EXPECT_OK(ForEachRow(rows, [&](IRow* row) -> HRESULT {
-      int64_t id = -1;
-      RETURN_IF_FAILED(row->get_OID(&id));
-      ids.push_back(id);
-      return S_OK;
-    }));
-    return Sorted(ids);
-  }
-
   std::vector<std::string> Attempts() { return attempts_.Take(); }
 
   ReportedAttempts attempts_;  // before the workspace, which reads the settings when it opens
@@ -182,11 +171,11 @@ TEST_P(QuotedRelationshipIds, FindTheRowsRelatedToObjectIdsByListAndByJoin) {
       ICursorPtr rows;
       ASSERT_OK(byIds->GetObjectsRelatedToObjectIds(MakeFIDSet(ids), qeltRelRoleOrigin,
                                                     VARIANT_FALSE, &rows));
-      EXPECT_EQ(IdsOf(rows), ids);
+      EXPECT_EQ(SortedIds(rows), ids);
       EXPECT_EQ(Attempts(), attempts);
       ASSERT_OK(byIds->GetRelationshipsForObjectIds(MakeFIDSet(ids), qeltRelRoleOrigin,
                                                     VARIANT_FALSE, &rows));
-      EXPECT_EQ(IdsOf(rows), ids);
+      EXPECT_EQ(SortedIds(rows), ids);
       EXPECT_EQ(Attempts(), attempts);
     }
   }

@@ -437,17 +437,6 @@ TEST_P(RelationshipSchema, MovingACompositeOriginMovesItsPartsAndUndoPutsThemBac
   ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
 }
 
-IRelationshipRulePtr MakeRule(int32_t originSubtype, int32_t maximum) {
-  const auto rule = CreateObject<IRelationshipRule>(kRelationshipRuleClass);
-  rule->put_OriginSubtypeCode(originSubtype);
-  rule->put_DestinationSubtypeCode(0);
-  rule->put_OriginMinimumCardinality(0);
-  rule->put_OriginMaximumCardinality(maximum);
-  rule->put_DestinationMinimumCardinality(1);
-  rule->put_DestinationMaximumCardinality(1);
-  return rule;
-}
-
 std::vector<std::pair<int32_t, int32_t>> RulesOf(IRelationshipClass* relationships) {
   IEnumRulePtr rules;
   EXPECT_OK(relationships->get_RelationshipRules(&rules));
@@ -468,11 +457,11 @@ TEST_P(RelationshipSchema, KeepsItsRulesAndChecksThemAgainstItsClasses) {
   IRelationshipClassPtr relationships = Create(u"Holdings", false);
   ASSERT_TRUE(relationships);
 
-  EXPECT_TRUE(FAILED(relationships->AddRelationshipRule(MakeRule(7, 3))))
+  EXPECT_TRUE(FAILED(relationships->AddRelationshipRule(MakeHoldingRule(7, 3))))
       << "the owners have no subtype 7";
-  const IRelationshipRulePtr first = MakeRule(1, 3);
+  const IRelationshipRulePtr first = MakeHoldingRule(1, 3);
   ASSERT_OK(relationships->AddRelationshipRule(first));
-  ASSERT_OK(relationships->AddRelationshipRule(MakeRule(1, 5)));
+  ASSERT_OK(relationships->AddRelationshipRule(MakeHoldingRule(1, 5)));
   const auto stored = RulesOf(relationships);
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0].second, 3);
@@ -513,12 +502,12 @@ TEST_P(RelationshipSchema, ARolledBackTransactionOfTheCallersTakesItsEditsBackWi
   ASSERT_OK(kinds->put_SubtypeFieldName(u"KIND"));
   ASSERT_OK(kinds->AddSubtype(1, u"Private"));
   IRelationshipClassPtr relationships = Create(u"Holdings", false);
-  ASSERT_OK(relationships->AddRelationshipRule(MakeRule(1, 3)));
+  ASSERT_OK(relationships->AddRelationshipRule(MakeHoldingRule(1, 3)));
   const auto stored = RulesOf(relationships);
   const IRelClassSchemaEditPtr edit(relationships);
   const ITransactionsPtr transactions(workspace_.Get());
   ASSERT_OK(transactions->StartTransaction());
-  ASSERT_OK(relationships->AddRelationshipRule(MakeRule(1, 5)));
+  ASSERT_OK(relationships->AddRelationshipRule(MakeHoldingRule(1, 5)));
   ASSERT_OK(edit->AlterForwardPathLabel(u"Owns"));
   ASSERT_OK(edit->AlterIsComposite(VARIANT_TRUE));
   const IObjectClassInfoPtr ownersInfo(owners_);
@@ -556,7 +545,7 @@ TEST_P(RelationshipSchema, AnEditThatCanNotBeStoredLeavesTheClassAsItWas) {
   ASSERT_OK(IFeatureWorkspacePtr(other)->OpenRelationshipClass(u"Holdings", &relationships));
   ASSERT_TRUE(relationships);
   const IRelClassSchemaEditPtr edit(relationships);
-  const IRelationshipRulePtr rule = MakeRule(0, 4);
+  const IRelationshipRulePtr rule = MakeHoldingRule(0, 4);
 
   const ITransactionsPtr holder(workspace_.Get());
   ASSERT_OK(holder->StartTransaction());
@@ -592,7 +581,7 @@ TEST_P(RelationshipSchema, AnEditThatCanNotBeStoredLeavesTheClassAsItWas) {
 // A rule whose deletion could not be stored stays, in the list and in the definition that the next
 // edit stores.
 TEST_P(RelationshipSchema, ARuleThatCanNotBeDeletedStays) {
-  const IRelationshipRulePtr rule = MakeRule(0, 4);
+  const IRelationshipRulePtr rule = MakeHoldingRule(0, 4);
   ASSERT_OK(Create(u"Holdings", false)->AddRelationshipRule(rule));
   const IWorkspacePtr other = workspace_.OpenAnother(0);
   IRelationshipClassPtr relationships;
@@ -638,7 +627,7 @@ TEST_P(RelationshipSchema, ARenameThatFailsInATransactionOfTheCallersLeavesNothi
 TEST_P(RelationshipSchema, ADeletionThatFailsInATransactionOfTheCallersLeavesNothingForItToCommit) {
   if (GetParam() != SchemaForm::kPerKind) GTEST_SKIP() << "the catalog deletes one item";
   const IRelationshipClassPtr holdings = Create(u"Holdings", false);
-  ASSERT_OK(holdings->AddRelationshipRule(MakeRule(0, 4)));
+  ASSERT_OK(holdings->AddRelationshipRule(MakeHoldingRule(0, 4)));
   workspace_.PlainSql(
       "CREATE TRIGGER refuse BEFORE DELETE ON KIV_RelRules BEGIN SELECT RAISE(ABORT, 'no'); END");
   const ITransactionsPtr transactions(workspace_.Get());
@@ -657,7 +646,7 @@ TEST_P(RelationshipSchema, ADeletionThatFailsInATransactionOfTheCallersLeavesNot
 TEST_P(RelationshipSchema, ARuleRefusedInsideACallersTransactionLeavesItNothingToCommit) {
   if (GetParam() != SchemaForm::kPerKind) GTEST_SKIP() << "the catalog keeps rules in the item";
   const IRelationshipClassPtr holdings = Create(u"Holdings", false);
-  const IRelationshipRulePtr rule = MakeRule(0, 4);
+  const IRelationshipRulePtr rule = MakeHoldingRule(0, 4);
   const auto rows = [&] {
     return workspace_.PlainSql(
         "SELECT (SELECT count(*) FROM KIV_ValidRules) || ' ' || "
@@ -821,7 +810,7 @@ class FailingCommit final : public FdbSimpleRelationshipClass {
 // the next one removes them with the class.
 TEST_P(RelationshipSchema, ADeletionRolledBackKeepsTheRulesForTheNextOne) {
   IRelationshipClassPtr created = Create(u"Holdings", false);
-  ASSERT_OK(created->AddRelationshipRule(MakeRule(0, 4)));
+  ASSERT_OK(created->AddRelationshipRule(MakeHoldingRule(0, 4)));
   created = nullptr;
   const auto holdings = MakeObject<FailingCommit>(workspace_.Get(), u"Holdings", u"");
   ASSERT_OK(holdings->SecondStageInit(nullptr));

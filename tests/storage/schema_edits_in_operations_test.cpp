@@ -11,7 +11,6 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
-#include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/subtypes.h"
@@ -22,7 +21,6 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/model/workspace/workspace_edit.h"
-#include "morvath/platform/com/class_registry.h"
 #include "support/domains.h"
 #include "support/errors.h"
 #include "support/owners_and_parcels.h"
@@ -103,17 +101,6 @@ class SchemaEditsInOperations : public OwnersAndParcels {
            ToUtf8(TextOf(IObjectClassPtr(owners_), &IObjectClass::get_AliasName));
   }
 
-  static IRelationshipRulePtr Rule(int32_t maximum) {
-    const auto rule = CreateObject<IRelationshipRule>(kRelationshipRuleClass);
-    rule->put_OriginSubtypeCode(1);
-    rule->put_DestinationSubtypeCode(0);
-    rule->put_OriginMinimumCardinality(0);
-    rule->put_OriginMaximumCardinality(maximum);
-    rule->put_DestinationMinimumCardinality(1);
-    rule->put_DestinationMaximumCardinality(1);
-    return rule;
-  }
-
   IRelationshipClassPtr holdings_;
 };
 
@@ -131,7 +118,7 @@ TEST_P(SchemaEditsInOperations, UndoAndRedoLeaveTheSchemaAsTheOperationMadeIt) {
     const String id = u"OBJECTID = " + FromUtf8(std::to_string(parcel));
     const std::u16string label = redone ? u"holds" : u"X";
     ASSERT_OK(IRelClassSchemaEditPtr(holdings_)->AlterForwardPathLabel(label));
-    ASSERT_OK(holdings_->AddRelationshipRule(Rule(redone ? 5 : 3)));
+    ASSERT_OK(holdings_->AddRelationshipRule(MakeHoldingRule(1, redone ? 5 : 3)));
     ASSERT_OK(IClassSchemaEditPtr(owners_)->AlterAliasName(redone ? u"Holders" : u"Alias"));
     ASSERT_OK(edit->StopEditOperation());
     const std::string made = InMemory();

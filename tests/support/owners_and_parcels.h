@@ -12,12 +12,28 @@
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/schema/rules.h"
+#include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
+
+/// A rule that lets an owner of the subtype hold up to `maximum` parcels, and each parcel have
+/// one owner.
+inline IRelationshipRulePtr MakeHoldingRule(int32_t originSubtype, int32_t maximum) {
+  const auto rule = CreateObject<IRelationshipRule>(kRelationshipRuleClass);
+  rule->put_OriginSubtypeCode(originSubtype);
+  rule->put_DestinationSubtypeCode(0);
+  rule->put_OriginMinimumCardinality(0);
+  rule->put_OriginMaximumCardinality(maximum);
+  rule->put_DestinationMinimumCardinality(1);
+  rule->put_DestinationMaximumCardinality(1);
+  return rule;
+}
 
 class OwnersAndParcels : public testing::TestWithParam<SchemaForm> {
  protected:

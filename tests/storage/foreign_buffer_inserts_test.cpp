@@ -16,8 +16,8 @@
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/schema/field.h"
-#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "support/edit_cases.h"
 #include "support/edit_tracking.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -212,11 +212,10 @@ TEST(ForeignBufferInserts, AFieldThatTheBufferDoesNotCarryIsInsertedNull) {
 TEST(ForeignBufferInserts, ABufferOfAnotherClassIsStampedWithItsCreatorAndEditor) {
   for (const bool otherHasEditor : {false, true}) {
     for (const bool buffered : {false, true}) {
-      for (const bool inOperation : {false, true}) {
+      for (const EditMode mode : kEditModes) {
         SCOPED_TRACE(std::string(otherHasEditor ? "other class has an editor field"
                                                 : "other class has no tracking field") +
-                     (buffered ? ", buffered" : ", unbuffered") +
-                     (inOperation ? ", in an operation" : ", outside"));
+                     (buffered ? ", buffered, " : ", unbuffered, ") + NameOf(mode));
         TempWorkspace workspace(SchemaForm::kCatalog);
         const ITablePtr parcels = workspace.CreateTable(
             u"Parcels",
@@ -234,16 +233,9 @@ TEST(ForeignBufferInserts, ABufferOfAnotherClassIsStampedWithItsCreatorAndEditor
         ASSERT_OK(plain->CreateRowBuffer(&buffer));
         ASSERT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Bob")));
 
-        const auto edit = workspace.As<IWorkspaceEdit2>();
-        if (inOperation) {
-          ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-          ASSERT_OK(edit->StartEditOperation());
-        }
+        ASSERT_OK(StartEdits(workspace, mode));
         ASSERT_OK(InsertOne(parcels, buffer, buffered));
-        if (inOperation) {
-          ASSERT_OK(edit->StopEditOperation());
-          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-        }
+        ASSERT_OK(StopEdits(workspace, mode));
         EXPECT_EQ(workspace.PlainSql("SELECT Owner, Creator <> '' AND Creator = upper(Creator), "
                                      "Editor = Creator, Created IS NOT NULL, Edited IS NOT NULL "
                                      "FROM Parcels"),

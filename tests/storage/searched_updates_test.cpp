@@ -20,6 +20,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/calculation_rules.h"
+#include "support/edit_cases.h"
 #include "support/edit_tracking.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -492,54 +493,49 @@ TEST(SessionCursors, WriteWhatAnOperationCanTakeBack) {
 // the fields that it carries, with the editor's stamp where the class tracks editors; so too when
 // the set also holds a row fetched with some fields only. Only the catalog form tracks editors.
 TEST(ClassCursors, WriteASetWithARowFetchedBeforeAFieldWasDeleted) {
-  for (const SchemaForm form : kBothSchemaForms) {
-    for (const bool tracked : {false, true}) {
-      if (tracked && form != SchemaForm::kCatalog) continue;
-      for (const bool mixed : {false, true}) {
-        const std::string label =
-            std::string(form == SchemaForm::kCatalog ? "catalog" : "per kind") +
-            (tracked ? " tracked" : " untracked") + (mixed ? " mixed" : " alone");
-        TempWorkspace workspace(form);
-        const ITablePtr table = workspace.CreateTable(
-            u"Parcels",
-            {MakeOIDField(u"OBJECTID"), MakeField(u"Extra", qeltFieldTypeInteger),
-             MakeField(u"Owner", qeltFieldTypeString),
-             MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
-            kObjectClass);
-        if (tracked) {
-          ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
-        }
-        InsertRow(table, {{u"Extra", Variant(7)}, {u"Owner", u"Ann"}});
-        InsertRow(table, {{u"Extra", Variant(8)}, {u"Owner", u"Cem"}});
-        workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
-
-        IRowPtr old;
-        ASSERT_OK(table->GetRow(1, &old));
-        int32_t extra = -1;
-        ASSERT_OK(table->FindField(u"Extra", &extra));
-        IFieldPtr field;
-        ASSERT_OK(ObjectOf(table, &ITable::get_Fields)->get_Field(extra, &field));
-        ASSERT_OK(table->DeleteField(field));
-        ASSERT_OK(PutValueNamed(old, u"Owner", Variant(u"Bob")));
-        ISetPtr rows;
-        ASSERT_OK(CreateObject(kSetClass, &rows));
-        ASSERT_OK(rows->Add(old));
-        ICursorPtr cursor;
-        IRowPtr some;
-        if (mixed) {
-          ASSERT_OK(
-              table->Search(MakeQueryFilter(u"OBJECTID = 2", u"Owner"), VARIANT_FALSE, &cursor));
-          ASSERT_EQ(cursor->NextRow(&some), S_OK);
-          ASSERT_OK(PutValueNamed(some, u"Owner", Variant(u"Dan")));
-          ASSERT_OK(rows->Add(some));
-        }
-        ASSERT_OK(ITableWrite2Ptr(table)->WriteRows(rows)) << label;
-        const std::string stamped = tracked ? "1" : "0";
-        EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, Editor <> 'earlier' AND Editor = "
-                                     "upper(Editor) FROM Parcels ORDER BY OBJECTID"),
-                  "1|Bob|" + stamped + "\n2|" + (mixed ? "Dan|" + stamped : std::string("Cem|0")))
-            << label;
+  for (const auto& [form, tracked] : kTrackingCases) {
+    for (const bool mixed : {false, true}) {
+      const std::string label = NameOf(form, tracked) + (mixed ? ", mixed" : ", alone");
+      TempWorkspace workspace(form);
+      const ITablePtr table = workspace.CreateTable(
+          u"Parcels",
+          {MakeOIDField(u"OBJECTID"), MakeField(u"Extra", qeltFieldTypeInteger),
+           MakeField(u"Owner", qeltFieldTypeString),
+           MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
+          kObjectClass);
+      if (tracked) {
+        ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
       }
+      InsertRow(table, {{u"Extra", Variant(7)}, {u"Owner", u"Ann"}});
+      InsertRow(table, {{u"Extra", Variant(8)}, {u"Owner", u"Cem"}});
+      workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
+
+      IRowPtr old;
+      ASSERT_OK(table->GetRow(1, &old));
+      int32_t extra = -1;
+      ASSERT_OK(table->FindField(u"Extra", &extra));
+      IFieldPtr field;
+      ASSERT_OK(ObjectOf(table, &ITable::get_Fields)->get_Field(extra, &field));
+      ASSERT_OK(table->DeleteField(field));
+      ASSERT_OK(PutValueNamed(old, u"Owner", Variant(u"Bob")));
+      ISetPtr rows;
+      ASSERT_OK(CreateObject(kSetClass, &rows));
+      ASSERT_OK(rows->Add(old));
+      ICursorPtr cursor;
+      IRowPtr some;
+      if (mixed) {
+        ASSERT_OK(
+            table->Search(MakeQueryFilter(u"OBJECTID = 2", u"Owner"), VARIANT_FALSE, &cursor));
+        ASSERT_EQ(cursor->NextRow(&some), S_OK);
+        ASSERT_OK(PutValueNamed(some, u"Owner", Variant(u"Dan")));
+        ASSERT_OK(rows->Add(some));
+      }
+      ASSERT_OK(ITableWrite2Ptr(table)->WriteRows(rows)) << label;
+      const std::string stamped = tracked ? "1" : "0";
+      EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, Editor <> 'earlier' AND Editor = "
+                                   "upper(Editor) FROM Parcels ORDER BY OBJECTID"),
+                "1|Bob|" + stamped + "\n2|" + (mixed ? "Dan|" + stamped : std::string("Cem|0")))
+          << label;
     }
   }
 }

@@ -308,6 +308,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
           Must(cursor->InsertRow(buffer, &oid));
           ids.push_back(oid.AsInt64(-1));
         }
+        firstInserted_ = ids.front();
         Must(cursor->Flush());
         return ids;
       }
@@ -507,8 +508,10 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       EXPECT_EQ(test("coalesce(Remark, 'NULL')"), !isNew && ruled ? "r7" : "NULL")
           << "rule of updates";
       // Each write runs the rules once. An insert cursor's rows count from what the buffer held,
-      // which the rules of the last row may have set.
-      if (way == Way::kCreateRow || !isNew) {
+      // which the rules of the last row may have set: its first row from nothing.
+      const bool firstOfBuffer =
+          (way == Way::kInsert || way == Way::kInsertBuffered) && oid == firstInserted_;
+      if (way == Way::kCreateRow || !isNew || firstOfBuffer) {
         const int64_t runs = !ruled                           ? 0
                              : isNew || way == Way::kSearched ? 1
                                                               : std::stoll(runsBefore_) + 1;
@@ -585,6 +588,8 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
   /// The classes of `kClasses`, as their creation gave them.
   std::vector<ITablePtr> classes_;
   IWorkspaceEdit2Ptr edit_;
+  /// The first row that the last insert cursor inserted from its buffer.
+  int64_t firstInserted_ = -1;
   /// The row object that the last write stored; null when it stored none.
   IFeaturePtr written_;
   /// The global id of the row that the last update found, before the update.

@@ -39,7 +39,8 @@ bool IsObject(const Variant& value) {
 HRESULT SettleGlobalIdValue(IRowBuffer& buffer, int32_t field, bool keepIdentity, Variant& value,
                             String& settled) {
   const bool hasOne = ParseGuid(TextOf(value)).value_or(GUID{}) != GUID{};
-  if (!hasOne || !(keepIdentity || WasSet(buffer, field))) value = GuidToText(NewGuid());
+  const bool kept = hasOne && (keepIdentity || WasSet(buffer, field));
+  if (!kept) value = GuidToText(NewGuid());
   settled = String(TextOf(value));
   if (field < 0) return S_OK;
 
@@ -47,10 +48,15 @@ HRESULT SettleGlobalIdValue(IRowBuffer& buffer, int32_t field, bool keepIdentity
   const IRowBufferImplPtr internal(&buffer);
   const IRowBufferChangeMarksPtr marks(&buffer);
   if (!internal || !marks) return S_OK;
-  const HRESULT put = internal->put_InternalGlobalID(field, settled);
-  // A row fetched with some fields may not carry the field, and its copy gets the id all the same.
-  if (put == kErrorFieldNotFound) return S_FALSE;
-  RETURN_IF_FAILED(put);
+  // An id that the buffer holds already is not given again: that would be a change of its values,
+  // after which the rules that ran on them, as a pending row's store ran them, would run once more.
+  if (!kept) {
+    const HRESULT put = internal->put_InternalGlobalID(field, settled);
+    // A row fetched with some fields may not carry the field, and its copy gets the id all the
+    // same.
+    if (put == kErrorFieldNotFound) return S_FALSE;
+    RETURN_IF_FAILED(put);
+  }
   return marks->put_FieldChanged(field, VARIANT_FALSE);
 }
 

@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/errors/fields.h"
@@ -90,6 +93,49 @@ TEST_F(Query, SaysWhatIsMissing) {
   EXPECT_THAT(TakeErrorText(), HasSubstr("Rivers"));
   EXPECT_EQ(Evaluate(u"Towns", u"*", u"\"Mayor\" = 'x'"), kErrorFieldNotFound);
   EXPECT_EQ(Evaluate(u"Towns", u"*", u"ID = = 1"), kErrorInvalidSql);
+}
+
+// The names that the workspace gives for queries must be ones that its SQL reads as that table and
+// that field, a reserved word before a dot and after one too.
+TEST_F(Query, QueryNamesOfReservedWordsChooseTheirTablesAndColumns) {
+  workspace_.PlainSql(
+      "CREATE TABLE Parcels (ID INTEGER PRIMARY KEY, \"Select\" INTEGER, \"Order\" INTEGER, "
+      "\"Group\" INTEGER, \"From\" INTEGER, Plain INTEGER)");
+  workspace_.PlainSql(
+      "INSERT INTO Parcels VALUES (1, 10, 20, 30, 40, 50), (2, 11, 21, 31, 41, 51)");
+  workspace_.PlainSql("CREATE TABLE \"Order\" (ID INTEGER PRIMARY KEY, \"Select\" INTEGER)");
+  workspace_.PlainSql("INSERT INTO \"Order\" VALUES (1, 6), (2, 7)");
+  const ISQLSyntaxImplPtr syntax(workspace_.Get());
+  ASSERT_TRUE(syntax);
+  const struct {
+    const char16_t* table;
+    const char16_t* tableQueryName;
+    const char16_t* field;
+    const char16_t* fieldQueryName;
+    int64_t second;  ///< its value in the second row
+  } cases[] = {
+      {u"Parcels", u"Parcels", u"Parcels.Select", u"Parcels.\"Select\"", 11},
+      {u"Parcels", u"Parcels", u"Parcels.Order", u"Parcels.\"Order\"", 21},
+      {u"Parcels", u"Parcels", u"parcels.group", u"parcels.\"group\"", 31},
+      {u"Parcels", u"Parcels", u"From", u"\"From\"", 41},
+      {u"Parcels", u"Parcels", u"Parcels.Plain", u"Parcels.Plain", 51},
+      {u"Parcels", u"Parcels", u"Parcels.\"Select\"", u"Parcels.\"Select\"", 11},
+      {u"Order", u"\"Order\"", u"Order.Select", u"\"Order\".\"Select\"", 7},
+  };
+  for (const auto& [table, tableQueryName, field, fieldQueryName, second] : cases) {
+    SCOPED_TRACE(ToUtf8(field));
+    BString tableName, fieldName;
+    ASSERT_OK(FdaCoreUtil::GetQueryTableName(workspace_, table, &tableName));
+    EXPECT_EQ(ToUtf8(tableName.View()), ToUtf8(tableQueryName));
+    ASSERT_OK(syntax->GetQueryFieldName(field, &fieldName));
+    EXPECT_EQ(ToUtf8(fieldName.View()), ToUtf8(fieldQueryName));
+    const String where = fieldName.View() + u" > " + FromUtf8(std::to_string(second - 1));
+    const HRESULT evaluated = Evaluate(tableName.View(), fieldName.View(), where);
+    EXPECT_OK(evaluated);
+    if (SUCCEEDED(evaluated)) {
+      EXPECT_EQ(ReadRows(cursor_), (ValueRows{{second}}));
+    }
+  }
 }
 
 // A fault is told in the where clause as the caller gave it, without the parentheses around it in

@@ -81,9 +81,11 @@ struct TableName {
     return S_OK;
   }
 
+  /// A reserved word is delimited in every part: SQL reads it as that word before a dot and after
+  /// one alike.
   HRESULT DelimitAndQualify(ISQLSyntax* syntax, BSTR* name) const {
     String parts[] = {database, owner, table};
-    for (String& part : parts) RETURN_IF_FAILED(CheckQueryFieldName(syntax, part, false));
+    for (String& part : parts) RETURN_IF_FAILED(CheckQueryFieldName(syntax, part, true));
     return syntax->QualifyTableName(parts[0], parts[1], parts[2], name);
   }
 
@@ -175,9 +177,8 @@ HRESULT GetQueryFieldName(IWorkspace* workspace, TextView fieldName, BSTR* query
   BString parsedColumn, table, qualified;
   RETURN_IF_FAILED(
       syntax->ParseColumnName(fieldName, &name.database, &name.owner, &name.table, &parsedColumn));
-  // After a table's name, a reserved word can't be mistaken for anything else.
   String column = parsedColumn;
-  RETURN_IF_FAILED(CheckQueryFieldName(syntax, column, name.table.empty()));
+  RETURN_IF_FAILED(CheckQueryFieldName(syntax, column, true));
   RETURN_IF_FAILED(name.DelimitAndQualify(syntax, &table));
   RETURN_IF_FAILED(syntax->QualifyColumnName(table, column, &qualified));
   return Answer(queryName, qualified);

@@ -757,6 +757,69 @@ TEST_F(EditSession, AChangeOutsideAnOperationForgetsWhatWasUndone) {
   }
 }
 
+// The caller's own statement outside any operation, after an undo, is a change that a redo would
+// overwrite unseen, whatever rows it wrote; one that wrote nothing leaves the redo.
+class CallersStatementsInASession : public testing::TestWithParam<SchemaForm> {
+ protected:
+  void SetUp() override {
+    for (const char16_t* name : {u"Parcels", u"Wells"}) {
+      const ITablePtr table = workspace_.CreateTable(
+          name, {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+          kObjectClass);
+      for (int32_t value : {10, 20}) InsertRow(table, {{u"Value", value}});
+    }
+  }
+
+  std::string Stored(const char* table) const {
+    return workspace_.PlainSql(std::string("SELECT group_concat(OBJECTID || ':' || Value, ' ') "
+                                           "FROM (SELECT * FROM ") +
+                               table + " ORDER BY OBJECTID)");
+  }
+
+  TempWorkspace workspace_{GetParam()};
+};
+
+TEST_P(CallersStatementsInASession, AStatementThatWritesOutsideAnOperationForgetsWhatWasUndone) {
+  const struct {
+    const char16_t* statement;
+    bool redoKept;
+    const char* storedParcels;  ///< once the session is saved
+    const char* storedWells;
+  } cases[] = {
+      {u"UPDATE Parcels SET Value = 15 WHERE OBJECTID = 1", false, "1:15 2:20", "1:10 2:20"},
+      {u"UPDATE Wells SET Value = 25 WHERE OBJECTID = 2", false, "1:10 2:20", "1:10 2:25"},
+      {u"DELETE FROM Parcels WHERE OBJECTID = 1", false, "2:20", "1:10 2:20"},
+      {u"CREATE TABLE Notes (Text)", false, "1:10 2:20", "1:10 2:20"},
+      {u"UPDATE Parcels SET Value = 15 WHERE OBJECTID = 9", true, "1:11 2:20", "1:10 2:20"},
+      {u"SELECT Value FROM Parcels", true, "1:11 2:20", "1:10 2:20"},
+  };
+  workspace_.KeepCopy();
+  for (const auto& [statement, redoKept, storedParcels, storedWells] : cases) {
+    SCOPED_TRACE(ToUtf8(statement));
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    const ITablePtr parcels = workspace_.OpenTable(u"Parcels");
+    const IWorkspaceEditPtr edit(workspace_.Get());
+    ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit->StartEditOperation());
+    IRowPtr row;
+    ASSERT_OK(parcels->GetRow(1, &row));
+    ASSERT_OK(PutValueNamed(row, u"Value", Variant(11)));
+    ASSERT_OK(row->Store());
+    ASSERT_OK(edit->StopEditOperation());
+    ASSERT_OK(edit->UndoEditOperation());
+
+    ASSERT_OK(workspace_->ExecuteSQL(statement));
+    EXPECT_EQ(FlagOf(edit, &IWorkspaceEdit::HasRedos), redoKept);
+    EXPECT_EQ(edit->RedoEditOperation(), redoKept ? S_OK : kErrorNothingToRedo);
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), storedParcels);
+    EXPECT_EQ(Stored("Wells"), storedWells);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, CallersStatementsInASession, testing::ValuesIn(kBothSchemaForms));
+
 TEST_F(EditSession, AClassOpenedDuringTheSessionTakesPart) {
   parcels_ = nullptr;
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));

@@ -140,13 +140,17 @@ HRESULT EditJournal::PrepareNotes(const std::string& copies, const Copied& copie
                            notes.created);
 }
 
+HRESULT EditJournal::ForgetUndoneOutsideOperations() {
+  // A change made outside any operation after an undo would be overwritten by a redo.
+  if (current_ > 0 || undone_.empty()) return S_OK;
+  RETURN_IF_FAILED(ForgetOperations(undone_));
+  undone_.clear();
+  return S_OK;
+}
+
 template <class Note>
 HRESULT EditJournal::ForEachKeptOperation(Note note) {
-  // A change made outside any operation after an undo would be overwritten by a redo.
-  if (current_ == 0 && !undone_.empty()) {
-    RETURN_IF_FAILED(ForgetOperations(undone_));
-    undone_.clear();
-  }
+  RETURN_IF_FAILED(ForgetUndoneOutsideOperations());
   RETURN_IF_FAILED(note(kSessionStart));
   return current_ > 0 && undoRedo_ ? note(current_) : S_OK;
 }
@@ -254,6 +258,11 @@ HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
     }
     return S_OK;
   });
+}
+
+HRESULT EditJournal::NoteWriteBeside() {
+  writtenBeside_ = true;
+  return ForgetUndoneOutsideOperations();
 }
 
 HRESULT EditJournal::LetGoOfStartView(TextView table) {

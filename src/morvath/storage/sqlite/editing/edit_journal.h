@@ -91,8 +91,10 @@ class EditJournal {
   /// `_rowid_`.
   HRESULT SessionStartView(TextView table, std::string& view);
   /// After a statement of the caller's own changed rows or the schema: the journal keeps no copies
-  /// of what it wrote, but stopping without saving takes it back.
-  void NoteWriteBeside() { writtenBeside_ = true; }
+  /// of what it wrote, but stopping without saving takes it back. Outside any operation it forgets
+  /// the operations undone, as a change of the session's own does, since a redo would overwrite
+  /// what the statement wrote.
+  HRESULT NoteWriteBeside();
   /// Whether the session has written any row that is still written, or anything it keeps no
   /// copies of: the system tables, which hold the schema, and the writes of `NoteWriteBeside`.
   HRESULT HasChanges(bool& changed);
@@ -148,6 +150,9 @@ class EditJournal {
   /// id when `byOperation`, else by id alone.
   HRESULT PrepareNotes(const std::string& copies, const Copied& copied, bool byOperation,
                        Notes& notes);
+  /// Outside any operation: forgets the operations undone, which a redo would write over the
+  /// change about to be made.
+  HRESULT ForgetUndoneOutsideOperations();
   /// Runs `note` for operation 0, and for the open operation while undo is kept.
   template <class Note>
   HRESULT ForEachKeptOperation(Note note);

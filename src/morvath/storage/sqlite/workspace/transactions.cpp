@@ -18,15 +18,17 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   if (const std::optional<HRESULT> handled = ExecuteTransactionStatement(sql)) return *handled;
   if (!journal_) return database_.Execute(sql);
   // Within an edit session the statement's changes are kept with the session's, beside the
-  // journal's copies.
+  // journal's copies; outside an operation they take the place of what was undone, as the
+  // session's own changes do.
   const int64_t rowsBefore = database_.TotalChangedRowCount();
   const int64_t schemaBefore = database_.LocalSchemaChanges();
   const HRESULT executed = database_.Execute(sql);
-  if (database_.TotalChangedRowCount() != rowsBefore ||
-      database_.LocalSchemaChanges() != schemaBefore) {
-    journal_->NoteWriteBeside();
+  if (database_.TotalChangedRowCount() == rowsBefore &&
+      database_.LocalSchemaChanges() == schemaBefore) {
+    return executed;
   }
-  return executed;
+  const HRESULT noted = journal_->NoteWriteBeside();
+  return FAILED(executed) ? executed : noted;
 }
 
 HRESULT SqliteWorkspace::get_InTransaction(VARIANT_BOOL* inTransaction) {

@@ -40,10 +40,26 @@ bool IsBlankOrControl(char16_t c) {
   return c < u' ' || (c >= u'\x7F' && c <= u'\x9F') || IsWhiteSpace(c);
 }
 
+bool IsAsciiPunctuation(char16_t c) {
+  return (c >= u'!' && c <= u'/') || (c >= u':' && c <= u'@') || (c >= u'[' && c <= u'`') ||
+         (c >= u'{' && c <= u'~');
+}
+
+/// Bare, a name that holds the dialect's delimiter would open or end a delimited name, whether or
+/// not the dialect lists the delimiter among the characters it refuses. Only punctuation is one.
+bool HoldsDelimiter(ISQLSyntax* syntax, TextView name) {
+  if (!syntax || std::ranges::none_of(name, IsAsciiPunctuation)) return false;
+  BString opening, closing;
+  syntax->GetSpecialCharacter(qeltSQL_DelimitedIdentifierPrefix, &opening);
+  syntax->GetSpecialCharacter(qeltSQL_DelimitedIdentifierSuffix, &closing);
+  return name.find_first_of(opening.View() + closing.View()) != name.npos;
+}
+
 bool HasForbiddenCharacter(ISQLSyntax* syntax, TextView name) {
   return name.find_first_of(TextOf(syntax, &ISQLSyntax::GetInvalidCharacters)) != name.npos ||
          std::ranges::any_of(name, IsBlankOrControl) ||
-         Contains(TextOf(syntax, &ISQLSyntax::GetInvalidStartingCharacters), name.front());
+         Contains(TextOf(syntax, &ISQLSyntax::GetInvalidStartingCharacters), name.front()) ||
+         HoldsDelimiter(syntax, name);
 }
 
 /// Puts the name between the dialect's delimiters. `keepDelimited` keeps a name that is properly

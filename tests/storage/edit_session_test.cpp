@@ -779,6 +779,7 @@ class CallersStatementsInASession : public testing::TestWithParam<SchemaForm> {
   TempWorkspace workspace_{GetParam()};
 };
 
+// The same for a row stored by the session itself, given here without a statement.
 TEST_P(CallersStatementsInASession, AStatementThatWritesOutsideAnOperationForgetsWhatWasUndone) {
   const struct {
     const char16_t* statement;
@@ -792,10 +793,11 @@ TEST_P(CallersStatementsInASession, AStatementThatWritesOutsideAnOperationForget
       {u"CREATE TABLE Notes (Text)", false, "1:10 2:20", "1:10 2:20"},
       {u"UPDATE Parcels SET Value = 15 WHERE OBJECTID = 9", true, "1:11 2:20", "1:10 2:20"},
       {u"SELECT Value FROM Parcels", true, "1:11 2:20", "1:10 2:20"},
+      {nullptr, false, "1:15 2:20", "1:10 2:20"},
   };
   workspace_.KeepCopy();
   for (const auto& [statement, redoKept, storedParcels, storedWells] : cases) {
-    SCOPED_TRACE(ToUtf8(statement));
+    SCOPED_TRACE(statement ? ToUtf8(statement) : "Store");
     workspace_.PutBackCopy();
     workspace_.Reopen();
     const ITablePtr parcels = workspace_.OpenTable(u"Parcels");
@@ -809,7 +811,12 @@ TEST_P(CallersStatementsInASession, AStatementThatWritesOutsideAnOperationForget
     ASSERT_OK(edit->StopEditOperation());
     ASSERT_OK(edit->UndoEditOperation());
 
-    ASSERT_OK(workspace_->ExecuteSQL(statement));
+    if (statement) {
+      ASSERT_OK(workspace_->ExecuteSQL(statement));
+    } else {
+      ASSERT_OK(PutValueNamed(row, u"Value", Variant(15)));
+      ASSERT_OK(row->Store());
+    }
     EXPECT_EQ(FlagOf(edit, &IWorkspaceEdit::HasRedos), redoKept);
     EXPECT_EQ(edit->RedoEditOperation(), redoKept ? S_OK : kErrorNothingToRedo);
     ASSERT_OK(edit->StopEditing(VARIANT_TRUE));

@@ -24,9 +24,14 @@ if(CCACHE)
       CCACHE_DEPEND=1 CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE})
 endif()
 
+# The functions that every row of a scan runs are marked hot, and each starts a cache line. The
+# linker keeps them together in a section of their own, not among the rest of their files' code:
+# the rows then run through the same few cache lines however the code around them grows, where
+# functions laid out by chance can evict each other from the instruction cache on every row. The
+# GNU linker keeps them together unasked.
 find_program(MOLD mold)
 if(MOLD)
-  add_link_options(-fuse-ld=mold)
+  add_link_options(-fuse-ld=mold LINKER:-z,keep-text-section-prefix)
 endif()
 
 set(MORVATH_STANDARD_HEADERS

@@ -45,7 +45,7 @@ HRESULT PlainRow::Init(ITable* table, int32_t oidFieldIndex, IFields* fields) {
   return Recycle();
 }
 
-HRESULT PlainRow::Recycle() {
+[[gnu::hot, gnu::aligned(64)]] HRESULT PlainRow::Recycle() {
   values_.Recycle();
   markers_ = {};
   isNew_ = deleted_ = false;
@@ -73,7 +73,7 @@ HRESULT PlainRow::get_OID(int64_t* oid) {
   return Answer(oid, value->vt == VT_I8 ? value->llVal : -1);
 }
 
-HRESULT PlainRow::get_Value(int32_t index, VARIANT* value) {
+[[gnu::hot, gnu::aligned(64)]] HRESULT PlainRow::get_Value(int32_t index, VARIANT* value) {
   // A scan reads value after value: a fetched one is copied with no more ado. A number or a date
   // owns nothing, which its type tells at one test.
   if (const VARIANT* held = value ? values_.PeekFetched(index) : nullptr) {
@@ -94,7 +94,7 @@ HRESULT PlainRow::CopyValue(int32_t index, VARIANT* value) {
   return S_OK;
 }
 
-HRESULT PlainRow::CopyOwned(const VARIANT& held, VARIANT* value) {
+[[gnu::hot, gnu::aligned(64)]] HRESULT PlainRow::CopyOwned(const VARIANT& held, VARIANT* value) {
   // A scan copies a text on every row: it takes the block of its own straight, without the other
   // kinds of value that a general duplicate tells apart.
   if (held.vt == VT_BSTR && held.bstrVal) {

@@ -254,7 +254,7 @@ void RowValues::ForgetUnwritten() {
   for (Slot& slot : slots_) slot.unwritten = false;
 }
 
-void RowValues::Recycle() {
+[[gnu::hot, gnu::aligned(64)]] void RowValues::Recycle() {
   deferredIndex_ = -1;
   if (!std::exchange(touched_, false)) return;
   const std::span<Slot> slots(slots_.data(), slots_.size());

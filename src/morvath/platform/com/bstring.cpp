@@ -102,7 +102,7 @@ BSTR SysAllocString(TextView text) {
   return text.IsNull() ? nullptr : SysAllocStringLen(text.data(), text.size());
 }
 
-BSTR SysAllocStringLen(const char16_t* text, size_t length) {
+[[gnu::hot, gnu::aligned(64)]] BSTR SysAllocStringLen(const char16_t* text, size_t length) {
   if (length > kMaxLength) throw std::bad_alloc();
   const size_t bytes = kPrefixBytes + (length + 1) * sizeof(char16_t);
   char* block = TakeSpareBlock(bytes);
@@ -114,11 +114,11 @@ BSTR SysAllocStringLen(const char16_t* text, size_t length) {
   return copy;
 }
 
-void SysFreeString(BSTR text) {
+[[gnu::hot, gnu::aligned(64)]] void SysFreeString(BSTR text) {
   if (text && !KeepAsSpare(text)) std::free(BlockOf(text));
 }
 
-bool RefillFromUtf8(BSTR text, std::string_view utf8) {
+[[gnu::hot, gnu::aligned(64)]] bool RefillFromUtf8(BSTR text, std::string_view utf8) {
   // No text takes more units than its UTF-8 takes bytes.
   const size_t needed = kPrefixBytes + (utf8.size() + 1) * sizeof(char16_t);
   if (!text || needed > RoomOf(BlockOf(text))) return false;

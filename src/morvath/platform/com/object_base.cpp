@@ -83,9 +83,11 @@ HRESULT Unknown::NoInterface(void** object) {
   return E_NOINTERFACE;
 }
 
-uint32_t Unknown::InternalAddRef() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+[[gnu::hot, gnu::aligned(64)]] uint32_t Unknown::InternalAddRef() {
+  return count_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
-uint32_t Unknown::InternalRelease() {
+[[gnu::hot, gnu::aligned(64)]] uint32_t Unknown::InternalRelease() {
   const uint32_t count = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (count != 0) return count;
 

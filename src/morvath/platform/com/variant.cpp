@@ -69,7 +69,7 @@ std::ostream& operator<<(std::ostream& stream, const VARIANT& value) {
   return stream;
 }
 
-HRESULT VariantClear(VARIANT* value) {
+[[gnu::hot, gnu::aligned(64)]] HRESULT VariantClear(VARIANT* value) {
   if (!value) return E_POINTER;
   const VARIANT old = *value;
   if (OwnsContent(old.vt) && (old.vt & VT_ARRAY)) RETURN_IF_FAILED(SafeArrayDestroy(old.parray));

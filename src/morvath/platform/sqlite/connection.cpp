@@ -167,12 +167,12 @@ void Connection::TellReadersOfTransactionEnd() {
 
 // Here rather than beside the rest of the statement, so that the connection's step is inlined in
 // it: every row of every query passes through both.
-HRESULT Statement::Step() {
+[[gnu::hot, gnu::aligned(64)]] HRESULT Statement::Step() {
   if (bindFailure_ != SQLITE_OK) return database_->Fail(std::exchange(bindFailure_, SQLITE_OK));
   return database_->Step(*compiled_);
 }
 
-HRESULT Connection::Step(CompiledStatement& compiled) {
+[[gnu::hot, gnu::aligned(64)]] HRESULT Connection::Step(CompiledStatement& compiled) {
   if (compiled.connection != connection_) return Fail(SQLITE_MISUSE);
   WriteHeld();
   return compiled.writes ? StepWriting(compiled) : StepReading(compiled);
@@ -202,7 +202,7 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
 
 // The connection is open, since the statement is of it. A read may still fail in a way that makes
 // SQLite roll the transaction back, so whether one was open is noted here too.
-HRESULT Connection::StepReading(CompiledStatement& compiled) {
+[[gnu::hot, gnu::aligned(64)]] HRESULT Connection::StepReading(CompiledStatement& compiled) {
   const bool wasInTransaction = !sqlite3_get_autocommit(connection_);
   return EndStep(compiled, sqlite3_step(compiled.handle), wasInTransaction);
 }

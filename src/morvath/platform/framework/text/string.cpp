@@ -244,7 +244,7 @@ size_t AsciiPrefixToUtf16(const uint8_t* bytes, size_t length, char16_t* target)
 
 }  // namespace
 
-size_t DecodeUtf8(std::string_view utf8, char16_t* target) {
+[[gnu::hot, gnu::aligned(64)]] size_t DecodeUtf8(std::string_view utf8, char16_t* target) {
   const auto* const bytes = reinterpret_cast<const uint8_t*>(utf8.data());
   const size_t length = utf8.size();
   size_t read = AsciiPrefixToUtf16(bytes, length, target);

@@ -106,13 +106,13 @@ HRESULT SqliteCursor::Commit() {
   return S_OK;
 }
 
-HRESULT ReadCursor::NextRow(IRow** row) {
+[[gnu::hot, gnu::aligned(64)]] HRESULT ReadCursor::NextRow(IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
   const HRESULT result = MoveToNextRow();
   return result == S_OK ? Answer(row, row_) : result;
 }
 
-HRESULT ReadCursor::MoveToNextRow() {
+[[gnu::hot, gnu::aligned(64)]] HRESULT ReadCursor::MoveToNextRow() {
   HRESULT result = S_OK;
   do {
     result = reader_.Next([this](StoredRow stored) { return Fill(stored); });
@@ -128,7 +128,7 @@ HRESULT ReadCursor::MoveToNextRow() {
   return result;
 }
 
-HRESULT ReadCursor::NextFeature(IFeature** feature) {
+[[gnu::hot, gnu::aligned(64)]] HRESULT ReadCursor::NextFeature(IFeature** feature) {
   RETURN_IF_FAILED(ClearOut(feature));
   const HRESULT result = MoveToNextRow();
   if (result != S_OK) return result;
@@ -359,7 +359,7 @@ void ReadCursor::ForgetPoint() {
   heldKernel_.Reset();
 }
 
-HRESULT ReadCursor::Fill(StoredRow stored) {
+[[gnu::hot, gnu::aligned(64)]] HRESULT ReadCursor::Fill(StoredRow stored) {
   IGeometryPtr shape;
   if (filter_) {
     RETURN_IF_FAILED(TestShape(stored, shape));

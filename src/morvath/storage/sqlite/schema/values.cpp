@@ -322,7 +322,8 @@ QuickRead QuickReadOf(const Column& column) {
   }
 }
 
-bool QuickRead::RefillText(StoredValue stored, StorageClass kind, VARIANT& value) {
+[[gnu::hot, gnu::aligned(64)]] bool QuickRead::RefillText(StoredValue stored, StorageClass kind,
+                                                          VARIANT& value) {
   if (kind == StorageClass::kText && value.vt == VT_BSTR) {
     return RefillFromUtf8(value.bstrVal, stored.Text());
   }

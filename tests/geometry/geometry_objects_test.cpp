@@ -152,33 +152,42 @@ TEST(GeometryObjects, TakeTheKernelOnlyOfTheirOwnKind) {
   EXPECT_TRUE(FlagOf(IPointIDAwarePtr(point), &IPointIDAware::get_PointIDAware));
 }
 
-TEST(GeometryObjects, TakeAPointAndItsReferenceOnlyWhenThemselvesPoints) {
+TEST(GeometryObjects, HandOutAPointToRefillOnlyWhenThemselvesPoints) {
   const ISpatialReferencePtr reference = MakeSpatialReference(32633);
   const ISpatialReferencePtr other = MakeSpatialReference(4326);
   const IGeometryPtr line = MakeLine({{0, 0}, {1, 1}});
   ASSERT_OK(line->putref_SpatialReference(other));
-  const Frondel::Point before({{3, 4}, 5, 6, 7}, {.has_m = true});
-  Frondel::Point point = before;
-  EXPECT_EQ(IKernelGeometryPtr(line)->TakePoint(point, reference), E_INVALIDARG);
-  EXPECT_TRUE(point.equals(before));
+  EXPECT_EQ(IKernelGeometryPtr(line)->PointToRefill(reference), nullptr);
   EXPECT_EQ(ObjectOf(line, &IGeometry::get_SpatialReference).Get(), other.Get());
   EXPECT_EQ(ValueOf(IPointCollectionPtr(line), &IPointCollection::get_PointCount), 2);
 
-  // The same point as TakeKernel and putref_SpatialReference make of it, for each reference before.
+  // The same point as TakeKernel and putref_SpatialReference make of it, for each reference before;
+  // what its relations worked out from the point it was is forgotten.
+  const Frondel::Point written({{3, 4}, 5, 6, 7}, {.has_m = true});
   for (ISpatialReference* held :
        {static_cast<ISpatialReference*>(nullptr), other.Get(), reference.Get()}) {
-    const IGeometryPtr taking = MakePoint(1, 2, held);
+    const IGeometryPtr refilled = MakePoint(1, 2, held);
     const IGeometryPtr expected = MakePoint(1, 2, held);
-    Frondel::Point copy = before;
+    Frondel::Point copy = written;
     ASSERT_OK(IKernelGeometryPtr(expected)->TakeKernel(copy));
     ASSERT_OK(expected->putref_SpatialReference(reference));
-    point = before;
-    ASSERT_OK(IKernelGeometryPtr(taking)->TakePoint(point, reference));
-    EXPECT_TRUE(IKernelGeometryPtr(taking)->Kernel().equals(before));
-    EXPECT_EQ(ObjectOf(taking, &IGeometry::get_SpatialReference).Get(), reference.Get());
-    EXPECT_TRUE(AreEqualObjects(taking, expected));
-    EXPECT_TRUE(FlagOf(IMAwarePtr(taking), &IMAware::get_MAware));
-    EXPECT_FALSE(FlagOf(IZAwarePtr(taking), &IZAware::get_ZAware));
+    const auto disjointFrom = [&](double x, double y) {
+      VARIANT_BOOL holds = VARIANT_FALSE;
+      const ISpatialReferencePtr own = ObjectOf(refilled, &IGeometry::get_SpatialReference);
+      EXPECT_OK(IRelationalOperatorPtr(refilled)->Disjoint(MakePoint(x, y, own), &holds));
+      return holds == VARIANT_TRUE;
+    };
+    EXPECT_FALSE(disjointFrom(1, 2));
+    Frondel::Point* const kernel = IKernelGeometryPtr(refilled)->PointToRefill(reference);
+    ASSERT_TRUE(kernel);
+    *kernel = written;
+    EXPECT_TRUE(IKernelGeometryPtr(refilled)->Kernel().equals(written));
+    EXPECT_EQ(ObjectOf(refilled, &IGeometry::get_SpatialReference).Get(), reference.Get());
+    EXPECT_TRUE(AreEqualObjects(refilled, expected));
+    EXPECT_TRUE(FlagOf(IMAwarePtr(refilled), &IMAware::get_MAware));
+    EXPECT_FALSE(FlagOf(IZAwarePtr(refilled), &IZAware::get_ZAware));
+    EXPECT_TRUE(disjointFrom(1, 2));
+    EXPECT_FALSE(disjointFrom(3, 4));
   }
 }
 

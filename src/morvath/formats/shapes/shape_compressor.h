@@ -44,7 +44,7 @@ class ShapeCompressor {
   /// Expands the stream of a point straight into `point`, which then holds what importing the
   /// expanded shape into a point gives: the description of the stream's type and its vertex.
   /// S_FALSE, with `point` as it was, for a stream whose type is null or no point's: importing
-  /// such a shape depends on the geometry that takes it.
+  /// such a shape depends on the geometry that takes it. A damaged stream leaves it as it was too.
   HRESULT ExpandPoint(std::span<const uint8_t> stream, Frondel::Point& point) const;
 
   /// The extent that the expanded shape would state; empty on failure.

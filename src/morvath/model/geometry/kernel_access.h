@@ -24,10 +24,11 @@ struct IKernelGeometry : IUnknown {
   /// Takes the contents, with no copy; `geometry` is left empty or as it was. E_INVALIDARG, with
   /// nothing taken, for a geometry of another kind.
   virtual HRESULT TakeKernel(QELT::Frondel::Geometry& geometry) = 0;
-  /// Takes the contents of `point` as `TakeKernel` does, and `reference` as the spatial reference,
-  /// in one call: a reader that fills the same point again for each row gives it both.
-  /// E_INVALIDARG, with nothing taken, for a geometry that is no point.
-  virtual HRESULT TakePoint(QELT::Frondel::Point& point, ISpatialReference* reference) = 0;
+  /// For a reader that fills the same point again for each row, in place: forgets what was worked
+  /// out from the point, takes `reference` as its spatial reference, and hands out its kernel,
+  /// which the caller writes whole before anyone looks at the object again. Null, with nothing
+  /// changed, for a geometry that is no point.
+  virtual QELT::Frondel::Point* PointToRefill(ISpatialReference* reference) = 0;
 };
 using IKernelGeometryPtr = ComPtr<IKernelGeometry>;
 

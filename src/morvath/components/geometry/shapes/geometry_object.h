@@ -30,8 +30,8 @@ class GeometryObject
  public:
   HRESULT GetCLSID(GUID* classId) override;
   HRESULT AssignKernel(const Frondel::Geometry& geometry) override;
-  /// Only a point takes one.
-  HRESULT TakePoint(Frondel::Point&, ISpatialReference*) override { return E_INVALIDARG; }
+  /// Only a point hands one out.
+  Frondel::Point* PointToRefill(ISpatialReference*) override { return nullptr; }
 
   HRESULT get_ZAware(VARIANT_BOOL* aware) override;
   HRESULT put_ZAware(VARIANT_BOOL aware) override;

@@ -49,13 +49,12 @@ class PointObject final : public GeometryOf<GeometryObject, IPoint, Frondel::Poi
   HRESULT get_ID(int32_t* id) override { return Answer(id, Read().vertex().id); }
   HRESULT put_ID(int32_t id) override { return Set(&Frondel::Vertex::id, id); }
 
-  // What TakeKernel and putref_SpatialReference do, with the calls between them told at compile
-  // time, as the class is final: a recycling reader fills one point for every row.
-  HRESULT TakePoint(Frondel::Point& point, ISpatialReference* reference) override {
-    if (!MayHold(point)) return E_INVALIDARG;
-    Edit() = std::move(point);
+  // What putref_SpatialReference does, and the kernel as Edit hands it out, with the calls between
+  // them told at compile time, as the class is final: a recycling reader fills one point for every
+  // row, and writes it where it lies.
+  Frondel::Point* PointToRefill(ISpatialReference* reference) override {
     if (reference != reference_) reference_ = reference;
-    return S_OK;
+    return &Edit();
   }
 
  private:

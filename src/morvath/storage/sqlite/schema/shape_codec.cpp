@@ -130,13 +130,11 @@ class CompressedShapeCodec final : public ShapeCodec {
 
   bool RefillsPoints() const override { return type_ == qeltGeometryPoint; }
 
+  // The stream is expanded straight into the point, which keeps its coordinates when it is refused.
   HRESULT RefillPoint(std::span<const uint8_t> stored, IKernelGeometry& point) override {
-    Frondel::Point decoded;
-    if (type_ != qeltGeometryPoint || compressor_.ExpandPoint(stored, decoded) != S_OK ||
-        point.TakePoint(decoded, spatialReference_) != S_OK) {
-      return S_FALSE;
-    }
-    return S_OK;
+    Frondel::Point* const kernel =
+        type_ == qeltGeometryPoint ? point.PointToRefill(spatialReference_) : nullptr;
+    return kernel && compressor_.ExpandPoint(stored, *kernel) == S_OK ? S_OK : S_FALSE;
   }
 
  private:

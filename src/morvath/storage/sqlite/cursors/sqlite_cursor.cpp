@@ -309,12 +309,6 @@ void ReadCursor::PlanReadings() {
   }
 }
 
-HRESULT ReadCursor::Read(size_t source, StoredValue stored, IGeometryPtr& passedFilter) {
-  // A row is refilled only without a filter, so no shape passed one.
-  if (source == pointSource_ && refilling_ && RefillHeldPoint(source, stored)) return S_OK;
-  return ReadGenerally(source, stored, passedFilter);
-}
-
 HRESULT ReadCursor::ReadGenerally(size_t source, StoredValue stored, IGeometryPtr& passedFilter) {
   VARIANT& value = records_[source].value;
   if (passedFilter && source == filterSource_) {
@@ -378,7 +372,10 @@ void ReadCursor::ForgetPoint() {
   tagFieldValue* const records = records_.data();
   for (size_t i = 0; i < count; ++i) {
     const QuickRead quick = quickReads[i];
-    if (!quick || !quick(stored[i], records[i].value)) RETURN_IF_FAILED(Read(i, stored[i], shape));
+    if (quick && quick(stored[i], records[i].value)) continue;
+    // A row is refilled only without a filter, so no shape passed one.
+    if (i == pointSource_ && refilling_ && RefillHeldPoint(i, stored[i])) continue;
+    RETURN_IF_FAILED(ReadGenerally(i, stored[i], shape));
   }
   return S_OK;
 }

@@ -285,11 +285,9 @@ class ReadCursor : public SqliteCursor {
   /// `shape` holds. The shape that the record held before becomes the spare when no one else holds
   /// it.
   void PlaceShape(VARIANT& value, IGeometryPtr& shape);
-  /// Reads the value of `sources_[source]`: into the point that the recycled row holds where it
-  /// can, and the general way otherwise.
-  HRESULT Read(size_t source, StoredValue stored, IGeometryPtr& passedFilter);
-  /// Reads the value the general way, or puts in the shape that passed the filter, which takes its
-  /// reference. Out of line, so that the refill of a point needs no more than it uses.
+  /// Reads the value of `sources_[source]` the general way, or puts in the shape that passed the
+  /// filter, which takes its reference. Out of line, so that the fill of a row whose point is
+  /// refilled needs no more than it uses.
   [[gnu::noinline]] HRESULT ReadGenerally(size_t source, StoredValue stored,
                                           IGeometryPtr& passedFilter);
   /// Decodes a stored point straight into the point that the recycled row holds, when nobody but

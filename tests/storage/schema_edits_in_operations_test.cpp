@@ -266,6 +266,60 @@ TEST_P(SchemaEditsInOperations, ASessionOfSchemaEditsAloneHasEdits) {
   }
 }
 
+// A field added or deleted, or an index added: a change of the table itself, which in the per-kind
+// form no row of the system tables shows, counts among the session's edits all the same, made in
+// an operation or outside one, and stopping without saving takes it back. An aborted operation
+// takes its change back with it, and leaves the session without edits.
+TEST_P(SchemaEditsInOperations, ASessionThatChangedATableAloneHasEdits) {
+  const struct {
+    const char* change;
+    std::function<HRESULT(ITable*)> make;
+  } changes[] = {
+      {"field added",
+       [](ITable* table) { return table->AddField(MakeField(u"Extra", qeltFieldTypeInteger)); }},
+      {"field deleted",
+       [](ITable* table) {
+         return table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Note"));
+       }},
+      {"index added",
+       [](ITable* table) {
+         return table->AddIndex(
+             MakeIndex(u"ByNote", {FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Note")}));
+       }},
+  };
+  enum class Way { kOutside, kInAnOperation, kAborted };
+  int made = 0;
+  for (const auto& [change, make] : changes) {
+    for (const Way way : {Way::kOutside, Way::kInAnOperation, Way::kAborted}) {
+      SCOPED_TRACE(std::string(change) + (way == Way::kOutside         ? ", outside an operation"
+                                          : way == Way::kInAnOperation ? ", in an operation"
+                                                                       : ", aborted"));
+      const std::string name = "Notes" + std::to_string(++made);
+      const ITablePtr notes = workspace_.CreateTable(
+          FromUtf8(name), {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString)},
+          kObjectClass);
+      const std::string schema =
+          "SELECT group_concat(sql, ';') FROM sqlite_master WHERE tbl_name = '" + name + "'";
+      const std::string before = workspace_.PlainSql(schema);
+
+      const IWorkspaceEditPtr edit(workspace_.Get());
+      ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+      if (way != Way::kOutside) {
+        ASSERT_OK(edit->StartEditOperation());
+      }
+      ASSERT_OK(make(notes));
+      if (way == Way::kInAnOperation) {
+        ASSERT_OK(edit->StopEditOperation());
+      } else if (way == Way::kAborted) {
+        ASSERT_OK(edit->AbortEditOperation());
+      }
+      EXPECT_EQ(ValueOf(edit, &IWorkspaceEdit::HasEdits), ToVariantBool(way != Way::kAborted));
+      ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+      EXPECT_EQ(workspace_.PlainSql(schema), before) << "taken back in the file";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, SchemaEditsInOperations, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -557,11 +557,22 @@ HRESULT EditJournal::SessionStartView(TextView table, std::string& view) {
                            " WHERE \"undo:present\"");
 }
 
+HRESULT EditJournal::ReadSchemaAtStart() {
+  return database_.QueryInteger("PRAGMA main.schema_version", schemaAtStart_);
+}
+
 // A change of the schema is not undone, but stopping the session without saving takes it back, so
-// it counts as long as the session lasts; so does a write of the caller's own statements.
+// it counts as long as the session lasts; so does a write of the caller's own statements. A field
+// or an index of the per-kind form changes the table alone, which the schema's version tells.
 HRESULT EditJournal::HasChanges(bool& changed) {
   changed = writtenBeside_;
   if (changed) return S_OK;
+  int64_t schema = 0;
+  RETURN_IF_FAILED(database_.QueryInteger("PRAGMA main.schema_version", schema));
+  if (schema != schemaAtStart_) {
+    changed = true;
+    return S_OK;
+  }
   for (auto& [name, track] : tracks_) {
     if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));
     const Copied* copied = StoredOf(track);

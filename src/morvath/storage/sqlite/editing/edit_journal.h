@@ -95,8 +95,12 @@ class EditJournal {
   /// the operations undone, as a change of the session's own does, since a redo would overwrite
   /// what the statement wrote.
   HRESULT NoteWriteBeside();
+  /// Reads the version of the file's schema as the session starts, against which `HasChanges`
+  /// finds a change of a table that no row of the system tables shows.
+  HRESULT ReadSchemaAtStart();
   /// Whether the session has written any row that is still written, or anything it keeps no
-  /// copies of: the system tables, which hold the schema, and the writes of `NoteWriteBeside`.
+  /// copies of: the schema, in the system tables or in the tables themselves, and the writes of
+  /// `NoteWriteBeside`.
   HRESULT HasChanges(bool& changed);
 
   /// Drops the temporary tables, after the session's transaction has ended.
@@ -182,6 +186,8 @@ class EditJournal {
   /// operation started, which an abort of the operation brings back.
   bool writtenBeside_ = false;
   bool writtenBesideAtStart_ = false;
+  /// The schema's version as the session started; an abort or a rollback brings it back.
+  int64_t schemaAtStart_ = 0;
   /// The operation that the last undo or redo restored, and the side it put back.
   int64_t lastOperation_ = 0;
   int lastSide_ = 0;

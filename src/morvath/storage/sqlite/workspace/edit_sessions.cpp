@@ -80,6 +80,7 @@ HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
   journal_ = std::make_unique<EditJournal>(database_);
   withUndoRedo_ = withUndoRedo;
   const HRESULT result = [&] {
+    RETURN_IF_FAILED(journal_->ReadSchemaAtStart());
     RETURN_IF_FAILED(journal_->SetUndoRedo(withUndoRedo));
     database_.SetJournal(journal_.get());
     for (const IDatasetEditImplPtr& edited : EditedClasses(*this)) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -16,6 +17,7 @@
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/schema/field.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/edit_cases.h"
 #include "support/edit_tracking.h"
@@ -76,17 +78,19 @@ const char* NameOf(Buffer buffer) {
 }
 
 // The rules that ran on a buffer, through the class's own evaluation, are not run again as it is
-// inserted, whatever the buffer is to the class: a calculation rule that counts would count twice,
-// and the constraint that it then breaks would refuse the row. Those that have not run, run. Rules
-// are kept only in the catalog form.
+// inserted, whatever the buffer is to the class, in an edit session or outside one: a calculation
+// rule that counts would count twice, and the constraint that it then breaks would refuse the row.
+// Those that have not run, run. Rules are kept only in the catalog form.
 TEST(ForeignBufferInserts, RulesThatRanOnTheBufferDoNotRunAgainAsItIsInserted) {
   for (const Buffer kind :
        {Buffer::kCurrent, Buffer::kMadeBeforeAFieldWasAdded, Buffer::kFetchedWithSomeFields}) {
     for (const qeltAttributeRuleType ran : {qeltARTCalculation, qeltARTConstraint}) {
-      for (const bool buffered : {false, true}) {
+      for (const auto& [buffered, inSession] : {std::pair{false, false}, std::pair{true, false},
+                                                std::pair{false, true}, std::pair{true, true}}) {
         SCOPED_TRACE(std::string(NameOf(kind)) +
                      (ran == qeltARTCalculation ? ", calculation ran" : ", constraint ran") +
-                     (buffered ? ", buffered" : ", unbuffered"));
+                     (buffered ? ", buffered" : ", unbuffered") +
+                     (inSession ? ", in an edit session" : ""));
         TempWorkspace workspace(SchemaForm::kCatalog);
         const ITablePtr table = workspace.CreateTable(
             u"Parcels",
@@ -111,7 +115,14 @@ TEST(ForeignBufferInserts, RulesThatRanOnTheBufferDoNotRunAgainAsItIsInserted) {
         ASSERT_OK(PutValueNamed(buffer, u"Seq", Variant(ran == qeltARTCalculation ? 0 : 1)));
         ASSERT_OK(IAttributeRulesPtr(table)->EvaluateAttributeRulesByType(IRowPtr(buffer),
                                                                           qeltARTEInsert, ran));
+        const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+        if (inSession) {
+          ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+        }
         EXPECT_OK(InsertOne(table, buffer, buffered));
+        if (inSession) {
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
         EXPECT_EQ(workspace.PlainSql("SELECT Seq FROM Parcels WHERE OBJECTID = (SELECT "
                                      "max(OBJECTID) FROM Parcels)"),
                   ran == qeltARTCalculation ? "1" : "2");

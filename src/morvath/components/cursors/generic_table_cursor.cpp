@@ -2,6 +2,7 @@
 
 #include "morvath/core/cursors/feature_cursor_adapter.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/rows/rule_markers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
@@ -87,6 +88,7 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     IRowPtr row;
     RETURN_IF_FAILED(CreateRow(row));
     HRESULT result = CopyValues(buffer, row, Copying::kNewRow);
+    if (SUCCEEDED(result)) CarryRuleMarkers(buffer, row);
     if (SUCCEEDED(result)) result = row->Store();
     if (FAILED(result)) return Discard(row, result);
     const int32_t idField = ValueOf(IClassImplPtr(table_), &IClassImpl::get_OIDFieldIndex, -1);
@@ -126,6 +128,20 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
   }
 
   enum class Copying { kNewRow, kStoredRow };
+
+  /// The row is stored in the buffer's place: the rules of the class that ran on a buffer of its
+  /// own ran on the values that the row now holds. Those of another class say nothing of this
+  /// one's. A new row has run none, and most buffers none either.
+  void CarryRuleMarkers(IRowBuffer* buffer, IRow* row) const {
+    const IRowInternalPtr markers(buffer);
+    if (!markers || (!FlagOf(markers, &IRowInternal::get_CalculationRulesDone) &&
+                     !FlagOf(markers, &IRowInternal::get_ConstraintRulesDone))) {
+      return;
+    }
+    if (IsSameObject(ObjectOf(IRowPtr(buffer), &IRow::get_Table), table_)) {
+      CopyRuleMarkers(buffer, row);
+    }
+  }
 
   /// Copies the values that the source carries into the editable fields of the same names. A new
   /// row keeps the global id that it was made with unless the buffer names one, as storage's

@@ -28,6 +28,7 @@
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row.h"
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -119,6 +120,33 @@ bool MakesNewRows(Way way) { return way <= Way::kInsertFetched; }
 
 /// Whether the way writes, or copies, a row stored before.
 bool NeedsExisting(Way way) { return !MakesNewRows(way) || way == Way::kInsertFetched; }
+
+/// Every way of deleting a row, as `Way` is of writing one.
+enum class Deletion {
+  kRowDelete,
+  kDeleteSet,
+  kRemoveRow,
+  kRemoveRows,
+  kUpdateCursor,
+  kRecyclingUpdateCursor,
+  kSearched
+};
+
+const char* NameOf(Deletion deletion) {
+  constexpr const char* kNames[] = {"Delete",
+                                    "DeleteSet",
+                                    "RemoveRow",
+                                    "RemoveRows",
+                                    "update cursor",
+                                    "recycling update cursor",
+                                    "DeleteSearchedRows"};
+  return kNames[static_cast<int>(deletion)];
+}
+
+/// Whether the deletion goes through the row objects, which tell the related rows of it.
+bool TellsRelatedRows(Deletion deletion) {
+  return deletion != Deletion::kRemoveRow && deletion != Deletion::kRemoveRows;
+}
 
 /// A class of the matrix: its name, its traits.
 struct ClassCase {
@@ -457,6 +485,76 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     return {};
   }
 
+  /// Deletes the row `oid` in the way given.
+  void Delete(ITable* table, Deletion deletion, int64_t oid) {
+    const String where = Format(u"OBJECTID = %lld", oid);
+    IRowPtr row;
+    if (deletion != Deletion::kSearched && deletion != Deletion::kUpdateCursor &&
+        deletion != Deletion::kRecyclingUpdateCursor) {
+      Must(table->GetRow(oid, &row));
+    }
+    switch (deletion) {
+      case Deletion::kRowDelete:
+        Must(row->Delete());
+        break;
+      case Deletion::kDeleteSet:
+        Must(IRowSetDeletePtr(row)->DeleteSet(MakeSet(std::vector{row})));
+        break;
+      case Deletion::kRemoveRow:
+        Must(ITableWritePtr(table)->RemoveRow(row));
+        break;
+      case Deletion::kRemoveRows:
+        Must(ITableWritePtr(table)->RemoveRows(MakeSet(std::vector{row})));
+        break;
+      case Deletion::kUpdateCursor:
+      case Deletion::kRecyclingUpdateCursor: {
+        ICursorPtr cursor;
+        Must(table->Update(MakeQueryFilter(where),
+                           ToVariantBool(deletion == Deletion::kRecyclingUpdateCursor), &cursor));
+        IRowPtr found;
+        Must(cursor->NextRow(&found));
+        Must(cursor->DeleteRow());
+        break;
+      }
+      case Deletion::kSearched:
+        Must(table->DeleteSearchedRows(MakeQueryFilter(where)));
+        break;
+    }
+  }
+
+  /// Deletes in the mode given, and saves the deletion.
+  void DeleteInMode(Mode mode, ITable* table, Deletion deletion, int64_t oid) {
+    const ITableUpdatePtr updating(table);
+    const ISpatialCacheManagerImplPtr cache(table);
+    switch (mode) {
+      case Mode::kOutside:
+        return Delete(table, deletion, oid);
+      case Mode::kSession:
+      case Mode::kUndoSession:
+      case Mode::kOperation:
+      case Mode::kBareOperation: {
+        const bool undo = mode == Mode::kUndoSession || mode == Mode::kOperation;
+        const bool operation = mode == Mode::kOperation || mode == Mode::kBareOperation;
+        Must(edit_->StartEditing(ToVariantBool(undo)));
+        if (operation) Must(edit_->StartEditOperation());
+        Delete(table, deletion, oid);
+        if (operation) Must(edit_->StopEditOperation());
+        Must(edit_->StopEditing(VARIANT_TRUE));
+        return;
+      }
+      case Mode::kUpdating:
+        Must(updating->StartUpdating());
+        Delete(table, deletion, oid);
+        Must(updating->StopUpdating());
+        return;
+      case Mode::kCached:
+        Must(cache->FillCache(MakeEnvelope({-1e7, -1e7, 1e7, 1e7}, own_), nullptr));
+        Delete(table, deletion, oid);
+        Must(cache->EmptyCache());
+        return;
+    }
+  }
+
   /// Checks what the stored row holds, and what is related to it.
   void CheckStored(unsigned traits, TextView name, Way way, bool foreign, int64_t oid) const {
     const std::string& globalIdBefore = globalIdBefore_;
@@ -640,6 +738,67 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
             CheckStored(traits, each.name, way, foreign, oid);
           }
         }
+      }
+    }
+  }
+}
+
+// A deleted row leaves storage, with its shape, whichever way it was deleted and in whatever mode,
+// once the mode is left with its edits saved. The parts of a composite object go with it, and a
+// related row of a simple relationship loses its key, where the deletion tells the related rows.
+// A class that relationships hear of is changed in edit sessions only: elsewhere its row stays.
+TEST_P(WriteMatrix, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
+  constexpr Mode kModes[] = {Mode::kOutside,   Mode::kSession,  Mode::kUndoSession,
+                             Mode::kOperation, Mode::kUpdating, Mode::kBareOperation,
+                             Mode::kCached};
+  constexpr Deletion kDeletions[] = {Deletion::kRowDelete,    Deletion::kDeleteSet,
+                                     Deletion::kRemoveRow,    Deletion::kRemoveRows,
+                                     Deletion::kUpdateCursor, Deletion::kRecyclingUpdateCursor,
+                                     Deletion::kSearched};
+  for (size_t index = 0; index < std::size(kClasses); ++index) {
+    const ClassCase& each = kClasses[index];
+    const ITablePtr& table = classes_[index];
+    const unsigned traits = Traits(each);
+    const std::string name = ToUtf8(each.name);
+    for (const Mode mode : kModes) {
+      if ((traits & kTable) && mode == Mode::kCached) continue;
+      for (const Deletion deletion : kDeletions) {
+        SCOPED_TRACE(name + ", " + NameOf(deletion) + ", " + NameOf(mode));
+        const int64_t oid = Existing(table);
+        const std::string gid = globalIdBefore_;
+        const std::string partsBefore = Sql("SELECT count(*) FROM Parts");
+        const bool refused =
+            (traits & kRelated) &&
+            (mode == Mode::kOutside || mode == Mode::kUpdating || mode == Mode::kCached);
+        try {
+          DeleteInMode(mode, table, deletion, oid);
+          EXPECT_FALSE(refused) << "not refused";
+        } catch (const std::exception& failure) {
+          if (!refused) ADD_FAILURE() << failure.what();
+          VARIANT_BOOL editing = VARIANT_FALSE;
+          edit_->IsBeingEdited(&editing);
+          if (editing) edit_->StopEditing(VARIANT_FALSE);
+          if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
+          if (const ISpatialCacheManagerImplPtr cache{table}) cache->EmptyCache();
+        }
+        const std::string where = " WHERE " + std::string(traits & kTable ? "OBJECTID" : "id") +
+                                  " = " + std::to_string(oid);
+        EXPECT_EQ(
+            Sql("SELECT count(*) FROM \"" + name + "\" WHERE OBJECTID = " + std::to_string(oid)),
+            refused ? "1" : "0");
+        if (!(traits & kTable)) {
+          EXPECT_EQ(Sql("SELECT count(*) FROM \"" + name + "$shapes\"" + where),
+                    refused ? "1" : "0")
+              << "shape";
+        }
+        if (refused || !(traits & (kComposite | kNotifying))) continue;
+        const bool told = TellsRelatedRows(deletion);
+        EXPECT_EQ(Sql("SELECT count(*) FROM Parts WHERE WellID = '" + gid + "'"), told ? "0" : "1")
+            << "related parts";
+        EXPECT_EQ(Sql("SELECT count(*) FROM Parts"),
+                  told && (traits & kComposite) ? std::to_string(std::stoll(partsBefore) - 1)
+                                                : partsBefore)
+            << "parts of a composite object";
       }
     }
   }

@@ -169,6 +169,9 @@ HRESULT FdbClass::DeleteFeatures(ISet* features) { return DeleteRows(features); 
 HRESULT FdbClass::RemoveDeletedRows(ISet* rows) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(CheckEditState());
+  // The removal below refuses rows that can't be written now. Asked only there, it would come
+  // after the parts and the relationships had gone, and leave the rows without them.
+  RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
   RETURN_IF_FAILED(rows->Reset());
   const RowSetWriteScope write(rows);
   const RowsBeingDeleted deleting(rows);

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/editing/dataset_edit.h"
@@ -100,8 +103,8 @@ class CompositeCascades : public testing::TestWithParam<SchemaForm> {
     return wells;
   }
 
-  /// Runs `step` in a session, in an edit operation of its own when `operation` says so, on
-  /// tables emptied first.
+  /// On tables emptied first, makes the wells and then hands them to `write`, in one edit session,
+  /// each step in an edit operation of its own when `operation` says so.
   void InSession(bool operation, int32_t count, bool flushed,
                  const std::function<void(const std::vector<IRowPtr>&)>& write) {
     for (const char* table : {"Wells", "Pipes", "Valves", "WellValves"}) {
@@ -128,9 +131,9 @@ class CompositeCascades : public testing::TestWithParam<SchemaForm> {
   /// Of the rows of `table` whose key is `key`: how many stand moved by (10, 20) from where they
   /// were made, and how many stand where they were made.
   std::string Moved(const std::string& table, const std::string& key) const {
-    return Sql("SELECT total(minx - " + key + " = 10 AND miny - " + key + " = 20) || '/' || total(" +
-               "minx = " + key + " AND miny = " + key + ") FROM " + table + " JOIN \"" + table +
-               "$shapes\" ON id = OBJECTID");
+    return Sql("SELECT total(minx - " + key + " = 10 AND miny - " + key +
+               " = 20) || '/' || total(minx = " + key + " AND miny = " + key + ") FROM " + table +
+               " JOIN \"" + table + "$shapes\" ON id = OBJECTID");
   }
 
   const ISpatialReferencePtr reference_ = MakeSpatialReference(3857);
@@ -148,25 +151,24 @@ TEST_P(CompositeCascades, DeletingOriginsTakesTheirPartsWhicheverWayTheyAreFound
           SCOPED_TRACE(Format(u"%d wells, %s, %s, %s", count, NameOf(way),
                               operation ? u"in an operation" : u"outside an operation",
                               flushed ? u"written before" : u"waiting"));
-          InSession(
-              operation, count, flushed, [&](const std::vector<IRowPtr>& wells) {
-                if (way == Way::kEachRow) {
-                  for (const IRowPtr& well : wells) Must(well->Delete());
-                } else if (way == Way::kAsASet) {
-                  Must(ITableWritePtr(wells_)->DeleteRows(MakeSet(wells)));
-                } else {
-                  Must(wells_->DeleteSearchedRows(
-                      MakeQueryFilter(Format(u"\"Group\" < %d", 1000 + count))));
-                }
-              });
+          InSession(operation, count, flushed, [&](const std::vector<IRowPtr>& wells) {
+            if (way == Way::kEachRow) {
+              for (const IRowPtr& well : wells) Must(well->Delete());
+            } else if (way == Way::kAsASet) {
+              Must(ITableWritePtr(wells_)->DeleteRows(MakeSet(wells)));
+            } else {
+              Must(wells_->DeleteSearchedRows(
+                  MakeQueryFilter(Format(u"\"Group\" < %d", 1000 + count))));
+            }
+          });
           EXPECT_EQ(Sql("SELECT (SELECT count(*) FROM Wells) || '/' || (SELECT count(*) FROM "
                         "Pipes) || '/' || (SELECT count(*) FROM Valves) || '/' || (SELECT "
                         "count(*) FROM WellValves)"),
                     "1/1/1/1");
-          EXPECT_EQ(Sql("SELECT \"Order\" FROM Pipes") + Sql("SELECT \"Where\" FROM Valves") +
-                        Sql("SELECT \"Select\" || '-' || \"From\" FROM WellValves"),
-                    ToUtf8(Format(u"%d%d%d-%d", 1000 + count, 1000 + count, 1000 + count,
-                                  1000 + count)));
+          EXPECT_EQ(
+              Sql("SELECT \"Order\" FROM Pipes") + Sql("SELECT \"Where\" FROM Valves") +
+                  Sql("SELECT \"Select\" || '-' || \"From\" FROM WellValves"),
+              ToUtf8(Format(u"%d%d%d-%d", 1000 + count, 1000 + count, 1000 + count, 1000 + count)));
         }
       }
     }
@@ -207,10 +209,10 @@ TEST_P(CompositeCascades, OutsideASessionRefusesToDeleteOrMoveOriginsAndKeepsEve
       if (updateMode) {
         ASSERT_OK(updating->StartUpdating());
       }
-      const HRESULT deleted =
-          way == Way::kEachRow  ? wells.front()->Delete()
-          : way == Way::kAsASet ? ITableWritePtr(wells_)->DeleteRows(MakeSet(wells))
-                                : wells_->DeleteSearchedRows(nullptr);
+      const HRESULT deleted = way == Way::kEachRow ? wells.front()->Delete()
+                              : way == Way::kAsASet
+                                  ? ITableWritePtr(wells_)->DeleteRows(MakeSet(wells))
+                                  : wells_->DeleteSearchedRows(nullptr);
       EXPECT_EQ(deleted, kErrorClassRequiresEditSession);
       const auto by = CreateObject<ILine>(kLineClass);
       ASSERT_OK(by->PutCoords(MakePoint(0, 0), MakePoint(10, 20)));
@@ -223,12 +225,156 @@ TEST_P(CompositeCascades, OutsideASessionRefusesToDeleteOrMoveOriginsAndKeepsEve
                     "Pipes) || '/' || (SELECT count(*) FROM Valves) || '/' || (SELECT "
                     "count(*) FROM WellValves)"),
                 "151/151/151/151");
-      for (const auto& [table, key] : {std::pair{"Wells", "\"Group\""},
-                                       {"Pipes", "\"Order\""}, {"Valves", "\"Where\""}}) {
+      for (const auto& [table, key] :
+           {std::pair{"Wells", "\"Group\""}, {"Pipes", "\"Order\""}, {"Valves", "\"Where\""}}) {
         EXPECT_EQ(Moved(table, key), "0.0/151.0") << table;
       }
     }
   }
+}
+
+// Sites fetched before a field ahead of their key was deleted still name their parts by their key,
+// in IN lists and through the keyset table. Each site's note is the key of a site that stays.
+TEST_P(CompositeCascades, OriginsFetchedBeforeTheirClassLostAFieldTakeTheirOwnParts) {
+  for (const int32_t deleted : {1, 120}) {
+    SCOPED_TRACE(std::to_string(deleted) + " sites deleted");
+    TempWorkspace workspace(GetParam());
+    IFeatureClassPtr made;
+    ASSERT_OK(workspace.Features()->CreateFeatureClass(
+        u"Sites",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeInteger),
+                    MakeField(u"Group", qeltFieldTypeInteger),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+    const ITablePtr sites(made);
+    const ITablePtr pipes = workspace.CreateTable(
+        u"Pipes", {MakeOIDField(u"OBJECTID"), MakeField(u"Order", qeltFieldTypeInteger)},
+        kObjectClass);
+    const ITablePtr valves = workspace.CreateTable(
+        u"Valves", {MakeOIDField(u"OBJECTID"), MakeField(u"Where", qeltFieldTypeInteger)},
+        kObjectClass);
+    IRelationshipClassPtr pipeLinks, valveLinks;
+    ASSERT_OK(workspace.Features()->CreateRelationshipClass(
+        u"SitePipes", IObjectClassPtr(sites), IObjectClassPtr(pipes), u"feeds", u"fed by",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_TRUE, VARIANT_FALSE, nullptr,
+        u"Group", {}, u"Order", {}, &pipeLinks));
+    ASSERT_OK(workspace.Features()->CreateRelationshipClass(
+        u"SiteValves", IObjectClassPtr(sites), IObjectClassPtr(valves), u"has", u"of",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_TRUE, VARIANT_TRUE, nullptr,
+        u"Group", u"Where", u"Select", u"From", &valveLinks));
+    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    for (int32_t key = 1; key <= 2 * deleted; ++key) {
+      IRowPtr site;
+      ASSERT_OK(sites->CreateRow(&site));
+      ASSERT_OK(PutValueNamed(site, u"Group", Variant(key)));
+      ASSERT_OK(
+          PutValueNamed(site, u"Note", Variant(key > deleted ? key - deleted : key + deleted)));
+      ASSERT_OK(site->Store());
+      InsertRow(pipes, {{u"Order", Variant(key)}});
+      IRowPtr valve;
+      ASSERT_OK(valves->CreateRow(&valve));
+      ASSERT_OK(PutValueNamed(valve, u"Where", Variant(key)));
+      ASSERT_OK(valve->Store());
+      IRelationshipPtr relationship;
+      ASSERT_OK(valveLinks->CreateRelationship(IObjectPtr(site), IObjectPtr(valve), &relationship));
+    }
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    std::vector<IRowPtr> fetched;
+    for (int64_t oid = 1; oid <= deleted; ++oid) {
+      IRowPtr site;
+      ASSERT_OK(sites->GetRow(oid, &site));
+      fetched.push_back(site);
+    }
+    ASSERT_OK(
+        IClassPtr(sites)->DeleteField(FieldNamed(ObjectOf(sites, &ITable::get_Fields), u"Note")));
+
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    ASSERT_OK(ITableWritePtr(sites)->DeleteRows(MakeSet(fetched)));
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    const std::string kept = "SELECT min(k) || '-' || max(k) || '/' || count(*) FROM (SELECT ";
+    const std::string expected = std::to_string(deleted + 1) + "-" + std::to_string(2 * deleted) +
+                                 "/" + std::to_string(deleted);
+    EXPECT_EQ(workspace.PlainSql(kept + "\"Group\" AS k FROM Sites)"), expected);
+    EXPECT_EQ(workspace.PlainSql(kept + "\"Order\" AS k FROM Pipes)"), expected);
+    EXPECT_EQ(workspace.PlainSql(kept + "\"Where\" AS k FROM Valves)"), expected);
+    EXPECT_EQ(workspace.PlainSql(kept + "\"Select\" AS k FROM SiteValves WHERE \"Select\" = "
+                                        "\"From\")"),
+              expected);
+  }
+}
+
+// A destination fetched before a field ahead of its foreign key was deleted takes the key of its
+// origin in its foreign key, and gives it up there, not in the field that took the key's place.
+TEST_P(CompositeCascades, ADestinationFetchedBeforeItsClassLostAFieldTakesTheKeyInItsForeignKey) {
+  const ITablePtr taps = workspace_.CreateTable(
+      u"Taps",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"Spare", qeltFieldTypeInteger),
+       MakeField(u"Order", qeltFieldTypeInteger), MakeField(u"Tail", qeltFieldTypeInteger)},
+      kObjectClass);
+  IRelationshipClassPtr tapLinks;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"WellTaps", IObjectClassPtr(wells_), IObjectClassPtr(taps), u"feeds", u"fed by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"Group", {}, u"Order", {}, &tapLinks));
+  InsertRow(taps, {{u"Spare", Variant(5)}, {u"Tail", Variant(6)}});
+  ASSERT_OK(edit_->StartEditing(VARIANT_FALSE));
+  const IObjectPtr well = Add(wells_, u"Group", 42);
+  IRowPtr tap;
+  ASSERT_OK(taps->GetRow(1, &tap));
+  ASSERT_OK(
+      IClassPtr(taps)->DeleteField(FieldNamed(ObjectOf(taps, &ITable::get_Fields), u"Spare")));
+  IRelationshipPtr relationship;
+  ASSERT_OK(tapLinks->CreateRelationship(well, IObjectPtr(tap), &relationship));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Sql("SELECT coalesce(\"Order\", 'NULL') || '/' || Tail FROM Taps"), "42/6");
+  ASSERT_OK(edit_->StartEditing(VARIANT_FALSE));
+  ASSERT_OK(tapLinks->DeleteRelationship(well, IObjectPtr(tap)));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Sql("SELECT coalesce(\"Order\", 'NULL') || '/' || Tail FROM Taps"), "NULL/6");
+}
+
+// New origins of an attributed composite relationship keyed by their global ids get one each,
+// whichever way they are written.
+TEST_P(CompositeCascades, NewOriginsOfAnAttributedCompositeKeyedByGlobalIdsGetOne) {
+  const ITablePtr hubs = workspace_.CreateTable(
+      u"Hubs",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"Depth", qeltFieldTypeInteger)},
+      kObjectClass);
+  IRelationshipClassPtr links;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"HubValves", IObjectClassPtr(hubs), IObjectClassPtr(valves_), u"has", u"of",
+      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_TRUE, nullptr,
+      u"GlobalID", u"Where", u"HubID", u"ValveKey", &links));
+  for (const bool buffered : {false, true}) {
+    for (const bool operation : {false, true}) {
+      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+      if (operation) {
+        ASSERT_OK(edit_->StartEditOperation());
+      }
+      ICursorPtr cursor;
+      ASSERT_OK(hubs->Insert(ToVariantBool(buffered), &cursor));
+      IRowBufferPtr buffer;
+      ASSERT_OK(hubs->CreateRowBuffer(&buffer));
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_OK(PutValueNamed(buffer, u"Depth", Variant(i)));
+        Variant id;
+        ASSERT_OK(cursor->InsertRow(buffer, &id));
+      }
+      ASSERT_OK(cursor->Flush());
+      IRowPtr row;
+      ASSERT_OK(hubs->CreateRow(&row));
+      ASSERT_OK(row->Store());
+      if (operation) {
+        ASSERT_OK(edit_->StopEditOperation());
+      }
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    }
+  }
+  EXPECT_EQ(Sql("SELECT count(*) || '/' || count(DISTINCT GlobalID) FROM Hubs WHERE "
+                "length(GlobalID) = 38"),
+            "16/16");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, CompositeCascades, testing::ValuesIn(kBothSchemaForms));

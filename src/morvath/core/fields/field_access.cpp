@@ -2,6 +2,11 @@
 
 #include <utility>
 
+#include "morvath/model/classes/table.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/platform/framework/text/case_folding.h"
+
 namespace morvath {
 
 qeltFieldType TypeOf(IField* field) {
@@ -31,6 +36,25 @@ IFieldPtr FieldNamed(IFields* fields, TextView name) {
 int32_t IndexOfField(IFields* fields, TextView name) {
   int32_t index = -1;
   return fields && SUCCEEDED(fields->FindField(name, &index)) ? index : -1;
+}
+
+int32_t PlaceInRow(IRow* row, int32_t index) {
+  if (!row || index < 0) return index;
+  const IRowBufferStatePtr state(row);
+  IFieldsPtr own;
+  if (!state || FAILED(state->get_RowFields(&own)) || !own) return index;
+  ITablePtr table;
+  IFieldsPtr now;
+  if (FAILED(row->get_Table(&table)) || !table || FAILED(table->get_Fields(&now)) || !now ||
+      now.Get() == own.Get()) {
+    return index;
+  }
+  const IFieldPtr field = FieldAt(now, index);
+  if (!field) return index;
+  // A row of some of the fields holds it where the class does, and so does a row of the fields as
+  // they were before a change further on.
+  const String name = NameOf(field);
+  return EqualsNoCase(NameOf(FieldAt(own, index)), name) ? index : IndexOfField(own, name);
 }
 
 int32_t IndexOfFirstField(IFields* fields, qeltFieldType type) {

@@ -10,6 +10,10 @@
 #include "morvath/model/schema/fields.h"
 
 namespace morvath {
+struct IRow;
+}
+
+namespace morvath {
 
 /// qeltFieldTypeUnknown for null.
 qeltFieldType TypeOf(IField* field);
@@ -26,6 +30,12 @@ std::vector<IFieldPtr> FieldList(IFields* fields);
 /// -1 when there is no such field.
 int32_t IndexOfField(IFields* fields, TextView name);
 int32_t IndexOfFirstField(IFields* fields, qeltFieldType type);
+
+/// Where `row` holds the field that stands at `index` among its class's fields now. A row made for
+/// the fields as they were before one was added or deleted holds its values at places of its own:
+/// this is the field's place there, or -1 when the row has no field of its name. `index` for any
+/// other row, and for a negative `index`.
+int32_t PlaceInRow(IRow* row, int32_t index);
 
 /// Whether the two hold fields of the same names in the same order, as the fields of a class do
 /// before and after a change that adds or deletes none.

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
 #include "morvath/model/classes/object_class.h"
@@ -263,7 +264,7 @@ HRESULT FdbRelationshipClass::InsertKeysInKeysetTable(ITable* keysetTable, int32
 
   const auto writeValueOf = [&](IRow* row) -> HRESULT {
     Variant key;
-    RETURN_IF_FAILED(row->get_Value(keyFieldIndex, &key));
+    RETURN_IF_FAILED(row->get_Value(PlaceInRow(row, keyFieldIndex), &key));
     return writer.Write(key);
   };
   if (set) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/sql_literals.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -61,7 +62,7 @@ class KeyList {
 
   HRESULT AddKeyOf(IRow* row, int32_t fieldIndex) {
     Variant key;
-    RETURN_IF_FAILED(row->get_Value(fieldIndex, &key));
+    RETURN_IF_FAILED(row->get_Value(PlaceInRow(row, fieldIndex), &key));
     if (key.IsNullOrEmpty()) return S_OK;
     String text;
     RETURN_IF_FAILED(writer_.Write(row, key, true, text));
@@ -92,7 +93,7 @@ HRESULT ExtractKeyValue(IRow* row, int32_t fieldIndex, bool quoteText, String& t
   text.clear();
   if (!row) return E_POINTER;
   Variant key;
-  RETURN_IF_FAILED(row->get_Value(fieldIndex, &key));
+  RETURN_IF_FAILED(row->get_Value(PlaceInRow(row, fieldIndex), &key));
   return KeyWriter().Write(row, key, quoteText, text);
 }
 

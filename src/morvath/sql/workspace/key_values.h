@@ -18,7 +18,8 @@ struct ISet;
 namespace KivCoreUtil {
 
 /// A field's value as text; a date as the literal of the row's database. S_FALSE for a null, and
-/// E_FAIL for a value that was never set.
+/// E_FAIL for a value that was never set. `fieldIndex` is the field's place among the fields of the
+/// row's class now, wherever a row made for the fields as they were holds it.
 HRESULT ExtractKeyValue(IRow* row, int32_t fieldIndex, bool quoteText, String& text);
 HRESULT ExtractKeyValue(IRow* row, int32_t fieldIndex, String& text);
 /// A value already read from `row`, written as ExtractKeyValue writes it; a value that does not

@@ -127,8 +127,17 @@ HRESULT GetObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObje
   RETURN_IF_FAILED(FieldIndexOf(firstObject, keyField, index));
   if (index < 0) return S_OK;
 
+  // Each object holds the key where its own fields have it: one made for the fields as they were
+  // before one was added or deleted has it at another place than the rest.
+  IFieldsPtr indexed;
+  firstObject->get_Fields(&indexed);
   return ForEachMember<IObject>(objects, [&](IObject* object) -> HRESULT {
+    if (IFieldsPtr own; SUCCEEDED(object->get_Fields(&own)) && own && own.Get() != indexed.Get()) {
+      RETURN_IF_FAILED(FieldIndexOf(object, keyField, index));
+      indexed = std::move(own);
+    }
     String key;
+    if (index < 0) return S_OK;
     RETURN_IF_FAILED(KeyTextAt(object, index, key));
     if (key.empty()) return S_OK;
     if (byKey) byKey->Insert(key, IObjectPtr(object));

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/for_each.h"
@@ -479,7 +480,7 @@ HRESULT FdbAttributedRelationshipClass::GetTargetObject(IRelationship* relations
   const ITablePtr table{objectClass};
   if (!row || !table) return E_INVALIDARG;
   String key;
-  const HRESULT read = KeyTextAt(row, foreignKeyIndex, key);
+  const HRESULT read = KeyTextAt(row, PlaceInRow(row, foreignKeyIndex), key);
   RETURN_IF_FAILED(read);
   if (read == S_FALSE) return S_OK;  // a null key relates nothing
 

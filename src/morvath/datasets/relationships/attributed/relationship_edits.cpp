@@ -2,6 +2,7 @@
 // small operations of a resolve. The rows are written through the table's own operations only.
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/lists.h"
@@ -28,8 +29,9 @@ HRESULT FdbAttributedRelationshipClass::CreateRelationship(IObject* first, IObje
   RETURN_IF_FAILED(BindRelationshipClass());
 
   Variant originKey, destinationKey;
-  RETURN_IF_FAILED(origin->get_Value(originPrimaryKeyIndex_, &originKey));
-  RETURN_IF_FAILED(destination->get_Value(destinationPrimaryKeyIndex_, &destinationKey));
+  RETURN_IF_FAILED(origin->get_Value(PlaceInRow(origin, originPrimaryKeyIndex_), &originKey));
+  RETURN_IF_FAILED(destination->get_Value(PlaceInRow(destination, destinationPrimaryKeyIndex_),
+                                          &destinationKey));
   IRowPtr row;
   RETURN_IF_FAILED(Intermediate()->CreateRow(&row));
   const HRESULT filled = FillRelationshipRow(row, originKey, destinationKey);
@@ -60,8 +62,9 @@ HRESULT FdbAttributedRelationshipClass::FindRelationshipRow(IObject* first, IObj
 
   // An object without a key is related to nothing.
   String originKey, destinationKey;
-  if (FAILED(KeyTextAt(origin, originPrimaryKeyIndex_, originKey)) ||
-      FAILED(KeyTextAt(destination, destinationPrimaryKeyIndex_, destinationKey))) {
+  if (FAILED(KeyTextAt(origin, PlaceInRow(origin, originPrimaryKeyIndex_), originKey)) ||
+      FAILED(KeyTextAt(destination, PlaceInRow(destination, destinationPrimaryKeyIndex_),
+                       destinationKey))) {
     return E_FAIL;
   }
   if (originKey.empty() || destinationKey.empty()) return S_OK;

@@ -1,6 +1,7 @@
 // The rows of the intermediate table that relate given objects or ids.
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/for_each.h"
@@ -100,7 +101,7 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectSetUsingIn(ISet
   KeyTexts keys;
   RETURN_IF_FAILED(ForEachMember<IRow>(objects, [&](IRow* object) -> HRESULT {
     String key;
-    RETURN_IF_FAILED(KeyTextAt(object, sides.sourcePrimaryKeyIndex, key));
+    RETURN_IF_FAILED(KeyTextAt(object, PlaceInRow(object, sides.sourcePrimaryKeyIndex), key));
     if (!key.empty()) keys.push_back(std::move(key));
     return S_OK;
   }));

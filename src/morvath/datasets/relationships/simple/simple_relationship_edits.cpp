@@ -3,6 +3,7 @@
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
@@ -166,21 +167,24 @@ HRESULT FdbSimpleRelationshipClass::CreateRelationship(IObject* first, IObject* 
   String originKey;
   RETURN_IF_FAILED(OrientAndReadOriginKey(first, second, origin, destination, originKey));
 
+  // A row made for the fields as they were before one was added or deleted holds the keys at
+  // places of its own.
+  const int32_t foreignKeyPlace = PlaceInRow(destination, originForeignKeyIndex_);
   Variant previousKey;
-  if (FAILED(destination->get_Value(originForeignKeyIndex_, &previousKey))) {
+  if (FAILED(destination->get_Value(foreignKeyPlace, &previousKey))) {
     return ChainRelationshipError(kErrorForeignKeyNotSet);
   }
   // The key goes in as text, which the row turns into the field's type. A date's text is a literal
   // of SQL, not a date, so a date goes in as the origin's own value.
   Variant newKey(originKey);
   Variant originValue;
-  RETURN_IF_FAILED(origin->get_Value(originPrimaryKeyIndex_, &originValue));
+  RETURN_IF_FAILED(origin->get_Value(PlaceInRow(origin, originPrimaryKeyIndex_), &originValue));
   if (originValue.vt == VT_DATE) newKey = originValue;
 
   const IRowBufferImplPtr buffer(destination);
   const IRowInternalPtr internal(destination);
   if (!buffer || !internal) return E_NOINTERFACE;
-  RETURN_IF_FAILED(buffer->put_InternalValue(originForeignKeyIndex_, newKey));
+  RETURN_IF_FAILED(buffer->put_InternalValue(foreignKeyPlace, newKey));
   RETURN_IF_FAILED(internal->StoreInternal(VARIANT_FALSE));
 
   RETURN_IF_FAILED(MakeRelationship(destination.Get(), relationship));
@@ -224,8 +228,9 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationship(IObject* first, IObject* 
   String originKey;
   RETURN_IF_FAILED(OrientAndReadOriginKey(first, second, origin, destination, originKey));
 
+  const int32_t foreignKeyPlace = PlaceInRow(destination, originForeignKeyIndex_);
   Variant previousKey;
-  if (FAILED(destination->get_Value(originForeignKeyIndex_, &previousKey))) {
+  if (FAILED(destination->get_Value(foreignKeyPlace, &previousKey))) {
     return ChainRelationshipError(kErrorForeignKeyNotSet);
   }
   const HRESULT holds = ForeignKeyHolds(destination.Get(), originKey);
@@ -234,7 +239,7 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationship(IObject* first, IObject* 
   const IRowBufferImplPtr buffer(destination);
   const IRowInternalPtr internal(destination);
   if (!buffer || !internal) return E_NOINTERFACE;
-  if (FAILED(buffer->put_InternalValue(originForeignKeyIndex_, Variant::Null()))) return E_FAIL;
+  if (FAILED(buffer->put_InternalValue(foreignKeyPlace, Variant::Null()))) return E_FAIL;
   RETURN_IF_FAILED(internal->StoreInternal(VARIANT_FALSE));
 
   if (previous) {

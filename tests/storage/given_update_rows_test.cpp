@@ -92,6 +92,41 @@ TEST(GivenUpdateRows, RulesThatRanOnTheGivenRowRunNoMore) {
   }
 }
 
+// Another object of the cursor's current row, fetched before the row was stored again, gives the
+// write its changed values only, and the rules that ran on it run no more: outside an edit session,
+// where storage's cursor writes, and in an operation, where the rows of a class with rules are
+// stored one by one.
+TEST(GivenUpdateRows, AnEarlierObjectOfTheCurrentRowGivesItsChangesOnly) {
+  for (const bool evaluated : {false, true}) {
+    for (const EditMode mode : kEditModes) {
+      SCOPED_TRACE(std::string(evaluated ? "evaluated, " : "") + NameOf(mode));
+      TempWorkspace workspace(SchemaForm::kCatalog);
+      const ITablePtr table = workspace.CreateTable(
+          u"Parcels",
+          {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+           MakeField(u"Seq", qeltFieldTypeInteger), MakeField(u"Owner", qeltFieldTypeString),
+           MakeField(u"Note", qeltFieldTypeString)},
+          kObjectClass);
+      ASSERT_NO_FATAL_FAILURE(AddRaisingRule(table));
+      InsertRow(table, {{u"Seq", Variant(0)}, {u"Owner", u"Ann"}, {u"Note", u"first"}});
+      IRowPtr earlier;
+      ASSERT_OK(table->GetRow(1, &earlier));
+      IRowPtr meanwhile;
+      ASSERT_OK(table->GetRow(1, &meanwhile));
+      ASSERT_OK(PutValueNamed(meanwhile, u"Note", Variant(u"second")));
+      ASSERT_OK(meanwhile->Store());
+
+      ASSERT_OK(PutValueNamed(earlier, u"Owner", Variant(u"Bob")));
+      ASSERT_OK(PutValueNamed(earlier, u"Seq", Variant(10)));
+      if (evaluated) {
+        ASSERT_OK(IAttributeRulesPtr(table)->EvaluateAttributeRules(earlier, qeltARTEUpdate));
+      }
+      ASSERT_OK(UpdateInPlaceOfOwn(workspace, table, earlier, u"*", false, mode));
+      EXPECT_EQ(workspace.PlainSql("SELECT Seq, Owner, Note FROM Parcels"), "11|Bob|second");
+    }
+  }
+}
+
 // A row of another class that lacks the editor-tracking fields, handed to an update cursor of a
 // class that tracks editors, is stored with the editor and the edit time of the update. A class
 // that tracks no editor keeps the fields as they were. Only the catalog form tracks editors.

@@ -14,6 +14,7 @@
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -122,12 +123,21 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     if (!row) return E_POINTER;
     if (!current_) return kErrorCursorInvalidOperation;
     if (!IsSameObject(row, current_)) {
-      RETURN_IF_FAILED(CopyValues(row, current_, Copying::kStoredRow));
+      // Another object of the current row, such as one fetched earlier, holds values that may be
+      // older than those fetched now: of it only the values changed are stored, as storage's update
+      // cursor takes them; of any other row, every value that it carries. The rules that ran on
+      // the values run no more on their copy.
+      RETURN_IF_FAILED(CopyValues(
+          row, current_, StandsForCurrentRow(row) ? Copying::kChangedValues : Copying::kStoredRow));
+      CarryRuleMarkers(row, current_);
     }
     return current_->Store();
   }
 
-  enum class Copying { kNewRow, kStoredRow };
+  bool StandsForCurrentRow(IRow* row) const {
+    return ValueOf(row, &IRow::get_OID, -1) == ValueOf(current_, &IRow::get_OID, -1) &&
+           IsSameObject(ObjectOf(row, &IRow::get_Table), table_);
+  }
 
   /// The row is stored in the buffer's place: the rules of the class that ran on a buffer of its
   /// own ran on the values that the row now holds. Those of another class say nothing of this
@@ -143,14 +153,21 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     }
   }
 
-  /// Copies the values that the source carries into the editable fields of the same names. A new
-  /// row keeps the global id that it was made with unless the buffer names one, as storage's
-  /// insert cursor gives a row a global id unless it was put in the buffer.
+  enum class Copying { kNewRow, kStoredRow, kChangedValues };
+
+  /// Copies the values that the source carries, or only those changed in it, into the editable
+  /// fields of the same names. A new row keeps the global id that it was made with unless the
+  /// buffer names one, as storage's insert cursor gives a row a global id unless it was put in the
+  /// buffer.
   static HRESULT CopyValues(IRowBuffer* source, IRowBuffer* target, Copying copying) {
     const IFieldsPtr sourceFields = ObjectOf(source, &IRowBuffer::get_Fields);
+    const IRowChangeStatePtr changes(copying == Copying::kChangedValues ? source : nullptr);
     return ForEachField(ObjectOf(target, &IRowBuffer::get_Fields), [&](int32_t to, IField* field) {
       const int32_t from = IndexOfField(sourceFields, NameOf(field));
       if (from < 0 || !FlagOf(field, &IField::get_Editable)) return S_OK;
+      int32_t state = kFieldChanged;
+      if (changes) RETURN_IF_FAILED(changes->get_FieldChangeState(from, &state));
+      if (state == kFieldUnchanged) return S_OK;
       Variant value;
       RETURN_IF_FAILED(source->get_Value(from, &value));
       if (value.IsEmpty()) return S_OK;

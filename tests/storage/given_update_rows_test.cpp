@@ -1,6 +1,7 @@
 // An update cursor handed a row that is not its own current row: one fetched before the class's
-// fields changed, one fetched with other fields, one of another class. The stored row is read back
-// with SQLite alone.
+// fields changed or before the row was stored again, one fetched with other fields, one of another
+// class; and an insert cursor handed a buffer made before a field was deleted. The stored row is
+// read back with SQLite alone.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/calculation_rules.h"
@@ -123,6 +125,57 @@ TEST(GivenUpdateRows, AnEarlierObjectOfTheCurrentRowGivesItsChangesOnly) {
       }
       ASSERT_OK(UpdateInPlaceOfOwn(workspace, table, earlier, u"*", false, mode));
       EXPECT_EQ(workspace.PlainSql("SELECT Seq, Owner, Note FROM Parcels"), "11|Bob|second");
+    }
+  }
+}
+
+// A row or a buffer of a class with rules made before one of its fields was deleted, which carries
+// a value given to that field, is refused by the update and the insert cursor, and nothing is
+// written: outside an edit session, where storage's cursors write, and in an operation, where the
+// rows of such a class are stored one by one, as a store of the row itself is refused.
+TEST(GivenUpdateRows, AValueForAFieldDeletedSinceIsRefused) {
+  for (const bool insert : {false, true}) {
+    for (const EditMode mode : kEditModes) {
+      SCOPED_TRACE(std::string(insert ? "insert, " : "update, ") + NameOf(mode));
+      TempWorkspace workspace(SchemaForm::kCatalog);
+      const ITablePtr table = workspace.CreateTable(
+          u"Parcels",
+          {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+           MakeField(u"Seq", qeltFieldTypeInteger), MakeField(u"Owner", qeltFieldTypeString),
+           MakeField(u"Extra", qeltFieldTypeInteger)},
+          kObjectClass);
+      ASSERT_NO_FATAL_FAILURE(AddRaisingRule(table));
+      InsertRow(table, {{u"Seq", Variant(0)}, {u"Owner", u"Ann"}, {u"Extra", Variant(1)}});
+      IRowPtr earlier;
+      if (insert) {
+        IRowBufferPtr buffer;
+        ASSERT_OK(table->CreateRowBuffer(&buffer));
+        earlier = IRowPtr(buffer);
+      } else {
+        ASSERT_OK(table->GetRow(1, &earlier));
+      }
+      ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Extra")));
+      ASSERT_OK(PutValueNamed(earlier, u"Owner", Variant(u"Bob")));
+      ASSERT_OK(PutValueNamed(earlier, u"Extra", Variant(5)));
+
+      ASSERT_OK(StartEdits(workspace, mode));
+      HRESULT written = S_OK;
+      if (insert) {
+        ICursorPtr cursor;
+        ASSERT_OK(table->Insert(VARIANT_FALSE, &cursor));
+        Variant id;
+        written = cursor->InsertRow(earlier, &id);
+      } else {
+        ICursorPtr cursor;
+        ASSERT_OK(table->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+        IRowPtr own;
+        ASSERT_EQ(cursor->NextRow(&own), S_OK);
+        written = cursor->UpdateRow(earlier);
+      }
+      EXPECT_EQ(written, kErrorFieldNotFound);
+      ASSERT_OK(StopEdits(workspace, mode));
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Seq || '|' || Owner) FROM Parcels"),
+                "0|Ann");
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include "morvath/core/cursors/feature_cursor_adapter.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/rows/given_values.h"
 #include "morvath/core/rows/rule_markers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
@@ -86,6 +87,7 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
       return InsertStraight(buffer, id);
     }
 
+    RETURN_IF_FAILED(RefuseValueForGoneField(buffer));
     IRowPtr row;
     RETURN_IF_FAILED(CreateRow(row));
     HRESULT result = CopyValues(buffer, row, Copying::kNewRow);
@@ -123,6 +125,7 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     if (!row) return E_POINTER;
     if (!current_) return kErrorCursorInvalidOperation;
     if (!IsSameObject(row, current_)) {
+      RETURN_IF_FAILED(RefuseValueForGoneField(row));
       // Another object of the current row, such as one fetched earlier, holds values that may be
       // older than those fetched now: of it only the values changed are stored, as storage's update
       // cursor takes them; of any other row, every value that it carries. The rules that ran on
@@ -132,6 +135,17 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
       CarryRuleMarkers(row, current_);
     }
     return current_->Store();
+  }
+
+  /// A row or buffer of the class made before one of its fields was deleted may carry a value
+  /// given to that field, which the class's rows no longer take: it is refused, as a store of it
+  /// and storage's cursors refuse it. One of another class may carry fields that this one never
+  /// had, which are passed over.
+  HRESULT RefuseValueForGoneField(IRowBuffer* given) const {
+    const IRowPtr row(given);
+    if (!row || !IsSameObject(ObjectOf(row, &IRow::get_Table), table_)) return S_OK;
+    const HRESULT checked = RefuseValueForFieldNotIn(ObjectOf(table_, &ITable::get_Fields), row);
+    return FAILED(checked) ? checked : S_OK;
   }
 
   bool StandsForCurrentRow(IRow* row) const {

@@ -8,6 +8,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/rows/given_values.h"
 #include "morvath/core/rows/rule_markers.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/classes/table.h"

@@ -15,17 +15,9 @@ namespace morvath {
 
 class FdbClass;
 
-/// A row made for the class's fields as they were before one was deleted may carry a value given
-/// to that field. Storage writes a set, and the pending rows, field by field as their names match,
-/// and would let such a value go: it is refused with the code of a field that is not found, before
-/// anything of the row is written or queued. A value that was only fetched with that field is let
-/// go. Answers S_FALSE for a row that it lets through whose fields are not the class's own now.
+/// `RefuseValueForFieldNotIn` with the class's fields as they are now: a set, and the pending rows,
+/// are written field by field as their names match.
 HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row);
-
-/// Whether `row` holds a value given to field `index` that storage has not got yet: one changed
-/// since the row was fetched or last stored, and not written since by a set write, which stores
-/// the row's changes without telling the row that they are stored.
-HRESULT HoldsValueToStore(IRow* row, int32_t index, bool& holds);
 
 /// Rows created, changed or deleted in an edit session or in update mode that storage has not
 /// seen yet. Each list holds a reference to each of its rows.

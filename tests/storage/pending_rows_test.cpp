@@ -128,6 +128,19 @@ TEST_F(PendingRows, HandOutOneRowObjectForEachIdWhileUpdating) {
   EXPECT_EQ(same, (std::vector<bool>{false, true, false}));
 }
 
+// Rows stored in update mode before an edit session began are written as it begins: a session
+// whose edits are discarded takes back only its own.
+TEST_F(PendingRows, KeepWhatWasStoredBeforeASessionWhoseEditsAreDiscarded) {
+  Rename(Fetch(1), u"Dee");
+  Must(Fetch(3)->Delete());
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  Must(edit->StartEditing(VARIANT_TRUE));
+  Rename(Fetch(2), u"Eve");
+  Must(edit->StopEditing(VARIANT_FALSE));
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Dee\n2|Bob");
+}
+
 TEST_F(PendingRows, WriteStoredRowsOnlyWhenFlushed) {
   const IRowPtr row = Fetch(1);
   Rename(row, u"Dee");

@@ -75,6 +75,10 @@ HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
   if (journal_) return kErrorEditSessionInProgress;
   // The session must own its transaction: a caller's would commit or roll back its edits.
   if (database_.InTransaction()) return kErrorNotAllowedWhileEditing;
+  // Rows that a class in update mode keeps pending were stored before the session, as before a
+  // transaction: they are written first, so that a session whose edits are discarded can't take
+  // them.
+  RETURN_IF_FAILED(FlushPendingRows());
   RETURN_IF_FAILED(database_.Flush());
   RETURN_IF_FAILED(database_.Begin());
   journal_ = std::make_unique<EditJournal>(database_);

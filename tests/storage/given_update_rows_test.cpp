@@ -29,6 +29,20 @@ void AddRaisingRule(ITable* table) {
   AddCalculationRule(table, u"Seq", u"return $feature.Seq + 1", {qeltARTEUpdate});
 }
 
+/// A class whose rows store themselves in an edit session, as its rule runs on updates: one row,
+/// with Seq 0, Owner "Ann" and Extra 1.
+ITablePtr RuledParcels(TempWorkspace& workspace) {
+  const ITablePtr table = workspace.CreateTable(
+      u"Parcels",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"Seq", qeltFieldTypeInteger), MakeField(u"Owner", qeltFieldTypeString),
+       MakeField(u"Extra", qeltFieldTypeInteger)},
+      kObjectClass);
+  AddRaisingRule(table);
+  InsertRow(table, {{u"Seq", Variant(0)}, {u"Owner", u"Ann"}, {u"Extra", Variant(1)}});
+  return table;
+}
+
 /// Opens an update cursor with `subFields`, fetches its first row and hands it `given` instead,
 /// outside an edit session or in an edit operation.
 HRESULT UpdateInPlaceOfOwn(TempWorkspace& workspace, ITable* table, IRow* given, TextView subFields,
@@ -103,19 +117,13 @@ TEST(GivenUpdateRows, AnEarlierObjectOfTheCurrentRowGivesItsChangesOnly) {
     for (const EditMode mode : kEditModes) {
       SCOPED_TRACE(std::string(evaluated ? "evaluated, " : "") + NameOf(mode));
       TempWorkspace workspace(SchemaForm::kCatalog);
-      const ITablePtr table = workspace.CreateTable(
-          u"Parcels",
-          {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-           MakeField(u"Seq", qeltFieldTypeInteger), MakeField(u"Owner", qeltFieldTypeString),
-           MakeField(u"Note", qeltFieldTypeString)},
-          kObjectClass);
-      ASSERT_NO_FATAL_FAILURE(AddRaisingRule(table));
-      InsertRow(table, {{u"Seq", Variant(0)}, {u"Owner", u"Ann"}, {u"Note", u"first"}});
+      ITablePtr table;
+      ASSERT_NO_FATAL_FAILURE(table = RuledParcels(workspace));
       IRowPtr earlier;
       ASSERT_OK(table->GetRow(1, &earlier));
       IRowPtr meanwhile;
       ASSERT_OK(table->GetRow(1, &meanwhile));
-      ASSERT_OK(PutValueNamed(meanwhile, u"Note", Variant(u"second")));
+      ASSERT_OK(PutValueNamed(meanwhile, u"Extra", Variant(2)));
       ASSERT_OK(meanwhile->Store());
 
       ASSERT_OK(PutValueNamed(earlier, u"Owner", Variant(u"Bob")));
@@ -124,7 +132,7 @@ TEST(GivenUpdateRows, AnEarlierObjectOfTheCurrentRowGivesItsChangesOnly) {
         ASSERT_OK(IAttributeRulesPtr(table)->EvaluateAttributeRules(earlier, qeltARTEUpdate));
       }
       ASSERT_OK(UpdateInPlaceOfOwn(workspace, table, earlier, u"*", false, mode));
-      EXPECT_EQ(workspace.PlainSql("SELECT Seq, Owner, Note FROM Parcels"), "11|Bob|second");
+      EXPECT_EQ(workspace.PlainSql("SELECT Seq, Owner, Extra FROM Parcels"), "11|Bob|2");
     }
   }
 }
@@ -138,14 +146,8 @@ TEST(GivenUpdateRows, AValueForAFieldDeletedSinceIsRefused) {
     for (const EditMode mode : kEditModes) {
       SCOPED_TRACE(std::string(insert ? "insert, " : "update, ") + NameOf(mode));
       TempWorkspace workspace(SchemaForm::kCatalog);
-      const ITablePtr table = workspace.CreateTable(
-          u"Parcels",
-          {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-           MakeField(u"Seq", qeltFieldTypeInteger), MakeField(u"Owner", qeltFieldTypeString),
-           MakeField(u"Extra", qeltFieldTypeInteger)},
-          kObjectClass);
-      ASSERT_NO_FATAL_FAILURE(AddRaisingRule(table));
-      InsertRow(table, {{u"Seq", Variant(0)}, {u"Owner", u"Ann"}, {u"Extra", Variant(1)}});
+      ITablePtr table;
+      ASSERT_NO_FATAL_FAILURE(table = RuledParcels(workspace));
       IRowPtr earlier;
       if (insert) {
         IRowBufferPtr buffer;

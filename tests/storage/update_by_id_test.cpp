@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
@@ -220,6 +221,33 @@ TEST_P(UpdateById, StoresRowsOfAnyFieldsByThemselvesAsTheFieldsAreRenamed) {
   store(3, u"Cover", u"Cover", Variant(u"loam"));
   store(4, u"", u"Lanes", Variant(24));
   EXPECT_EQ(stored("Cover"), "11:clay,2:tar,3:loam,24:-");
+}
+
+// The names that a store reads its row by are kept while the class's fields stay the objects they
+// were. A caller may put another object in one's place in the class's own collection, and the next
+// store then reads by the new one's name: here one that no column has, so the store fails.
+TEST_P(UpdateById, StoresByTheFieldsThatTheClassHoldsOnceOneIsPutInAnothersPlace) {
+  IRowPtr first, second;
+  ASSERT_OK(table_->GetRow(1, &first));
+  ASSERT_OK(table_->GetRow(2, &second));
+  ASSERT_OK(PutValueNamed(first, u"Lanes", Variant(11)));
+  ASSERT_OK(first->Store());
+
+  const IFieldsEditPtr fields(ObjectOf(table_, &ITable::get_Fields));
+  ASSERT_TRUE(fields);
+  int32_t lanes = -1;
+  ASSERT_OK(fields->FindField(u"Lanes", &lanes));
+  const IFieldPtr kept = FieldAt(fields, lanes);
+  ASSERT_OK(fields->putref_Field(lanes, MakeField(u"Width", qeltFieldTypeInteger)));
+  ASSERT_OK(PutValueNamed(second, u"Width", Variant(12)));
+  EXPECT_TRUE(FAILED(second->Store()));
+  EXPECT_EQ(Lanes(), "11,2,3,4");
+
+  // The field put back, the names are those of the columns again.
+  ASSERT_OK(fields->putref_Field(lanes, kept));
+  ASSERT_OK(PutValueNamed(second, u"Lanes", Variant(22)));
+  ASSERT_OK(second->Store());
+  EXPECT_EQ(Lanes(), "11,22,3,4");
 }
 
 // A clause on the table's key chooses one row at most, so the cursor ends its query once that row

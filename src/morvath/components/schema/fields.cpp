@@ -97,7 +97,8 @@ String ColumnPartOf(ISQLSyntax* syntax, TextView name) {
   return SUCCEEDED(parsed) ? String(column) : String(name);
 }
 
-class Fields final : public ValueObject<Fields, FieldsState, IFieldsEdit, IFieldsSubset> {
+class Fields final
+    : public ValueObject<Fields, FieldsState, IFieldsEdit, IFieldsSubset, IFieldsChangeCount> {
  public:
   static constexpr GUID kClassId = kFieldsClass;
   static constexpr TextView kTypeName = u"Fields";
@@ -144,6 +145,7 @@ class Fields final : public ValueObject<Fields, FieldsState, IFieldsEdit, IField
     lookup_.Appended(field, state_.fields.size());
     identityMap_.push_back(static_cast<int32_t>(state_.fields.size()));
     state_.fields.emplace_back(field);
+    ++changes_;
     return S_OK;
   }
 
@@ -164,6 +166,8 @@ class Fields final : public ValueObject<Fields, FieldsState, IFieldsEdit, IField
     return S_OK;
   }
 
+  HRESULT get_ChangeCount(uint64_t* count) override { return Answer(count, changes_); }
+
  private:
   HRESULT TakeState(FieldsState state) override {
     state_ = std::move(state);
@@ -171,6 +175,7 @@ class Fields final : public ValueObject<Fields, FieldsState, IFieldsEdit, IField
   }
 
   HRESULT Changed() {
+    ++changes_;
     lookup_.Invalidate();
     identityMap_.resize(state_.fields.size());
     std::iota(identityMap_.begin(), identityMap_.end(), 0);
@@ -191,6 +196,7 @@ class Fields final : public ValueObject<Fields, FieldsState, IFieldsEdit, IField
 
   NameLookup lookup_;
   std::vector<int32_t> identityMap_;
+  uint64_t changes_ = 0;
 };
 
 const ValueClassRegistration<Fields> kRegistered;

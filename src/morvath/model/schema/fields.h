@@ -48,4 +48,14 @@ struct IFieldsSubset : IUnknown {
 };
 using IFieldsSubsetPtr = ComPtr<IFieldsSubset>;
 
+/// Counts the changes of a collection of fields, so that what was read of it can be trusted while
+/// the count stays: a field put in another's place, added or taken away, or the whole collection
+/// loaded or copied over. A field object edited in place is no change of the collection.
+struct IFieldsChangeCount : IUnknown {
+  static constexpr GUID kId = "{C22BF956-C218-47A8-A678-1C98297F600F}"_guid;
+
+  virtual HRESULT get_ChangeCount(uint64_t* count) = 0;
+};
+using IFieldsChangeCountPtr = ComPtr<IFieldsChangeCount>;
+
 }  // namespace morvath

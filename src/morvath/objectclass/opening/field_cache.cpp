@@ -12,7 +12,7 @@
 namespace morvath {
 
 void FieldCache::ResetFieldIndexes() {
-  named_.clear();
+  ForgetNamedFields();
   spelt_.clear();
   oid.index = IndexOfField(all, oid.name);
   shape.index = IndexOfField(all, shape.name);
@@ -29,21 +29,42 @@ int32_t FieldCache::ShapeIndexIn(IRow* row) const {
   return !fields || fields.Get() == all.Get() ? shape.index : IndexOfField(fields, shape.name);
 }
 
-const String& FieldCache::AllFieldNames() {
+bool FieldCache::NamedFieldsStand() const {
+  if (named_.empty()) return false;
+  // A collection that counts its changes tells at one question; any other is asked for each field.
+  if (namedCounter_ && namedIn_.Get() == all.Get()) {
+    uint64_t changes = 0;
+    return SUCCEEDED(namedCounter_->get_ChangeCount(&changes)) && changes == namedAtChange_;
+  }
   const int32_t count = FieldCountOf(all);
-  bool same = !named_.empty() && std::ssize(named_) == count;
+  bool same = std::ssize(named_) == count;
   for (int32_t index = 0; same && index < count; ++index)
     same = FieldAt(all, index).Get() == named_[index].Get();
-  if (same) return allNames_;
+  return same;
+}
 
-  named_.clear();
-  allNames_.clear();
+const String& FieldCache::AllFieldNames() {
+  if (NamedFieldsStand()) return allNames_;
+
+  ForgetNamedFields();
+  namedIn_ = all;
+  namedCounter_ = IFieldsChangeCountPtr(all);
+  if (namedCounter_ && FAILED(namedCounter_->get_ChangeCount(&namedAtChange_))) {
+    namedCounter_ = nullptr;
+  }
   ForEachField(all, [&](int32_t index, IField* field) {
     if (index > 0) allNames_ += u", ";
     allNames_ += QueryName(NameOf(field));
     named_.emplace_back(field);
   });
   return allNames_;
+}
+
+void FieldCache::ForgetNamedFields() {
+  named_.clear();
+  allNames_.clear();
+  namedIn_ = nullptr;
+  namedCounter_ = nullptr;
 }
 
 String FieldCache::QueryName(TextView name) {

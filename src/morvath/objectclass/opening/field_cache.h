@@ -44,7 +44,7 @@ class FieldCache {
   int32_t ShapeIndexIn(IRow* row) const;
   /// The names of the fields in `all`, in their order, each as the workspace's SQL must spell it,
   /// joined by ", ". They are read again when the fields were set or changed since, or are other
-  /// objects than they were.
+  /// objects than they were, or when the collection counts a change of its own since.
   const String& AllFieldNames();
   /// A field's name as the workspace's SQL must spell it: bare when the database reads it as it
   /// stands, else between the dialect's delimiters.
@@ -68,12 +68,19 @@ class FieldCache {
   void FindMeasureFields();
   void FindRasterField();
   void FindEditorTrackingFields();
+  /// Whether `named_` are still the fields of `all`, in their places.
+  bool NamedFieldsStand() const;
+  void ForgetNamedFields();
 
   FdbClass& owner_;
   DatetimeRoundingMap rounding_;
   /// The fields whose names `allNames_` joins; empty when they must be read again.
   std::vector<IFieldPtr> named_;
   String allNames_;
+  /// The collection that held `named_`, and its count of changes then, where it keeps one.
+  IFieldsPtr namedIn_;
+  IFieldsChangeCountPtr namedCounter_;
+  uint64_t namedAtChange_ = 0;
   /// The names that `QueryName` spelt, by name, until the fields change.
   std::unordered_map<String, String> spelt_;
   /// The object-id field's name that `oidQueryName_` spells.

@@ -18,6 +18,7 @@
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/transactions.h"
@@ -248,6 +249,40 @@ TEST_P(UpdateById, StoresByTheFieldsThatTheClassHoldsOnceOneIsPutInAnothersPlace
   ASSERT_OK(PutValueNamed(second, u"Lanes", Variant(22)));
   ASSERT_OK(second->Store());
   EXPECT_EQ(Lanes(), "11,22,3,4");
+}
+
+// The row object that one store's cursor leaves for the next cursor keeps what it learnt of the
+// fields while none of them is edited. Once a field is made read-only in place, the row that the
+// next cursor hands out refuses a value for it, as a row set up afresh does.
+TEST_P(UpdateById, HandsOutRowsThatKnowTheFieldsAsTheyAreOnceOneIsEditedInPlace) {
+  const IFieldsPtr fields = ObjectOf(table_, &ITable::get_Fields);
+  int32_t lanes = -1;
+  ASSERT_OK(fields->FindField(u"Lanes", &lanes));
+  const IFieldEditPtr lanesField(FieldAt(fields, lanes));
+  ASSERT_TRUE(lanesField);
+  const auto store = [&](int64_t id) {
+    IRowPtr row;
+    ASSERT_OK(table_->GetRow(id, &row));
+    ASSERT_OK(row->put_Value(lanes, Variant(ValueNamed(row, u"Lanes").lVal + 10)));
+    ASSERT_OK(row->Store());
+  };
+  const auto widenThroughCursor = [&](int64_t id) {
+    ICursorPtr cursor;
+    EXPECT_OK(table_->Update(MakeQueryFilter(u"OBJECTID = " + FromUtf8(std::to_string(id))),
+                             VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    EXPECT_OK(cursor->NextRow(&row));
+    if (!row) return E_FAIL;
+    RETURN_IF_FAILED(row->put_Value(lanes, Variant(ValueNamed(row, u"Lanes").lVal + 10)));
+    return cursor->UpdateRow(row);
+  };
+  store(1);
+  ASSERT_OK(lanesField->put_Editable(VARIANT_FALSE));
+  EXPECT_EQ(widenThroughCursor(2), kErrorFieldNotEditable);
+  ASSERT_OK(lanesField->put_Editable(VARIANT_TRUE));
+  EXPECT_OK(widenThroughCursor(3));
+  store(4);
+  EXPECT_EQ(Lanes(), "11,2,13,14");
 }
 
 // A clause on the table's key chooses one row at most, so the cursor ends its query once that row

@@ -45,6 +45,12 @@ HRESULT PlainRow::Init(ITable* table, int32_t oidFieldIndex, IFields* fields) {
   return Recycle();
 }
 
+HRESULT PlainRow::ResumeFor(ITable* table) {
+  if (!values_.DescribesOnlyItsFields()) return S_FALSE;
+  table_ = table;
+  return Recycle();
+}
+
 [[gnu::hot, gnu::aligned(64)]] HRESULT PlainRow::Recycle() {
   values_.Recycle();
   markers_ = {};

@@ -97,6 +97,11 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   /// Lets go of the table, for storage that keeps the row aside to be set up again with `Init` for
   /// the same table: the row must not keep alive what keeps it. Until then it serves nothing.
   void LetGoOfTable() { table_ = nullptr; }
+  /// Takes back the table of a row left aside with `LetGoOfTable`, to serve again for the same
+  /// fields and indexes while they describe its values as they did: the values wait to be put in
+  /// again, and what the row learnt of its fields stands. S_FALSE, with nothing done, when the row
+  /// must be set up with `Init` instead.
+  HRESULT ResumeFor(ITable* table);
   /// Whether neither kind of attribute rule has run on the present values, as the markers' getters
   /// tell, for storage that writes the row.
   bool NoRulesDone() const { return !markers_.calculationDone && !markers_.constraintsDone; }

@@ -254,6 +254,12 @@ void RowValues::ForgetUnwritten() {
   for (Slot& slot : slots_) slot.unwritten = false;
 }
 
+bool RowValues::DescribesOnlyItsFields() const {
+  return std::ranges::none_of(slots_, [](const Slot& slot) {
+    return slot.type == qeltFieldTypeInteger && slot.varType == VT_I8;
+  });
+}
+
 [[gnu::hot, gnu::aligned(64)]] void RowValues::Recycle() {
   deferredIndex_ = -1;
   if (!std::exchange(touched_, false)) return;

@@ -74,6 +74,9 @@ class RowValues {
   void ForgetOriginals();
   void ForgetUnwritten();
   void Recycle();
+  /// Whether each slot's description is still all its field says: an integer field is widened by
+  /// a stored value that does not fit in 32 bits, for as long as the row is not set up again.
+  bool DescribesOnlyItsFields() const;
 
  private:
   struct Slot {

@@ -13,6 +13,7 @@ namespace morvath {
 namespace {
 
 std::atomic<uint64_t> renameCount = 0;
+std::atomic<uint64_t> describingEditCount = 0;
 
 constexpr int32_t kMillisecondPrecision = 1;
 
@@ -62,6 +63,8 @@ const String& Field::NameForLookup() {
 
 uint64_t Field::RenameCount() { return renameCount; }
 
+uint64_t Field::DescribingEditCount() { return describingEditCount; }
+
 void Field::AboutToBeNamed(TextView name) {
   if (!EqualsNoCase(name, state_.name) && inLookupTable_.exchange(false)) ++renameCount;
 }
@@ -72,6 +75,7 @@ HRESULT Field::put_Name(TextView name) {
 }
 
 HRESULT Field::put_Type(qeltFieldType type) {
+  ++describingEditCount;
   return IsKnown(type) ? Keep(state_.type, type) : kErrorFieldInvalidType;
 }
 
@@ -83,6 +87,7 @@ HRESULT Field::get_VarType(VARTYPE* varType) {
 HRESULT Field::get_Length(int32_t* length) { return Answer(length, LengthOf(state_)); }
 
 HRESULT Field::put_Length(int32_t length) {
+  ++describingEditCount;
   return length < 0 ? E_INVALIDARG : Keep(state_.length, length);
 }
 
@@ -94,6 +99,16 @@ HRESULT Field::get_HighPrecision(VARIANT_BOOL* high) {
 HRESULT Field::put_HighPrecision(VARIANT_BOOL high) {
   if (state_.type != qeltFieldTypeDate) return high ? kErrorFieldInvalidType : S_OK;
   return Keep(state_.precision, high ? kMillisecondPrecision : 0);
+}
+
+HRESULT Field::put_IsNullable(VARIANT_BOOL flag) {
+  ++describingEditCount;
+  return Keep(state_.nullable, flag);
+}
+
+HRESULT Field::put_Editable(VARIANT_BOOL flag) {
+  ++describingEditCount;
+  return Keep(state_.editable, flag);
 }
 
 HRESULT Field::put_DefaultValue(const VARIANT& value) {
@@ -143,6 +158,7 @@ HRESULT Field::CopyTo(IField* target) {
 HRESULT Field::TakeState(FieldState state) {
   if (!IsKnown(state.type) || state.length < 0) return kErrorFieldInvalid;
   AboutToBeNamed(state.name);
+  ++describingEditCount;
   return ValueObject::TakeState(std::move(state));
 }
 

@@ -60,6 +60,9 @@ class Field final : public ValueObject<Field, FieldState, IFieldImpl, IModelInfo
   const String& NameForLookup();
   /// How often a field that is in some lookup table has been renamed, in the whole process.
   static uint64_t RenameCount();
+  /// How often any field has been given a type, length, nullability or editability, or a whole
+  /// new state, in the whole process: what a row learns of its fields stands while this stays.
+  static uint64_t DescribingEditCount();
 
   HRESULT get_Name(BSTR* name) override { return Answer(name, state_.name); }
   HRESULT put_Name(TextView name) override;
@@ -83,9 +86,9 @@ class Field final : public ValueObject<Field, FieldState, IFieldImpl, IModelInfo
   HRESULT put_StorageType(int32_t type) override { return Keep(state_.storageType, type); }
 
   HRESULT get_IsNullable(VARIANT_BOOL* flag) override { return Answer(flag, state_.nullable); }
-  HRESULT put_IsNullable(VARIANT_BOOL flag) override { return Keep(state_.nullable, flag); }
+  HRESULT put_IsNullable(VARIANT_BOOL flag) override;
   HRESULT get_Editable(VARIANT_BOOL* flag) override { return Answer(flag, state_.editable); }
-  HRESULT put_Editable(VARIANT_BOOL flag) override { return Keep(state_.editable, flag); }
+  HRESULT put_Editable(VARIANT_BOOL flag) override;
   HRESULT get_Required(VARIANT_BOOL* flag) override { return Answer(flag, state_.required); }
   HRESULT put_Required(VARIANT_BOOL flag) override { return Keep(state_.required, flag); }
   HRESULT get_DomainFixed(VARIANT_BOOL* flag) override { return Answer(flag, state_.domainFixed); }

@@ -146,6 +146,7 @@ class Fields final
     identityMap_.push_back(static_cast<int32_t>(state_.fields.size()));
     state_.fields.emplace_back(field);
     ++changes_;
+    ownFieldsOnly_.reset();
     return S_OK;
   }
 
@@ -168,6 +169,14 @@ class Fields final
 
   HRESULT get_ChangeCount(uint64_t* count) override { return Answer(count, changes_); }
 
+  HRESULT get_DescriptionCount(uint64_t* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    if (!FieldsCountTheirEdits()) return S_FALSE;
+    *count = changes_ + Field::DescribingEditCount();
+    return S_OK;
+  }
+
  private:
   HRESULT TakeState(FieldsState state) override {
     state_ = std::move(state);
@@ -176,10 +185,20 @@ class Fields final
 
   HRESULT Changed() {
     ++changes_;
+    ownFieldsOnly_.reset();
     lookup_.Invalidate();
     identityMap_.resize(state_.fields.size());
     std::iota(identityMap_.begin(), identityMap_.end(), 0);
     return S_OK;
+  }
+
+  /// Whether every place holds a field of ours, which counts its edits.
+  bool FieldsCountTheirEdits() {
+    if (!ownFieldsOnly_) {
+      ownFieldsOnly_ = std::ranges::all_of(
+          state_.fields, [](IField* field) { return ImplementationOf<Field>(field) != nullptr; });
+    }
+    return *ownFieldsOnly_;
   }
 
   int32_t Find(TextView name) {
@@ -197,6 +216,7 @@ class Fields final
   NameLookup lookup_;
   std::vector<int32_t> identityMap_;
   uint64_t changes_ = 0;
+  std::optional<bool> ownFieldsOnly_;
 };
 
 const ValueClassRegistration<Fields> kRegistered;

@@ -55,6 +55,11 @@ struct IFieldsChangeCount : IUnknown {
   static constexpr GUID kId = "{C22BF956-C218-47A8-A678-1C98297F600F}"_guid;
 
   virtual HRESULT get_ChangeCount(uint64_t* count) = 0;
+  /// A count that changes at least whenever the collection changes, or a field is given another
+  /// type, length, nullability or editability: what a row learns of the fields that describe its
+  /// values stands while it stays. S_FALSE, and 0, when a field of the collection does not count
+  /// its edits.
+  virtual HRESULT get_DescriptionCount(uint64_t* count) = 0;
 };
 using IFieldsChangeCountPtr = ComPtr<IFieldsChangeCount>;
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -190,6 +191,9 @@ struct LentWriter {
     /// The row object of ours behind `row`, when the last cursor had found it; null otherwise. Not
     /// counted: `row` holds it.
     PlainRow* plain = nullptr;
+    /// The fields' count of descriptions when the row was last set up, while what it learnt of
+    /// them stands; only for `plain`.
+    std::optional<uint64_t> describedAt;
   };
   SpareRow spareRow;
 };

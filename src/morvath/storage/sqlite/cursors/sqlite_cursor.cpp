@@ -182,9 +182,12 @@ HRESULT ReadCursor::MakeRow() {
   ++rowObjectsTaken_;
   featureRow_ = nullptr;
   IRowBufferStatePtr spare;
-  RETURN_IF_FAILED(TakeSpareRow(row_, spare));
+  const HRESULT taken = TakeSpareRow(row_, spare);
+  RETURN_IF_FAILED(taken);
   if (!spare) return MakeRowOf(shape_, sources_->size(), row_, state_, records_);
-  RETURN_IF_FAILED(InitRowObject(*spare, shape_.table, shape_.fields, shape_.indexes));
+  if (taken == S_OK) {
+    RETURN_IF_FAILED(InitRowObject(*spare, shape_.table, shape_.fields, shape_.indexes));
+  }
   RETURN_IF_FAILED(spare->GetValueRecords(&records_));
   if (records_.size() != sources_->size()) return E_UNEXPECTED;
   state_ = std::move(spare);

@@ -228,7 +228,8 @@ class ReadCursor : public SqliteCursor {
   /// Puts the values into the recycled row, or into a new one.
   virtual HRESULT Fill(StoredRow stored);
   /// A row object of the cursor's shape, without a table, to be made the next row in place of a
-  /// new one; null for a new one.
+  /// new one; null for a new one. S_FALSE for a row that took the table back as it stood, which
+  /// needs no setting up.
   virtual HRESULT TakeSpareRow(IRowPtr& row, IRowBufferStatePtr& state) {
     row = nullptr;
     state = nullptr;

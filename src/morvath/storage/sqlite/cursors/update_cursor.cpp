@@ -59,6 +59,14 @@ bool TouchesRowsBeforeWrite(const FdbClass& owner) {
   return owner.Tracking().enabled || owner.AttributeRules().enabled;
 }
 
+/// What the fields of a row count of their descriptions; none when they keep no count.
+std::optional<uint64_t> DescriptionCountOf(IFields* fields) {
+  const IFieldsChangeCountPtr counted(fields);
+  uint64_t count = 0;
+  if (!counted || counted->get_DescriptionCount(&count) != S_OK) return std::nullopt;
+  return count;
+}
+
 /// Whether anyone hears of the writes of the class's cursors. Without listeners, telling of one
 /// does nothing.
 bool HasCursorListeners(const FdbClass& owner) { return owner.CursorEventsPoint().HasSinks(); }
@@ -75,6 +83,9 @@ HRESULT UpdateCursor::TakeSpareRow(IRowPtr& row, IRowBufferStatePtr& state) {
   LentWriter::SpareRow& spare = lent_->spareRow;
   row = nullptr;
   state = nullptr;
+  // A cursor of one row, as a store has, leaves that row to the next with what it learnt of its
+  // fields, which stands while their count of descriptions stays what it was before it was set up.
+  if (RowObjectsTaken() == 1) firstRowDescribedAt_ = DescriptionCountOf(shape_.fields);
   if (!spare.row || spare.rowClassId != shape_.rowClassId || spare.fields != shape_.fields ||
       spare.indexes != shape_.indexes) {
     return S_OK;
@@ -85,8 +96,11 @@ HRESULT UpdateCursor::TakeSpareRow(IRowPtr& row, IRowBufferStatePtr& state) {
   ownRow_ = spare.plain;
   ownRowOf_.reset();
   if (ownRow_) ownRowOf_ = RowObjectsTaken();
+  const bool resumed = ownRow_ && firstRowDescribedAt_ &&
+                       spare.describedAt == firstRowDescribedAt_ && RowObjectsTaken() == 1 &&
+                       ownRow_->ResumeFor(shape_.table) == S_OK;
   spare = {};
-  return S_OK;
+  return resumed ? S_FALSE : S_OK;
 }
 
 void UpdateCursor::KeepRowForNext() {
@@ -99,8 +113,10 @@ void UpdateCursor::KeepRowForNext() {
   // The next cursor sets the row up again, so a row of ours, not inside another object, need only
   // let go of its table; any other is set up without one.
   PlainRow* const plain = ownRowOf_ == RowObjectsTaken() ? ownRow_ : nullptr;
+  std::optional<uint64_t> describedAt;
   if (plain && plain->AsUnknown() == plain->InnerUnknown()) {
     plain->LetGoOfTable();
+    if (RowObjectsTaken() == 1) describedAt = firstRowDescribedAt_;
   } else if (FAILED(state->Init(nullptr, -1, shape_.fields))) {
     return;
   }
@@ -109,7 +125,8 @@ void UpdateCursor::KeepRowForNext() {
                      .rowClassId = shape_.rowClassId,
                      .fields = shape_.fields,
                      .indexes = shape_.indexes,
-                     .plain = plain};
+                     .plain = plain,
+                     .describedAt = describedAt};
 }
 
 HRESULT UpdateCursor::MoveToNextRow() {

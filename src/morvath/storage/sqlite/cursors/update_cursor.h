@@ -118,6 +118,9 @@ class UpdateCursor final : public ReadCursor {
   /// What `OwnRow` found of the row object that `RowObjectsTaken` counted last.
   PlainRow* ownRow_ = nullptr;
   std::optional<uint64_t> ownRowOf_;
+  /// The fields' count of descriptions when the cursor's first row object was set up; none when
+  /// the fields keep no such count.
+  std::optional<uint64_t> firstRowDescribedAt_;
 };
 
 }  // namespace morvath::sqlite

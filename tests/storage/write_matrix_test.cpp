@@ -449,11 +449,19 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
   }
 
   std::vector<int64_t> WriteInMode(Mode mode, ITable* table, Way way, bool foreign) {
-    const ITableUpdatePtr updating(table);
     const int64_t existing = NeedsExisting(way) ? Existing(table) : -1;
+    std::vector<int64_t> ids;
+    InMode(mode, table, [&] { ids = Write(table, way, foreign, existing); });
+    return ids;
+  }
+
+  /// Enters the mode given, runs `act`, and leaves the mode, saving what `act` did.
+  void InMode(Mode mode, ITable* table, const std::function<void()>& act) {
+    const ITableUpdatePtr updating(table);
+    const ISpatialCacheManagerImplPtr cache(table);
     switch (mode) {
       case Mode::kOutside:
-        return Write(table, way, foreign, existing);
+        return act();
       case Mode::kSession:
       case Mode::kUndoSession:
       case Mode::kOperation:
@@ -462,27 +470,23 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
         const bool operation = mode == Mode::kOperation || mode == Mode::kBareOperation;
         Must(edit_->StartEditing(undo ? VARIANT_TRUE : VARIANT_FALSE));
         if (operation) Must(edit_->StartEditOperation());
-        std::vector<int64_t> ids = Write(table, way, foreign, existing);
+        act();
         if (operation) Must(edit_->StopEditOperation());
         Must(edit_->StopEditing(VARIANT_TRUE));
-        return ids;
+        return;
       }
-      case Mode::kUpdating: {
+      case Mode::kUpdating:
         Must(updating->StartUpdating());
-        std::vector<int64_t> ids = Write(table, way, foreign, existing);
+        act();
         Must(updating->StopUpdating());
-        return ids;
-      }
-      case Mode::kCached: {
-        const ISpatialCacheManagerImplPtr cache(table);
+        return;
+      case Mode::kCached:
         Must(cache->FillCache(MakeEnvelope({-1e7, -1e7, 1e7, 1e7}, own_), nullptr));
         EXPECT_TRUE(FlagOf(ICachedClassImplPtr(table), &ICachedClassImpl::get_CacheIsFull));
-        std::vector<int64_t> ids = Write(table, way, foreign, existing);
+        act();
         Must(cache->EmptyCache());
-        return ids;
-      }
+        return;
     }
-    return {};
   }
 
   /// Deletes the row `oid` in the way given.
@@ -519,39 +523,6 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       case Deletion::kSearched:
         Must(table->DeleteSearchedRows(MakeQueryFilter(where)));
         break;
-    }
-  }
-
-  /// Deletes in the mode given, and saves the deletion.
-  void DeleteInMode(Mode mode, ITable* table, Deletion deletion, int64_t oid) {
-    const ITableUpdatePtr updating(table);
-    const ISpatialCacheManagerImplPtr cache(table);
-    switch (mode) {
-      case Mode::kOutside:
-        return Delete(table, deletion, oid);
-      case Mode::kSession:
-      case Mode::kUndoSession:
-      case Mode::kOperation:
-      case Mode::kBareOperation: {
-        const bool undo = mode == Mode::kUndoSession || mode == Mode::kOperation;
-        const bool operation = mode == Mode::kOperation || mode == Mode::kBareOperation;
-        Must(edit_->StartEditing(ToVariantBool(undo)));
-        if (operation) Must(edit_->StartEditOperation());
-        Delete(table, deletion, oid);
-        if (operation) Must(edit_->StopEditOperation());
-        Must(edit_->StopEditing(VARIANT_TRUE));
-        return;
-      }
-      case Mode::kUpdating:
-        Must(updating->StartUpdating());
-        Delete(table, deletion, oid);
-        Must(updating->StopUpdating());
-        return;
-      case Mode::kCached:
-        Must(cache->FillCache(MakeEnvelope({-1e7, -1e7, 1e7, 1e7}, own_), nullptr));
-        Delete(table, deletion, oid);
-        Must(cache->EmptyCache());
-        return;
     }
   }
 
@@ -771,7 +742,7 @@ TEST_P(WriteMatrix, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
             (traits & kRelated) &&
             (mode == Mode::kOutside || mode == Mode::kUpdating || mode == Mode::kCached);
         try {
-          DeleteInMode(mode, table, deletion, oid);
+          InMode(mode, table, [&] { Delete(table, deletion, oid); });
           EXPECT_FALSE(refused) << "not refused";
         } catch (const std::exception& failure) {
           if (!refused) ADD_FAILURE() << failure.what();

@@ -59,7 +59,7 @@ HRESULT FeatureRow::SetMeasureFieldIndexes(int32_t areaIndex, int32_t lengthInde
   return S_OK;
 }
 
-HRESULT FeatureRow::get_Shape(IGeometry** shape) {
+[[gnu::hot, gnu::aligned(64)]] HRESULT FeatureRow::get_Shape(IGeometry** shape) {
   RETURN_IF_FAILED(ClearOut(shape));
   if (shapeIndex_ == -1) return S_OK;
   const VARIANT* value = nullptr;

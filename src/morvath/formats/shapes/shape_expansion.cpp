@@ -410,7 +410,8 @@ HRESULT ShapeCompressor::Expand(std::span<const uint8_t> stream,
 }
 
 // A point's stream has no head but its type, so it is read without the decoder, a word at a time.
-HRESULT ShapeCompressor::ExpandPoint(std::span<const uint8_t> stream, Frondel::Point& point) const {
+[[gnu::hot, gnu::aligned(64)]] HRESULT ShapeCompressor::ExpandPoint(std::span<const uint8_t> stream,
+                                                                    Frondel::Point& point) const {
   if (type_ == qeltGeometryPoint && ExpandPlainPoint(stream, coordRef_, point)) return S_OK;
   return ExpandAnyPoint(stream, point);
 }

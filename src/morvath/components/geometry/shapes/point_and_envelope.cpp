@@ -35,7 +35,7 @@ class PointObject final : public GeometryOf<GeometryObject, IPoint, Frondel::Poi
  public:
   PointObject() : GeometryOf(qeltGeometryPoint) {}
 
-  HRESULT QueryCoords(double* x, double* y) override {
+  [[gnu::hot, gnu::aligned(64)]] HRESULT QueryCoords(double* x, double* y) override {
     RETURN_IF_FAILED(get_X(x));
     return get_Y(y);
   }
@@ -52,7 +52,8 @@ class PointObject final : public GeometryOf<GeometryObject, IPoint, Frondel::Poi
   // What putref_SpatialReference does, and the kernel as Edit hands it out, with the calls between
   // them told at compile time, as the class is final: a recycling reader fills one point for every
   // row, and writes it where it lies.
-  Frondel::Point* PointToRefill(ISpatialReference* reference) override {
+  [[gnu::hot, gnu::aligned(64)]] Frondel::Point* PointToRefill(
+      ISpatialReference* reference) override {
     if (reference != reference_) reference_ = reference;
     return &Edit();
   }

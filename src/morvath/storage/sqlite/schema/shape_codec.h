@@ -30,10 +30,9 @@ class ShapeCodec : public Implements<IShapeDecoder> {
   /// Whether `RefillPoint` can answer S_OK at all: the column holds points, decoded as stored.
   virtual bool RefillsPoints() const { return false; }
   /// Decodes a stored point into `point`, a geometry that no one but the caller holds, as
-  /// `DecodeShapeInto` fills a point that it is given as a spare. S_FALSE where only the general
-  /// way can tell what to do: a stream that is no plain point's or that is damaged, and a geometry
-  /// that is no point. `point` then keeps its coordinates, though it may have taken the column's
-  /// spatial reference already, as the general way gives it.
+  /// `DecodeShapeInto` fills a point that it is given as a spare. S_FALSE, with `point` as it was,
+  /// where only the general way can tell what to do: a stream that is no plain point's or that is
+  /// damaged, and a geometry that is no point.
   virtual HRESULT RefillPoint(std::span<const uint8_t> /*stored*/, IKernelGeometry& /*point*/) {
     return S_FALSE;
   }

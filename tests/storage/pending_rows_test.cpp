@@ -141,6 +141,27 @@ TEST_F(PendingRows, KeepWhatWasStoredBeforeASessionWhoseEditsAreDiscarded) {
   EXPECT_EQ(Stored(), "1|Dee\n2|Bob");
 }
 
+// When those rows can't be written the session does not begin, and they stay pending.
+TEST_F(PendingRows, BeginNoSessionWhileRowsStoredBeforeItCantBeWritten) {
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON Parcels WHEN new.OBJECTID = 2 "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  Rename(Fetch(2), u"Eve");
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  EXPECT_TRUE(FAILED(edit->StartEditing(VARIANT_TRUE)));
+  VARIANT_BOOL editing = VARIANT_TRUE;
+  Must(edit->IsBeingEdited(&editing));
+  EXPECT_EQ(editing, VARIANT_FALSE);
+  EXPECT_EQ(Pending().Count(PendingChanges::kChanged), 1u);
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+
+  workspace_.PlainSql("DROP TRIGGER refuse");
+  Must(edit->StartEditing(VARIANT_TRUE));
+  Must(edit->StopEditing(VARIANT_FALSE));
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Eve\n3|Cem");
+}
+
 TEST_F(PendingRows, WriteStoredRowsOnlyWhenFlushed) {
   const IRowPtr row = Fetch(1);
   Rename(row, u"Dee");

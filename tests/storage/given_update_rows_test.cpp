@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -133,6 +134,54 @@ TEST(GivenUpdateRows, AnEarlierObjectOfTheCurrentRowGivesItsChangesOnly) {
       }
       ASSERT_OK(UpdateInPlaceOfOwn(workspace, table, earlier, u"*", false, mode));
       EXPECT_EQ(workspace.PlainSql("SELECT Seq, Owner, Extra FROM Parcels"), "11|Bob|2");
+    }
+  }
+}
+
+// A row or a buffer of another class, on which that class's rules ran, is written with the rules of
+// the class that it is written to all the same, and keeps its own markers: outside an edit session,
+// where storage's cursors write, and in an operation, where the generic cursor stores a row of the
+// class in its place.
+TEST(GivenUpdateRows, TheRulesThatRanForAnotherClassDoNotStandForTheClassWritten) {
+  for (const EditMode mode : kEditModes) {
+    for (const bool inserted : {false, true}) {
+      SCOPED_TRACE(std::string(inserted ? "inserted, " : "updated, ") + NameOf(mode));
+      TempWorkspace workspace(SchemaForm::kCatalog);
+      std::vector<ITablePtr> classes;
+      for (const char16_t* name : {u"Parcels", u"Others"}) {
+        classes.push_back(workspace.CreateTable(
+            name,
+            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+             MakeField(u"Seq", qeltFieldTypeInteger), MakeField(u"Owner", qeltFieldTypeString)},
+            kObjectClass));
+        AddCalculationRule(classes.back(), u"Seq", u"return $feature.Seq + 1",
+                           {qeltARTEInsert, qeltARTEUpdate});
+        InsertRow(classes.back(), {{u"Seq", Variant(0)}, {u"Owner", u"Ann"}});
+      }
+      const ITablePtr& parcels = classes[0];
+      const ITablePtr& others = classes[1];
+      IRowPtr other;
+      ASSERT_OK(others->GetRow(1, &other));
+      ASSERT_OK(PutValueNamed(other, u"Seq", Variant(10)));
+      ASSERT_OK(IAttributeRulesPtr(others)->EvaluateAttributeRules(
+          other, inserted ? qeltARTEInsert : qeltARTEUpdate));
+      ASSERT_EQ(ValueNamed(other, u"Seq").AsInt32(-1), 11);
+
+      if (inserted) {
+        ASSERT_OK(StartEdits(workspace, mode));
+        {
+          ICursorPtr cursor;
+          ASSERT_OK(parcels->Insert(VARIANT_TRUE, &cursor));
+          Variant id;
+          ASSERT_OK(cursor->InsertRow(other, &id));
+          ASSERT_OK(cursor->Flush());
+        }
+        ASSERT_OK(StopEdits(workspace, mode));
+      } else {
+        ASSERT_OK(UpdateInPlaceOfOwn(workspace, parcels, other, u"*", false, mode));
+      }
+      EXPECT_EQ(workspace.PlainSql("SELECT Seq FROM Parcels ORDER BY OBJECTID DESC LIMIT 1"), "12");
+      EXPECT_TRUE(FlagOf(IRowInternalPtr(other), &IRowInternal::get_CalculationRulesDone));
     }
   }
 }

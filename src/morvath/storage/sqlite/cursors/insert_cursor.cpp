@@ -357,7 +357,7 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   if (!refusals_.empty()) return TellRefusal();
   // What another cursor holds changes the ids that SQLite gives.
   Db().WriteHeldOfOthers(*this);
-  const FreshEvaluation fresh(buffer);
+  const FreshEvaluation fresh(buffer, shape_.table);
   const int32_t idColumn = writer_->Table().idColumn;
   const int32_t idField = shape_.indexes.oid;
   // The row's ids are settled first, so that what runs on its insert sees them.

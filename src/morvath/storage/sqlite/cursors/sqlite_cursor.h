@@ -75,10 +75,22 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
 
   /// Keeps the class's rules running on each write of a buffer or row that the cursor is handed
   /// again: the markers that the write's evaluation set are cleared when it ends. A row that its
-  /// own store evaluated before it came here keeps them, for the store to finish.
+  /// own store evaluated before it came here keeps them, for the store to finish. The markers of a
+  /// row of another class tell of that class's rules, not of `table`'s: they are set aside for the
+  /// write, so that its rules run, and given back to the row when it ends.
   class FreshEvaluation {
    public:
-    explicit FreshEvaluation(IUnknown* row) : held_(row), markers_(held_.Get()) { Settle(); }
+    FreshEvaluation(IUnknown* row, ITable* table) : held_(row), markers_(held_.Get()) {
+      Settle();
+      if (fresh_ || !markers_ || IsSameObject(ObjectOf(IRowPtr(row), &IRow::get_Table), table)) {
+        return;
+      }
+      setAside_ = {FlagOf(markers_, &IRowInternal::get_CalculationRulesDone),
+                   FlagOf(markers_, &IRowInternal::get_ConstraintRulesDone)};
+      markers_->put_CalculationRulesDone(VARIANT_FALSE);
+      markers_->put_ConstraintRulesDone(VARIANT_FALSE);
+      fresh_ = true;
+    }
     /// For a row object of ours, which the caller keeps while the write runs: its markers are read
     /// and cleared in place.
     explicit FreshEvaluation(PlainRow& row) : plain_(&row), fresh_(row.NoRulesDone()) {}
@@ -90,8 +102,8 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
         plain_->ClearRulesDone();
         return;
       }
-      markers_->put_CalculationRulesDone(VARIANT_FALSE);
-      markers_->put_ConstraintRulesDone(VARIANT_FALSE);
+      markers_->put_CalculationRulesDone(ToVariantBool(setAside_.first));
+      markers_->put_ConstraintRulesDone(ToVariantBool(setAside_.second));
     }
 
    private:
@@ -105,6 +117,8 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
     IRowInternal* markers_ = nullptr;
     PlainRow* const plain_ = nullptr;
     bool fresh_ = false;
+    /// The markers of a row of another class, given back to it when the write ends.
+    std::pair<bool, bool> setAside_;
   };
 
   /// Runs one write. A deferred one is durable at the next Flush, any other when it returns.

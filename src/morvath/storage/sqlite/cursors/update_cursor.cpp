@@ -324,7 +324,8 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
     RETURN_IF_FAILED(row.get_Value(index, &value));
     return target->put_InternalValue(to, value);
   }));
-  CopyRuleMarkers(&row, stored);
+  // The markers of a row of another class tell of that class's rules, not of this one's.
+  if (IsSameObject(ObjectOf(&row, &IRow::get_Table), shape_.table)) CopyRuleMarkers(&row, stored);
   return Write(false, [&] { return now->UpdateRow(stored); });
 }
 
@@ -348,7 +349,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
     row = whole.Get();
     ours = OwnRow(row);
   }
-  const FreshEvaluation fresh = ours ? FreshEvaluation(*ours) : FreshEvaluation(row);
+  const FreshEvaluation fresh = ours ? FreshEvaluation(*ours) : FreshEvaluation(row, shape_.table);
   if (Events() && TouchesRowsBeforeWrite(*shape_.owner)) {
     RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
   }

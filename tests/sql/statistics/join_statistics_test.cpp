@@ -2,6 +2,8 @@
 
 #include <map>
 #include <optional>
+#include <sstream>
+#include <string>
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -19,6 +21,7 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/sql/statistics/query_helpers.h"
 #include "morvath/sql/statistics/statistics_session.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -44,6 +47,33 @@ const std::map<String, double> kTaxes = {{u"A", 10}, {u"B", 20}};
 const StatisticsValidator kAnyColumn = [](const char16_t*) { return true; };
 
 double AsDouble(const Variant& value) { return ToDouble(value).value_or(-1); }
+
+/// Each line's values, as plain SQL gives them.
+std::vector<std::vector<std::string>> CellsOf(const std::string& lines) {
+  std::vector<std::vector<std::string>> cells;
+  std::istringstream rows(lines);
+  for (std::string line; std::getline(rows, line);) {
+    std::istringstream values(line);
+    auto& row = cells.emplace_back();
+    for (std::string value; std::getline(values, value, '|');) row.push_back(value);
+  }
+  return cells;
+}
+
+/// The rows' values as plain SQL writes text, whole numbers and nulls.
+std::vector<std::vector<std::string>> CellsOf(const ValueRows& rows) {
+  std::vector<std::vector<std::string>> cells;
+  for (const std::vector<Variant>& row : rows) {
+    auto& values = cells.emplace_back();
+    for (const Variant& value : row) {
+      const std::optional<double> number = ToDouble(value);
+      values.push_back(value.IsNull() ? "NULL"
+                       : !number      ? ToUtf8(ToText(value).value_or(u""))
+                                      : std::to_string(static_cast<int64_t>(*number)));
+    }
+  }
+  return cells;
+}
 
 /// The parcels joined with their zones, as the object model would present the join: an outer join
 /// unless told otherwise.
@@ -75,33 +105,48 @@ class ParcelZones : public Implements<StubClass, IRelQueryTable, IRelQueryTableI
   const bool inner_;
 };
 
+/// The names of the parcels' id, zone and value fields and of the zones' code and tax fields.
+struct JoinNames {
+  const char16_t* parcelId;
+  const char16_t* zone;
+  const char16_t* value;
+  const char16_t* code;
+  const char16_t* tax;
+};
+
+constexpr JoinNames kPlainNames = {u"OBJECTID", u"Zone", u"Val", u"Code", u"Tax"};
+
 class JoinStatistics : public testing::Test {
  protected:
+  explicit JoinStatistics(const JoinNames& names = kPlainNames) : names_(names) {}
+
   void SetUp() override {
     ASSERT_OK(workspace_.Features()->CreateFeatureClass(
         u"Parcels",
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Zone", qeltFieldTypeString),
-                    MakeField(u"Val", qeltFieldTypeDouble),
+        MakeFields({MakeOIDField(names_.parcelId), MakeField(names_.zone, qeltFieldTypeString),
+                    MakeField(names_.value, qeltFieldTypeDouble),
                     MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
         nullptr, nullptr, qeltFTSimple, u"Shape", {}, &parcels_));
     for (const Parcel& parcel : kParcels) {
       IFeaturePtr feature;
       ASSERT_OK(parcels_->CreateFeature(&feature));
-      ASSERT_OK(PutValueNamed(feature, u"Zone", Variant(parcel.zone)));
-      ASSERT_OK(PutValueNamed(feature, u"Val", Variant(parcel.value)));
+      ASSERT_OK(PutValueNamed(feature, names_.zone, Variant(parcel.zone)));
+      ASSERT_OK(PutValueNamed(feature, names_.value, Variant(parcel.value)));
       ASSERT_OK(feature->putref_Shape(MakePoint(parcel.x, parcel.y, reference_)));
       ASSERT_OK(feature->Store());
     }
-    zones_ =
-        workspace_.CreateTable(u"Zones",
-                               {MakeOIDField(u"OBJECTID"), MakeField(u"Code", qeltFieldTypeString),
-                                MakeField(u"Tax", qeltFieldTypeDouble)},
-                               kObjectClass);
-    for (const auto& [code, tax] : kTaxes) InsertRow(zones_, {{u"Code", code}, {u"Tax", tax}});
+    zones_ = workspace_.CreateTable(
+        u"Zones",
+        {MakeOIDField(u"OBJECTID"), MakeField(names_.code, qeltFieldTypeString),
+         MakeField(names_.tax, qeltFieldTypeDouble)},
+        kObjectClass);
+    for (const auto& [code, tax] : kTaxes) {
+      InsertRow(zones_, {{names_.code, code}, {names_.tax, tax}});
+    }
     ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
         u"ParcelZone", IObjectClassPtr(parcels_), IObjectClassPtr(zones_), u"lies in", u"holds",
         qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
-        u"Zone", {}, u"Code", {}, &keys_));
+        names_.zone, {}, names_.code, {}, &keys_));
     join_ =
         ITablePtr(MakeObject<ParcelZones>(workspace_.Get(), ITablePtr(parcels_), zones_, keys_));
   }
@@ -132,6 +177,7 @@ class JoinStatistics : public testing::Test {
     return zones;
   }
 
+  const JoinNames names_;
   TempWorkspace workspace_;
   const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
   IFeatureClassPtr parcels_;
@@ -387,6 +433,65 @@ TEST(QueryClasses, DescribeTheColumnsOfATable) {
       queries->GetColumns(u"Missing", &names, &types, &nullable, &sizes, &precisions, &scales),
       kErrorTableNotFound);
   EXPECT_FALSE(names);
+}
+
+// SQL reads each of these names as a word of its own: the join's keys, a field of each table
+// and the parcels' object-id field.
+class JoinStatisticsOverReservedNames : public JoinStatistics {
+ protected:
+  JoinStatisticsOverReservedNames()
+      : JoinStatistics({u"Order", u"Group", u"Select", u"Where", u"From"}) {}
+};
+
+// The figures are the ones plain SQL computes.
+TEST_F(JoinStatisticsOverReservedNames, ComputeWhatPlainSqlComputesOverTheJoin) {
+  // The join of the tables themselves runs through a hook; the join of two tables of the same
+  // names whose statistics run as query definitions runs as one.
+  const ITablePtr joins[] = {
+      join_,
+      ITablePtr(MakeObject<ParcelZones>(
+          workspace_.Get(), ITablePtr(MakeObject<BranchTable>(workspace_.Get(), u"Parcels")),
+          ITablePtr(MakeObject<BranchTable>(workspace_.Get(), u"Zones")), keys_)),
+  };
+  const struct {
+    const char16_t* groupBy;
+    const char16_t* where;
+    const char* plain;
+  } cases[] = {
+      {u"", u"", ""},
+      {u"Parcels.\"Group\"", u"", " GROUP BY p.\"Group\" ORDER BY p.\"Group\""},
+      {u"", u"Zones.\"From\" > 10 OR Parcels.\"Select\" < 2",
+       " WHERE z.\"From\" > 10 OR p.\"Select\" < 2"},
+  };
+  for (const auto& test : cases) {
+    StatisticsRequest request;
+    request.parts = {{u"Zones.\"From\"", kStatisticSum, u"taxes"},
+                     {u"Parcels.\"Select\"", kStatisticCount, u"parcels"}};
+    request.groupByFields = test.groupBy;
+    request.orderBy = test.groupBy;
+    const auto expected = CellsOf(
+        workspace_.PlainSql(std::string("SELECT ") + (*test.groupBy ? "p.\"Group\", " : "") +
+                            "CAST(SUM(z.\"From\") AS INTEGER), COUNT(p.\"Select\") FROM "
+                            "Parcels p LEFT JOIN Zones z ON p.\"Group\" = "
+                            "z.\"Where\"" +
+                            test.plain));
+    for (const ITablePtr& join : joins) {
+      IRecordSetPtr records;
+      ASSERT_OK(StatisticsSession().QueryStatistics(join, request, MakeQueryFilter(test.where),
+                                                    kAnyColumn, &records))
+          << ToUtf8(test.groupBy) << ToUtf8(test.where);
+      ICursorPtr cursor;
+      ASSERT_OK(records->get_Cursor(VARIANT_FALSE, &cursor));
+      EXPECT_EQ(CellsOf(ReadRows(cursor)), expected) << ToUtf8(test.groupBy) << ToUtf8(test.where);
+    }
+  }
+
+  // The ids of the parcels in a box, for a query definition's where clause.
+  BString where;
+  ASSERT_OK(BuildObjectIdWhereClause(MakeSpatialFilter(MakeBox({0, 0, 4, 4}, reference_)), parcels_,
+                                     where));
+  EXPECT_EQ(workspace_.PlainSql("SELECT \"Order\" FROM Parcels WHERE " + ToUtf8(where.View())),
+            "1\n5");
 }
 
 }  // namespace

@@ -404,6 +404,19 @@ TEST_F(Statistics, ComputesAreaAndLengthOnlyForWholeNamesOutsideLiterals) {
   String plain = u"SUM(Val)";
   ASSERT_OK(ReplaceShapeMeasureFields(Table(), plain));
   EXPECT_EQ(plain, u"SUM(Val)");
+
+  // A shape field named with a word of SQL's own is delimited.
+  IFeatureClassPtr lots;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Lots",
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Group", qeltGeometryPolygon, reference_)}),
+      nullptr, nullptr, qeltFTSimple, u"Group", {}, &lots));
+  const String lotArea = TextOf(ObjectOf(lots, &IFeatureClass::get_AreaField), &IField::get_Name);
+  ASSERT_FALSE(lotArea.empty());
+  String lotText = u"SUM(" + lotArea + u")";
+  ASSERT_OK(ReplaceShapeMeasureFields(ITablePtr(lots), lotText));
+  EXPECT_EQ(lotText, u"SUM(ST_AREA(\"Group\"))");
 }
 
 }  // namespace

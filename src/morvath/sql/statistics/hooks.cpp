@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/feature_class.h"
@@ -56,13 +57,26 @@ std::u16string Escaped(TextView text) {
   return escaped;
 }
 
+/// The name, each part of it bare or between double quotes, as SQL spells a reserved word.
+std::u16string NamePattern(TextView name) {
+  std::u16string pattern;
+  for (size_t start = 0;;) {
+    const size_t dot = name.find(u'.', start);
+    const std::u16string part = Escaped(name.substr(start, dot - start));
+    pattern.append(u"(?:").append(part).append(u"|\"").append(part).append(u"\")");
+    if (dot == TextView::npos) return pattern;
+    pattern.append(u"\\.");
+    start = dot + 1;
+  }
+}
+
 /// Puts the alias in place of each whole qualified name outside string literals.
 String ReplaceQualifiedName(const String& text, TextView name, TextView alias) {
   // The name stands between the start or end of the text, a blank or one of ( ) * + = , < > . "
   // and, outside literals, is never touched by a quote.
   static constexpr std::u16string_view kBoundary = u"(^|[\\s()*+=,<>.\"])";
   const std::u16string pattern =
-      std::u16string(kBoundary) + Escaped(name) + u"(?=$|[\\s()*+=,<>.\"])";
+      std::u16string(kBoundary) + NamePattern(name) + u"(?=$|[\\s()*+=,<>.\"])";
   const RegularExpression regex(pattern, RegularExpression::Grammar::kPerl, true);
   String format = u"$1";
   for (const char16_t unit : alias) format.append(unit == u'$' ? u"$$" : std::u16string(1, unit));
@@ -210,17 +224,18 @@ String StatisticsSession::BuildHookSelectList(ITable* table, bool castObjectIds,
     field->get_Type(&type);
     if (type == qeltFieldTypeGeometry && !includeGeometry) continue;
 
+    // The names as the statement spells them: a reserved word, for one, is delimited.
+    const String spelt = FdaCoreUtil::QueryFieldNameOf(table, column);
     String aliasName, aliased, cast;
-    if (!prefix.empty()) {
-      aliasName = Format(u"%s_%s", prefix, column);
-      aliased = Format(u"%s.%s %s", prefix, column, aliasName);
-    }
+    if (!prefix.empty()) aliasName = Format(u"%s_%s", prefix, column);
+    const String speltAlias = FdaCoreUtil::QueryFieldNameOf(table, aliasName);
+    if (!prefix.empty()) aliased = Format(u"%s.%s %s", prefix, spelt, speltAlias);
     if (type == qeltFieldTypeOID && castObjectIds) {
-      cast = prefix.empty() ? Format(u"CAST(%s AS INTEGER) AS %s", column, column)
-                            : Format(u"CAST(%s.%s AS INTEGER) AS %s", prefix, column, aliasName);
+      cast = prefix.empty() ? Format(u"CAST(%s AS INTEGER) AS %s", spelt, spelt)
+                            : Format(u"CAST(%s.%s AS INTEGER) AS %s", prefix, spelt, speltAlias);
     }
     if (!list.empty()) list.push_back(u',');
-    list.append(!cast.empty() ? cast : !aliased.empty() ? aliased : column);
+    list.append(!cast.empty() ? cast : !aliased.empty() ? aliased : spelt);
 
     if (nameMap && !aliasName.empty() && syntax) {
       BString qualified;

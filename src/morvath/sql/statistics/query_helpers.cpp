@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
@@ -161,8 +162,12 @@ String BuildJoinCondition(IRelQueryTable* join, bool aliases) {
     if (FAILED(name->get_ForwardDirection(&forward))) forward = VARIANT_TRUE;
   }
   const bool swap = !IsTrue(forward);
-  return Format(u"%s.%s = %s.%s", sourceName, swap ? foreignKey.View() : primaryKey.View(),
-                destinationName, swap ? primaryKey.View() : foreignKey.View());
+  // Each key is spelt as the SQL of its own table's workspace must spell it.
+  return Format(
+      u"%s.%s = %s.%s", sourceName,
+      FdaCoreUtil::QueryFieldNameOf(source, swap ? foreignKey.View() : primaryKey.View()),
+      destinationName,
+      FdaCoreUtil::QueryFieldNameOf(destination, swap ? primaryKey.View() : foreignKey.View()));
 }
 
 String BuildJoinClause(IRelQueryTable* join) {
@@ -240,7 +245,9 @@ HRESULT BuildObjectIdWhereClause(ISpatialFilter* filter, IFeatureClass* featureC
 
   const size_t perList =
       IsOracleDataset(IDatasetPtr(featureClass)) ? kOracleIdsPerList : ids.size();
-  const String condition = IdLists(TableReferenceOf(featureClass), idField.View(), ids, perList);
+  const String condition =
+      IdLists(TableReferenceOf(featureClass),
+              FdaCoreUtil::QueryFieldNameOf(featureClass, idField.View()), ids, perList);
   whereClause = whereClause.empty()
                     ? BString(condition)
                     : BString(Format(u"(%s) AND (%s)", condition, whereClause.View()));

@@ -7,6 +7,7 @@
 #include "morvath/core/names/name_comparison.h"
 #include "morvath/core/names/name_rewriting.h"
 #include "morvath/core/names/text_editing.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/schema/field.h"
@@ -126,11 +127,12 @@ String PrepareStatisticField(ITable* table, IWorkspace* workspace, const String&
 HRESULT ReplaceShapeMeasureFields(ITable* table, String& text) {
   if (!WorkspaceOf(table)) return E_FAIL;
   const MeasureFields measures = MeasureFieldsOf(IFeatureClassPtr(table));
+  const String shape = FdaCoreUtil::QueryFieldNameOf(table, measures.shape);
   const auto replace = [&](const String& field, qeltSQLFunctionName function) {
     if (field.empty()) return;
     String keyword;
     SqlParse::GetFunctionName(function, keyword);
-    text = KivCoreUtil::ReplaceIdentifier(text, field, keyword + u"(" + measures.shape + u")");
+    text = KivCoreUtil::ReplaceIdentifier(text, field, keyword + u"(" + shape + u")");
   };
   replace(measures.area, qeltSQL_ST_AREA);
   replace(measures.length, qeltSQL_ST_LENGTH);
@@ -146,7 +148,8 @@ HRESULT ReplaceShapeMeasureFieldsForDatabase(ITable* table, String& text) {
   const auto replace = [&](const String& field, qeltSQLFunctionName function) {
     String pattern;
     if (field.empty() || !helper.GetFunctionFormat(function, 0, pattern)) return;
-    KivCoreUtil::FindReplace(pattern, u"{geom}", measures.shape);
+    KivCoreUtil::FindReplace(pattern, u"{geom}",
+                             FdaCoreUtil::QueryFieldNameOf(table, measures.shape));
     text = KivCoreUtil::ReplaceIdentifier(text, field, pattern);
   };
   replace(measures.area, qeltSQL_ST_AREA);

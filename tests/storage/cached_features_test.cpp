@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -264,6 +265,84 @@ TEST_F(CachedFeatures, ForgetWhatADeletionByFilterTookWhileTheCacheWasSuspended)
   }
   EXPECT_EQ(Found({0, 0, 6, 6}), "");
   ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
+}
+
+// While the cache is suspended the class pools no rows, so the rows written are their holders' own:
+// a recycling cursor's turns into its next row, and a caller's may change after its store. The
+// cache keeps what storage holds of them, and answers with it once resumed.
+TEST_F(CachedFeatures, HoldWhatStorageHoldsOfTheRowsWrittenWhileSuspended) {
+  const ITablePtr table(wells_);
+  const auto rename = [&](IRow* row, TextView suffix) {
+    return PutValueNamed(row, u"Name", Variant(TextOf(ValueNamed(row, u"Name")) + suffix));
+  };
+  const auto insert = [&](VARIANT_BOOL buffered, const char16_t* name, double x) {
+    IFeatureCursorPtr inserter;
+    ASSERT_OK(wells_->Insert(buffered, &inserter));
+    IFeatureBufferPtr buffer;
+    ASSERT_OK(wells_->CreateFeatureBuffer(&buffer));
+    ASSERT_OK(PutValueNamed(buffer, u"Name", Variant(name)));
+    ASSERT_OK(buffer->putref_Shape(MakePoint(x, x, reference_)));
+    Variant id;
+    ASSERT_OK(inserter->InsertFeature(buffer, &id));
+    ASSERT_OK(inserter->Flush());
+  };
+  const std::pair<const char*, std::function<void()>> writes[] = {
+      {"recycling update cursor",
+       [&] {
+         ICursorPtr cursor;
+         ASSERT_OK(table->Update(nullptr, VARIANT_TRUE, &cursor));
+         ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+           RETURN_IF_FAILED(rename(row, u"+"));
+           return cursor->UpdateRow(row);
+         }));
+       }},
+      {"rows of a recycling search stored",
+       [&] {
+         ICursorPtr cursor;
+         ASSERT_OK(table->Search(nullptr, VARIANT_TRUE, &cursor));
+         ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+           RETURN_IF_FAILED(rename(row, u"+"));
+           return row->Store();
+         }));
+       }},
+      {"fetched rows stored, then changed unstored",
+       [&] {
+         for (const int64_t id : {1, 2}) {
+           IRowPtr row;
+           ASSERT_OK(table->GetRow(id, &row));
+           ASSERT_OK(rename(row, u"+"));
+           ASSERT_OK(row->Store());
+           ASSERT_OK(rename(row, u"?"));
+         }
+       }},
+      {"fetched rows written as a set, then changed unstored",
+       [&] {
+         IRowPtr row;
+         ASSERT_OK(table->GetRow(1, &row));
+         ASSERT_OK(rename(row, u"+"));
+         ASSERT_OK(ITableWritePtr(table)->WriteRows(MakeSet(std::vector{row})));
+         ASSERT_OK(rename(row, u"?"));
+       }},
+      {"insert cursors", [&] {
+         insert(VARIANT_TRUE, u"North", 3);
+         insert(VARIANT_FALSE, u"South", 4);
+       }}};
+  const auto stored = [&] {
+    return workspace_.PlainSql(
+        "SELECT group_concat(Name, ' ') FROM "
+        "(SELECT Name FROM Wells WHERE Name NOT LIKE 'Far%' ORDER BY OBJECTID)");
+  };
+  for (const auto& [way, write] : writes) {
+    SCOPED_TRACE(way);
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    ASSERT_OK(Cache()->SuspendCache());
+    write();
+    ASSERT_OK(Cache()->ResumeCache());
+    EXPECT_EQ(Found({0, 0, 6, 6}), stored());
+    ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
+    EXPECT_EQ(Found({0, 0, 6, 6}), stored());
+  }
+  EXPECT_EQ(stored(), "West++++ Middle+++ North South");
 }
 
 TEST_F(CachedFeatures, HandOutNoRowOfTheFieldsAsTheyWereBeforeADeletedField) {

@@ -53,12 +53,23 @@ bool ClassSpatialCache::IsFull() const {
 }
 
 void ClassSpatialCache::Mirror(IRow* row, bool deleted, FdbClass& owner) const {
-  const IFeaturePtr feature(row);
+  IFeaturePtr feature(row);
   if (!feature) return;
+  // A class that does not pool its rows, as while the cache is suspended, hands out rows that are
+  // no one's but their holder's: a recycling cursor's turns into its next row, and a caller's may
+  // change unstored. The cache, which hands out what it holds, takes what storage now holds.
+  if (!deleted && !owner.ObjectPoolingEnabled()) {
+    IRowPtr stored;
+    if (FAILED(owner.GetRowBasic(ValueOf(row, &IRow::get_OID, -1), &stored)) ||
+        !(feature = IFeaturePtr(stored))) {
+      features->Clear();
+      return;
+    }
+  }
   // A row of some of the fields counts them all, as its class has them; one made for the fields
   // as they were before one was added or deleted holds them at places of their own, which the
   // cache, copying by place, can't follow, even when it has as many.
-  if (!deleted && (!HaveSameFieldNames(ObjectOf(row, &IRow::get_Fields), owner.Fields().all) ||
+  if (!deleted && (!HaveSameFieldNames(ObjectOf(feature, &IRow::get_Fields), owner.Fields().all) ||
                    IsInAnotherCoordinateSystem(feature, owner.Spatial().spatialReference))) {
     features->Clear();
     return;

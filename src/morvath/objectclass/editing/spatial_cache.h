@@ -16,7 +16,8 @@ struct ClassSpatialCache {
   /// row that is no feature is passed over. A written row made for other fields than the class's
   /// own now, as they were before one was added or deleted, or whose shape is in another coordinate
   /// system than the class's, which a pending row's is until its flush projects it, empties the
-  /// cache instead: searches go to storage until it is filled again.
+  /// cache instead: searches go to storage until it is filled again. While `owner` does not pool
+  /// its rows, the cache takes the stored row of the id written, not the object given.
   void Mirror(IRow* row, bool deleted, FdbClass& owner) const;
 
   IClassFeatureCachePtr features;  ///< made by the first fill

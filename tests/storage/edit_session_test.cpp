@@ -1909,5 +1909,65 @@ TEST_F(EditSession, AnUndoThatNoOneDescribesDropsEveryRowTheClassHolds) {
   ExpectStored();
 }
 
+// A class that the session can't edit still writes its rows within the session's transaction, and
+// so an abort, an undo or a discarded session takes them back: what it holds of them goes too, the
+// rows that a full spatial cache answers with and those that update mode keeps pending.
+TEST_F(EditSession, AClassItCantEditLetsGoOfTheRowsThatItTakesBack) {
+  ASSERT_OK(wells_->AddIndex(
+      MakeIndex(u"ByValue", {FieldNamed(ObjectOf(wells_, &ITable::get_Fields), u"Value")}, true)));
+  const auto found = [&] {
+    ICursorPtr cursor;
+    EXPECT_OK(wells_->Search(
+        MakeSpatialFilter(MakeBox({-170, -80, 170, 80}, reference_), qeltSpatialRelIntersects),
+        VARIANT_FALSE, &cursor));
+    Model rows;
+    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
+      rows[ValueOf(row, &IRow::get_OID)] = ValueNamed(row, u"Value").AsInt32();
+    }));
+    return rows;
+  };
+  enum class TakeBack { kAbort, kUndo, kDiscard };
+  for (const bool updating : {false, true}) {
+    for (const TakeBack takeBack : {TakeBack::kAbort, TakeBack::kUndo, TakeBack::kDiscard}) {
+      constexpr const char* kTakeBacks[] = {"aborted", "undone", "discarded"};
+      SCOPED_TRACE(std::string(updating ? "update mode, " : "full cache, ") +
+                   kTakeBacks[static_cast<int>(takeBack)]);
+      if (updating) {
+        ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+      } else {
+        ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->FillCache(
+            MakeEnvelope({-180, -90, 180, 90}, reference_), nullptr));
+      }
+      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+      ASSERT_FALSE(FlagOf(IDatasetEditPtr(wells_), &IDatasetEdit::IsBeingEdited));
+      ASSERT_OK(edit_->StartEditOperation());
+      Change(wells_, 1, 11);
+      // A search would have update mode write the row first.
+      if (!updating) {
+        EXPECT_EQ(found(), (Model{{1, 11}, {2, 20}, {3, 30}}));
+      }
+      if (takeBack == TakeBack::kAbort) {
+        ASSERT_OK(edit_->AbortEditOperation());
+      } else {
+        ASSERT_OK(edit_->StopEditOperation());
+      }
+      if (takeBack == TakeBack::kUndo) {
+        ASSERT_OK(edit_->UndoEditOperation());
+      }
+      ASSERT_OK(edit_->StopEditing(ToVariantBool(takeBack != TakeBack::kDiscard)));
+      EXPECT_EQ(found(), wellModel_);
+      IRowPtr row;
+      ASSERT_OK(wells_->GetRow(1, &row));
+      EXPECT_EQ(ValueNamed(row, u"Value").AsInt32(), 10);
+      if (updating) {
+        ASSERT_OK(ITableUpdatePtr(wells_)->StopUpdating());
+      } else {
+        ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->EmptyCache());
+      }
+      ExpectStored();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -374,6 +374,7 @@ class SqliteWorkspace
   /// Writes the rows that the open classes keep pending.
   HRESULT FlushPendingRows();
   /// Drops the rows that the open classes keep pending or hold, which a rollback has made stale.
+  /// A class that the edit session edits is passed over.
   void ForgetRowsOfRollback();
   /// Runs, the latest first, the put-backs kept since the one numbered `first`.
   void PutBackSince(uint64_t first);

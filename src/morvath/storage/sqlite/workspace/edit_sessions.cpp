@@ -122,6 +122,7 @@ HRESULT SqliteWorkspace::EndEditSession(bool saved) {
     const HRESULT stopped = edited->StopEditing(ToVariantBool(saved));
     if (SUCCEEDED(result) && FAILED(stopped)) result = stopped;
   }
+  if (!saved) ForgetRowsOfRollback();
   journal_->Discard();
   journal_.reset();
   return FAILED(rolledBack) ? rolledBack : result;
@@ -130,6 +131,9 @@ HRESULT SqliteWorkspace::EndEditSession(bool saved) {
 HRESULT SqliteWorkspace::StartEditOperation() {
   RETURN_IF_FAILED(CheckEditing(false));
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+  // A class that the session could not edit, in update mode, still keeps its stored rows pending:
+  // they go in now, so that the operation holds exactly what was stored within it.
+  RETURN_IF_FAILED(FlushPendingRows());
   RETURN_IF_FAILED(journal_->StartOperation());
   const HRESULT result = ForEachEditedClass(&IDatasetEditImpl::StartEditOperation);
   if (FAILED(result)) {
@@ -143,6 +147,7 @@ HRESULT SqliteWorkspace::StartEditOperation() {
 HRESULT SqliteWorkspace::StopEditOperation() {
   RETURN_IF_FAILED(CheckEditing(true));
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::StopEditOperation_FlushChanges));
+  RETURN_IF_FAILED(FlushPendingRows());
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::StopEditOperation));
   RETURN_IF_FAILED(journal_->StopOperation());
   OnStopEditOperation();
@@ -155,6 +160,7 @@ HRESULT SqliteWorkspace::AbortEditOperation() {
   // operation changed in memory goes back with its savepoint, a field of a class too.
   RETURN_IF_FAILED(journal_->AbortOperation());
   const HRESULT told = TellEachEditedClass(&IDatasetEditImpl::AbortEditOperation);
+  ForgetRowsOfRollback();
   OnAbortEditOperation();
   return told;
 }
@@ -187,9 +193,12 @@ HRESULT SqliteWorkspace::MoveThroughJournal(const JournalMove& move) {
   RETURN_IF_FAILED(CheckEditing(false));
   // Rows written only now may be changes that leave nothing to redo.
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+  RETURN_IF_FAILED(FlushPendingRows());
   if (!((*journal_).*move.isPossible)()) return move.nothingToMove;
   RETURN_IF_FAILED(((*journal_).*move.restore)());
   const HRESULT told = TellEachEditedClass(move.tellClass);
+  // A class that the session could not edit still wrote its rows within it, and holds them.
+  ForgetRowsOfRollback();
   (this->*move.tellExtensions)();
   return told;
 }

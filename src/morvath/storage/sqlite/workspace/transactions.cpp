@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
@@ -73,7 +74,8 @@ HRESULT SqliteWorkspace::FlushPendingRows() {
 void SqliteWorkspace::ForgetRowsOfRollback() {
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
-    if (!owner || !owner->ObjectPoolingEnabled()) continue;
+    // A class that an edit session edits follows the session's aborts and undos itself.
+    if (!owner || !owner->ObjectPoolingEnabled() || owner->EditState().beingEdited) continue;
     owner->Pending().DiscardChanges();
     owner->Pool().ResetObjectPool();
     // An active cache stays so: once filled again it answers searches again.

@@ -3,6 +3,7 @@
 // class; and an insert cursor handed a buffer made before a field was deleted. The stored row is
 // read back with SQLite alone.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,9 +15,12 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/editing/class_events.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/connections.h"
+#include "morvath/platform/com/implements.h"
 #include "support/calculation_rules.h"
 #include "support/edit_cases.h"
 #include "support/errors.h"
@@ -329,6 +333,102 @@ TEST(GivenUpdateRows, ACursorOnSomeFieldsStampsAStaleRowOfItsClass) {
         EXPECT_EQ(workspace.PlainSql("SELECT Owner, Note, Editor <> 'earlier' AND Editor = "
                                      "upper(Editor) FROM Parcels"),
                   "Bob|second|1");
+      }
+    }
+  }
+}
+
+/// What the class's listeners heard of the rows created or changed: of each, its Owner, Area and
+/// Note as it held them then, "-" for a field that it did not carry.
+class HeardRows final : public Implements<IObjectClassEvents> {
+ public:
+  HRESULT OnCreate(IObject* object) override { return Hear("created", object); }
+  HRESULT OnDelete(IObject*) override { return S_OK; }
+  HRESULT OnChange(IObject* object) override { return Hear("changed", object); }
+
+  std::string heard;
+
+ private:
+  HRESULT Hear(const char* what, IObject* object) {
+    heard += what;
+    for (const char16_t* name : {u"Owner", u"Area", u"Note"}) {
+      const Variant value = ValueNamed(IRowPtr(object), name);
+      heard += " " + (value.IsEmpty()  ? std::string("-")
+                      : value.IsNull() ? std::string("NULL")
+                                       : ToUtf8(ToText(value).value_or(u"?")));
+    }
+    heard += ";";
+    return S_OK;
+  }
+};
+
+// Outside an edit session a class whose rows need no store of their own hands out the generic
+// cursor, which writes through storage's cursor, or, where the workspace asks for store events,
+// through the rows' own objects. Handed a row fetched with some fields in place of its own, it
+// stores the row's changes as it stores those of the whole row, whatever fields it fetched itself,
+// and the fields not fetched keep their values; the listeners hear of the row what a whole row
+// holds, of the fields that it carries. An insert cursor handed such a row inserts the values
+// that it carries.
+TEST(GivenUpdateRows, ARowFetchedWithSomeFieldsWritesAsTheWholeRowWithOrWithoutStoreEvents) {
+  for (const bool storeEvents : {false, true}) {
+    for (const auto& [form, tracked] : kTrackingCases) {
+      for (const char16_t* cursorFields : {u"", u"*", u"Owner", u"Area"}) {
+        for (const bool whole : {true, false}) {
+          SCOPED_TRACE(std::string(storeEvents ? "store events, " : "") + NameOf(form, tracked) +
+                       (*cursorFields ? ", cursor on " + ToUtf8(cursorFields) : ", inserted") +
+                       (whole ? ", whole row" : ", row with Owner only"));
+          TempWorkspace workspace(form);
+          const ITablePtr table = workspace.CreateTable(
+              u"Parcels",
+              {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+               MakeField(u"Area", qeltFieldTypeInteger), MakeField(u"Note", qeltFieldTypeString),
+               MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
+              kObjectClass);
+          if (tracked) {
+            ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+          }
+          InsertRow(table, {{u"Owner", u"Ann"}, {u"Area", Variant(5)}, {u"Note", u"kept"}});
+          workspace.PlainSql("UPDATE Parcels SET Editor = 'earlier'");
+          if (storeEvents) {
+            ASSERT_OK(workspace.As<IWorkspaceEditControl>()->SetStoreEventsRequired());
+          }
+          const ComPtr<HeardRows> heard = MakeObject<HeardRows>();
+          IConnectionPointPtr point;
+          ASSERT_OK(IConnectionPointContainerPtr(table)->FindConnectionPoint(
+              IObjectClassEvents::kId, &point));
+          uint32_t cookie = 0;
+          ASSERT_OK(point->Advise(heard, &cookie));
+
+          IRowPtr row;
+          ICursorPtr search;
+          ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = 1", whole ? u"*" : u"Owner"),
+                                  VARIANT_FALSE, &search));
+          ASSERT_EQ(search->NextRow(&row), S_OK);
+          ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Bob")));
+          if (!*cursorFields) {
+            ICursorPtr cursor;
+            ASSERT_OK(table->Insert(VARIANT_FALSE, &cursor));
+            Variant id;
+            ASSERT_OK(cursor->InsertRow(row, &id));
+            ASSERT_OK(cursor->Flush());
+            const char* inserted = whole ? "Bob 5 kept" : "Bob NULL NULL";
+            EXPECT_EQ(workspace.PlainSql("SELECT Owner || ' ' || coalesce(Area, 'NULL') || ' ' || "
+                                         "coalesce(Note, 'NULL') FROM Parcels WHERE OBJECTID = 2"),
+                      inserted);
+            EXPECT_EQ(heard->heard, storeEvents ? "created " + std::string(inserted) + ";" : "");
+          } else {
+            EXPECT_OK(UpdateInPlaceOfOwn(workspace, table, row, cursorFields, false));
+            EXPECT_EQ(workspace.PlainSql("SELECT Owner, Area, Note, Editor <> 'earlier' FROM "
+                                         "Parcels"),
+                      tracked ? "Bob|5|kept|1" : "Bob|5|kept|0");
+            if (!storeEvents) {
+              EXPECT_EQ(heard->heard, "");
+            } else {
+              EXPECT_THAT(heard->heard, testing::MatchesRegex("changed Bob (5|-) (kept|-);"));
+            }
+          }
+          ASSERT_OK(point->Unadvise(cookie));
+        }
       }
     }
   }

@@ -130,8 +130,10 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
       // older than those fetched now: of it only the values changed are stored, as storage's update
       // cursor takes them; of any other row, every value that it carries. The rules that ran on
       // the values run no more on their copy.
-      RETURN_IF_FAILED(CopyValues(
-          row, current_, StandsForCurrentRow(row) ? Copying::kChangedValues : Copying::kStoredRow));
+      const Copying copying =
+          StandsForCurrentRow(row) ? Copying::kChangedValues : Copying::kStoredRow;
+      RETURN_IF_FAILED(FetchCurrentRowWholeFor(row, copying));
+      RETURN_IF_FAILED(CopyValues(row, current_, copying));
       CarryRuleMarkers(row, current_);
     }
     return current_->Store();
@@ -191,6 +193,39 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
       if (copying == Copying::kNewRow && namesNoGlobalId) return S_OK;
       return target->put_Value(to, value);
     });
+  }
+
+  /// The current row carries the fields that the cursor's filter named. A row handed in its place
+  /// may carry values for others, which are stored as storage's update cursor stores them: the
+  /// current row is then fetched again whole, keeping what was changed in it, so that its store
+  /// writes them and its listeners hear of them.
+  HRESULT FetchCurrentRowWholeFor(IRow* given, Copying copying) {
+    const IFieldsPtr ownFields =
+        ObjectOf(IRowBufferStatePtr(current_), &IRowBufferState::get_RowFields);
+    const int32_t* map = nullptr;
+    if (const IFieldsSubsetPtr subset{ownFields}) RETURN_IF_FAILED(subset->get_FieldMap(&map));
+    if (!map) return S_OK;
+
+    const IRowChangeStatePtr changes(copying == Copying::kChangedValues ? given : nullptr);
+    bool wider = false;
+    RETURN_IF_FAILED(ForEachField(
+        ObjectOf(given, &IRowBuffer::get_Fields), [&](int32_t index, IField* field) -> HRESULT {
+          const int32_t own = IndexOfField(ownFields, NameOf(field));
+          if (own < 0 || map[own] != -1 || !FlagOf(field, &IField::get_Editable)) return S_OK;
+          int32_t state = kFieldChanged;
+          if (changes) RETURN_IF_FAILED(changes->get_FieldChangeState(index, &state));
+          if (state == kFieldUnchanged) return S_OK;
+          Variant value;
+          RETURN_IF_FAILED(given->get_Value(index, &value));
+          wider = !value.IsEmpty();
+          return wider ? kStopLoop : S_OK;
+        }));
+    if (!wider) return S_OK;
+    IRowPtr whole;
+    RETURN_IF_FAILED(table_->GetRow(ValueOf(current_, &IRow::get_OID, -1), &whole));
+    RETURN_IF_FAILED(CopyValues(current_, whole, Copying::kChangedValues));
+    current_ = std::move(whole);
+    return S_OK;
   }
 
   /// With buffering, where the class can, the row's insert waits for the class's next flush, so

@@ -63,13 +63,8 @@ class CompositeCascades : public testing::TestWithParam<SchemaForm> {
   }
 
   ITablePtr Points(TextView name, TextView key) {
-    IFeatureClassPtr made;
-    Must(workspace_.Features()->CreateFeatureClass(
-        name,
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(key, qeltFieldTypeInteger),
-                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
-    return ITablePtr(made);
+    return ITablePtr(workspace_.CreatePointClass(
+        name, {MakeOIDField(u"OBJECTID"), MakeField(key, qeltFieldTypeInteger)}, reference_));
   }
 
   std::string Sql(const std::string& sql) const { return workspace_.PlainSql(sql); }
@@ -239,14 +234,11 @@ TEST_P(CompositeCascades, OriginsFetchedBeforeTheirClassLostAFieldTakeTheirOwnPa
   for (const int32_t deleted : {1, 120}) {
     SCOPED_TRACE(std::to_string(deleted) + " sites deleted");
     TempWorkspace workspace(GetParam());
-    IFeatureClassPtr made;
-    ASSERT_OK(workspace.Features()->CreateFeatureClass(
+    const ITablePtr sites(workspace.CreatePointClass(
         u"Sites",
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeInteger),
-                    MakeField(u"Group", qeltFieldTypeInteger),
-                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
-    const ITablePtr sites(made);
+        {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeInteger),
+         MakeField(u"Group", qeltFieldTypeInteger)},
+        reference_));
     const ITablePtr pipes = workspace.CreateTable(
         u"Pipes", {MakeOIDField(u"OBJECTID"), MakeField(u"Order", qeltFieldTypeInteger)},
         kObjectClass);

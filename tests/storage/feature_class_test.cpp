@@ -688,13 +688,11 @@ TEST_P(FeatureClass, FiltersTheSameRowsOnEveryRoadAndLeavesHeldShapesAlone) {
 // fields "id" and "source" have the names that the table of ids gives its own columns, and the
 // points are stored out of the tree's order.
 TEST_P(FeatureClass, ReadsTheTreesCandidatesInTheOrderOfTheirIdsAsAConditionReadsThem) {
-  IFeatureClassPtr wells;
-  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+  const IFeatureClassPtr wells = workspace_.CreatePointClass(
       u"Wells",
-      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"id", qeltFieldTypeInteger),
-                  MakeField(u"source", qeltFieldTypeString),
-                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
-      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+      {MakeOIDField(u"OBJECTID"), MakeField(u"id", qeltFieldTypeInteger),
+       MakeField(u"source", qeltFieldTypeString)},
+      reference_);
   constexpr int kPoints = 64;
   std::vector<std::pair<double, double>> points;
   // The row of `points[number]`, whose id is `number + 1`.

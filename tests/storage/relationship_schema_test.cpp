@@ -377,13 +377,8 @@ TEST_P(RelationshipSchema, DeletingASimpleOriginClearsTheForeignKeysOfItsDestina
 TEST_P(RelationshipSchema, MovingACompositeOriginMovesItsPartsAndUndoPutsThemBack) {
   const ISpatialReferencePtr reference = MakeSpatialReference(4326);
   const auto create = [&](TextView name, TextView keyField) {
-    IFeatureClassPtr made;
-    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
-        name,
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(keyField, qeltFieldTypeInteger),
-                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference)}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
-    return made;
+    return workspace_.CreatePointClass(
+        name, {MakeOIDField(u"OBJECTID"), MakeField(keyField, qeltFieldTypeInteger)}, reference);
   };
   const IFeatureClassPtr sites = create(u"Sites", u"SITE_NO");
   const IFeatureClassPtr wells = create(u"Wells", u"SITE_NO");

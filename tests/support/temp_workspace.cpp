@@ -114,6 +114,15 @@ ITablePtr TempWorkspace::CreateTable(TextView name, const std::vector<IFieldPtr>
   return table;
 }
 
+IFeatureClassPtr TempWorkspace::CreatePointClass(TextView name, std::vector<IFieldPtr> fields,
+                                                 ISpatialReference* reference) const {
+  fields.push_back(MakeGeometryField(u"Shape", qeltGeometryPoint, reference));
+  IFeatureClassPtr made;
+  Must(Features()->CreateFeatureClass(name, MakeFields(fields), nullptr, nullptr, qeltFTSimple,
+                                      u"Shape", {}, &made));
+  return made;
+}
+
 ITablePtr TempWorkspace::OpenTable(TextView name) const {
   ITablePtr table;
   Must(Features()->OpenTable(name, &table));

@@ -17,6 +17,7 @@
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
@@ -73,6 +74,9 @@ class TempWorkspace {
   ITablePtr CreateTable(TextView name, const std::vector<IFieldPtr>& fields,
                         const GUID& rowClassId = {}) const;
   ITablePtr OpenTable(TextView name) const;
+  /// A class of simple point features, whose shape field "Shape" in `reference` follows `fields`.
+  IFeatureClassPtr CreatePointClass(TextView name, std::vector<IFieldPtr> fields,
+                                    ISpatialReference* reference) const;
 
   /// Runs SQL with SQLite alone, on a connection of its own. Gives a line for each row, with "|"
   /// between the values and "NULL" for a null.

@@ -121,12 +121,11 @@ class JoinStatistics : public testing::Test {
   explicit JoinStatistics(const JoinNames& names = kPlainNames) : names_(names) {}
 
   void SetUp() override {
-    ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+    parcels_ = workspace_.CreatePointClass(
         u"Parcels",
-        MakeFields({MakeOIDField(names_.parcelId), MakeField(names_.zone, qeltFieldTypeString),
-                    MakeField(names_.value, qeltFieldTypeDouble),
-                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &parcels_));
+        {MakeOIDField(names_.parcelId), MakeField(names_.zone, qeltFieldTypeString),
+         MakeField(names_.value, qeltFieldTypeDouble)},
+        reference_);
     for (const Parcel& parcel : kParcels) {
       IFeaturePtr feature;
       ASSERT_OK(parcels_->CreateFeature(&feature));

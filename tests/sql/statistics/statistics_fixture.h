@@ -48,12 +48,11 @@ inline double AsDouble(const Variant& value) { return ToDouble(value).value_or(N
 class Statistics : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+    parcels_ = workspace_.CreatePointClass(
         u"Parcels",
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Zone", qeltFieldTypeString),
-                    MakeField(u"Pop", qeltFieldTypeInteger), MakeField(u"Val", qeltFieldTypeDouble),
-                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &parcels_));
+        {MakeOIDField(u"OBJECTID"), MakeField(u"Zone", qeltFieldTypeString),
+         MakeField(u"Pop", qeltFieldTypeInteger), MakeField(u"Val", qeltFieldTypeDouble)},
+        reference_);
     for (const Parcel& parcel : kParcels) {
       IFeaturePtr feature;
       ASSERT_OK(parcels_->CreateFeature(&feature));

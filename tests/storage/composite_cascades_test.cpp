@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
@@ -123,6 +124,18 @@ class CompositeCascades : public testing::TestWithParam<SchemaForm> {
     ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
   }
 
+  /// Only the well numbered 1000 + `count` is left, with its pipe, its valve and its row between
+  /// them.
+  void ExpectTheLastWellAlone(int32_t count) const {
+    EXPECT_EQ(Sql("SELECT (SELECT count(*) FROM Wells) || '/' || (SELECT count(*) FROM "
+                  "Pipes) || '/' || (SELECT count(*) FROM Valves) || '/' || (SELECT "
+                  "count(*) FROM WellValves)"),
+              "1/1/1/1");
+    EXPECT_EQ(Sql("SELECT \"Order\" FROM Pipes") + Sql("SELECT \"Where\" FROM Valves") +
+                  Sql("SELECT \"Select\" || '-' || \"From\" FROM WellValves"),
+              ToUtf8(Format(u"%d%d%d-%d", 1000 + count, 1000 + count, 1000 + count, 1000 + count)));
+  }
+
   /// Of the rows of `table` whose key is `key`: how many stand moved by (10, 20) from where they
   /// were made, and how many stand where they were made.
   std::string Moved(const std::string& table, const std::string& key) const {
@@ -156,14 +169,7 @@ TEST_P(CompositeCascades, DeletingOriginsTakesTheirPartsWhicheverWayTheyAreFound
                   MakeQueryFilter(Format(u"\"Group\" < %d", 1000 + count))));
             }
           });
-          EXPECT_EQ(Sql("SELECT (SELECT count(*) FROM Wells) || '/' || (SELECT count(*) FROM "
-                        "Pipes) || '/' || (SELECT count(*) FROM Valves) || '/' || (SELECT "
-                        "count(*) FROM WellValves)"),
-                    "1/1/1/1");
-          EXPECT_EQ(
-              Sql("SELECT \"Order\" FROM Pipes") + Sql("SELECT \"Where\" FROM Valves") +
-                  Sql("SELECT \"Select\" || '-' || \"From\" FROM WellValves"),
-              ToUtf8(Format(u"%d%d%d-%d", 1000 + count, 1000 + count, 1000 + count, 1000 + count)));
+          ExpectTheLastWellAlone(count);
         }
       }
     }
@@ -189,6 +195,55 @@ TEST_P(CompositeCascades, MovingOriginsMovesTheirPartsWhicheverWayTheyAreFound) 
       }
     }
   }
+}
+
+// Wells fetched with their ids alone hold no key: their parts, and their rows in the table of the
+// attributed class, are found by the keys stored for them, whether each is deleted as a recycling
+// search hands it out or all go as a set through the keyset table. A well so fetched and related
+// to a new valve relates it by its stored key.
+TEST_P(CompositeCascades, OriginsFetchedWithTheirIdsAloneTakeTheirParts) {
+  for (const int32_t count : {3, 150}) {
+    for (const bool asASet : {false, true}) {
+      SCOPED_TRACE(Format(u"%d wells, %s", count, asASet ? u"as a set" : u"each row"));
+      for (const char* table : {"Wells", "Pipes", "Valves", "WellValves"}) {
+        Sql(std::string("DELETE FROM ") + table);
+      }
+      ASSERT_OK(edit_->StartEditing(VARIANT_FALSE));
+      MakeWells(count, true);
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+      const IQueryFilterPtr filter =
+          MakeQueryFilter(Format(u"\"Group\" < %d", 1000 + count), u"OBJECTID");
+      std::vector<IRowPtr> wells;
+      if (asASet) {
+        ICursorPtr rows;
+        ASSERT_OK(wells_->Search(filter, VARIANT_FALSE, &rows));
+        ASSERT_OK(ForEachRow(rows, [&](IRow* row) { wells.emplace_back(row); }));
+      }
+      ASSERT_OK(edit_->StartEditing(VARIANT_FALSE));
+      if (asASet) {
+        ASSERT_OK(ITableWritePtr(wells_)->DeleteRows(MakeSet(wells)));
+      } else {
+        ICursorPtr rows;
+        ASSERT_OK(wells_->Search(filter, VARIANT_TRUE, &rows));
+        ASSERT_OK(ForEachRow(rows, [](IRow* row) { return row->Delete(); }));
+      }
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+      ExpectTheLastWellAlone(count);
+    }
+  }
+
+  ICursorPtr rows;
+  ASSERT_OK(wells_->Search(MakeQueryFilter({}, u"OBJECTID"), VARIANT_FALSE, &rows));
+  IRowPtr well;
+  ASSERT_OK(rows->NextRow(&well));
+  ASSERT_OK(edit_->StartEditing(VARIANT_FALSE));
+  IRelationshipPtr relationship;
+  ASSERT_OK(
+      valveLinks_->CreateRelationship(IObjectPtr(well), Add(valves_, u"Where", 7), &relationship));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Sql("SELECT group_concat(k) FROM (SELECT \"Select\" || '-' || \"From\" AS k FROM "
+                "WellValves ORDER BY k)"),
+            "1150-1150,1150-7");
 }
 
 // The origin of a composite relationship is edited in an edit session only: outside one, and in

@@ -17,6 +17,7 @@
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/bstring.h"
+#include "morvath/sql/workspace/key_values.h"
 
 namespace morvath {
 namespace {
@@ -264,7 +265,7 @@ HRESULT FdbRelationshipClass::InsertKeysInKeysetTable(ITable* keysetTable, int32
 
   const auto writeValueOf = [&](IRow* row) -> HRESULT {
     Variant key;
-    RETURN_IF_FAILED(row->get_Value(PlaceInRow(row, keyFieldIndex), &key));
+    RETURN_IF_FAILED(KivCoreUtil::ReadKeyValue(row, keyFieldIndex, key));
     return writer.Write(key);
   };
   if (set) {

@@ -2,15 +2,21 @@
 
 #include <optional>
 
+#include "morvath/core/cursors/cursor_util.h"
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/query_names.h"
 #include "morvath/core/queries/sql_literals.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/schema/fields.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/platform/com/out_params.h"
 #include "morvath/platform/framework/text/format.h"
@@ -19,6 +25,52 @@
 
 namespace morvath::KivCoreUtil {
 namespace {
+
+/// Whether `row` holds a value at `place` of its own fields: a row fetched with some fields holds
+/// none for the others.
+bool HoldsValueAt(IRow* row, int32_t place) {
+  if (place < 0) return false;
+  const IRowBufferStatePtr state(row);
+  IFieldsPtr own;
+  if (!state || FAILED(state->get_RowFields(&own)) || !own) return true;
+  const IFieldsSubsetPtr subset(own);
+  const int32_t* map = nullptr;
+  if (!subset || FAILED(subset->get_FieldMap(&map)) || !map) return true;
+  return place < FieldCountOf(own) && map[place] >= 0;
+}
+
+/// The value stored for the field `fieldIndex` of the row's class in the row of the same object
+/// id; null when storage holds no such row. S_FALSE, with nothing read, for a row that can't be
+/// found again by its id.
+HRESULT StoredValueOf(IRow* row, int32_t fieldIndex, Variant& value) {
+  ITablePtr table;
+  IFieldsPtr fields;
+  VARIANT_BOOL hasId = VARIANT_FALSE;
+  if (FAILED(row->get_Table(&table)) || !table || FAILED(table->get_Fields(&fields)) || !fields ||
+      FAILED(row->get_HasOID(&hasId)) || !hasId) {
+    return S_FALSE;
+  }
+  const String name = NameOf(FieldAt(fields, fieldIndex));
+  if (name.empty()) return S_FALSE;
+  int64_t id = 0;
+  RETURN_IF_FAILED(row->get_OID(&id));
+  String clause;
+  RETURN_IF_FAILED(CursorUtil::CreateIDWhereClause(table, 1, &id, VARIANT_FALSE, clause));
+  const IQueryFilterPtr filter =
+      MakeQueryFilter(clause, FdaCoreUtil::QueryFieldNameOf(table.Get(), name));
+  if (!filter) return E_OUTOFMEMORY;
+  ICursorPtr rows;
+  RETURN_IF_FAILED(table->Search(filter, VARIANT_TRUE, &rows));
+  IRowPtr stored;
+  const HRESULT next = rows->NextRow(&stored);
+  RETURN_IF_FAILED(next);
+  value = Variant::Null();
+  if (next != S_OK || !stored) return S_OK;
+  IFieldsPtr found;
+  RETURN_IF_FAILED(stored->get_Fields(&found));
+  const int32_t place = IndexOfField(found, name);
+  return place < 0 ? E_FAIL : stored->get_Value(place, &value);
+}
 
 /// Writes keys, and asks each table only once how it wants its dates.
 class KeyWriter {
@@ -62,7 +114,7 @@ class KeyList {
 
   HRESULT AddKeyOf(IRow* row, int32_t fieldIndex) {
     Variant key;
-    RETURN_IF_FAILED(row->get_Value(PlaceInRow(row, fieldIndex), &key));
+    RETURN_IF_FAILED(ReadKeyValue(row, fieldIndex, key));
     if (key.IsNullOrEmpty()) return S_OK;
     String text;
     RETURN_IF_FAILED(writer_.Write(row, key, true, text));
@@ -89,11 +141,22 @@ bool IsObjectIdOf(IObjectClass* objectClass, TextView key) {
 
 }  // namespace
 
+HRESULT ReadKeyValue(IRow* row, int32_t fieldIndex, Variant& key) {
+  key.Clear();
+  if (!row) return E_POINTER;
+  const int32_t place = PlaceInRow(row, fieldIndex);
+  if (!HoldsValueAt(row, place)) {
+    const HRESULT stored = StoredValueOf(row, fieldIndex, key);
+    if (stored != S_FALSE) return stored;
+  }
+  return row->get_Value(place, &key);
+}
+
 HRESULT ExtractKeyValue(IRow* row, int32_t fieldIndex, bool quoteText, String& text) {
   text.clear();
   if (!row) return E_POINTER;
   Variant key;
-  RETURN_IF_FAILED(row->get_Value(PlaceInRow(row, fieldIndex), &key));
+  RETURN_IF_FAILED(ReadKeyValue(row, fieldIndex, key));
   return KeyWriter().Write(row, key, quoteText, text);
 }
 

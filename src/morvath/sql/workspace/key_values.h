@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "morvath/platform/com/bstring.h"
+#include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/string.h"
 
 // The keys by which rows are related, as SQL.
@@ -16,6 +17,12 @@ struct IRow;
 struct ISet;
 
 namespace KivCoreUtil {
+
+/// The value of a key field of a row. `fieldIndex` is the field's place among the fields of the
+/// row's class now. A row that holds no value for the field (it was fetched with some fields, or
+/// before the field was added) has the value stored for its object id read back, so that it relates
+/// what it relates in storage; a row without an object id answers its own value.
+HRESULT ReadKeyValue(IRow* row, int32_t fieldIndex, Variant& key);
 
 /// A field's value as text; a date as the literal of the row's database. S_FALSE for a null, and
 /// E_FAIL for a value that was never set. `fieldIndex` is the field's place among the fields of the

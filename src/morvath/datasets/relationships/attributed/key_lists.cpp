@@ -20,14 +20,6 @@
 namespace morvath {
 namespace {
 
-/// -1 when the row's fields lack the field.
-HRESULT FieldIndexOf(IRowBuffer* row, TextView field, int32_t& index) {
-  index = -1;
-  IFieldsPtr fields;
-  RETURN_IF_FAILED(row->get_Fields(&fields));
-  return fields ? fields->FindField(field, &index) : E_FAIL;
-}
-
 HRESULT CursorFieldIndex(ICursor* cursor, TextView field, int32_t& index) {
   index = -1;
   RETURN_IF_FAILED(cursor->FindField(field, &index));
@@ -103,17 +95,33 @@ String KeyListClause(TextView field, const String* keys, size_t count) {
   return Format(u"%s in (%s)", field, list);
 }
 
+namespace {
+
+HRESULT KeyTextOfValue(IRow* row, const Variant& value, String& text) {
+  if (value.IsNullOrEmpty()) return S_FALSE;
+  // The writer takes the value as the row's: it must know the row's database for a date.
+  if (KivCoreUtil::WriteKeyValue(row, value, true, text) == S_OK) return S_OK;
+  text.clear();  // a value that has no text as a key relates nothing
+  return S_FALSE;
+}
+
+}  // namespace
+
 HRESULT KeyTextAt(IRowBuffer* row, int32_t index, String& text) {
   text.clear();
   Variant value;
   RETURN_IF_FAILED(row->get_Value(index, &value));
   if (value.IsNullOrEmpty()) return S_FALSE;
-  // The writer takes the value as the row's: it must know the row's database for a date.
   const IRowPtr asRow{row};
   if (!asRow) return E_NOINTERFACE;
-  if (KivCoreUtil::WriteKeyValue(asRow, value, true, text) == S_OK) return S_OK;
-  text.clear();  // a value that has no text as a key relates nothing
-  return S_FALSE;
+  return KeyTextOfValue(asRow, value, text);
+}
+
+HRESULT KeyTextOf(IRow* object, int32_t fieldIndex, String& text) {
+  text.clear();
+  Variant value;
+  RETURN_IF_FAILED(KivCoreUtil::ReadKeyValue(object, fieldIndex, value));
+  return KeyTextOfValue(object, value, text);
 }
 
 HRESULT GetObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObjectMap* byKey) {
@@ -123,22 +131,17 @@ HRESULT GetObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObje
   RETURN_IF_FAILED(objects->Next(&first));
   const IObjectPtr firstObject{first};
   if (!firstObject) return E_INVALIDARG;
+  ITablePtr table;
+  RETURN_IF_FAILED(firstObject->get_Table(&table));
   int32_t index = -1;
-  RETURN_IF_FAILED(FieldIndexOf(firstObject, keyField, index));
+  if (table) RETURN_IF_FAILED(table->FindField(keyField, &index));
   if (index < 0) return S_OK;
 
-  // Each object holds the key where its own fields have it: one made for the fields as they were
-  // before one was added or deleted has it at another place than the rest.
-  IFieldsPtr indexed;
-  firstObject->get_Fields(&indexed);
+  // Each object holds the key where its own fields have it, or not at all when it was fetched with
+  // some fields: the key is read as the relationship reads it.
   return ForEachMember<IObject>(objects, [&](IObject* object) -> HRESULT {
-    if (IFieldsPtr own; SUCCEEDED(object->get_Fields(&own)) && own && own.Get() != indexed.Get()) {
-      RETURN_IF_FAILED(FieldIndexOf(object, keyField, index));
-      indexed = std::move(own);
-    }
     String key;
-    if (index < 0) return S_OK;
-    RETURN_IF_FAILED(KeyTextAt(object, index, key));
+    RETURN_IF_FAILED(KeyTextOf(object, index, key));
     if (key.empty()) return S_OK;
     if (byKey) byKey->Insert(key, IObjectPtr(object));
     keys.push_back(std::move(key));

@@ -47,6 +47,9 @@ HRESULT ForEachChunk(ISet* objects, const std::function<HRESULT(ISet* chunk)>& v
 /// The key text of the value at `index`: S_FALSE, and empty, when the value is null or has no text.
 /// The value is read once, and a failing read is the answer.
 HRESULT KeyTextAt(IRowBuffer* row, int32_t index, String& text);
+/// The same for an object's key field `fieldIndex` of its class now, read as
+/// `KivCoreUtil::ReadKeyValue` reads it: where the object holds it, or else from storage.
+HRESULT KeyTextOf(IRow* object, int32_t fieldIndex, String& text);
 
 /// Adds the key of every object of the set, one entry per object, and enters each in `objects` when
 /// given, where a later object with the same key replaces the earlier. The first member decides

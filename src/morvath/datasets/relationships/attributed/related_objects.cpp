@@ -480,7 +480,7 @@ HRESULT FdbAttributedRelationshipClass::GetTargetObject(IRelationship* relations
   const ITablePtr table{objectClass};
   if (!row || !table) return E_INVALIDARG;
   String key;
-  const HRESULT read = KeyTextAt(row, PlaceInRow(row, foreignKeyIndex), key);
+  const HRESULT read = KeyTextOf(row, foreignKeyIndex, key);
   RETURN_IF_FAILED(read);
   if (read == S_FALSE) return S_OK;  // a null key relates nothing
 

@@ -12,6 +12,7 @@
 #include "morvath/platform/com/out_params.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/sql/workspace/key_values.h"
 
 namespace morvath {
 namespace {
@@ -29,9 +30,9 @@ HRESULT FdbAttributedRelationshipClass::CreateRelationship(IObject* first, IObje
   RETURN_IF_FAILED(BindRelationshipClass());
 
   Variant originKey, destinationKey;
-  RETURN_IF_FAILED(origin->get_Value(PlaceInRow(origin, originPrimaryKeyIndex_), &originKey));
-  RETURN_IF_FAILED(destination->get_Value(PlaceInRow(destination, destinationPrimaryKeyIndex_),
-                                          &destinationKey));
+  RETURN_IF_FAILED(KivCoreUtil::ReadKeyValue(origin, originPrimaryKeyIndex_, originKey));
+  RETURN_IF_FAILED(
+      KivCoreUtil::ReadKeyValue(destination, destinationPrimaryKeyIndex_, destinationKey));
   IRowPtr row;
   RETURN_IF_FAILED(Intermediate()->CreateRow(&row));
   const HRESULT filled = FillRelationshipRow(row, originKey, destinationKey);
@@ -62,9 +63,8 @@ HRESULT FdbAttributedRelationshipClass::FindRelationshipRow(IObject* first, IObj
 
   // An object without a key is related to nothing.
   String originKey, destinationKey;
-  if (FAILED(KeyTextAt(origin, PlaceInRow(origin, originPrimaryKeyIndex_), originKey)) ||
-      FAILED(KeyTextAt(destination, PlaceInRow(destination, destinationPrimaryKeyIndex_),
-                       destinationKey))) {
+  if (FAILED(KeyTextOf(origin, originPrimaryKeyIndex_, originKey)) ||
+      FAILED(KeyTextOf(destination, destinationPrimaryKeyIndex_, destinationKey))) {
     return E_FAIL;
   }
   if (originKey.empty() || destinationKey.empty()) return S_OK;

@@ -101,7 +101,7 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectSetUsingIn(ISet
   KeyTexts keys;
   RETURN_IF_FAILED(ForEachMember<IRow>(objects, [&](IRow* object) -> HRESULT {
     String key;
-    RETURN_IF_FAILED(KeyTextAt(object, PlaceInRow(object, sides.sourcePrimaryKeyIndex), key));
+    RETURN_IF_FAILED(KeyTextOf(object, sides.sourcePrimaryKeyIndex, key));
     if (!key.empty()) keys.push_back(std::move(key));
     return S_OK;
   }));

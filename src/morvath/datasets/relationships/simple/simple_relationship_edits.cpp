@@ -178,7 +178,7 @@ HRESULT FdbSimpleRelationshipClass::CreateRelationship(IObject* first, IObject* 
   // of SQL, not a date, so a date goes in as the origin's own value.
   Variant newKey(originKey);
   Variant originValue;
-  RETURN_IF_FAILED(origin->get_Value(PlaceInRow(origin, originPrimaryKeyIndex_), &originValue));
+  RETURN_IF_FAILED(KivCoreUtil::ReadKeyValue(origin, originPrimaryKeyIndex_, originValue));
   if (originValue.vt == VT_DATE) newKey = originValue;
 
   const IRowBufferImplPtr buffer(destination);

@@ -362,6 +362,66 @@ TEST_P(RelationshipSchema, TheEndsThatSendMessagesNeedTheirRowsOnceReopened) {
   }
 }
 
+// The open ends of a relationship class that is deleted, by itself or by name, are written as they
+// would be once reopened: without their rows' own store and outside an edit session. A deletion
+// that a transaction of the caller's takes back gives them back its demands.
+TEST_P(RelationshipSchema, TheOpenEndsOfADeletedClassNeedNoLongerWhatItDemanded) {
+  const struct {
+    bool composite;
+    qeltRelNotification direction;
+    bool ownersNeed, parcelsNeed;
+  } cases[] = {
+      {true, qeltRelNotificationNone, true, false},
+      {false, qeltRelNotificationForward, true, false},
+      {false, qeltRelNotificationBackward, false, true},
+  };
+  const auto needs = [](ITable* table) {
+    const IObjectClassInfo2Ptr info(table);
+    return !FlagOf(info, &IObjectClassInfo::CanBypassStoreMethod) &&
+           !FlagOf(info, &IObjectClassInfo2::CanBypassEditSession);
+  };
+  enum class Way { kItself, kByName, kRolledBack };
+  for (const auto& [composite, direction, ownersNeed, parcelsNeed] : cases) {
+    for (const Way way : {Way::kItself, Way::kByName, Way::kRolledBack}) {
+      SCOPED_TRACE(testing::Message() << direction << (composite ? " composite" : "") << " way "
+                                      << static_cast<int>(way));
+      IRelationshipClassPtr created;
+      ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+          u"Holdings", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
+          qeltRelCardinalityOneToMany, direction, ToVariantBool(composite), VARIANT_FALSE, nullptr,
+          u"OKEY", {}, u"OWNER_KEY", {}, &created));
+      ASSERT_EQ(needs(owners_), ownersNeed);
+      ASSERT_EQ(needs(parcels_), parcelsNeed);
+      const ITransactionsPtr transactions(workspace_.Get());
+      if (way == Way::kRolledBack) {
+        ASSERT_OK(transactions->StartTransaction());
+      }
+      if (way == Way::kByName) {
+        ASSERT_OK(workspace_.As<IFeatureWorkspaceManageImpl>()->DeleteByName(
+            u"Holdings", qeltDTRelationshipClass));
+      } else {
+        ASSERT_OK(IDatasetPtr(created)->Delete());
+      }
+      EXPECT_FALSE(needs(owners_));
+      EXPECT_FALSE(needs(parcels_));
+      if (way != Way::kRolledBack) {
+        ASSERT_OK(owners_->DeleteSearchedRows(nullptr));
+        ASSERT_OK(parcels_->DeleteSearchedRows(nullptr));
+        EXPECT_EQ(workspace_.PlainSql("SELECT (SELECT count(*) FROM Owners) + (SELECT count(*) "
+                                      "FROM Parcels)"),
+                  "0");
+        InsertRow(owners_, {{u"OKEY", Variant(u"a")}});
+        InsertRow(parcels_, {{u"OWNER_KEY", Variant(u"a")}});
+        continue;
+      }
+      ASSERT_OK(transactions->AbortTransaction());
+      EXPECT_EQ(needs(owners_), ownersNeed);
+      EXPECT_EQ(needs(parcels_), parcelsNeed);
+      ASSERT_OK(IDatasetPtr(created)->Delete());
+    }
+  }
+}
+
 TEST_P(RelationshipSchema, DeletingASimpleOriginClearsTheForeignKeysOfItsDestinations) {
   ASSERT_TRUE(Create(u"Holdings", false));
   const IWorkspaceEditPtr edit(workspace_.Get());

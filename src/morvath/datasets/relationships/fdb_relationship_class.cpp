@@ -191,6 +191,7 @@ HRESULT FdbRelationshipClass::DeleteInMemoryInstance() {
   RETURN_IF_FAILED(get_Name(&name));
   (void)UnRegister(name);
   registered_ = false;
+  TellOpenClassesOfChange();
   ComeBackOnRollback(name);
   return S_OK;
 }
@@ -202,6 +203,7 @@ void FdbRelationshipClass::ComeBackOnRollback(TextView name) {
   if (!rollback) return;
   rollback->PutBackOnRollback(AsUnknown(), [this, name = String(name)] {
     registered_ = true;
+    TellOpenClassesOfChange();
     IWorkspacePtr home;
     if (FAILED(get_Workspace(&home))) return;
     if (const IFeatureWorkspaceImplPtr registry{home}) {
@@ -256,7 +258,7 @@ void FdbRelationshipClass::KeepSchemaUntilRollback() {
           *indexes[i] = before.keyIndexes[i];
         }
         relationshipRules_ = before.rules;
-        if (isComposite_ != compositeNow) TellOpenOriginOfCompositeFlag();
+        if (isComposite_ != compositeNow) TellOpenClassesOfChange();
         if (const String current = TextOf(static_cast<IDataset*>(this), &IDataset::get_Name);
             current != before.name) {
           ReRegister(current, before.name);

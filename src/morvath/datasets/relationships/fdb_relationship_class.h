@@ -460,9 +460,10 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   HRESULT AlterPathLabel(String& member, TextView label, bool forward);
   /// Gives the held definition the path of the class's catalog item, after the item moved.
   HRESULT TakeItemPath(IWorkspace* workspace);
-  /// Has the origin class, when it is open, work out again what its edits require once the
-  /// composite flag changed; a class opened afterwards works it out as it opens.
-  void TellOpenOriginOfCompositeFlag();
+  /// Has the two classes, where they are open, work out again what their edits require once the
+  /// composite flag changed, or this class was deleted or came back; a class opened afterwards
+  /// works it out as it opens.
+  void TellOpenClassesOfChange();
 
   HRESULT ValidateRelationshipRule(IRule* rule);
   HRESULT DeleteRelationshipRuleEx(int32_t ruleId);

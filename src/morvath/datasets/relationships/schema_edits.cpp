@@ -208,19 +208,23 @@ HRESULT FdbRelationshipClass::AlterIsComposite(VARIANT_BOOL isComposite) {
       [&] { isComposite_ = old; }));
   // The origin of a composite relationship is written through its rows' own store, which takes
   // the parts along, and only in an edit session.
-  TellOpenOriginOfCompositeFlag();
+  TellOpenClassesOfChange();
   return S_OK;
 }
 
-void FdbRelationshipClass::TellOpenOriginOfCompositeFlag() {
+void FdbRelationshipClass::TellOpenClassesOfChange() {
   IWorkspacePtr workspace;
   if (FAILED(get_Workspace(&workspace))) return;
   const IFeatureWorkspaceImplPtr registry(workspace);
-  ITablePtr open;
-  if (!registry || registry->FindTable(originClassName_, &open) != S_OK || !open) return;
-  // The flag is stored whatever the class makes of it; its next opening works it out again.
-  if (const IObjectClassImplPtr origin{open}) {
-    (void)origin->RelationshipClassAltered(static_cast<IRelationshipClass*>(this));
+  if (!registry) return;
+  for (const String* name : {&originClassName_, &destinationClassName_}) {
+    if (name == &destinationClassName_ && EqualsNoCase(*name, originClassName_)) break;
+    ITablePtr open;
+    if (registry->FindTable(*name, &open) != S_OK || !open) continue;
+    // The change is stored whatever the class makes of it; its next opening works it out again.
+    if (const IObjectClassImplPtr related{open}) {
+      (void)related->RelationshipClassAltered(static_cast<IRelationshipClass*>(this));
+    }
   }
 }
 

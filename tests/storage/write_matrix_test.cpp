@@ -9,6 +9,8 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "morvath/core/fields/field_access.h"
@@ -68,22 +70,28 @@ enum class Mode {
   kOperation,
   kBareOperation,
   kUpdating,
-  kCached
+  kCached,
+  kRedone
 };
 enum class Way {
   kBlankRow,
   kCreateRow,
   kInsertBuffered,
   kInsert,
+  kLoad,
+  kInsertFetchedBuffered,
   kInsertFetched,
   kStore,
+  kPartialStore,
   kUpdateCursor,
   kRecyclingUpdateCursor,
+  kPartialUpdateCursor,
   kWriteRow,
   kStoreRows,
   kWriteRows,
   kWriteChangedRows,
   kMoveSet,
+  kRotateSet,
   kSearched
 };
 
@@ -94,7 +102,8 @@ const char* NameOf(Mode mode) {
                                     "in an edit operation of a session with undo",
                                     "in an edit operation of a session without undo",
                                     "in update mode",
-                                    "outside a session with the class's spatial cache full"};
+                                    "outside a session with the class's spatial cache full",
+                                    "in an edit operation undone and redone"};
   return kNames[static_cast<int>(mode)];
 }
 
@@ -103,23 +112,50 @@ const char* NameOf(Way way) {
                                     "CreateRow and Store",
                                     "buffered insert cursor",
                                     "insert cursor",
+                                    "load through a buffered insert cursor",
+                                    "buffered insert cursor given a fetched row",
                                     "insert cursor given a fetched row",
                                     "Store of a fetched row",
+                                    "Store of a row fetched with some fields",
                                     "update cursor",
                                     "recycling update cursor",
+                                    "update cursor of some fields",
                                     "WriteRow",
                                     "StoreRows",
                                     "WriteRows",
                                     "WriteChangedRows",
                                     "MoveSet",
+                                    "RotateSet",
                                     "UpdateSearchedRows"};
   return kNames[static_cast<int>(way)];
 }
 
 bool MakesNewRows(Way way) { return way <= Way::kInsertFetched; }
 
+/// Whether the way copies a row stored before into a new one.
+bool CopiesExisting(Way way) {
+  return way == Way::kInsertFetched || way == Way::kInsertFetchedBuffered;
+}
+
 /// Whether the way writes, or copies, a row stored before.
-bool NeedsExisting(Way way) { return !MakesNewRows(way) || way == Way::kInsertFetched; }
+bool NeedsExisting(Way way) { return !MakesNewRows(way) || CopiesExisting(way); }
+
+/// Whether the way inserts from one buffer, filled again for each row.
+bool InsertsFromABuffer(Way way) {
+  return way == Way::kInsert || way == Way::kInsertBuffered || way == Way::kLoad;
+}
+
+/// The code with which a write is refused, or null when it is not. A class that relationships hear
+/// of is edited in edit sessions only. WriteRows asks only the edit state's own refusals, and those
+/// of a class in no network or topology let it through. A row fetched with some fields, as it is
+/// outside an edit session, lacks the fields that the calculation rules set: they run on the row
+/// before its class is asked whether it may be written, and refuse its store as the field is not
+/// found.
+const char* RefusalOf(unsigned traits, Mode mode, Way way) {
+  if (way == Way::kPartialStore && mode == Mode::kOutside && (traits & kRule)) return "0x80040653";
+  const bool outside = mode == Mode::kOutside || mode == Mode::kUpdating || mode == Mode::kCached;
+  return (traits & kRelated) && outside && way != Way::kWriteRows ? "0x80041354" : nullptr;
+}
 
 /// Every way of deleting a row, as `Way` is of writing one.
 enum class Deletion {
@@ -162,10 +198,21 @@ constexpr ClassCase kClasses[] = {
     {u"Composite", kComposite},
     {u"Notifying", kNotifying},
     {u"Everything", kRule | kTracking | kSubtypes | kComposite},
+    {u"Heard", kRule | kTracking | kSubtypes | kNotifying},
+    {u"Linked", kRule | kSubtypes | kComposite | kNotified},
     {u"Ledger", kTable | kTracking | kSubtypes},
     {u"Register", kTable | kRule | kComposite},
+    {u"Journal", kTable | kRule | kTracking | kNotifying | kNotified},
     {u"Notified", kNotified | kTracking},
 };
+
+/// How many rows a load into the class inserts: more than storage holds back to insert together,
+/// and, as a first load of points into a composite class with rules does in an edit operation, more
+/// than the class keeps waiting before it writes them.
+int32_t LoadedRowsOf(unsigned traits, const ClassCase& each, Mode mode, bool foreign) {
+  const bool first = std::u16string_view(each.name) == u"Everything" && (traits & kRule);
+  return first && mode == Mode::kOperation && !foreign ? 10050 : 100;
+}
 
 constexpr int32_t kDepth = 7;
 
@@ -181,8 +228,12 @@ Place WebMercatorOf(double longitude, double latitude) {
           kRadius * std::log(std::tan(std::numbers::pi / 4 + latitude * radians / 2))};
 }
 
-class WriteMatrix : public testing::TestWithParam<SchemaForm> {
+/// A workspace of one schema form with the parts of composite objects, the sources of notified
+/// rows, and the classes of `kClasses`, each made when it is first asked for.
+class WriteMatrixBase : public testing::Test {
  protected:
+  explicit WriteMatrixBase(SchemaForm form) : form_(form), workspace_(form) {}
+
   void SetUp() override {
     parts_ = workspace_.CreateTable(
         u"Parts", {MakeOIDField(u"OBJECTID"), MakeField(u"WellID", qeltFieldTypeGUID)},
@@ -190,16 +241,21 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     sources_ = workspace_.CreateTable(
         u"Sources", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
         kObjectClass);
-    for (const ClassCase& each : kClasses) CreateClass(each);
     edit_ = workspace_.As<IWorkspaceEdit2>();
+  }
+
+  /// The class of `kClasses[index]`.
+  const ITablePtr& ClassOf(size_t index) {
+    if (!classes_[index]) classes_[index] = CreateClass(kClasses[index]);
+    return classes_[index];
   }
 
   /// Attribute rules and editor tracking are kept only in the catalog form of the system tables.
   unsigned Traits(const ClassCase& each) const {
-    return GetParam() == SchemaForm::kCatalog ? each.traits : each.traits & ~(kRule | kTracking);
+    return form_ == SchemaForm::kCatalog ? each.traits : each.traits & ~(kRule | kTracking);
   }
 
-  void CreateClass(const ClassCase& each) {
+  ITablePtr CreateClass(const ClassCase& each) {
     const unsigned traits = Traits(each);
     std::vector<IFieldPtr> fields = WithEditTrackingFields(
         {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
@@ -218,7 +274,6 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
           each.name, MakeFields(fields), nullptr, nullptr, qeltFTSimple, u"Shape", {}, &created));
       table = ITablePtr(created);
     }
-    classes_.push_back(table);
     if (traits & kRule) {
       AddCalculationRule(table, u"Label", u"return 'd' + $feature.Depth",
                          {qeltARTEInsert, qeltARTEUpdate});
@@ -253,6 +308,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
           u"feeds", u"fed by", qeltRelCardinalityOneToMany, qeltRelNotificationBoth, VARIANT_FALSE,
           VARIANT_FALSE, nullptr, u"GlobalID", u"", u"SourceID", u"", &relationships));
     }
+    return table;
   }
 
   /// A row stored before the cell starts, in a session of its own, with a part related to it.
@@ -306,6 +362,11 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
 
   void Keep(IRow* row) { written_ = IFeaturePtr(row); }
 
+  /// The fields that the ways of some fields fetch: those that they write.
+  static String SomeFields(ITable* table) {
+    return IFeatureClassPtr(table) ? u"OBJECTID, Depth, Shape" : u"OBJECTID, Depth";
+  }
+
   /// Writes in the way given, and gives the ids written: new rows, or the existing one `oid`.
   std::vector<int64_t> Write(ITable* table, Way way, bool foreign, int64_t oid) {
     switch (way) {
@@ -323,14 +384,15 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
         return {ValueOf(row, &IRow::get_OID)};
       }
       case Way::kInsertBuffered:
-      case Way::kInsert: {
+      case Way::kInsert:
+      case Way::kLoad: {
         ICursorPtr cursor;
-        Must(table->Insert(way == Way::kInsertBuffered ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+        Must(table->Insert(ToVariantBool(way != Way::kInsert), &cursor));
         // As a load does: one buffer, filled again for each row.
         IRowBufferPtr buffer;
         Must(table->CreateRowBuffer(&buffer));
         std::vector<int64_t> ids;
-        for (int i = 0; i < 2; ++i) {
+        for (int32_t i = 0; i < (way == Way::kLoad ? loadedRows_ : 2); ++i) {
           Fill(buffer, foreign);
           Variant oid;
           Must(cursor->InsertRow(buffer, &oid));
@@ -340,12 +402,13 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
         Must(cursor->Flush());
         return ids;
       }
+      case Way::kInsertFetchedBuffered:
       case Way::kInsertFetched: {
         IRowPtr row;
         Must(table->GetRow(oid, &row));
         Fill(row, foreign);
         ICursorPtr cursor;
-        Must(table->Insert(VARIANT_FALSE, &cursor));
+        Must(table->Insert(ToVariantBool(way == Way::kInsertFetchedBuffered), &cursor));
         Variant id;
         Must(cursor->InsertRow(IRowBufferPtr(row), &id));
         Must(cursor->Flush());
@@ -366,12 +429,23 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       case Way::kStore:
         Must(fetched()->Store());
         break;
-      case Way::kUpdateCursor:
-      case Way::kRecyclingUpdateCursor: {
+      case Way::kPartialStore: {
         ICursorPtr cursor;
-        Must(table->Update(MakeQueryFilter(where),
-                           way == Way::kRecyclingUpdateCursor ? VARIANT_TRUE : VARIANT_FALSE,
-                           &cursor));
+        Must(table->Search(MakeQueryFilter(where, SomeFields(table)), VARIANT_FALSE, &cursor));
+        IRowPtr row;
+        Must(cursor->NextRow(&row));
+        Fill(row, foreign);
+        Keep(row);
+        Must(row->Store());
+        break;
+      }
+      case Way::kUpdateCursor:
+      case Way::kRecyclingUpdateCursor:
+      case Way::kPartialUpdateCursor: {
+        ICursorPtr cursor;
+        Must(table->Update(
+            MakeQueryFilter(where, way == Way::kPartialUpdateCursor ? SomeFields(table) : u"*"),
+            ToVariantBool(way == Way::kRecyclingUpdateCursor), &cursor));
         IRowPtr row;
         Must(cursor->NextRow(&row));
         Fill(row, foreign);
@@ -401,6 +475,16 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
         Keep(row);
         break;
       }
+      case Way::kRotateSet: {
+        // Half a turn about the point halfway between the two.
+        IRowPtr row;
+        Must(table->GetRow(oid, &row));
+        Must(PutValueNamed(row, u"Depth", kDepth));
+        Must(IFeatureSetEditPtr(row)->RotateSet(MakeSet(std::vector{row}), MakePoint(500.5, 1000.5),
+                                                std::numbers::pi));
+        Keep(row);
+        break;
+      }
       case Way::kSearched: {
         IRowBufferPtr buffer;
         Must(table->CreateRowBuffer(&buffer));
@@ -416,7 +500,9 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
 
   /// Runs the write in the mode given, and saves it. A failure is reported, and the mode left
   /// without saving, so that the next cell starts afresh.
-  std::vector<int64_t> WriteIn(Mode mode, ITable* table, Way way, bool foreign, bool refused) {
+  std::vector<int64_t> WriteIn(Mode mode, ITable* table, Way way, bool foreign,
+                               const char* refusal) {
+    const bool refused = refusal != nullptr;
     globalIdBefore_.clear();
     creationBefore_.clear();
     written_ = nullptr;
@@ -430,7 +516,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       const std::string message = failure.what();
       if (!refused) ADD_FAILURE() << message;
       if (refused) {
-        EXPECT_EQ(message.substr(0, 10), "0x80041354") << message;
+        EXPECT_EQ(message.substr(0, 10), refusal) << message;
       }
     }
     if (refused) {
@@ -465,13 +551,18 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
       case Mode::kSession:
       case Mode::kUndoSession:
       case Mode::kOperation:
-      case Mode::kBareOperation: {
-        const bool undo = mode == Mode::kUndoSession || mode == Mode::kOperation;
-        const bool operation = mode == Mode::kOperation || mode == Mode::kBareOperation;
+      case Mode::kBareOperation:
+      case Mode::kRedone: {
+        const bool undo = mode != Mode::kSession && mode != Mode::kBareOperation;
+        const bool operation = mode != Mode::kSession && mode != Mode::kUndoSession;
         Must(edit_->StartEditing(undo ? VARIANT_TRUE : VARIANT_FALSE));
         if (operation) Must(edit_->StartEditOperation());
         act();
         if (operation) Must(edit_->StopEditOperation());
+        if (mode == Mode::kRedone) {
+          Must(edit_->UndoEditOperation());
+          Must(edit_->RedoEditOperation());
+        }
         Must(edit_->StopEditing(VARIANT_TRUE));
         return;
       }
@@ -526,6 +617,56 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     }
   }
 
+  /// The rows of a load that are checked one by one: the first, the one after the first rows
+  /// that storage may hold back together, and the last.
+  static std::vector<int64_t> Sampled(const std::vector<int64_t>& ids) {
+    return ids.empty() ? ids : std::vector{ids.front(), ids[33], ids.back()};
+  }
+
+  /// Checks every row of a load at once: as many rows as were loaded, each with a global id of its
+  /// own, what the buffer held, the rules' fields, the defaults, the stamps, the shape, and no
+  /// part.
+  void CheckLoaded(unsigned traits, TextView name, bool foreign, const std::vector<int64_t>& ids) {
+    const std::string table = "\"" + ToUtf8(name) + "\"";
+    const std::string rows = " FROM " + table + " WHERE OBJECTID BETWEEN " +
+                             std::to_string(ids.front()) + " AND " + std::to_string(ids.back());
+    const auto count = [&](const std::string& condition) {
+      return Sql("SELECT count(*)" + rows + " AND " + condition);
+    };
+    const std::string all = std::to_string(ids.size());
+    ASSERT_EQ(Sql("SELECT count(*)" + rows), all) << "rows loaded";
+    EXPECT_EQ(Sql("SELECT count(DISTINCT GlobalID)" + rows + " AND length(GlobalID) = 38"), all)
+        << "global ids";
+    EXPECT_EQ(count("Depth = 7"), all);
+    EXPECT_EQ(count(traits & kRule ? "Label = 'd7' AND Note = 'n7' AND Remark IS NULL"
+                                   : "coalesce(Label, Note, Remark) IS NULL"),
+              all)
+        << "rules";
+    EXPECT_EQ(
+        count(traits & kSubtypes ? "Kind = 1 AND Height = 50" : "coalesce(Kind, Height) IS NULL"),
+        all)
+        << "defaults";
+    EXPECT_EQ(count(traits & kTracking
+                        ? "Editor <> '' AND Creator = Editor AND abs(Edited - julianday('now')) < 1"
+                        : "coalesce(Creator, Created, Editor, Edited) IS NULL"),
+              all)
+        << "tracking";
+    if (!(traits & kTable)) {
+      const Place place = foreign ? WebMercatorOf(13.4, 52.5) : Place{1000, 2000};
+      EXPECT_EQ(Sql("SELECT count(*) FROM \"" + ToUtf8(name) + "$shapes\" WHERE id BETWEEN " +
+                    std::to_string(ids.front()) + " AND " + std::to_string(ids.back()) +
+                    " AND abs((minx + maxx) / 2 - (" + std::to_string(place.x) +
+                    ")) < 1 AND abs((miny + maxy) / 2 - (" + std::to_string(place.y) + ")) < 1"),
+                all)
+          << "shapes";
+    }
+    if (traits & (kComposite | kNotifying)) {
+      EXPECT_EQ(Sql("SELECT count(*) FROM Parts WHERE WellID IN (SELECT GlobalID" + rows + ")"),
+                "0")
+          << "related parts";
+    }
+  }
+
   /// Checks what the stored row holds, and what is related to it.
   void CheckStored(unsigned traits, TextView name, Way way, bool foreign, int64_t oid) const {
     const std::string& globalIdBefore = globalIdBefore_;
@@ -538,7 +679,8 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
 
     const std::string gid = test("GlobalID");
     EXPECT_EQ(gid.size(), 38u) << "global id " << gid;
-    if (written_ && ValueOf(written_, &IRow::get_OID) == oid) {
+    // A row fetched with some fields does not carry its global id.
+    if (written_ && ValueOf(written_, &IRow::get_OID) == oid && way != Way::kPartialStore) {
       EXPECT_EQ(ToUtf8(TextOf(ValueNamed(IRowPtr(written_), u"GlobalID"))), gid)
           << "the stored row's own global id";
     }
@@ -578,8 +720,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
           << "rule of updates";
       // Each write runs the rules once. An insert cursor's rows count from what the buffer held,
       // which the rules of the last row may have set: its first row from nothing.
-      const bool firstOfBuffer =
-          (way == Way::kInsert || way == Way::kInsertBuffered) && oid == firstInserted_;
+      const bool firstOfBuffer = InsertsFromABuffer(way) && oid == firstInserted_;
       if (way == Way::kCreateRow || !isNew || firstOfBuffer) {
         const int64_t runs = !ruled                           ? 0
                              : isNew || way == Way::kSearched ? 1
@@ -602,7 +743,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     }
     // A searched write gives every selected row what the buffer holds, the source's key too.
     if (traits & kNotified) {
-      EXPECT_EQ(test("coalesce(SourceID, 'NULL')"), way == Way::kInsertFetched ? sourceBefore_
+      EXPECT_EQ(test("coalesce(SourceID, 'NULL')"), CopiesExisting(way) ? sourceBefore_
                                                     : isNew || way == Way::kSearched
                                                         ? "NULL"
                                                         : sourceBefore_)
@@ -650,15 +791,18 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     }
   }
 
+  const SchemaForm form_;
   const ISpatialReferencePtr own_ = MakeSpatialReference(3857);
-  TempWorkspace workspace_{GetParam()};
+  TempWorkspace workspace_;
   ITablePtr parts_;
   ITablePtr sources_;
-  /// The classes of `kClasses`, as their creation gave them.
-  std::vector<ITablePtr> classes_;
+  /// The classes of `kClasses`, as their creation gave them; null until asked for.
+  std::vector<ITablePtr> classes_ = std::vector<ITablePtr>(std::size(kClasses));
   IWorkspaceEdit2Ptr edit_;
   /// The first row that the last insert cursor inserted from its buffer.
   int64_t firstInserted_ = -1;
+  /// How many rows a load inserts into the class written.
+  int32_t loadedRows_ = 0;
   /// The row object that the last write stored; null when it stored none.
   IFeaturePtr written_;
   /// The global id of the row that the last update found, before the update.
@@ -672,42 +816,72 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
   std::string sourceBefore_;
 };
 
-TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
-  constexpr Mode kModes[] = {Mode::kOutside,   Mode::kSession,  Mode::kUndoSession,
-                             Mode::kOperation, Mode::kUpdating, Mode::kBareOperation,
-                             Mode::kCached};
-  constexpr Way kWays[] = {
-      Way::kBlankRow,      Way::kCreateRow, Way::kInsertBuffered, Way::kInsert,
-      Way::kInsertFetched, Way::kStore,     Way::kUpdateCursor,   Way::kRecyclingUpdateCursor,
-      Way::kWriteRow,      Way::kStoreRows, Way::kWriteRows,      Way::kWriteChangedRows,
-      Way::kMoveSet,       Way::kSearched};
-  for (size_t index = 0; index < std::size(kClasses); ++index) {
-    const ClassCase& each = kClasses[index];
-    const ITablePtr& table = classes_[index];
-    const unsigned traits = Traits(each);
-    for (const Mode mode : kModes) {
-      for (const Way way : kWays) {
-        for (const bool foreign : {false, true}) {
-          // A blank row has no shape, and a move is by a vector in the class's own system. A table
-          // has no shapes to move, or to give in one system or another.
-          if ((way == Way::kBlankRow || way == Way::kMoveSet) && foreign) continue;
-          if ((traits & kTable) && (way == Way::kMoveSet || foreign || mode == Mode::kCached)) {
-            continue;
-          }
-          SCOPED_TRACE(ToUtf8(each.name) + ", " + NameOf(way) + ", " + NameOf(mode) +
-                       ((traits & kTable) ? ""
-                        : foreign         ? ", shape in EPSG:4326"
-                                          : ", shape in the class's own"));
-          // A class that relationships hear of is edited in edit sessions only. WriteRows asks
-          // only the edit state's own refusals, and those of a class in no network or topology
-          // let it through.
-          const bool refused =
-              (traits & kRelated) &&
-              (mode == Mode::kOutside || mode == Mode::kUpdating || mode == Mode::kCached) &&
-              way != Way::kWriteRows;
-          for (const int64_t oid : WriteIn(mode, table, way, foreign, refused)) {
-            CheckStored(traits, each.name, way, foreign, oid);
-          }
+/// Writes into the plain class.
+class WriteMatrix : public WriteMatrixBase, public testing::WithParamInterface<SchemaForm> {
+ protected:
+  WriteMatrix() : WriteMatrixBase(GetParam()) {}
+};
+
+/// Every cell of one class of `kClasses`.
+class EveryCell : public WriteMatrixBase,
+                  public testing::WithParamInterface<std::tuple<SchemaForm, size_t>> {
+ protected:
+  EveryCell() : WriteMatrixBase(std::get<0>(GetParam())) {}
+
+  size_t Index() const { return std::get<1>(GetParam()); }
+};
+
+std::string CellName(const testing::TestParamInfo<EveryCell::ParamType>& info) {
+  return testing::PrintToString(std::get<0>(info.param)) + "_" +
+         ToUtf8(kClasses[std::get<1>(info.param)].name);
+}
+
+TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
+  constexpr Mode kModes[] = {Mode::kOutside,       Mode::kSession, Mode::kUndoSession,
+                             Mode::kOperation,     Mode::kRedone,  Mode::kUpdating,
+                             Mode::kBareOperation, Mode::kCached};
+  constexpr Way kWays[] = {Way::kBlankRow,
+                           Way::kCreateRow,
+                           Way::kInsertBuffered,
+                           Way::kInsert,
+                           Way::kLoad,
+                           Way::kInsertFetchedBuffered,
+                           Way::kInsertFetched,
+                           Way::kStore,
+                           Way::kPartialStore,
+                           Way::kUpdateCursor,
+                           Way::kRecyclingUpdateCursor,
+                           Way::kPartialUpdateCursor,
+                           Way::kWriteRow,
+                           Way::kStoreRows,
+                           Way::kWriteRows,
+                           Way::kWriteChangedRows,
+                           Way::kMoveSet,
+                           Way::kRotateSet,
+                           Way::kSearched};
+  const ClassCase& each = kClasses[Index()];
+  const ITablePtr& table = ClassOf(Index());
+  const unsigned traits = Traits(each);
+  for (const Mode mode : kModes) {
+    for (const Way way : kWays) {
+      for (const bool foreign : {false, true}) {
+        // A blank row has no shape, and a move is by a vector in the class's own system. A table
+        // has no shapes to move, or to give in one system or another.
+        const bool turns = way == Way::kMoveSet || way == Way::kRotateSet;
+        if ((way == Way::kBlankRow || turns) && foreign) continue;
+        if ((traits & kTable) && (turns || foreign || mode == Mode::kCached)) {
+          continue;
+        }
+        SCOPED_TRACE(ToUtf8(each.name) + ", " + NameOf(way) + ", " + NameOf(mode) +
+                     ((traits & kTable) ? ""
+                      : foreign         ? ", shape in EPSG:4326"
+                                        : ", shape in the class's own"));
+        loadedRows_ = LoadedRowsOf(traits, each, mode, foreign);
+        const std::vector<int64_t> ids =
+            WriteIn(mode, table, way, foreign, RefusalOf(traits, mode, way));
+        if (way == Way::kLoad && !ids.empty()) CheckLoaded(traits, each.name, foreign, ids);
+        for (const int64_t oid : way == Way::kLoad ? Sampled(ids) : ids) {
+          CheckStored(traits, each.name, way, foreign, oid);
         }
       }
     }
@@ -718,65 +892,62 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
 // once the mode is left with its edits saved. The parts of a composite object go with it, and a
 // related row of a simple relationship loses its key, where the deletion tells the related rows.
 // A class that relationships hear of is changed in edit sessions only: elsewhere its row stays.
-TEST_P(WriteMatrix, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
-  constexpr Mode kModes[] = {Mode::kOutside,   Mode::kSession,  Mode::kUndoSession,
-                             Mode::kOperation, Mode::kUpdating, Mode::kBareOperation,
-                             Mode::kCached};
+TEST_P(EveryCell, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
+  constexpr Mode kModes[] = {Mode::kOutside,       Mode::kSession, Mode::kUndoSession,
+                             Mode::kOperation,     Mode::kRedone,  Mode::kUpdating,
+                             Mode::kBareOperation, Mode::kCached};
   constexpr Deletion kDeletions[] = {Deletion::kRowDelete,    Deletion::kDeleteSet,
                                      Deletion::kRemoveRow,    Deletion::kRemoveRows,
                                      Deletion::kUpdateCursor, Deletion::kRecyclingUpdateCursor,
                                      Deletion::kSearched};
-  for (size_t index = 0; index < std::size(kClasses); ++index) {
-    const ClassCase& each = kClasses[index];
-    const ITablePtr& table = classes_[index];
-    const unsigned traits = Traits(each);
-    const std::string name = ToUtf8(each.name);
-    for (const Mode mode : kModes) {
-      if ((traits & kTable) && mode == Mode::kCached) continue;
-      for (const Deletion deletion : kDeletions) {
-        SCOPED_TRACE(name + ", " + NameOf(deletion) + ", " + NameOf(mode));
-        const int64_t oid = Existing(table);
-        const std::string gid = globalIdBefore_;
-        const std::string partsBefore = Sql("SELECT count(*) FROM Parts");
-        const bool refused =
-            (traits & kRelated) &&
-            (mode == Mode::kOutside || mode == Mode::kUpdating || mode == Mode::kCached);
-        try {
-          InMode(mode, table, [&] { Delete(table, deletion, oid); });
-          EXPECT_FALSE(refused) << "not refused";
-        } catch (const std::exception& failure) {
-          if (!refused) ADD_FAILURE() << failure.what();
-          VARIANT_BOOL editing = VARIANT_FALSE;
-          edit_->IsBeingEdited(&editing);
-          if (editing) edit_->StopEditing(VARIANT_FALSE);
-          if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
-          if (const ISpatialCacheManagerImplPtr cache{table}) cache->EmptyCache();
-        }
-        const std::string where = " WHERE " + std::string(traits & kTable ? "OBJECTID" : "id") +
-                                  " = " + std::to_string(oid);
-        EXPECT_EQ(
-            Sql("SELECT count(*) FROM \"" + name + "\" WHERE OBJECTID = " + std::to_string(oid)),
-            refused ? "1" : "0");
-        if (!(traits & kTable)) {
-          EXPECT_EQ(Sql("SELECT count(*) FROM \"" + name + "$shapes\"" + where),
-                    refused ? "1" : "0")
-              << "shape";
-        }
-        if (refused || !(traits & (kComposite | kNotifying))) continue;
-        const bool told = TellsRelatedRows(deletion);
-        EXPECT_EQ(Sql("SELECT count(*) FROM Parts WHERE WellID = '" + gid + "'"), told ? "0" : "1")
-            << "related parts";
-        EXPECT_EQ(Sql("SELECT count(*) FROM Parts"),
-                  told && (traits & kComposite) ? std::to_string(std::stoll(partsBefore) - 1)
-                                                : partsBefore)
-            << "parts of a composite object";
+  const ClassCase& each = kClasses[Index()];
+  const ITablePtr& table = ClassOf(Index());
+  const unsigned traits = Traits(each);
+  const std::string name = ToUtf8(each.name);
+  for (const Mode mode : kModes) {
+    if ((traits & kTable) && mode == Mode::kCached) continue;
+    for (const Deletion deletion : kDeletions) {
+      SCOPED_TRACE(name + ", " + NameOf(deletion) + ", " + NameOf(mode));
+      const int64_t oid = Existing(table);
+      const std::string gid = globalIdBefore_;
+      const std::string partsBefore = Sql("SELECT count(*) FROM Parts");
+      const bool refused =
+          (traits & kRelated) &&
+          (mode == Mode::kOutside || mode == Mode::kUpdating || mode == Mode::kCached);
+      try {
+        InMode(mode, table, [&] { Delete(table, deletion, oid); });
+        EXPECT_FALSE(refused) << "not refused";
+      } catch (const std::exception& failure) {
+        if (!refused) ADD_FAILURE() << failure.what();
+        VARIANT_BOOL editing = VARIANT_FALSE;
+        edit_->IsBeingEdited(&editing);
+        if (editing) edit_->StopEditing(VARIANT_FALSE);
+        if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
+        if (const ISpatialCacheManagerImplPtr cache{table}) cache->EmptyCache();
       }
+      const std::string where = " WHERE " + std::string(traits & kTable ? "OBJECTID" : "id") +
+                                " = " + std::to_string(oid);
+      EXPECT_EQ(
+          Sql("SELECT count(*) FROM \"" + name + "\" WHERE OBJECTID = " + std::to_string(oid)),
+          refused ? "1" : "0");
+      if (!(traits & kTable)) {
+        EXPECT_EQ(Sql("SELECT count(*) FROM \"" + name + "$shapes\"" + where), refused ? "1" : "0")
+            << "shape";
+      }
+      if (refused || !(traits & (kComposite | kNotifying))) continue;
+      const bool told = TellsRelatedRows(deletion);
+      EXPECT_EQ(Sql("SELECT count(*) FROM Parts WHERE WellID = '" + gid + "'"), told ? "0" : "1")
+          << "related parts";
+      EXPECT_EQ(Sql("SELECT count(*) FROM Parts"), told && (traits & kComposite)
+                                                       ? std::to_string(std::stoll(partsBefore) - 1)
+                                                       : partsBefore)
+          << "parts of a composite object";
     }
   }
 }
 
 TEST_P(WriteMatrix, AClassThatMayNotProjectRefusesAStoredShapeOfAnotherCoordinateSystem) {
-  const ITablePtr& plain = classes_[0];
+  const ITablePtr& plain = ClassOf(0);
   const int64_t oid = Existing(plain);
   FdbClass& table = *ImplementationOf<FdbClass>(plain.Get());
   table.Capabilities().projectsOnStore = false;
@@ -801,7 +972,7 @@ TEST_P(WriteMatrix, AClassThatMayNotProjectRefusesAStoredShapeOfAnotherCoordinat
 // A shape that names no coordinate system is taken to be in the class's own, wherever it waits
 // before storage sees it.
 TEST_P(WriteMatrix, StoresAShapeWithoutACoordinateSystemAsGivenInEveryMode) {
-  const ITablePtr& plain = classes_[0];
+  const ITablePtr& plain = ClassOf(0);
   const int64_t oid = Existing(plain);
   const ITableUpdatePtr updating(plain);
   for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kUpdating}) {
@@ -869,6 +1040,10 @@ TEST_P(WriteMatrix, GrowsTheExtentByAShapeOfAnotherCoordinateSystemWhereItIsStor
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, WriteMatrix, testing::ValuesIn(kBothSchemaForms));
+INSTANTIATE_TEST_SUITE_P(EveryClass, EveryCell,
+                         testing::Combine(testing::ValuesIn(kBothSchemaForms),
+                                          testing::Range(size_t{0}, std::size(kClasses))),
+                         CellName);
 
 }  // namespace
 }  // namespace morvath

@@ -21,6 +21,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
@@ -518,6 +519,76 @@ TEST_F(AttributeRulesOnEdits, EditDictionaryAddsChangesAndDeletesRowsElsewhere) 
   InsertRow(plots_, {{u"Height", Variant(1.0)}});
   EXPECT_EQ(ReadRows(plots_, u"Height"), (ValueRows{{Variant(7.0)}}));
   EXPECT_EQ(ReadRows(log, u"Note"), (ValueRows{{Variant(u"changed")}, {Variant(u"added")}}));
+}
+
+// A rule on deletes runs once for each row deleted, whichever way it is deleted and in whatever
+// mode: here its edit notes the row in a log, once.
+TEST_F(AttributeRulesOnEdits, ARuleOnDeletesRunsOnceForEachWayOfDeletingInEveryMode) {
+  const ITablePtr log = workspace_.CreateTable(u"Log", LogFields(), kObjectClass);
+  const IGPAttributeRulePtr journal =
+      MakeRule({u"Journal", qeltARTCalculation,
+                u"return {'result': 'x', 'edit': [{'className': 'Log', 'adds': [{'attributes': "
+                u"{'Note': 'gone ' + $feature.OBJECTID}}]}]}",
+                u"Label", true});
+  journal->put_TriggeringEvent(qeltARTEInsert, VARIANT_FALSE);
+  journal->put_TriggeringEvent(qeltARTEUpdate, VARIANT_FALSE);
+  journal->put_TriggeringEvent(qeltARTEDelete, VARIANT_TRUE);
+  int32_t id = -1;
+  ASSERT_OK(Rules(plots_)->AddAttributeRule(journal, &id));
+
+  const auto fetched = [&](int64_t oid) {
+    IRowPtr row;
+    EXPECT_OK(plots_->GetRow(oid, &row));
+    return row;
+  };
+  const auto throughCursor = [&](int64_t oid, VARIANT_BOOL recycling) {
+    ICursorPtr cursor;
+    ASSERT_OK(plots_->Update(MakeQueryFilter(Format(u"OBJECTID = %lld", oid)), recycling, &cursor));
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(cursor->DeleteRow());
+  };
+  const std::pair<const char*, std::function<void(int64_t)>> ways[] = {
+      {"Delete", [&](int64_t oid) { ASSERT_OK(fetched(oid)->Delete()); }},
+      {"DeleteSet",
+       [&](int64_t oid) {
+         ASSERT_OK(IRowSetDeletePtr(fetched(oid))->DeleteSet(MakeSet(std::vector{fetched(oid)})));
+       }},
+      {"RemoveRow",
+       [&](int64_t oid) { ASSERT_OK(ITableWritePtr(plots_)->RemoveRow(fetched(oid))); }},
+      {"RemoveRows",
+       [&](int64_t oid) {
+         ASSERT_OK(ITableWritePtr(plots_)->RemoveRows(MakeSet(std::vector{fetched(oid)})));
+       }},
+      {"DeleteSearchedRows",
+       [&](int64_t oid) {
+         ASSERT_OK(plots_->DeleteSearchedRows(MakeQueryFilter(Format(u"OBJECTID = %lld", oid))));
+       }},
+      {"update cursor", [&](int64_t oid) { throughCursor(oid, VARIANT_FALSE); }},
+      {"recycling update cursor", [&](int64_t oid) { throughCursor(oid, VARIANT_TRUE); }},
+  };
+  const IWorkspaceEdit2Ptr edit(workspace_.Get());
+  const ITableUpdatePtr updating(plots_);
+  const char* modes[] = {"outside a session", "in a session", "in an edit operation",
+                         "in update mode"};
+  for (size_t mode = 0; mode < std::size(modes); ++mode) {
+    for (const auto& [way, remove] : ways) {
+      SCOPED_TRACE(std::string(way) + " " + modes[mode]);
+      const int64_t oid = InsertRow(plots_, {{u"Height", Variant(1.0)}});
+      const bool session = mode == 1 || mode == 2;
+      if (session) Must(edit->StartEditing(VARIANT_TRUE));
+      if (mode == 2) Must(edit->StartEditOperation());
+      if (mode == 3) Must(updating->StartUpdating());
+      remove(oid);
+      if (mode == 2) Must(edit->StopEditOperation());
+      if (session) Must(edit->StopEditing(VARIANT_TRUE));
+      if (mode == 3) Must(updating->StopUpdating());
+      EXPECT_EQ(CountRows(plots_, Format(u"OBJECTID = %lld", oid)), 0);
+      EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Log WHERE Note = 'gone " +
+                                    std::to_string(oid) + "'"),
+                "1");
+    }
+  }
 }
 
 TEST_F(AttributeRulesOnEdits, EditDictionaryDeletesRowsNamedByEitherId) {

@@ -319,6 +319,22 @@ class FdbClass : public FdbClassInterfaces {
     return Restore{rowByIdFilter_, std::exchange(rowByIdFilter_, filter)};
   }
 
+  /// The rows that the basic removal hands to storage, by ascending id. The delete event of
+  /// storage's cursor takes the row of its id from them while they are named: the markers of that
+  /// object, not of another fetched for its id, tell which rules already ran for the deletion.
+  using RowsById = std::vector<std::pair<int64_t, IRow*>>;
+  /// Null when the rows named hold none of the id.
+  IRow* RowBeingRemoved(int64_t oid) const;
+  /// Names `rows` until the returned value is gone, which names those before.
+  [[nodiscard]] auto RemovingRows(const RowsById* rows) {
+    struct Restore {
+      const RowsById*& slot;
+      const RowsById* before;
+      ~Restore() { slot = before; }
+    };
+    return Restore{rowsBeingRemoved_, std::exchange(rowsBeingRemoved_, rows)};
+  }
+
   // ---- Edit sessions: editing/edit_state.cpp
 
   /// The class's own steps at the start of a session, after its edit-session object started.
@@ -1085,6 +1101,7 @@ class FdbClass : public FdbClassInterfaces {
   IQueryDefPtr queryDef_;
   ClassLockState lockState_ = ClassLockState::kNotRequested;
   RowByIdFilter rowByIdFilter_;
+  const RowsById* rowsBeingRemoved_ = nullptr;
 
   std::unique_ptr<FieldCache> fields_;
   std::unique_ptr<ClassCapabilities> capabilities_;

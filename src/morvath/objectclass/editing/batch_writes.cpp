@@ -1,6 +1,7 @@
 // How rows reach storage unless it has a better way: through its update and insert cursors.
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/format.h"
@@ -203,6 +205,19 @@ HRESULT OpenOnBatch(FdbClass& table, const std::vector<BatchEntry>& batch, ICurs
                  : table.UpdateBasic(filter, VARIANT_TRUE, cursor);
 }
 
+/// The rows, by id, that a removal names to the delete events of storage's cursor: only a class
+/// that may run rules on deletes asks for them.
+FdbClass::RowsById RowsToRemove(FdbClass& table, std::span<IRow* const> rows) {
+  FdbClass::RowsById byId;
+  if (!table.AttributeRules().enabled) return byId;
+  byId.reserve(rows.size());
+  for (IRow* row : rows) {
+    if (row) byId.emplace_back(IdOf(row), row);
+  }
+  std::ranges::stable_sort(byId, {}, &std::pair<int64_t, IRow*>::first);
+  return byId;
+}
+
 HRESULT UpdateMembers(FdbClass& table, ISet* set, bool remove) {
   if (!set) return E_POINTER;
   std::vector<IRow*> rows;
@@ -211,6 +226,8 @@ HRESULT UpdateMembers(FdbClass& table, ISet* set, bool remove) {
     rows.push_back(row);
     return S_OK;
   }));
+  const FdbClass::RowsById removed = remove ? RowsToRemove(table, rows) : FdbClass::RowsById();
+  const auto named = table.RemovingRows(remove ? &removed : nullptr);
   RETURN_IF_FAILED(table.UpdateArray(rows.data(), rows.size(), remove));
   return S_OK;
 }
@@ -271,10 +288,19 @@ HRESULT FdbClass::RemoveRowBasic(IRow* row) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(RequireObjectIds(*this));
 
+  const RowsById removed = RowsToRemove(*this, std::span(&row, 1));
+  const auto named = RemovingRows(&removed);
   ICursorPtr cursor;
   IRowPtr stored;
   RETURN_IF_FAILED(OpenOnRow(*this, row, fields_->OidQueryName(), &cursor, &stored));
   return stored ? cursor->DeleteRow() : kErrorRowNotFound;
+}
+
+IRow* FdbClass::RowBeingRemoved(int64_t oid) const {
+  if (!rowsBeingRemoved_) return nullptr;
+  const auto found =
+      std::ranges::lower_bound(*rowsBeingRemoved_, oid, {}, &std::pair<int64_t, IRow*>::first);
+  return found != rowsBeingRemoved_->end() && found->first == oid ? found->second : nullptr;
 }
 
 HRESULT FdbClass::WriteRowsBasic(ISet* rows) { return UpdateMembers(*this, rows, false); }

@@ -168,8 +168,10 @@ HRESULT FdbClass::FireOnPreCursorDelete(IEnvelope*, int64_t oid) {
   RETURN_IF_FAILED(HasEnabledRules(*this, qeltARTCalculation, VARIANT_FALSE, calculation));
   RETURN_IF_FAILED(HasEnabledRules(*this, qeltARTConstraint, VARIANT_FALSE, constraint));
   if (calculation || constraint) {
-    IRowPtr row;
-    if (FAILED(GetRow(oid, &row)) || !row) return S_OK;
+    // The object that the class's own removal deletes carries the marks of the rules that its
+    // delete event already ran; another fetched for the id would run them again.
+    IRowPtr row = RowBeingRemoved(oid);
+    if (!row && (FAILED(GetRow(oid, &row)) || !row)) return S_OK;
     RETURN_IF_FAILED(EvaluateAttributeRulesEx(row, qeltARTEDelete, VARIANT_FALSE));
   }
 

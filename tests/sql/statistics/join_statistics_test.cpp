@@ -105,8 +105,11 @@ class ParcelZones : public Implements<StubClass, IRelQueryTable, IRelQueryTableI
   const bool inner_;
 };
 
-/// The names of the parcels' id, zone and value fields and of the zones' code and tax fields.
+/// The names of the two tables, of the parcels' id, zone and value fields and of the zones' code
+/// and tax fields.
 struct JoinNames {
+  const char16_t* parcels;
+  const char16_t* zones;
   const char16_t* parcelId;
   const char16_t* zone;
   const char16_t* value;
@@ -114,7 +117,8 @@ struct JoinNames {
   const char16_t* tax;
 };
 
-constexpr JoinNames kPlainNames = {u"OBJECTID", u"Zone", u"Val", u"Code", u"Tax"};
+constexpr JoinNames kPlainNames = {u"Parcels", u"Zones", u"OBJECTID", u"Zone",
+                                   u"Val",     u"Code",  u"Tax"};
 
 class JoinStatistics : public testing::Test {
  protected:
@@ -122,7 +126,7 @@ class JoinStatistics : public testing::Test {
 
   void SetUp() override {
     parcels_ = workspace_.CreatePointClass(
-        u"Parcels",
+        names_.parcels,
         {MakeOIDField(names_.parcelId), MakeField(names_.zone, qeltFieldTypeString),
          MakeField(names_.value, qeltFieldTypeDouble)},
         reference_);
@@ -135,7 +139,7 @@ class JoinStatistics : public testing::Test {
       ASSERT_OK(feature->Store());
     }
     zones_ = workspace_.CreateTable(
-        u"Zones",
+        names_.zones,
         {MakeOIDField(u"OBJECTID"), MakeField(names_.code, qeltFieldTypeString),
          MakeField(names_.tax, qeltFieldTypeDouble)},
         kObjectClass);
@@ -434,12 +438,12 @@ TEST(QueryClasses, DescribeTheColumnsOfATable) {
   EXPECT_FALSE(names);
 }
 
-// SQL reads each of these names as a word of its own: the join's keys, a field of each table
-// and the parcels' object-id field.
+// SQL reads each of these names as a word of its own: the tables, the join's keys, a field of each
+// table and the parcels' object-id field.
 class JoinStatisticsOverReservedNames : public JoinStatistics {
  protected:
   JoinStatisticsOverReservedNames()
-      : JoinStatistics({u"Order", u"Group", u"Select", u"Where", u"From"}) {}
+      : JoinStatistics({u"Group", u"Order", u"Order", u"Group", u"Select", u"Where", u"From"}) {}
 };
 
 // The figures are the ones plain SQL computes.
@@ -449,8 +453,8 @@ TEST_F(JoinStatisticsOverReservedNames, ComputeWhatPlainSqlComputesOverTheJoin) 
   const ITablePtr joins[] = {
       join_,
       ITablePtr(MakeObject<ParcelZones>(
-          workspace_.Get(), ITablePtr(MakeObject<BranchTable>(workspace_.Get(), u"Parcels")),
-          ITablePtr(MakeObject<BranchTable>(workspace_.Get(), u"Zones")), keys_)),
+          workspace_.Get(), ITablePtr(MakeObject<BranchTable>(workspace_.Get(), u"Group")),
+          ITablePtr(MakeObject<BranchTable>(workspace_.Get(), u"Order")), keys_)),
   };
   const struct {
     const char16_t* groupBy;
@@ -458,20 +462,20 @@ TEST_F(JoinStatisticsOverReservedNames, ComputeWhatPlainSqlComputesOverTheJoin) 
     const char* plain;
   } cases[] = {
       {u"", u"", ""},
-      {u"Parcels.\"Group\"", u"", " GROUP BY p.\"Group\" ORDER BY p.\"Group\""},
-      {u"", u"Zones.\"From\" > 10 OR Parcels.\"Select\" < 2",
+      {u"\"Group\".\"Group\"", u"", " GROUP BY p.\"Group\" ORDER BY p.\"Group\""},
+      {u"", u"\"Order\".\"From\" > 10 OR \"Group\".\"Select\" < 2",
        " WHERE z.\"From\" > 10 OR p.\"Select\" < 2"},
   };
   for (const auto& test : cases) {
     StatisticsRequest request;
-    request.parts = {{u"Zones.\"From\"", kStatisticSum, u"taxes"},
-                     {u"Parcels.\"Select\"", kStatisticCount, u"parcels"}};
+    request.parts = {{u"\"Order\".\"From\"", kStatisticSum, u"taxes"},
+                     {u"\"Group\".\"Select\"", kStatisticCount, u"parcels"}};
     request.groupByFields = test.groupBy;
     request.orderBy = test.groupBy;
     const auto expected = CellsOf(
         workspace_.PlainSql(std::string("SELECT ") + (*test.groupBy ? "p.\"Group\", " : "") +
                             "CAST(SUM(z.\"From\") AS INTEGER), COUNT(p.\"Select\") FROM "
-                            "Parcels p LEFT JOIN Zones z ON p.\"Group\" = "
+                            "\"Group\" p LEFT JOIN \"Order\" z ON p.\"Group\" = "
                             "z.\"Where\"" +
                             test.plain));
     for (const ITablePtr& join : joins) {
@@ -489,7 +493,7 @@ TEST_F(JoinStatisticsOverReservedNames, ComputeWhatPlainSqlComputesOverTheJoin) 
   BString where;
   ASSERT_OK(BuildObjectIdWhereClause(MakeSpatialFilter(MakeBox({0, 0, 4, 4}, reference_)), parcels_,
                                      where));
-  EXPECT_EQ(workspace_.PlainSql("SELECT \"Order\" FROM Parcels WHERE " + ToUtf8(where.View())),
+  EXPECT_EQ(workspace_.PlainSql("SELECT \"Order\" FROM \"Group\" WHERE " + ToUtf8(where.View())),
             "1\n5");
 }
 

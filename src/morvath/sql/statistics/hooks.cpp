@@ -140,7 +140,7 @@ HRESULT StatisticsSession::BuildStatisticsHook(ITable* table, StatisticsSupportL
   const String selectList = CastsObjectIds(self)
                                 ? BuildHookSelectList(self, true, nullptr, nullptr, nullptr, true)
                                 : String(u"*");
-  const String statement = Format(u"SELECT %s FROM %s", selectList, name.View());
+  const String statement = Format(u"SELECT %s FROM %s", selectList, SqlNameOf(source));
   const IQueryClassWorkspacePtr queryClasses(WorkspaceOf(self));
   if (!queryClasses) return E_NOTIMPL;
   IUnknownPtr described;
@@ -261,7 +261,7 @@ String StatisticsSession::BuildHookQueryForJoin(IRelQueryTable* join, NameMap& n
   ITablePtr source, destination;
   join->get_SourceTable(&source);
   join->get_DestinationTable(&destination);
-  const String sourceName = ViewNameOr(source, NameOf(source));
+  const String sourceName = SqlNameOf(source);
   const String list =
       BuildHookSelectList(source, CastsObjectIds(source), u"b", &nameMap, created, true) + u"," +
       BuildHookSelectList(destination, CastsObjectIds(destination), u"c", &nameMap, created, false);

@@ -49,7 +49,10 @@ String TableReferenceOf(IFeatureClass* featureClass) {
   if (!syntax) return name;
   BString database, owner, table, qualified;
   if (FAILED(syntax->ParseTableName(name, &database, &owner, &table))) return name;
-  if (FAILED(syntax->QualifyTableName(u"", owner.View(), table.View(), &qualified))) return name;
+  const auto spelt = [&](const BString& part) {
+    return part.empty() ? String() : FdaCoreUtil::QueryFieldNameOf(featureClass, part.View());
+  };
+  if (FAILED(syntax->QualifyTableName(u"", spelt(owner), spelt(table), &qualified))) return name;
   return String(qualified.View());
 }
 
@@ -109,6 +112,13 @@ String ViewNameOr(IUnknown* table, const String& name) {
   return view.empty() ? name : String(view.View());
 }
 
+String SqlTableNameOf(IUnknown* table) {
+  const String spelt = FdaCoreUtil::QueryTableNameOf(table);
+  return spelt.empty() ? NameOf(table) : spelt;
+}
+
+String SqlNameOf(IUnknown* table) { return ViewNameOr(table, SqlTableNameOf(table)); }
+
 void GetVersionNames(ITable* table, BString& tableVersion, BString& workspaceVersion) {
   tableVersion = BString();
   workspaceVersion = BString();
@@ -143,8 +153,8 @@ String BuildJoinCondition(IRelQueryTable* join, bool aliases) {
   join->get_SourceTable(&source);
   join->get_DestinationTable(&destination);
   if (!source || !destination) return {};
-  const String sourceName = aliases ? String(u"b") : NameOf(source);
-  const String destinationName = aliases ? String(u"c") : NameOf(destination);
+  const String sourceName = aliases ? String(u"b") : SqlTableNameOf(source);
+  const String destinationName = aliases ? String(u"c") : SqlTableNameOf(destination);
 
   IRelationshipClassPtr relationship;
   join->get_RelationshipClass(&relationship);
@@ -179,7 +189,7 @@ String BuildJoinClause(IRelQueryTable* join) {
   if (const IRelQueryTableInfoPtr info(join); info) info->get_IsInnerJoin(&inner);
   ITablePtr destination;
   join->get_DestinationTable(&destination);
-  const String destinationName = ViewNameOr(destination, NameOf(destination));
+  const String destinationName = SqlNameOf(destination);
   return Format(u"%s JOIN %s %s ON %s", inner ? TextView(u"INNER") : TextView(u"LEFT OUTER"),
                 destinationName, u"c", BuildJoinCondition(join, true));
 }

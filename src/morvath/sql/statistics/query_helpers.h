@@ -32,6 +32,14 @@ bool UsesVersionedView(IUnknown* table);
 /// The name under which SQL reads the table: its view's name when it uses one, else `name`.
 String ViewNameOr(IUnknown* table, const String& name);
 
+/// The table's own name as the SQL of its workspace spells it, a reserved word delimited; as it
+/// stands where the workspace gives none back.
+String SqlTableNameOf(IUnknown* table);
+
+/// The name under which SQL reads the table: its view's name when it uses one, else its own name
+/// as `SqlTableNameOf` spells it.
+String SqlNameOf(IUnknown* table);
+
 /// The version that the table is seen in, and the one that its workspace is connected to; each
 /// empty when it can't be told.
 void GetVersionNames(ITable* table, BString& tableVersion, BString& workspaceVersion);

@@ -219,10 +219,9 @@ HRESULT StatisticsSession::QueryAnalyticStatistics(ITable* table, const Analytic
   if (level == StatisticsSupportQueryDef) {
     // A count of distinct values, or of a field's values, is no count of the features.
     const bool countsRows = pieces.countOnly && countRows_ && !request.distinctValues;
-    RETURN_IF_FAILED(RunQueryDef(workspace, source, table, name, countsRows, pieces.exceedsLimit,
-                                 pieces.outputName, subFields, whereText,
-                                 analyticQuery ? pieces.analyticOrderBy : postfix, copy, result,
-                                 answer));
+    RETURN_IF_FAILED(RunQueryDef(
+        workspace, source, table, countsRows, pieces.exceedsLimit, pieces.outputName, subFields,
+        whereText, analyticQuery ? pieces.analyticOrderBy : postfix, copy, result, answer));
   } else if (level == StatisticsSupportQueryClass) {
     StatisticsHook hook;
     RETURN_IF_FAILED(GetStatisticsHook(table, level, hook));
@@ -259,30 +258,29 @@ HRESULT StatisticsSession::QueryAnalyticStatistics(ITable* table, const Analytic
 }
 
 HRESULT StatisticsSession::RunQueryDef(IWorkspace* workspace, ITable* source, ITable* table,
-                                       const BString& name, bool countsRows, bool exceedsLimit,
-                                       const String& outputName, const String& subFields,
-                                       BString whereText, const String& postfix,
-                                       IQueryFilter* filter, IRecordSetInit* recordSet,
-                                       IRecordSetInitPtr& answer) {
+                                       bool countsRows, bool exceedsLimit, const String& outputName,
+                                       const String& subFields, BString whereText,
+                                       const String& postfix, IQueryFilter* filter,
+                                       IRecordSetInit* recordSet, IRecordSetInitPtr& answer) {
   const IFeatureWorkspacePtr features(workspace);
   IQueryDefPtr query;
   if (features) features->CreateQueryDef(&query);
   if (!query) return E_UNEXPECTED;
 
-  String tables(name.View());
+  // The tables as the SQL of their workspace spells their names, a reserved word delimited.
+  String tables = SqlTableNameOf(source);
   const IRelQueryTablePtr join(table);
   if (join) {
     ITablePtr destination;
     RETURN_IF_FAILED(join->get_DestinationTable(&destination));
-    BString destinationName;
-    if (const IDatasetPtr dataset(destination); dataset) dataset->get_Name(&destinationName);
+    const String destinationName = SqlTableNameOf(destination);
     const String condition = BuildJoinCondition(join, false);
     VARIANT_BOOL inner = VARIANT_FALSE;
     if (const IRelQueryTableInfoPtr info(join); info) info->get_IsInnerJoin(&inner);
     if (!inner) {
-      tables = Format(u"%s LEFT JOIN %s ON %s", name.View(), destinationName.View(), condition);
+      tables = Format(u"%s LEFT JOIN %s ON %s", tables, destinationName, condition);
     } else {
-      tables = Format(u"%s, %s", name.View(), destinationName.View());
+      tables = Format(u"%s, %s", tables, destinationName);
       whereText = whereText.empty()
                       ? BString(condition)
                       : BString(Format(u"(%s) AND (%s)", whereText.View(), condition));

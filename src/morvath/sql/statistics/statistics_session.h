@@ -137,10 +137,10 @@ class StatisticsSession {
 
   /// Runs the query as a query definition of the workspace. `countsRows`: a single count of the
   /// features, which the feature class answers itself when only a spatial filter restricts them.
-  HRESULT RunQueryDef(IWorkspace* workspace, ITable* source, ITable* table, const BString& name,
-                      bool countsRows, bool exceedsLimit, const String& outputName,
-                      const String& subFields, BString whereText, const String& postfix,
-                      IQueryFilter* filter, IRecordSetInit* recordSet, IRecordSetInitPtr& answer);
+  HRESULT RunQueryDef(IWorkspace* workspace, ITable* source, ITable* table, bool countsRows,
+                      bool exceedsLimit, const String& outputName, const String& subFields,
+                      BString whereText, const String& postfix, IQueryFilter* filter,
+                      IRecordSetInit* recordSet, IRecordSetInitPtr& answer);
 
   std::map<TableKey, StatisticsHook> hooks_;
   ISQLCheckPtr checker_;

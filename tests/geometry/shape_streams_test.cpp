@@ -8,9 +8,12 @@
 
 #include "geometry/sample_shapes.h"
 #include "morvath/core/geometry/frondel_converter.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/formats/shapes/shape91_decoder.h"
 #include "morvath/formats/shapes/shape_packer.h"
 #include "morvath/formats/shapes/varint.h"
+#include "morvath/model/geometry/geometry_collections.h"
+#include "morvath/model/geometry/kernel_access.h"
 #include "morvath/platform/framework/bytes/byte_writer.h"
 #include "morvath/platform/frondel/multi_patch.h"
 #include "morvath/platform/frondel/multi_path.h"
@@ -138,6 +141,23 @@ void ExpectSameBits(const Frondel::Point& a, const Frondel::Point& b) {
   EXPECT_EQ(bitsOf(a), bitsOf(b));
 }
 
+/// A point object refilled from `stream` holds what `ExpandPoint` answered (`answered`, into
+/// `expanded`), in the spatial reference given; a stream that it does not answer S_OK for leaves
+/// the object as it was, its spatial reference too.
+void ExpectRefilledAsExpanded(const ShapeCompressor& compressor, const Bytes& stream,
+                              HRESULT answered, const Frondel::Point& expanded) {
+  static const ISpatialReferencePtr held = MakeSpatialReference(4326);
+  static const ISpatialReferencePtr given = MakeSpatialReference(32633);
+  const IGeometryPtr point = MakePoint(8, 8, held);
+  const IKernelGeometryPtr kernel(point);
+  ASSERT_TRUE(kernel);
+  EXPECT_EQ(compressor.RefillPoint(stream, *kernel, given), answered == S_OK ? S_OK : S_FALSE);
+  EXPECT_EQ(ObjectOf(point, &IGeometry::get_SpatialReference).Get(),
+            (answered == S_OK ? given : held).Get());
+  const auto& refilled = static_cast<const Frondel::Point&>(kernel->Kernel());
+  ExpectSameBits(refilled, answered == S_OK ? expanded : Frondel::Point(8, 8));
+}
+
 TEST(ShapeCompressor, ExpandsAPointStraightAsItsExpandedShapeImports) {
   using Type = Frondel::Shape_type;
   const CoordRef grids[] = {{.xyUnits = 10, .falseZ = -5, .zUnits = 2, .mUnits = 100},
@@ -187,6 +207,7 @@ TEST(ShapeCompressor, ExpandsAPointStraightAsItsExpandedShapeImports) {
       Frondel::Point straight = before;
       const HRESULT general = ImportExpanded(compressor, stream, imported);
       EXPECT_EQ(compressor.ExpandPoint(stream, straight), expected);
+      ExpectRefilledAsExpanded(compressor, stream, expected, straight);
       if (expected == S_OK) {
         EXPECT_OK(general);
         ExpectSameBits(straight, imported);
@@ -203,6 +224,17 @@ TEST(ShapeCompressor, ExpandsAPointStraightAsItsExpandedShapeImports) {
   EXPECT_EQ(ShapeCompressor(qeltGeometryEnvelope, {}).ExpandPoint(Bytes{1, 1, 1}, point),
             kErrorGeometryTypeNotSupported);
   ExpectSameBits(point, before);
+  ExpectRefilledAsExpanded(ShapeCompressor(qeltGeometryPolyline, {}), Bytes{3, 0}, S_FALSE, point);
+  ExpectRefilledAsExpanded(ShapeCompressor(qeltGeometryEnvelope, {}), Bytes{1, 1, 1},
+                           kErrorGeometryTypeNotSupported, point);
+
+  // A geometry that is no point takes nothing, though the stream is a point's.
+  const IGeometryPtr line = MakeLine({{0, 0}, {1, 1}});
+  const IKernelGeometryPtr kernel(line);
+  EXPECT_EQ(
+      ShapeCompressor(qeltGeometryPoint, grids[0]).RefillPoint(Bytes{1, 2, 4}, *kernel, nullptr),
+      S_FALSE);
+  EXPECT_EQ(ValueOf(IPointCollectionPtr(line), &IPointCollection::get_PointCount), 2);
 }
 
 // Point streams made of varints of every length, cut anywhere or with a byte changed, decode
@@ -245,6 +277,7 @@ TEST(ShapeCompressor, ExpandsRandomCutAndDamagedPointStreamsAsTheGeneralWay) {
     Frondel::Point straight = before;
     const HRESULT general = ImportExpanded(compressor, stream, imported);
     const HRESULT answered = compressor.ExpandPoint(stream, straight);
+    ExpectRefilledAsExpanded(compressor, stream, answered, straight);
     if (answered == S_FALSE) {
       ExpectSameBits(straight, before);
       continue;
@@ -285,6 +318,7 @@ TEST(ShapeCompressor, ExpandsPlainPointStreamsOfEveryLengthAsTheGeneralWay) {
             Frondel::Point straight = before;
             const HRESULT general = ImportExpanded(compressor, stream, imported);
             const HRESULT answered = compressor.ExpandPoint(stream, straight);
+            ExpectRefilledAsExpanded(compressor, stream, answered, straight);
             ASSERT_EQ(answered, general);
             ExpectSameBits(straight, answered == S_OK ? imported : before);
             decoded += answered == S_OK;

@@ -12,6 +12,9 @@
 
 namespace morvath {
 
+struct IKernelGeometry;
+struct ISpatialReference;
+
 /// Turns a shape buffer into a compact stream and back. Coordinates become whole numbers on the
 /// grids of a spatial reference, and are written as varints, each vertex as its difference from the
 /// one before. `docs/geometry.md` lays out both forms.
@@ -46,6 +49,12 @@ class ShapeCompressor {
   /// S_FALSE, with `point` as it was, for a stream whose type is null or no point's: importing
   /// such a shape depends on the geometry that takes it. A damaged stream leaves it as it was too.
   HRESULT ExpandPoint(std::span<const uint8_t> stream, Frondel::Point& point) const;
+  /// Expands the stream of a point into the kernel that `point` hands out for a refill with
+  /// `reference`, which then holds what `ExpandPoint` would give. S_FALSE, with `point` not asked
+  /// for its kernel, for a stream that `ExpandPoint` answers S_FALSE for or refuses; S_FALSE too
+  /// for a geometry that is no point.
+  HRESULT RefillPoint(std::span<const uint8_t> stream, IKernelGeometry& point,
+                      ISpatialReference* reference) const;
 
   /// The extent that the expanded shape would state; empty on failure.
   HRESULT GetFeatureExtent(const uint8_t* stream, int32_t length, WKSEnvelope& extent) const;

@@ -9,6 +9,7 @@
 #include "morvath/formats/shapes/shape_compressor.h"
 #include "morvath/formats/shapes/stream_coding.h"
 #include "morvath/formats/shapes/varint.h"
+#include "morvath/model/geometry/kernel_access.h"
 #include "morvath/platform/framework/bytes/span_writer.h"
 #include "morvath/platform/frondel/shapes/shape_type.h"
 
@@ -68,10 +69,11 @@ static_assert(Frondel::Shape_type{kGeneralPoint}.description() == Frondel::Verte
 
 /// The stream of a point as nearly every one is stored: a one-byte type of a point without
 /// heights, measures or ids, and two coordinates of up to eight bytes each, maybe with more bytes
-/// after them. It is read from two words, with the outcome of `ExpandPointAfterType`. Answers
-/// false, and leaves `point` as it was, for any other stream, which that takes with its failures.
-[[gnu::always_inline]] inline bool ExpandPlainPoint(std::span<const uint8_t> stream,
-                                                    const CoordRef& grids, Frondel::Point& point) {
+/// after them. It is read from two words, with the outcome of `ExpandPointAfterType` for the
+/// point's coordinates, which is a point with this vertex alone and no awareness. Answers false,
+/// and leaves `xy` as it was, for any other stream, which that takes with its failures.
+[[gnu::always_inline]] inline bool ReadPlainPoint(std::span<const uint8_t> stream,
+                                                  const CoordRef& grids, Frondel::Point_2D& xy) {
   const uint8_t* const bytes = stream.data();
   const size_t size = stream.size();
   // The type, and the eight bytes that the first coordinate is read from.
@@ -95,10 +97,15 @@ static_assert(Frondel::Shape_type{kGeneralPoint}.description() == Frondel::Verte
   if (yLength == 0 || yLength > left) return false;
   const uint64_t xCell = VarintValueInWord(xWord, xLength);
   const uint64_t yCell = VarintValueInWord(yWord, yLength);
-  point.vertex() = {.xy = {DecodeCell(xCell, {grids.falseX, grids.xyUnits}),
-                           DecodeCell(yCell, {grids.falseY, grids.xyUnits})}};
-  point.set_description({});
+  xy = {DecodeCell(xCell, {grids.falseX, grids.xyUnits}),
+        DecodeCell(yCell, {grids.falseY, grids.xyUnits})};
   return true;
+}
+
+/// Makes `point` what `ReadPlainPoint` read.
+[[gnu::always_inline]] inline void PutPlainPoint(Frondel::Point_2D xy, Frondel::Point& point) {
+  point.vertex() = {.xy = xy};
+  point.set_description({});
 }
 
 /// Reads the head of a stream when it is made; one of its operations then reads on.
@@ -412,8 +419,31 @@ HRESULT ShapeCompressor::Expand(std::span<const uint8_t> stream,
 // A point's stream has no head but its type, so it is read without the decoder, a word at a time.
 [[gnu::hot, gnu::aligned(64)]] HRESULT ShapeCompressor::ExpandPoint(std::span<const uint8_t> stream,
                                                                     Frondel::Point& point) const {
-  if (type_ == qeltGeometryPoint && ExpandPlainPoint(stream, coordRef_, point)) return S_OK;
-  return ExpandAnyPoint(stream, point);
+  Frondel::Point_2D xy;
+  if (type_ != qeltGeometryPoint || !ReadPlainPoint(stream, coordRef_, xy)) {
+    return ExpandAnyPoint(stream, point);
+  }
+  PutPlainPoint(xy, point);
+  return S_OK;
+}
+
+// The kernel is asked for once the stream has been read whole, and a plain point is written into it
+// at once: only another stream is expanded beside it first.
+[[gnu::hot, gnu::aligned(64)]] HRESULT ShapeCompressor::RefillPoint(
+    std::span<const uint8_t> stream, IKernelGeometry& point, ISpatialReference* reference) const {
+  Frondel::Point_2D xy;
+  if (type_ == qeltGeometryPoint && ReadPlainPoint(stream, coordRef_, xy)) {
+    Frondel::Point* const kernel = point.PointToRefill(reference);
+    if (!kernel) return S_FALSE;
+    PutPlainPoint(xy, *kernel);
+    return S_OK;
+  }
+  Frondel::Point decoded;
+  if (ExpandAnyPoint(stream, decoded) != S_OK) return S_FALSE;
+  Frondel::Point* const kernel = point.PointToRefill(reference);
+  if (!kernel) return S_FALSE;
+  *kernel = decoded;
+  return S_OK;
 }
 
 HRESULT ShapeCompressor::ExpandAnyPoint(std::span<const uint8_t> stream,

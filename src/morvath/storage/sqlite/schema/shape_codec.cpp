@@ -130,17 +130,9 @@ class CompressedShapeCodec final : public ShapeCodec {
 
   bool RefillsPoints() const override { return type_ == qeltGeometryPoint; }
 
-  // The stream is expanded beside the point and copied in whole: the reads of the coordinates that
-  // follow then take them straight from the stores, which an expansion in place made them wait on.
   [[gnu::hot, gnu::aligned(64)]] HRESULT RefillPoint(std::span<const uint8_t> stored,
                                                      IKernelGeometry& point) override {
-    Frondel::Point decoded;
-    if (type_ != qeltGeometryPoint) return S_FALSE;
-    if (compressor_.ExpandPoint(stored, decoded) != S_OK) return S_FALSE;
-    Frondel::Point* const kernel = point.PointToRefill(spatialReference_);
-    if (!kernel) return S_FALSE;
-    *kernel = decoded;
-    return S_OK;
+    return compressor_.RefillPoint(stored, point, spatialReference_);
   }
 
  private:

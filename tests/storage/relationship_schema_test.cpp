@@ -34,6 +34,7 @@
 #include "morvath/model/geometry/segment.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/naming/class_names.h"
+#include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/relationships/relationship_class.h"
@@ -362,9 +363,11 @@ TEST_P(RelationshipSchema, TheEndsThatSendMessagesNeedTheirRowsOnceReopened) {
   }
 }
 
-// The open ends of a relationship class that is deleted, by itself or by name, are written as they
-// would be once reopened: without their rows' own store and outside an edit session. A deletion
-// that a transaction of the caller's takes back gives them back its demands.
+// The open ends of a relationship class that is deleted, by itself, by its name or through a name
+// object (which opens it through another object of the workspace), are written as they would be
+// once reopened: without their rows' own store and outside an edit session, and an origin's rows go
+// without their parts. A deletion that a transaction of the caller's takes back gives them back its
+// demands.
 TEST_P(RelationshipSchema, TheOpenEndsOfADeletedClassNeedNoLongerWhatItDemanded) {
   const struct {
     bool composite;
@@ -380,9 +383,9 @@ TEST_P(RelationshipSchema, TheOpenEndsOfADeletedClassNeedNoLongerWhatItDemanded)
     return !FlagOf(info, &IObjectClassInfo::CanBypassStoreMethod) &&
            !FlagOf(info, &IObjectClassInfo2::CanBypassEditSession);
   };
-  enum class Way { kItself, kByName, kRolledBack };
+  enum class Way { kItself, kByName, kByNameObject, kRolledBack };
   for (const auto& [composite, direction, ownersNeed, parcelsNeed] : cases) {
-    for (const Way way : {Way::kItself, Way::kByName, Way::kRolledBack}) {
+    for (const Way way : {Way::kItself, Way::kByName, Way::kByNameObject, Way::kRolledBack}) {
       SCOPED_TRACE(testing::Message() << direction << (composite ? " composite" : "") << " way "
                                       << static_cast<int>(way));
       IRelationshipClassPtr created;
@@ -399,13 +402,19 @@ TEST_P(RelationshipSchema, TheOpenEndsOfADeletedClassNeedNoLongerWhatItDemanded)
       if (way == Way::kByName) {
         ASSERT_OK(workspace_.As<IFeatureWorkspaceManageImpl>()->DeleteByName(
             u"Holdings", qeltDTRelationshipClass));
+      } else if (way == Way::kByNameObject) {
+        INamePtr name;
+        ASSERT_OK(IDatasetPtr(created)->get_FullName(&name));
+        ASSERT_OK(workspace_.As<IFeatureWorkspaceManage>()->DeleteByName(IDatasetNamePtr(name)));
       } else {
         ASSERT_OK(IDatasetPtr(created)->Delete());
       }
       EXPECT_FALSE(needs(owners_));
       EXPECT_FALSE(needs(parcels_));
       if (way != Way::kRolledBack) {
+        const std::string parcels = workspace_.PlainSql("SELECT count(*) FROM Parcels");
         ASSERT_OK(owners_->DeleteSearchedRows(nullptr));
+        EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), parcels);
         ASSERT_OK(parcels_->DeleteSearchedRows(nullptr));
         EXPECT_EQ(workspace_.PlainSql("SELECT (SELECT count(*) FROM Owners) + (SELECT count(*) "
                                       "FROM Parcels)"),

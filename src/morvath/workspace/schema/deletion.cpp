@@ -48,6 +48,7 @@
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/versions/version.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
@@ -105,6 +106,22 @@ void Retire(IUnknown* open) {
   }
 }
 
+/// A dataset that a name opened may be another workspace object's, on the same database. What
+/// this workspace holds open of a relationship class so deleted then answers that it is deleted,
+/// as a deletion by name makes it, so that the classes it related no longer cascade, nor send
+/// messages, through it.
+void RetireOwnRelationshipClass(FdbWorkspace& workspace, TextView name, IUnknown* deleted) {
+  BString qualified;
+  IRelationshipClassPtr open;
+  if (FAILED(workspace.GetFullyQualifiedName(name, &qualified)) ||
+      workspace.FindRelationshipClass(qualified, &open) != S_OK || !open ||
+      IsSameObject(open, deleted)) {
+    return;
+  }
+  Retire(open);
+  workspace.UnregisterRelationshipClass(qualified);
+}
+
 }  // namespace
 
 // ---- By name object and by name and type
@@ -123,7 +140,12 @@ HRESULT FdbWorkspace::DeleteByName(IDatasetName* name) {
     const IDatasetPtr dataset(object);
     if (!dataset) return E_FAIL;
     const HRESULT deleted = dataset->Delete();
-    if (SUCCEEDED(deleted)) return S_OK;
+    if (SUCCEEDED(deleted)) {
+      if (ValueOf(name, &IDatasetName::get_Type, qeltDTAny) == qeltDTRelationshipClass) {
+        RetireOwnRelationshipClass(*this, datasetName, object);
+      }
+      return S_OK;
+    }
     if (deleted == kErrorClassInUtilityNetwork || deleted == kErrorObjectInUse) return deleted;
   }
 

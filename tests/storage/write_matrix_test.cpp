@@ -76,12 +76,14 @@ enum class Mode {
 enum class Way {
   kBlankRow,
   kCreateRow,
+  kCreateThenUpdate,
   kInsertBuffered,
   kInsert,
   kLoad,
   kInsertFetchedBuffered,
   kInsertFetched,
   kStore,
+  kStoreTwice,
   kPartialStore,
   kUpdateCursor,
   kRecyclingUpdateCursor,
@@ -110,12 +112,14 @@ const char* NameOf(Mode mode) {
 const char* NameOf(Way way) {
   constexpr const char* kNames[] = {"CreateRow alone",
                                     "CreateRow and Store",
+                                    "CreateRow and Store, then an update cursor",
                                     "buffered insert cursor",
                                     "insert cursor",
                                     "load through a buffered insert cursor",
                                     "buffered insert cursor given a fetched row",
                                     "insert cursor given a fetched row",
                                     "Store of a fetched row",
+                                    "Store of a fetched row, twice",
                                     "Store of a row fetched with some fields",
                                     "update cursor",
                                     "recycling update cursor",
@@ -139,6 +143,11 @@ bool CopiesExisting(Way way) {
 
 /// Whether the way writes, or copies, a row stored before.
 bool NeedsExisting(Way way) { return !MakesNewRows(way) || CopiesExisting(way); }
+
+/// How often the way writes each row.
+int32_t WritesOf(Way way) {
+  return way == Way::kCreateThenUpdate || way == Way::kStoreTwice ? 2 : 1;
+}
 
 /// Whether the way inserts from one buffer, filled again for each row.
 bool InsertsFromABuffer(Way way) {
@@ -375,13 +384,26 @@ class WriteMatrixBase : public testing::Test {
         Must(table->CreateRow(&row));
         return {ValueOf(row, &IRow::get_OID)};
       }
-      case Way::kCreateRow: {
+      case Way::kCreateRow:
+      case Way::kCreateThenUpdate: {
         IRowPtr row;
         Must(table->CreateRow(&row));
         Fill(row, foreign);
         Must(row->Store());
         Keep(row);
-        return {ValueOf(row, &IRow::get_OID)};
+        const int64_t id = ValueOf(row, &IRow::get_OID);
+        if (way == Way::kCreateThenUpdate) {
+          ICursorPtr cursor;
+          Must(table->Update(MakeQueryFilter(Format(u"OBJECTID = %lld", id)), VARIANT_FALSE,
+                             &cursor));
+          IRowPtr again;
+          Must(cursor->NextRow(&again));
+          Fill(again, foreign);
+          Must(cursor->UpdateRow(again));
+          // Storage's cursor projects the shape that it writes, and leaves the caller's as it was.
+          written_ = nullptr;
+        }
+        return {id};
       }
       case Way::kInsertBuffered:
       case Way::kInsert:
@@ -429,6 +451,13 @@ class WriteMatrixBase : public testing::Test {
       case Way::kStore:
         Must(fetched()->Store());
         break;
+      case Way::kStoreTwice: {
+        const IRowPtr row = fetched();
+        Must(row->Store());
+        Fill(row, foreign);
+        Must(row->Store());
+        break;
+      }
       case Way::kPartialStore: {
         ICursorPtr cursor;
         Must(table->Search(MakeQueryFilter(where, SomeFields(table)), VARIANT_FALSE, &cursor));
@@ -712,19 +741,21 @@ class WriteMatrixBase : public testing::Test {
       // A rule of inserts runs for every new row, and one of updates for every changed row; a
       // searched write gives the rows what the buffer holds where no rule runs.
       const bool ruled = traits & kRule;
+      const bool changed = !isNew || way == Way::kCreateThenUpdate;
       const std::string note = isNew && ruled                   ? "n7"
                                : isNew || way == Way::kSearched ? "NULL"
                                                                 : noteBefore_;
       EXPECT_EQ(test("coalesce(Note, 'NULL')"), note) << "rule of inserts";
-      EXPECT_EQ(test("coalesce(Remark, 'NULL')"), !isNew && ruled ? "r7" : "NULL")
+      EXPECT_EQ(test("coalesce(Remark, 'NULL')"), changed && ruled ? "r7" : "NULL")
           << "rule of updates";
       // Each write runs the rules once. An insert cursor's rows count from what the buffer held,
       // which the rules of the last row may have set: its first row from nothing.
       const bool firstOfBuffer = InsertsFromABuffer(way) && oid == firstInserted_;
-      if (way == Way::kCreateRow || !isNew || firstOfBuffer) {
-        const int64_t runs = !ruled                           ? 0
-                             : isNew || way == Way::kSearched ? 1
-                                                              : std::stoll(runsBefore_) + 1;
+      if (way == Way::kCreateRow || changed || firstOfBuffer) {
+        const int64_t runs = !ruled                  ? 0
+                             : way == Way::kSearched ? 1
+                             : isNew                 ? WritesOf(way)
+                                                     : std::stoll(runsBefore_) + WritesOf(way);
         EXPECT_EQ(test("coalesce(Runs, 0)"), std::to_string(runs)) << "runs of the rules";
       }
     }
@@ -842,12 +873,14 @@ TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
                              Mode::kBareOperation, Mode::kCached};
   constexpr Way kWays[] = {Way::kBlankRow,
                            Way::kCreateRow,
+                           Way::kCreateThenUpdate,
                            Way::kInsertBuffered,
                            Way::kInsert,
                            Way::kLoad,
                            Way::kInsertFetchedBuffered,
                            Way::kInsertFetched,
                            Way::kStore,
+                           Way::kStoreTwice,
                            Way::kPartialStore,
                            Way::kUpdateCursor,
                            Way::kRecyclingUpdateCursor,

@@ -40,6 +40,7 @@
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
@@ -1967,6 +1968,35 @@ TEST_F(EditSession, AClassItCantEditLetsGoOfTheRowsThatItTakesBack) {
       ExpectStored();
     }
   }
+}
+
+// A disconnection ends a session that is still open without saving it, and its classes with it:
+// none keeps the rows that the session stored, written or still pending, to write or hand out once
+// connected again, and the next session starts afresh.
+TEST_F(EditSession, ADisconnectionEndsItUnsavedWithItsClasses) {
+  const IWorkspaceConnectionPtr connection(workspace_.Get());
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Change(parcels_, 1, 11);
+  Operation([&] { Change(wells_, 2, 21); });
+  Change(wells_, 3, 31);  // pending still
+  ASSERT_OK(connection->Disconnect());
+  ASSERT_OK(connection->Connect());
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::IsBeingEdited));
+  EXPECT_FALSE(FlagOf(IDatasetEditPtr(parcels_), &IDatasetEdit::IsBeingEdited));
+  EXPECT_FALSE(FlagOf(IDatasetEditPtr(wells_), &IDatasetEdit::IsBeingEdited));
+  IRowPtr row;
+  ASSERT_OK(parcels_->GetRow(1, &row));
+  EXPECT_EQ(ValueNamed(row, u"Value").AsInt32(), 10);
+  ASSERT_OK(wells_->GetRow(2, &row));
+  EXPECT_EQ(ValueNamed(row, u"Value").AsInt32(), 20);
+  EXPECT_EQ(Read(parcels_), parcelModel_);
+  EXPECT_EQ(Read(wells_), wellModel_);
+  ExpectStored();
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(wells_, 1, 12); });
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  wellModel_[1] = 12;
+  ExpectStored();
 }
 
 }  // namespace

@@ -105,6 +105,13 @@ HRESULT SqliteWorkspace::Connect() {
 }
 
 HRESULT SqliteWorkspace::Disconnect() {
+  // An edit session still open ends unsaved, as a stop without saving ends it: its classes let go
+  // of the rows that it stored, which they would otherwise write once connected again.
+  if (journal_) StopEditing(VARIANT_FALSE);
+  return CloseConnection();
+}
+
+HRESULT SqliteWorkspace::CloseConnection() {
   if (!database_.IsOpen()) return S_FALSE;
   FreeDatasetExtensions();
   FreeWorkspaceExtensions();

@@ -317,9 +317,11 @@ class SqliteWorkspace
   HRESULT RefreshSchemaCaches(const SchemaCacheList& caches) override;
 
  protected:
-  void FinalRelease() override { Disconnect(); }
+  void FinalRelease() override { CloseConnection(); }
 
  private:
+  /// Closes the file. An edit session still open ends unsaved, its classes left untold.
+  HRESULT CloseConnection();
   String Path();
   std::chrono::milliseconds BusyTimeout() const;
 

@@ -345,6 +345,43 @@ TEST_F(CachedFeatures, HoldWhatStorageHoldsOfTheRowsWrittenWhileSuspended) {
   EXPECT_EQ(stored(), "West++++ Middle+++ North South");
 }
 
+// Whether the cache holds what a filter asks for is told by where the filter's geometry lies, which
+// its coordinates tell only in the class's own spatial reference: a box in degrees is no box of a
+// few metres near the origin of a class in metres.
+TEST_F(CachedFeatures, LeaveToStorageAFilterWhoseGeometryIsInAnotherReference) {
+  const ISpatialReferencePtr mercator = MakeSpatialReference(3857);
+  IFeatureClassPtr sites;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Sites",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, mercator)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &sites));
+  for (const auto& [name, x] : {std::pair{u"Near", 5.0}, {u"Far", 300000.0}}) {
+    IFeaturePtr feature;
+    ASSERT_OK(sites->CreateFeature(&feature));
+    ASSERT_OK(PutValueNamed(feature, u"Name", Variant(name)));
+    ASSERT_OK(feature->putref_Shape(MakePoint(x, x, mercator)));
+    ASSERT_OK(feature->Store());
+  }
+  const auto found = [&] {
+    const ISpatialFilterPtr filter =
+        MakeSpatialFilter(MakeBox({1, 1, 6, 6}, reference_), qeltSpatialRelIntersects);
+    ICursorPtr cursor;
+    EXPECT_OK(ITablePtr(sites)->Search(filter, VARIANT_FALSE, &cursor));
+    std::string names;
+    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
+      names += (names.empty() ? "" : " ") + ToUtf8(TextOf(ValueNamed(row, u"Name")));
+    }));
+    return names;
+  };
+  const std::string stored = found();
+  const ISpatialCacheManagerImplPtr cache(sites);
+  ASSERT_OK(cache->FillCache(MakeEnvelope({0, 0, 10, 10}, mercator), nullptr));
+  EXPECT_EQ(found(), stored);
+  EXPECT_EQ(stored, "Far");
+  ASSERT_OK(cache->EmptyCache());
+}
+
 TEST_F(CachedFeatures, HandOutNoRowOfTheFieldsAsTheyWereBeforeADeletedField) {
   ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
   const ITablePtr table(wells_);

@@ -219,16 +219,18 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
   }
 
   /// Shapes come out as the class keeps them, so a filter that wants them in another spatial
-  /// reference is left to storage.
+  /// reference is left to storage. So is one whose geometry is in another: its coordinates don't
+  /// say where it lies against the extent, which is in the class's.
   HRESULT CoversFilter(ISpatialFilter* filter, VARIANT_BOOL* covered) override {
     RETURN_IF_FAILED(ClearOut(covered));
     if (!filter || !full_ || WantsOtherOutput(filter)) return S_OK;
+    const IGeometryPtr geometry = ObjectOf(filter, &ISpatialFilter::get_Geometry);
+    if (IsInAnotherReference(geometry)) return S_OK;
     IFieldsPtr fields;
     RETURN_IF_FAILED(class_->get_Fields(&fields));
     WhereTest where;
     if (FAILED(where.Setup(filter, fields)) || !where.AnswersAsStorage()) return S_OK;
-    return Answer(covered,
-                  Holds(extent_, BoundsOf(ObjectOf(filter, &ISpatialFilter::get_Geometry))));
+    return Answer(covered, Holds(extent_, BoundsOf(geometry)));
   }
 
   HRESULT Clear() override {
@@ -317,6 +319,14 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
     const IClonePtr own(ObjectOf(IGeoDatasetPtr(class_), &IGeoDataset::get_SpatialReference));
     VARIANT_BOOL same = VARIANT_FALSE;
     return !own || FAILED(own->IsEqual(IClonePtr(wanted), &same)) || !same;
+  }
+
+  /// A geometry that names no spatial reference is taken to be in the class's.
+  bool IsInAnotherReference(IGeometry* geometry) const {
+    const ISpatialReferencePtr given = ObjectOf(geometry, &IGeometry::get_SpatialReference);
+    const ISpatialReferencePtr own =
+        ObjectOf(IGeoDatasetPtr(class_), &IGeoDataset::get_SpatialReference);
+    return given && own && !IsSameObject(given, own) && !HaveSameCoordinateSystem(given, own);
   }
 
   void Drop(int64_t oid) {

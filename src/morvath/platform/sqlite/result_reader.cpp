@@ -37,7 +37,7 @@ StoredRow ResultReader::ViewOf(const Statement& statement) {
   return row_;
 }
 
-[[gnu::hot, gnu::aligned(64)]] HRESULT ResultReader::Advance() {
+HRESULT ResultReader::AdvanceOtherwise() {
   if (query_) {
     // Closing the database ends the run, and stepping then reports that.
     const bool waiting = std::exchange(rowWaiting_, false) && query_.IsRunning();

@@ -108,7 +108,16 @@ class ResultReader final : private OpenReader {
   };
 
   void AfterTransaction() override;
-  HRESULT Advance();
+  /// Moves to the next row. A row of the query that it steps to takes the short way, inline in the
+  /// read of every row.
+  HRESULT Advance() {
+    if (!query_ || rowWaiting_) return AdvanceOtherwise();
+    if (StepQuery() != S_OK) return ending_;
+    query_.ViewColumns(row_);
+    return S_OK;
+  }
+  /// The rest of `Advance`: the row that the query stands on already, or the rows that were noted.
+  HRESULT AdvanceOtherwise();
   HRESULT AdvanceById();
   HRESULT StepQuery() {
     const HRESULT result = query_.Step();

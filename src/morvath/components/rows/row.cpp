@@ -82,12 +82,13 @@ HRESULT PlainRow::get_OID(int64_t* oid) {
 [[gnu::hot, gnu::aligned(64)]] HRESULT PlainRow::get_Value(int32_t index, VARIANT* value) {
   // A scan reads value after value: a fetched one is copied with no more ado. A number or a date
   // owns nothing, which its type tells at one test.
-  if (const VARIANT* held = value ? values_.PeekFetched(index) : nullptr) {
-    if (held->vt < VT_BSTR || !OwnsContent(held->vt)) {
-      *value = *held;
+  if (const int32_t record = value ? values_.FetchedRecord(index) : -1; record >= 0) {
+    const VARIANT& held = values_.FetchedValue(record);
+    if (held.vt < VT_BSTR || !OwnsContent(held.vt)) {
+      *value = held;
       return S_OK;
     }
-    return CopyOwned(*held, value);
+    return CopyOwned(held, value);
   }
   return CopyValue(index, value);
 }

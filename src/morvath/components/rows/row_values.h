@@ -43,10 +43,15 @@ class RowValues {
   /// The value in place when it is fetched and waits for no decoding; null otherwise, when `Peek`
   /// must be asked.
   const VARIANT* PeekFetched(int32_t index) const {
-    if (!HasField(index) || index == deferredIndex_) return nullptr;
-    const int32_t record = slots_[index].record;
-    return record < 0 ? nullptr : &records_[record].value;
+    const int32_t record = FetchedRecord(index);
+    return record < 0 ? nullptr : &FetchedValue(record);
   }
+  /// The same in two steps, for a reader of every value of a scan, which then tests a number and
+  /// not a pointer: the record of the value when `PeekFetched` would find it, and -1 otherwise.
+  int32_t FetchedRecord(int32_t index) const {
+    return HasField(index) && index != deferredIndex_ ? slots_[index].record : -1;
+  }
+  const VARIANT& FetchedValue(int32_t record) const { return records_[record].value; }
   /// Converts the value and notes the change. `isDefault` lets `HoldsDefault` tell later.
   HRESULT Set(int32_t index, Variant value, bool isDefault = false);
   /// Does what Set does for a value of the field's own type that needs no conversion: the value is

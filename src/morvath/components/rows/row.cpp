@@ -52,9 +52,7 @@ HRESULT PlainRow::ResumeFor(ITable* table) {
 }
 
 [[gnu::hot, gnu::aligned(64)]] HRESULT PlainRow::Recycle() {
-  values_.Recycle();
-  markers_ = {};
-  isNew_ = deleted_ = false;
+  RecycleHeld();
   return S_OK;
 }
 

@@ -38,7 +38,8 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
 
   // IRowBufferState
   HRESULT Init(ITable* table, int32_t oidFieldIndex, IFields* fields) override;
-  HRESULT Recycle() override;
+  /// Final, so that `RecycleHeld` does all that it does.
+  HRESULT Recycle() final;
   HRESULT get_RowFields(IFields** fields) override;
   HRESULT GetValueRecords(std::span<tagFieldValue>* records) override;
   HRESULT putref_ValueStore(IUnknown* store) override;
@@ -102,6 +103,13 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   /// again, and what the row learnt of its fields stands. S_FALSE, with nothing done, when the row
   /// must be set up with `Init` instead.
   HRESULT ResumeFor(ITable* table);
+  /// Does what `Recycle` does, inline, for storage that holds the row and refills it on every row
+  /// of a scan.
+  void RecycleHeld() {
+    values_.Recycle();
+    markers_ = {};
+    isNew_ = deleted_ = false;
+  }
   /// Whether neither kind of attribute rule has run on the present values, as the markers' getters
   /// tell, for storage that writes the row.
   bool NoRulesDone() const { return !markers_.calculationDone && !markers_.constraintsDone; }

@@ -260,9 +260,7 @@ bool RowValues::DescribesOnlyItsFields() const {
   });
 }
 
-[[gnu::hot, gnu::aligned(64)]] void RowValues::Recycle() {
-  deferredIndex_ = -1;
-  if (!std::exchange(touched_, false)) return;
+void RowValues::ForgetMarks() {
   const std::span<Slot> slots(slots_.data(), slots_.size());
   for (size_t index = 0; index < slots.size(); ++index) {
     Slot& slot = slots[index];

@@ -3,6 +3,7 @@
 #include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "morvath/model/geometry/geometry.h"
@@ -78,7 +79,12 @@ class RowValues {
   void Mark(int32_t index, bool changed);
   void ForgetOriginals();
   void ForgetUnwritten();
-  void Recycle();
+  /// Forgets every change, as for values that are about to be read in afresh. Inline, since a scan
+  /// that recycles its row does it on every row, and a row that nothing marked needs no more.
+  void Recycle() {
+    deferredIndex_ = -1;
+    if (std::exchange(touched_, false)) ForgetMarks();
+  }
   /// Whether each slot's description is still all its field says: an integer field is widened by
   /// a stored value that does not fit in 32 bits, for as long as the row is not set up again.
   bool DescribesOnlyItsFields() const;
@@ -107,6 +113,8 @@ class RowValues {
   Slot& DescribeFirst(Slot& slot, int32_t index);
   HRESULT Refuse(HRESULT code, int32_t index) const;
   HRESULT DecodeShape();
+  /// The rest of `Recycle`, for a row whose slots may be marked.
+  void ForgetMarks();
   /// The geometry that the field holds, when no one but this row holds it; null otherwise.
   IGeometryPtr SoleShapeAt(int32_t index) const;
   void ClearRecords();

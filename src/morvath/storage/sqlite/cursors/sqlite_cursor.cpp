@@ -1,5 +1,6 @@
 #include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
 
+#include <memory>
 #include <utility>
 
 #include "morvath/core/errors/chain_error.h"
@@ -299,6 +300,7 @@ void ReadCursor::PlaceShape(VARIANT& value, IGeometryPtr& shape) {
 }
 
 void ReadCursor::PlanReadings() {
+  planned_ = true;
   quickReads_.clear();
   quickReads_.reserve(sources_->size());  // a cursor that writes one row by id plans every time
   pointSource_ = SIZE_MAX;
@@ -312,10 +314,10 @@ void ReadCursor::PlanReadings() {
   }
 }
 
-HRESULT ReadCursor::ReadGenerally(size_t source, StoredValue stored, IGeometryPtr& passedFilter) {
+HRESULT ReadCursor::ReadGenerally(size_t source, StoredValue stored, IGeometryPtr* passedFilter) {
   VARIANT& value = records_[source].value;
-  if (passedFilter && source == filterSource_) {
-    PlaceShape(value, passedFilter);
+  if (passedFilter && *passedFilter && source == filterSource_) {
+    PlaceShape(value, *passedFilter);
     return S_OK;
   }
   return ReadValueInto((*sources_)[source], stored, *state_, value);
@@ -357,28 +359,54 @@ void ReadCursor::ForgetPoint() {
 }
 
 [[gnu::hot, gnu::aligned(64)]] HRESULT ReadCursor::Fill(StoredRow stored) {
-  IGeometryPtr shape;
-  if (filter_) {
-    RETURN_IF_FAILED(TestShape(stored, shape));
-    taken_ = shape != nullptr;
-    if (!taken_) return S_OK;
-  }
+  if (filter_) return FillPassing(stored);
   // While the class pools its rows, one handed out may wait on a pending list to be written: it
   // must not turn into the next row meanwhile.
+  refilling_ = recycling_ && state_ && !(shape_.owner && shape_.owner->ObjectPoolingEnabled());
+  if (refilling_) {
+    RETURN_IF_FAILED(RecycleRow());
+  } else {
+    if (heldRecord_) ForgetPoint();
+    RETURN_IF_FAILED(MakeRow());
+  }
+  return FillValues(stored, nullptr);
+}
+
+HRESULT ReadCursor::RecycleRow() {
+  if (plainRowOf_ != rowObjectsTaken_) FindPlainRow();
+  if (!plainRow_) return state_->Recycle();
+  plainRow_->RecycleHeld();
+  return S_OK;
+}
+
+void ReadCursor::FindPlainRow() {
+  plainRowOf_ = rowObjectsTaken_;
+  plainRow_ = ImplementationOf<PlainRow>(state_.Get());
+}
+
+HRESULT ReadCursor::FillPassing(StoredRow stored) {
+  IGeometryPtr shape;
+  RETURN_IF_FAILED(TestShape(stored, shape));
+  taken_ = shape != nullptr;
+  if (!taken_) return S_OK;
+  // A row is refilled only without a filter.
+  refilling_ = false;
+  if (heldRecord_) ForgetPoint();
   const bool pooling = shape_.owner && shape_.owner->ObjectPoolingEnabled();
-  refilling_ = recycling_ && state_ && !pooling && !filter_;
-  if (!refilling_ && heldRecord_) ForgetPoint();
   RETURN_IF_FAILED(recycling_ && state_ && !pooling ? state_->Recycle() : MakeRow());
-  if (quickReads_.size() != sources_->size()) PlanReadings();
+  return FillValues(stored, std::addressof(shape));
+}
+
+HRESULT ReadCursor::FillValues(StoredRow stored, IGeometryPtr* passedFilter) {
+  if (!planned_) PlanReadings();
   const size_t count = quickReads_.size();
   const QuickRead* const quickReads = quickReads_.data();
   tagFieldValue* const records = records_.data();
   for (size_t i = 0; i < count; ++i) {
     const QuickRead quick = quickReads[i];
-    if (quick && quick(stored[i], records[i].value)) continue;
-    // A row is refilled only without a filter, so no shape passed one.
+    if (quick(stored[i], records[i].value)) continue;
     if (i == pointSource_ && refilling_ && RefillHeldPoint(i, stored[i])) continue;
-    RETURN_IF_FAILED(ReadGenerally(i, stored[i], shape));
+    RETURN_IF_FAILED(ReadGenerally(i, stored[i], passedFilter));
   }
   return S_OK;
 }

@@ -265,7 +265,9 @@ class ReadCursor : public SqliteCursor {
   /// Never null.
   std::shared_ptr<const std::vector<Source>> sources_;
   /// The short way to read the values of each source, in the same order; null where there is none.
+  /// Planned at the first fill, once the sources are settled.
   std::vector<QuickRead> quickReads_;
+  bool planned_ = false;
   /// The row that was handed out last.
   IRowPtr row_;
   /// Whether the row that `Fill` was given last passed the filter, and so fills `row_`.
@@ -300,11 +302,19 @@ class ReadCursor : public SqliteCursor {
   /// `shape` holds. The shape that the record held before becomes the spare when no one else holds
   /// it.
   void PlaceShape(VARIANT& value, IGeometryPtr& shape);
+  /// Readies the row that is refilled for its next values.
+  [[gnu::always_inline]] inline HRESULT RecycleRow();
+  [[gnu::noinline]] void FindPlainRow();
+  /// The fill of a row of a cursor that filters shapes: only a row whose shape passes is filled.
+  [[gnu::noinline]] HRESULT FillPassing(StoredRow stored);
+  /// Puts the values into the row that is ready for them. `passedFilter` is null, or holds the
+  /// shape that passed the filter.
+  [[gnu::always_inline]] inline HRESULT FillValues(StoredRow stored, IGeometryPtr* passedFilter);
   /// Reads the value of `sources_[source]` the general way, or puts in the shape that passed the
   /// filter, which takes its reference. Out of line, so that the fill of a row whose point is
   /// refilled needs no more than it uses.
   [[gnu::noinline]] HRESULT ReadGenerally(size_t source, StoredValue stored,
-                                          IGeometryPtr& passedFilter);
+                                          IGeometryPtr* passedFilter);
   /// Decodes a stored point straight into the point that the recycled row holds, when nobody but
   /// the row holds it. False leaves the value to be read the general way, which also tells a
   /// damaged stream only when the shape is asked for.
@@ -316,6 +326,10 @@ class ReadCursor : public SqliteCursor {
   const bool recycling_;
   IRowBufferStatePtr state_;
   uint64_t rowObjectsTaken_ = 0;
+  /// The plain row behind `state_`, which a recycling cursor recycles inline, or null for a row of
+  /// another kind; found for the row object that `rowObjectsTaken_` counted as `plainRowOf_`.
+  PlainRow* plainRow_ = nullptr;
+  uint64_t plainRowOf_ = 0;
   std::span<tagFieldValue> records_;
   std::shared_ptr<const ShapeFilter> filter_;
   size_t filterSource_ = 0;

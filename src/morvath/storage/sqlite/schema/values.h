@@ -63,9 +63,11 @@ class QuickRead {
         return ReadNumber<ReadDate, VT_DATE>(stored, value);
       case Kind::kText:
         return RefillText(stored, stored.Class(), value);
-      default:
+      case Kind::kNone:
         return false;
     }
+    // Every kind has its case, so a row loop's dispatch needs no test of its range.
+    __builtin_unreachable();
   }
 
  private:

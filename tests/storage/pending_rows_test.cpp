@@ -596,5 +596,29 @@ TEST_F(PendingRows, WriteTheRowsOfASetThatHoldsOtherThings) {
   EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Eve");
 }
 
+// Outside update mode each store writes at once through a cursor of its own, and so do the stores
+// and deletes that a listener makes while it is told of that write.
+TEST_F(PendingRows, WriteAtOnceWhatAListenerStoresWhileARowIsWritten) {
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  const IRowPtr first = Fetch(1);
+  const IRowPtr second = Fetch(2);
+  const IRowPtr third = Fetch(3);
+  const auto listener = MakeObject<CursorListener>();
+  const Advised<IInternalCursorEvents, CursorListener> advised(table_, listener);
+  listener->onUpdate = [&](int64_t oid) {
+    if (oid != 1) return S_OK;
+    Rename(second, u"Eve");
+    return third->Delete();
+  };
+
+  Rename(first, u"Dee");
+  EXPECT_EQ(Stored(), "1|Dee\n2|Eve");
+  EXPECT_EQ(listener->updates, (std::vector<int64_t>{1, 2}));
+  listener->onUpdate = nullptr;
+  Rename(second, u"Gil");
+  Rename(first, u"Hal");
+  EXPECT_EQ(Stored(), "1|Hal\n2|Gil");
+}
+
 }  // namespace
 }  // namespace morvath

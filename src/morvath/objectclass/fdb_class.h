@@ -318,6 +318,10 @@ class FdbClass : public FdbClassInterfaces {
     };
     return Restore{rowByIdFilter_, std::exchange(rowByIdFilter_, filter)};
   }
+  /// A filter of the clause and sub-fields alone, for the basic write or delete of one row. The one
+  /// made last is set anew and handed out again once nobody else holds it; null when the class is
+  /// not available.
+  IQueryFilterPtr FilterForRowById(TextView whereClause, TextView subFields);
 
   /// The rows that the basic removal hands to storage, by ascending id. The delete event of
   /// storage's cursor takes the row of its id from them while they are named: the markers of that
@@ -1102,6 +1106,7 @@ class FdbClass : public FdbClassInterfaces {
   ClassLockState lockState_ = ClassLockState::kNotRequested;
   RowByIdFilter rowByIdFilter_;
   const RowsById* rowsBeingRemoved_ = nullptr;
+  IQueryFilterPtr rowFilter_;
 
   std::unique_ptr<FieldCache> fields_;
   std::unique_ptr<ClassCapabilities> capabilities_;

@@ -59,7 +59,7 @@ HRESULT OpenOnRow(FdbClass& table, IRow* row, TextView subFields, ICursor** curs
   where.reserve(idField.size() + 3 + 20);
   where.append(idField).append(u" = ");
   AppendNumber(where, id);
-  const IQueryFilterPtr filter = MakeQueryFilter(where, subFields);
+  const IQueryFilterPtr filter = table.FilterForRowById(where, subFields);
   if (!filter) return E_FAIL;
   {
     const auto named = table.WritingRowThrough({filter.Get(), subFields, id});
@@ -233,6 +233,21 @@ HRESULT UpdateMembers(FdbClass& table, ISet* set, bool remove) {
 }
 
 }  // namespace
+
+// Storage only reads the filter that it is given, so one that nobody else holds is as good as new
+// once its clause and sub-fields are set: making one for every store was much of what the class
+// added to the store's cost.
+IQueryFilterPtr FdbClass::FilterForRowById(TextView whereClause, TextView subFields) {
+  if (IQueryFilter* const spare = rowFilter_.Get()) {
+    spare->AddRef();
+    if (spare->Release() == 1 && SUCCEEDED(spare->put_WhereClause(whereClause)) &&
+        SUCCEEDED(spare->put_SubFields(subFields))) {
+      return rowFilter_;
+    }
+  }
+  rowFilter_ = MakeQueryFilter(whereClause, subFields);
+  return rowFilter_;
+}
 
 HRESULT FdbClass::WriteRowBasic(IRow* row) {
   if (!row) return E_POINTER;

@@ -6,6 +6,8 @@
 
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/com/out_params.h"
+#include "morvath/platform/com/text_view.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 
@@ -15,6 +17,13 @@ namespace morvath {
 template <class Member, class Value>
 HRESULT Keep(Member& member, Value&& value) {
   member = std::forward<Value>(value);
+  return S_OK;
+}
+
+/// The same for a text: it goes into the room that the member has, where making a string of it to
+/// take its place would allocate each time.
+inline HRESULT Keep(String& member, TextView value) {
+  member.assign(value.data(), value.size());
   return S_OK;
 }
 

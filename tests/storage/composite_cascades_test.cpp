@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
@@ -22,7 +23,9 @@
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/object_classes.h"
+#include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/segment.h"
+#include "morvath/model/geometry/transformation.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/feature.h"
@@ -280,6 +283,58 @@ TEST_P(CompositeCascades, OutsideASessionRefusesToDeleteOrMoveOriginsAndKeepsEve
         EXPECT_EQ(Moved(table, key), "0.0/151.0") << table;
       }
     }
+  }
+}
+
+// A move, a rotation or a transformation of wells that their class refuses leaves each well as it
+// was: its shape where it stood and not changed, so that storing the well later, with a value of
+// its own changed, writes that value alone.
+TEST_P(CompositeCascades, ARefusedGeometricEditLeavesTheFeaturesAsTheyWere) {
+  const auto by = CreateObject<ILine>(kLineClass);
+  ASSERT_OK(by->PutCoords(MakePoint(0, 0), MakePoint(10, 20)));
+  const auto shift = CreateObject<IAffineTransformation2D>(kAffineTransformation2DClass);
+  ASSERT_OK(shift->Move(10, 20));
+  const std::vector<std::pair<const char*, std::function<HRESULT(IFeature*, ISet*)>>> edits = {
+      {"move",
+       [&](IFeature* first, ISet* set) { return IFeatureSetEditPtr(first)->MoveSet(set, by); }},
+      {"rotation",
+       [&](IFeature* first, ISet* set) {
+         return IFeatureSetEditPtr(first)->RotateSet(set, MakePoint(0, 0), 1.0);
+       }},
+      {"transformation",
+       [&](IFeature* first, ISet* set) {
+         return IFeatureSetTransformPtr(first)->TransformSet(set, ITransformationPtr(shift));
+       }},
+  };
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    for (const char* table : {"Wells", "Pipes", "Valves", "WellValves"}) {
+      Sql(std::string("DELETE FROM ") + table);
+    }
+    ASSERT_OK(edit_->StartEditing(VARIANT_FALSE));
+    const std::vector<IRowPtr> wells = MakeWells(3, true);
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+
+    EXPECT_EQ(edit(IFeaturePtr(wells.front()), MakeSet(wells)), kErrorClassRequiresEditSession);
+    for (const IRowPtr& well : wells) {
+      const IFeaturePtr feature(well);
+      const int32_t number = ValueNamed(well, u"Group").AsInt32();
+      IGeometryPtr shape;
+      ASSERT_OK(feature->get_Shape(&shape));
+      double x = 0, y = 0;
+      ASSERT_OK(IPointPtr(shape)->QueryCoords(&x, &y));
+      EXPECT_EQ(x, number);
+      EXPECT_EQ(y, number);
+      EXPECT_FALSE(FlagOf(IFeatureChangesPtr(feature), &IFeatureChanges::get_ShapeChanged));
+    }
+
+    ASSERT_OK(edit_->StartEditing(VARIANT_FALSE));
+    for (const IRowPtr& well : wells) {
+      ASSERT_OK(PutValueNamed(well, u"Group", ValueNamed(well, u"Group")));
+      ASSERT_OK(well->Store());
+    }
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Moved("Wells", "\"Group\""), "0.0/4.0");
   }
 }
 

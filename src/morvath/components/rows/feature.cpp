@@ -26,9 +26,13 @@ namespace {
 
 const auto kRegistered = RegisterClass<FeatureRow>(kFeatureClass);
 
-/// Gives each feature a changed copy of its shape, or none of them when one change fails.
+/// The features of an edit, each with its shape as it stood before the edit.
+using HeldShapes = std::vector<std::pair<IFeatureShapeHoldPtr, HeldShape>>;
+
+/// Gives each feature a changed copy of its shape, or none of them when one change fails. What each
+/// feature held before goes into `held`, so that a refused write can give it back.
 template <class Change>
-HRESULT ReplaceShapes(ISet* features, Change& change) {
+HRESULT ReplaceShapes(ISet* features, Change& change, HeldShapes& held) {
   std::vector<std::pair<IFeaturePtr, IGeometryPtr>> changed;
   RETURN_IF_FAILED(ForEachMember<IFeature>(features, [&](IFeature* feature) {
     IGeometryPtr shape;
@@ -39,6 +43,13 @@ HRESULT ReplaceShapes(ISet* features, Change& change) {
     changed.emplace_back(feature, shape);
     return change(*transform);
   }));
+  for (const auto& [feature, shape] : changed) {
+    const IFeatureShapeHoldPtr holder(feature);
+    if (!holder) continue;
+    HeldShape before;
+    RETURN_IF_FAILED(holder->HoldShape(&before));
+    held.emplace_back(holder, std::move(before));
+  }
   for (const auto& [feature, shape] : changed) RETURN_IF_FAILED(feature->putref_Shape(shape));
   return S_OK;
 }
@@ -85,6 +96,18 @@ HRESULT FeatureRow::putref_Shape(IGeometry* shape) {
 HRESULT FeatureRow::putref_InternalShape(IGeometry* shape) {
   return shapeIndex_ == -1 ? kErrorShapeFieldNotFound
                            : put_InternalValue(shapeIndex_, Variant(shape));
+}
+
+HRESULT FeatureRow::HoldShape(HeldShape* held) {
+  if (!held) return E_POINTER;
+  RETURN_IF_FAILED(Values().Hold(shapeIndex_, &held->shape));
+  RETURN_IF_FAILED(Values().Hold(areaIndex_, &held->area));
+  return Values().Hold(lengthIndex_, &held->length);
+}
+
+HRESULT FeatureRow::PutBackShape(const HeldShape& held) {
+  for (const HeldField* field : {&held.shape, &held.area, &held.length}) Values().PutBack(*field);
+  return S_OK;
 }
 
 HRESULT FeatureRow::OnValueSet(int32_t index) {
@@ -144,8 +167,15 @@ HRESULT FeatureRow::EditShapes(ISet* features, Change change, Write write) {
     const ITableWriteImplPtr state(table);
     if (!writer) return FdaCoreUtil::ChainError(kErrorNotSupported, IFeatureSetEdit::kId);
     if (state) RETURN_IF_FAILED(state->CheckEditState());
-    RETURN_IF_FAILED(ReplaceShapes(members, change));
-    RETURN_IF_FAILED(write(*writer, members));
+    // A class that refuses the write leaves its features as they were: a later store of one of
+    // them must not write a shape that its caller never stored.
+    HeldShapes held;
+    HRESULT result = ReplaceShapes(members, change, held);
+    if (SUCCEEDED(result)) result = write(*writer, members);
+    if (FAILED(result)) {
+      for (const auto& [holder, before] : held) holder->PutBackShape(before);
+      return result;
+    }
   }
   return S_OK;
 }

@@ -3,6 +3,7 @@
 #include "morvath/components/rows/row.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/shape_hold.h"
 
 namespace morvath {
 
@@ -14,7 +15,7 @@ struct ITransform2D;
 class FeatureRow : public Implements<ObjectRow, IFeature, IFeatureBuffer, IFeatureBufferInit,
                                      IFeatureMeasureFields, IFeatureBufferInternal, IFeatureChanges,
                                      IFeatureProject, IFeatureSetEdit, IFeatureSetTransform,
-                                     IRelatedObjectTransformSink> {
+                                     IRelatedObjectTransformSink, IFeatureShapeHold> {
  public:
   HRESULT GetCLSID(GUID* classId) override;
 
@@ -39,6 +40,8 @@ class FeatureRow : public Implements<ObjectRow, IFeature, IFeatureBuffer, IFeatu
   HRESULT get_ShapeCopy(IGeometry** shape) override;
   HRESULT putref_Shape(IGeometry* shape) override;
   HRESULT putref_InternalShape(IGeometry* shape) override;
+  HRESULT HoldShape(HeldShape* held) override;
+  HRESULT PutBackShape(const HeldShape& held) override;
   HRESULT get_Extent(IEnvelope** extent) override;
   HRESULT get_FeatureType(qeltFeatureType* type) override;
   HRESULT get_ShapeChanged(VARIANT_BOOL* changed) override;

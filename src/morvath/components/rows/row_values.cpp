@@ -165,6 +165,38 @@ void RowValues::Restate(int32_t index, Variant value) {
   std::swap<VARIANT>(record.value, value);
 }
 
+HRESULT RowValues::Hold(int32_t index, HeldField* held) {
+  *held = {};
+  if (!IsFetched(index)) return S_OK;
+  if (index == deferredIndex_) RETURN_IF_FAILED(DecodeShape());
+  const Slot& slot = slots_[index];
+  held->index = index;
+  held->value = Variant(records_[slot.record].value);
+  if (slot.hasOriginal) held->original = originals_[index];
+  held->changed = slot.changed;
+  held->hasOriginal = slot.hasOriginal;
+  held->unwritten = slot.unwritten;
+  held->holdsDefault = slot.holdsDefault;
+  return S_OK;
+}
+
+void RowValues::PutBack(const HeldField& held) {
+  if (!IsFetched(held.index)) return;
+  Slot& slot = slots_[held.index];
+  Restate(held.index, held.value);
+  if (held.hasOriginal) {
+    if (originals_.size() < slots_.size()) originals_.resize(slots_.size());
+    originals_[held.index] = held.original;
+  } else if (slot.hasOriginal) {
+    originals_[held.index].Clear();
+  }
+  slot.changed = held.changed;
+  slot.hasOriginal = held.hasOriginal;
+  slot.unwritten = held.unwritten;
+  slot.holdsDefault = held.holdsDefault;
+  touched_ |= held.changed || held.unwritten;
+}
+
 void RowValues::WidenInteger(int32_t index) {
   if (HasField(index) && Describe(index).type == qeltFieldTypeInteger)
     slots_[index].varType = VT_I8;

@@ -8,6 +8,7 @@
 
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/rows/shape_hold.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/com/variant.h"
 
@@ -65,6 +66,10 @@ class RowValues {
   HRESULT AssignId(int32_t index, int64_t id);
   /// Exchanges the value of a fetched field for another form of itself, which is no change.
   void Restate(int32_t index, Variant value);
+  /// The field's value and change marks, to be put back by `PutBack`; nothing for a field that
+  /// was not fetched.
+  HRESULT Hold(int32_t index, HeldField* held);
+  void PutBack(const HeldField& held);
   /// Lets an integer field hold 64 bits from now on.
   void WidenInteger(int32_t index);
   HRESULT CheckValues();

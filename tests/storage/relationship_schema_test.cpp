@@ -431,6 +431,64 @@ TEST_P(RelationshipSchema, TheOpenEndsOfADeletedClassNeedNoLongerWhatItDemanded)
   }
 }
 
+// A class that is deleted takes its relationship classes with it: the class left at their other
+// end is written as it would be once reopened, without its rows' own store and outside an edit
+// session, simple or attributed, and a deletion that a transaction of the caller's takes back
+// gives it back their demands.
+TEST_P(RelationshipSchema, TheClassLeftByADeletedEndNeedsNoLongerWhatItsRelationshipDemanded) {
+  const struct {
+    bool composite, attributed;
+    qeltRelNotification direction;
+    bool ownersStay;
+  } cases[] = {
+      {true, false, qeltRelNotificationNone, true},
+      {false, false, qeltRelNotificationForward, true},
+      {false, false, qeltRelNotificationBackward, false},
+      {true, true, qeltRelNotificationNone, true},
+      {false, true, qeltRelNotificationBackward, false},
+  };
+  const auto needs = [](ITable* table) {
+    const IObjectClassInfo2Ptr info(table);
+    return !FlagOf(info, &IObjectClassInfo::CanBypassStoreMethod) &&
+           !FlagOf(info, &IObjectClassInfo2::CanBypassEditSession);
+  };
+  for (const auto& [composite, attributed, direction, ownersStay] : cases) {
+    SCOPED_TRACE(testing::Message() << direction << (composite ? " composite" : "")
+                                    << (attributed ? " attributed" : ""));
+    IRelationshipClassPtr created;
+    ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"Holdings", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
+        qeltRelCardinalityOneToMany, direction, ToVariantBool(composite), ToVariantBool(attributed),
+        attributed ? MakeFields({MakeField(u"HOLDER", qeltFieldTypeString, {.length = 32}),
+                                 MakeField(u"PARCEL", qeltFieldTypeInteger)})
+                   : nullptr,
+        u"OKEY", attributed ? u"OBJECTID" : TextView(), attributed ? u"HOLDER" : u"OWNER_KEY",
+        attributed ? u"PARCEL" : TextView(), &created));
+    const ITablePtr staying = ownersStay ? owners_ : parcels_;
+    const ITablePtr going = ownersStay ? parcels_ : owners_;
+    ASSERT_TRUE(needs(staying));
+
+    const ITransactionsPtr transactions(workspace_.Get());
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(IDatasetPtr(going)->Delete());
+    EXPECT_FALSE(needs(staying));
+    ASSERT_OK(transactions->AbortTransaction());
+    EXPECT_TRUE(needs(staying));
+
+    ASSERT_OK(IDatasetPtr(going)->Delete());
+    EXPECT_FALSE(needs(staying));
+    const std::string table = ownersStay ? "Owners" : "Parcels";
+    ASSERT_NE(workspace_.PlainSql("SELECT count(*) FROM " + table), "0");
+    EXPECT_OK(staying->DeleteSearchedRows(nullptr));
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + table), "0");
+
+    ASSERT_OK(IDatasetPtr(staying)->Delete());
+    CreateClasses();
+    InsertRow(owners_, {{u"OKEY", Variant(u"a")}});
+    InsertRow(parcels_, {{u"OWNER_KEY", Variant(u"a")}});
+  }
+}
+
 TEST_P(RelationshipSchema, DeletingASimpleOriginClearsTheForeignKeysOfItsDestinations) {
   ASSERT_TRUE(Create(u"Holdings", false));
   const IWorkspaceEditPtr edit(workspace_.Get());

@@ -145,8 +145,6 @@ HRESULT FdbRelationshipClass::Delete() {
 
   registered_ = false;
   UnRegister(name);
-  // The classes it related no longer edit by its demands.
-  TellOpenClassesOfChange();
   if (const IWorkspaceEventsImplPtr events{workspace}) {
     return events->BroadcastDatasetDeleted(this);
   }

@@ -103,6 +103,9 @@ HRESULT FdbSimpleRelationshipClass::RenameSelf(TextView oldName, TextView newNam
 HRESULT FdbSimpleRelationshipClass::DeleteSelf() {
   if (FAILED(UnRegister(name_))) return E_FAIL;
   registered_ = false;
+  // The deletion of a class that it relates reaches it here alone: the other class, when open,
+  // edits by its demands no longer.
+  TellOpenClassesOfChange();
   ComeBackOnRollback(name_);
   return S_OK;
 }

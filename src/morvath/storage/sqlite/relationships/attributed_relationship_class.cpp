@@ -91,6 +91,7 @@ class SqliteAttributedRelationshipClass final : public FdbAttributedRelationship
     RETURN_IF_FAILED(table_->DropTable());
     (void)UnRegister(name);
     registered_ = false;
+    TellOpenClassesOfChange();
     ComeBackOnRollback(name);
     return S_OK;
   }

@@ -489,6 +489,23 @@ TEST_P(RelationshipSchema, TheClassLeftByADeletedEndNeedsNoLongerWhatItsRelation
   }
 }
 
+// A name opens its class through a connection of its own, which must not keep the class's table
+// in the file when the workspace that holds the class open deletes it by that name.
+TEST_P(RelationshipSchema, AClassHeldOpenAndDeletedByItsNameLeavesNoTable) {
+  ASSERT_TRUE(Create(u"Holdings", false));
+  ITablePtr lots = workspace_.CreateTable(u"Lots", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  for (const ITablePtr& table : {parcels_, lots}) {
+    INamePtr name;
+    ASSERT_OK(IDatasetPtr(table)->get_FullName(&name));
+    ASSERT_OK(workspace_.As<IFeatureWorkspaceManage>()->DeleteByName(IDatasetNamePtr(name)));
+  }
+  owners_ = parcels_ = lots = nullptr;
+  workspace_.Close();
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table' "
+                                "AND name IN ('Owners', 'Parcels', 'Lots')"),
+            "Owners");
+}
+
 TEST_P(RelationshipSchema, DeletingASimpleOriginClearsTheForeignKeysOfItsDestinations) {
   ASSERT_TRUE(Create(u"Holdings", false));
   const IWorkspaceEditPtr edit(workspace_.Get());

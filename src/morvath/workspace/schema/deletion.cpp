@@ -134,19 +134,22 @@ HRESULT FdbWorkspace::DeleteByName(IDatasetName* name) {
     return FdaCoreUtil::ChainError(kErrorNotAllowedWhileEditing, IFeatureWorkspaceManage::kId);
   }
 
-  // A dataset that can be opened deletes itself; the name route is for what can't.
-  IUnknownPtr object;
-  if (const INamePtr openable{name}; openable && SUCCEEDED(openable->Open(&object))) {
-    const IDatasetPtr dataset(object);
-    if (!dataset) return E_FAIL;
-    const HRESULT deleted = dataset->Delete();
-    if (SUCCEEDED(deleted)) {
-      if (ValueOf(name, &IDatasetName::get_Type, qeltDTAny) == qeltDTRelationshipClass) {
-        RetireOwnRelationshipClass(*this, datasetName, object);
+  // A dataset that can be opened deletes itself; the name route is for what can't. The name may
+  // open it through another connection to the same database, whose hold on its schema would keep
+  // the name route from dropping the table: what it opened is let go before that route is taken.
+  if (IUnknownPtr object; const INamePtr openable{name}) {
+    if (SUCCEEDED(openable->Open(&object))) {
+      const IDatasetPtr dataset(object);
+      if (!dataset) return E_FAIL;
+      const HRESULT deleted = dataset->Delete();
+      if (SUCCEEDED(deleted)) {
+        if (ValueOf(name, &IDatasetName::get_Type, qeltDTAny) == qeltDTRelationshipClass) {
+          RetireOwnRelationshipClass(*this, datasetName, object);
+        }
+        return S_OK;
       }
-      return S_OK;
+      if (deleted == kErrorClassInUtilityNetwork || deleted == kErrorObjectInUse) return deleted;
     }
-    if (deleted == kErrorClassInUtilityNetwork || deleted == kErrorObjectInUse) return deleted;
   }
 
   if (!SupportsSQL()) return E_FAIL;

@@ -41,7 +41,8 @@ namespace {
 HRESULT ReadRowWith(IJSONConverterGeometry* converter, IJSONObject* feature, qeltGeometryType type,
                     IFields* fields, bool simplify, const AttributeFields& attributeFields,
                     IRowBuffer* buffer, bool hasZ, bool hasM, int32_t defaultObjectId,
-                    ISpatialReference* reference, bool useDefaults);
+                    ISpatialReference* reference, bool useDefaults,
+                    ISpatialReference* fieldReference = nullptr);
 
 using Names = JSONVornastNames;
 
@@ -222,6 +223,12 @@ HRESULT AddShapeField(IFieldsEdit* output, IFieldPtr shapeField, const ShapeInfo
   return output->AddField(shapeField);
 }
 
+/// The spatial reference of the record set's shape field; null without one.
+ISpatialReferencePtr ShapeFieldReference(IFields* fields) {
+  const IFieldPtr shape = FieldAt(fields, IndexOfFirstField(fields, qeltFieldTypeGeometry));
+  return ObjectOf(ObjectOf(shape, &IField::get_GeometryDef), &IGeometryDef::get_SpatialReference);
+}
+
 bool FlagMember(IJSONObject* source, TextView key) {
   VARIANT_BOOL flag = VARIANT_FALSE;
   return source->TryGetBoolean(key, &flag) == S_OK && flag;
@@ -272,6 +279,7 @@ HRESULT RecordSetFromObject(IJSONConverterGeometry* converter, IJSONObject* sour
   RETURN_IF_FAILED(created->Insert(&inserter));
   AttributeFields attributes;
   RETURN_IF_FAILED(AttributeFields::Resolve(fields, renamed, attributes));
+  const ISpatialReferencePtr shapeReference = ShapeFieldReference(fields);
   int32_t count = 0;
   RETURN_IF_FAILED(features->get_Count(&count));
   for (int32_t i = 0; i < count; ++i) {
@@ -280,7 +288,8 @@ HRESULT RecordSetFromObject(IJSONConverterGeometry* converter, IJSONObject* sour
     IRowBufferPtr buffer;
     RETURN_IF_FAILED(created->CreateRowBuffer(&buffer));
     RETURN_IF_FAILED(ReadRowWith(converter, feature, info.type, fields, simplify, attributes,
-                                 buffer, hasZ, hasM, defaultOid.value_or(i), nullptr, true));
+                                 buffer, hasZ, hasM, defaultOid.value_or(i), nullptr, true,
+                                 shapeReference));
     RETURN_IF_FAILED(inserter->InsertRow(buffer, nullptr));
   }
   RETURN_IF_FAILED(inserter->Flush());
@@ -408,12 +417,20 @@ HRESULT ReadGeometry(IJSONConverterGeometry* converter, IJSONObject* feature, qe
 HRESULT ReadRowWith(IJSONConverterGeometry* converter, IJSONObject* feature, qeltGeometryType type,
                     IFields* fields, bool simplify, const AttributeFields& attributeFields,
                     IRowBuffer* buffer, bool hasZ, bool hasM, int32_t defaultObjectId,
-                    ISpatialReference* reference, bool useDefaults) {
+                    ISpatialReference* reference, bool useDefaults,
+                    ISpatialReference* fieldReference) {
   const bool hasShapeField = IndexOfFirstField(fields, qeltFieldTypeGeometry) >= 0;
   IGeometryPtr geometry;
   const HRESULT read = ReadGeometry(converter, feature, type, hasZ, hasM, geometry);
   if (FAILED(read) && hasShapeField) return read;
   if (FAILED(read)) geometry = nullptr;
+  // A geometry that names no spatial reference of its own is in the record set's, as its shape
+  // field says: without it, a class of another coordinate system would take its coordinates for
+  // its own rather than project them.
+  if (geometry && !reference && fieldReference &&
+      !ObjectOf(geometry, &IGeometry::get_SpatialReference)) {
+    RETURN_IF_FAILED(geometry->putref_SpatialReference(fieldReference));
+  }
   RETURN_IF_FAILED(StoreShape(geometry, reference, simplify, fields, buffer));
   IJSONObjectPtr attributes;
   if (feature->TryGetObject(Names::gAttributesName, &attributes) != S_OK) attributes = nullptr;

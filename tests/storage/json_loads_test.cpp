@@ -1,0 +1,146 @@
+// Record sets read from JSON and GeoJSON text, loaded into a class of the workspace as a user
+// loading a file would: through its insert cursor, buffered or not, inside and outside an edit
+// session. What each load stored is read back with SQLite alone.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/json/json_object.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/record_set.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/serialize/json/json_deserializer.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+IRecordSetPtr ReadRecordSet(TextView json) {
+  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
+  EXPECT_OK(object->ParseString(json));
+  IRecordSetPtr records;
+  EXPECT_OK(
+      JSONDeserializerKivImpl::ToRecordSet(nullptr, object, nullptr, nullptr, &records, nullptr));
+  return records;
+}
+
+/// Copies each row of the record set into the class's own buffer, field by field as their names
+/// pair them (the object id and the global id are the class's own), and inserts it.
+HRESULT Load(IRecordSet* records, ITable* table, bool buffered) {
+  ICursorPtr inserter;
+  RETURN_IF_FAILED(table->Insert(buffered ? VARIANT_TRUE : VARIANT_FALSE, &inserter));
+  IRowBufferPtr buffer;
+  RETURN_IF_FAILED(table->CreateRowBuffer(&buffer));
+  const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(records->get_Cursor(VARIANT_FALSE, &cursor));
+  RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    for (int32_t i = 0; i < FieldCountOf(fields); ++i) {
+      const IFieldPtr field = FieldAt(fields, i);
+      if (TypeOf(field) == qeltFieldTypeOID || TypeOf(field) == qeltFieldTypeGlobalID) continue;
+      int32_t to = -1;
+      RETURN_IF_FAILED(table->FindField(NameOf(field), &to));
+      if (to < 0) continue;
+      Variant value;
+      RETURN_IF_FAILED(row->get_Value(i, &value));
+      RETURN_IF_FAILED(buffer->put_Value(to, value));
+    }
+    Variant id;
+    return inserter->InsertRow(buffer, &id);
+  }));
+  return inserter->Flush();
+}
+
+struct Place {
+  double x, y;
+};
+
+Place WebMercatorOf(double longitude, double latitude) {
+  constexpr double kRadius = 6378137.0;
+  const double radians = std::numbers::pi / 180.0;
+  return {kRadius * longitude * radians,
+          kRadius * std::log(std::tan(std::numbers::pi / 4 + latitude * radians / 2))};
+}
+
+// A record set that names its spatial reference once, for all its features, holds each feature's
+// shape in it: a class of another coordinate system projects the shapes that it loads. A
+// geometry that names its own is in that one, and a record set that names none is taken to be
+// in the class's own.
+TEST(JsonLoads, ProjectTheShapesOfARecordSetInTheSpatialReferenceThatItNames) {
+  constexpr char16_t kFields[] =
+      u"\"fields\":[{\"name\":\"OBJECTID\",\"type\":\"qeltFieldTypeOID\"},"
+      u"{\"name\":\"Depth\",\"type\":\"qeltFieldTypeInteger\"}],";
+  const Place projected = WebMercatorOf(13.4, 52.5);
+  const struct {
+    const char* what;
+    String json;
+    Place place;
+  } cases[] = {
+      {"spatial reference of the record set",
+       String(u"{\"geometryType\":\"qeltGeometryPoint\",\"spatialReference\":{\"wkid\":4326},") +
+           kFields +
+           u"\"features\":[{\"attributes\":{\"Depth\":7},"
+           u"\"geometry\":{\"x\":13.4,\"y\":52.5}}]}",
+       projected},
+      {"spatial reference under \"sr\"",
+       String(u"{\"geometryType\":\"qeltGeometryPoint\",\"sr\":{\"wkid\":4326},") + kFields +
+           u"\"features\":[{\"attributes\":{\"Depth\":7},\"geometry\":{\"x\":13.4,\"y\":52.5}}]}",
+       projected},
+      {"spatial reference of the geometry",
+       String(u"{\"geometryType\":\"qeltGeometryPoint\",") + kFields +
+           u"\"features\":[{\"attributes\":{\"Depth\":7},\"geometry\":{\"x\":13.4,\"y\":52.5,"
+           u"\"spatialReference\":{\"wkid\":4326}}}]}",
+       projected},
+      {"no spatial reference",
+       String(u"{\"geometryType\":\"qeltGeometryPoint\",") + kFields +
+           u"\"features\":[{\"attributes\":{\"Depth\":7},\"geometry\":{\"x\":1000,\"y\":2000}}]}",
+       {1000, 2000}},
+  };
+  for (const SchemaForm form : {SchemaForm::kCatalog, SchemaForm::kPerKind}) {
+    for (const auto& [what, json, place] : cases) {
+      for (const bool buffered : {false, true}) {
+        for (const bool session : {false, true}) {
+          SCOPED_TRACE(std::string(what) + (buffered ? ", buffered" : ", unbuffered") +
+                       (session ? ", in an edit session" : ", outside a session") +
+                       (form == SchemaForm::kCatalog ? ", catalog" : ", per kind"));
+          TempWorkspace workspace(form);
+          const ITablePtr wells(workspace.CreatePointClass(
+              u"Wells", {MakeOIDField(u"OBJECTID"), MakeField(u"Depth", qeltFieldTypeInteger)},
+              MakeSpatialReference(3857)));
+          const IRecordSetPtr records = ReadRecordSet(json);
+          ASSERT_TRUE(records);
+          const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+          if (session) {
+            ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+          }
+          ASSERT_OK(Load(records, wells, buffered));
+          if (session) {
+            ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+          }
+          EXPECT_EQ(workspace.PlainSql("SELECT Depth FROM Wells"), "7");
+          EXPECT_EQ(workspace.PlainSql("SELECT abs(minx - (" + std::to_string(place.x) +
+                                       ")) < 1 AND abs(miny - (" + std::to_string(place.y) +
+                                       ")) < 1 FROM \"Wells$shapes\""),
+                    "1")
+              << workspace.PlainSql("SELECT minx || ',' || miny FROM \"Wells$shapes\"");
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvath

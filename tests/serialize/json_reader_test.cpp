@@ -246,6 +246,15 @@ TEST(JsonRecordSetReader, RefusesMalformedInputAndHandsOutNothing) {
       {uR"({"fields": [{"name": "t", "type": "qeltFieldTypeTimestampOffset"}],
            "features": [{"attributes": {"t": "yesterday"}}]})",
        E_FAIL},
+      {uR"({"fields": [{"name": "d", "type": "qeltFieldTypeDate"}],
+           "features": [{"attributes": {"d": "2020-01-01"}}, {"attributes": {"d": "not a date"}}]})",
+       E_FAIL},
+      {uR"({"fields": [{"name": "d", "type": "qeltFieldTypeDate"}],
+           "features": [{"attributes": {"d": 1e300}}]})",
+       E_FAIL},
+      {uR"({"fields": [{"name": "d", "type": "qeltFieldTypeDate"}],
+           "features": [{"attributes": {"d": true}}]})",
+       E_FAIL},
   };
   for (const auto& [json, result] : cases) {
     IRecordSetPtr records;
@@ -266,11 +275,16 @@ TEST(JsonRecordSetReader, TakesMissingValuesAsNullsAndDefaults) {
                                  {"name": "g", "type": "qeltFieldTypeGUID"}],
                       "addresses": [{"attributes": {"OBJECTID": -5, "n": 3, "g": ""}},
                                     {"attributes": {"g": "00000000-0000-0000-0000-00000000000A"}},
-                                    {"geometry": null}]})",
+                                    {"geometry": null},
+                                    {"attributes": {"OBJECTID": 4.5}},
+                                    {"attributes": {"OBJECTID": 9.0}}]})",
            records));
+  // A fraction names no row, and the feature gets its place as its id.
   EXPECT_EQ(RowsOf(records), (Rows{{0, 3, Variant::Null()},
                                    {1, Variant::Null(), u"{00000000-0000-0000-0000-00000000000A}"},
-                                   {2, Variant::Null(), Variant::Null()}}));
+                                   {2, Variant::Null(), Variant::Null()},
+                                   {3, Variant::Null(), Variant::Null()},
+                                   {9, Variant::Null(), Variant::Null()}}));
   ASSERT_OK(Read(uR"({"features": [{}, {}]})", records, nullptr,
                  MakePropertySet({{u"DefaultOID", u"7"}})));
   EXPECT_EQ(RowsOf(records), (Rows{{7}, {7}}));

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/names/guid_braces.h"
 #include "morvath/core/persistence/blob_texts.h"
@@ -301,7 +303,9 @@ HRESULT RecordSetFromObject(IJSONConverterGeometry* converter, IJSONObject* sour
 HRESULT StoreValue(IRowBuffer* buffer, qeltFieldType type, int32_t index, Variant value,
                    int32_t defaultObjectId, bool addGuidBraces) {
   if (type == qeltFieldTypeOID) {
-    const int64_t id = value.IsNumeric() ? value.AsInt64(-1) : -1;
+    // Only a whole number names a row: a fraction is no id, and is not rounded to one.
+    const bool whole = value.IsNumeric() && std::trunc(value.AsDouble()) == value.AsDouble();
+    const int64_t id = whole ? value.AsInt64(-1) : -1;
     const IRowBufferImplPtr internal(buffer);
     if (!internal) return E_NOINTERFACE;
     return internal->put_InternalObjectID(id >= 0 ? id : defaultObjectId);
@@ -363,9 +367,11 @@ HRESULT AttributeValue(IJSONObject* attributes, TextView key, qeltFieldType type
       value = Variant(TextView(text));
       return S_OK;
     }
+    // A value that reads as no date, as a text or a number beyond the calendar, is refused as one
+    // of the other kinds of date is, rather than stored as the date that stands for 0.
     case qeltFieldTypeDate: {
       DATE date = 0;
-      RETURN_IF_FAILED(attributes->TryGetDate(key, &date));
+      if (attributes->TryGetDate(key, &date) != S_OK) return E_FAIL;
       value = Variant::Date(date);
       return S_OK;
     }

@@ -23,6 +23,7 @@
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/locks.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/naming/controller_names.h"
 #include "morvath/model/naming/dataset_name.h"
@@ -608,6 +609,72 @@ TEST_P(DeletionByName, AnOpenFeatureDatasetIsHandedOutNoMore) {
   workspace_.Reopen();
   ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
   EXPECT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+}
+
+/// The dataset of that name and type, opened through the workspace.
+IDatasetPtr OpenDataset(IFeatureWorkspace* workspace, TextView name, qeltDatasetType type) {
+  IUnknownPtr opened;
+  if (type == qeltDTFeatureDataset) {
+    Must(workspace->OpenFeatureDataset(name, reinterpret_cast<IFeatureDataset**>(&opened)));
+  } else if (type == qeltDTRelationshipClass) {
+    Must(workspace->OpenRelationshipClass(name, reinterpret_cast<IRelationshipClass**>(&opened)));
+  } else {
+    Must(workspace->OpenTable(name, reinterpret_cast<ITable**>(&opened)));
+  }
+  return IDatasetPtr(opened);
+}
+
+// A dataset that another connection uses keeps its records and its table: deleted by its name and
+// type, by its name object or by itself, it is refused with the conflict of schema locks. So for a
+// table, a feature class, a relationship class with a table of its own, and a feature dataset of
+// which one member is used.
+TEST_P(DeletionByName, ADatasetThatAnotherConnectionUsesIsRefusedWhole) {
+  RelateInWaterAndReopen();
+  workspace_.CreateTable(u"Notes", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  workspace_.CreatePointClass(u"Hydrants", {MakeOIDField(u"OBJECTID")}, MakeSpatialReference(3857));
+  workspace_.Reopen();
+  const auto before = Snapshot();
+  const struct {
+    const char16_t* used;
+    qeltDatasetType usedType;
+    const char16_t* deleted;
+    qeltDatasetType deletedType;
+  } cases[] = {
+      {u"Notes", qeltDTTable, u"Notes", qeltDTTable},
+      {u"Hydrants", qeltDTFeatureClass, u"Hydrants", qeltDTFeatureClass},
+      {u"PipeValves", qeltDTRelationshipClass, u"PipeValves", qeltDTRelationshipClass},
+      {u"Valves", qeltDTFeatureClass, u"Water", qeltDTFeatureDataset},
+  };
+  enum class Way { kByNameAndType, kByNameObject, kItself };
+  for (const auto& [used, usedType, deleted, deletedType] : cases) {
+    const auto other = ConnectTo(workspace_);
+    const IDatasetPtr held = OpenDataset(IFeatureWorkspacePtr(other), used, usedType);
+    for (const Way way : {Way::kByNameAndType, Way::kByNameObject, Way::kItself}) {
+      SCOPED_TRACE(ToUtf8(deleted) + " way " + std::to_string(static_cast<int>(way)));
+      IDatasetPtr own = OpenDataset(workspace_.Features(), deleted, deletedType);
+      HRESULT result = S_OK;
+      if (way == Way::kByNameAndType) {
+        result = DeleteByName(deleted, deletedType);
+      } else if (way == Way::kByNameObject) {
+        INamePtr name;
+        ASSERT_OK(own->get_FullName(&name));
+        own = nullptr;
+        result = workspace_.As<IFeatureWorkspaceManage>()->DeleteByName(IDatasetNamePtr(name));
+      } else {
+        result = own->Delete();
+      }
+      EXPECT_EQ(result, kErrorSchemaLockConflict);
+      EXPECT_EQ(Differences(Snapshot(), before), "");
+      if (own) {
+        EXPECT_FALSE(FlagOf(IDatasetImplPtr(own), &IDatasetImpl::get_IsDeleted));
+      }
+      EXPECT_FALSE(FlagOf(ITransactionsPtr(workspace_.Get()), &ITransactions::get_InTransaction));
+    }
+  }
+  ASSERT_OK(DeleteByName(u"Water", qeltDTFeatureDataset));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name IN ('Pipes', "
+                                "'Valves', 'PipeValves')"),
+            "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, DeletionByName, testing::ValuesIn(kBothSchemaForms));

@@ -59,6 +59,7 @@
 #include "morvath/platform/com/error_info.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/schema/deletable_items.h"
+#include "morvath/workspace/schema/exclusive_lock.h"
 
 namespace morvath {
 namespace {
@@ -324,6 +325,10 @@ HRESULT FdbWorkspace::DeleteRasterCatalogByName(TextView name) {
 }
 
 HRESULT FdbWorkspace::DeleteClassByName(TextView name, bool isRasterCatalog) {
+  // The table is dropped only once its records are gone for good, when it is too late to keep
+  // them: a class that another connection uses is refused before anything goes.
+  ExclusiveLock lock(*this);
+  RETURN_IF_FAILED(lock.Take(name));
   ITablePtr open, registered;
   const bool openedHere = OpenObjectOfClass(name, &open) == S_OK;
   // S_FALSE when the workspace did not hold the class open.

@@ -25,6 +25,7 @@
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/workspace/catalog/workspace_catalog.h"
 #include "morvath/workspace/fdb_workspace.h"
+#include "morvath/workspace/schema/exclusive_lock.h"
 
 namespace morvath {
 namespace {
@@ -62,29 +63,6 @@ HRESULT ExtensionVote(FdbWorkspace& workspace, IName* name, Question question,
 bool IsOneOf(qeltDatasetType type, std::initializer_list<int32_t> types) {
   return std::ranges::count(types, static_cast<int32_t>(type)) > 0;
 }
-
-/// The exclusive lock that an alter operation holds while it changes a stored record.
-class ExclusiveLock {
- public:
-  explicit ExclusiveLock(IWorkspaceSchemaLockImpl& locks) : locks_(locks) {}
-  ExclusiveLock(const ExclusiveLock&) = delete;
-  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-  ~ExclusiveLock() {
-    if (held_) locks_.FreeSchemaLock(name_);
-  }
-
-  HRESULT Take(TextView name) {
-    RETURN_IF_FAILED(locks_.AcquireSchemaLock(name, qeltExclusiveSchemaLock));
-    name_ = String(name);
-    held_ = true;
-    return S_OK;
-  }
-
- private:
-  IWorkspaceSchemaLockImpl& locks_;
-  String name_;
-  bool held_ = false;
-};
 
 /// The class's item and its definition, for a workspace whose schema is in the item catalog.
 /// kErrorItemNotFound, chained, when no class has the name.

@@ -36,6 +36,7 @@
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/schema/deletable_items.h"
+#include "morvath/workspace/schema/exclusive_lock.h"
 
 namespace morvath {
 namespace {
@@ -255,6 +256,10 @@ HRESULT FdbWorkspace::DeleteRelationshipClassRecords(TextView name, bool& attrib
 }
 
 HRESULT FdbWorkspace::DeleteRelationshipClassByName(TextView name) {
+  // The table of an attributed class, which another connection may be using, must be able to go
+  // with the records.
+  ExclusiveLock lock(*this);
+  RETURN_IF_FAILED(lock.Take(name));
   const ITransactionsPtr transactions(this);
   const HRESULT start = transactions ? transactions->StartTransaction() : S_FALSE;
   RETURN_IF_FAILED(start);

@@ -20,6 +20,7 @@
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -389,6 +390,25 @@ TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
   EXPECT_EQ(Stored(), "1|Dee\n2|Gus\n3|Cem");
   Must(ITableUpdatePtr(table_)->StopUpdating());
   EXPECT_EQ(Stored(), "1|Dee\n2|Gus\n3|Cem");
+}
+
+// A disconnection takes back the caller's open transaction, as its abort does: what was stored in
+// it is gone from storage, from the pending rows and from the rows that the class hands out.
+TEST_F(PendingRows, ForgetWhatATransactionThatADisconnectionTookBackStored) {
+  const IWorkspaceConnectionPtr connection(workspace_.Get());
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const IRowPtr held = Fetch(2);
+  Must(transactions->StartTransaction());
+  Rename(Fetch(1), u"Dee");
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  Rename(held, u"Eve");
+  Must(Fetch(3)->Delete());
+  Must(connection->Disconnect());
+  Must(connection->Connect());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(Fetch(1), u"Owner"))), "Ann");
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
 }
 
 TEST(HeldRows, AreFetchedAgainOnceTheFieldsChange) {

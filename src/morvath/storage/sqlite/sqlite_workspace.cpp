@@ -108,7 +108,12 @@ HRESULT SqliteWorkspace::Disconnect() {
   // An edit session still open ends unsaved, as a stop without saving ends it: its classes let go
   // of the rows that it stored, which they would otherwise write once connected again.
   if (journal_) StopEditing(VARIANT_FALSE);
-  return CloseConnection();
+  // So does a transaction of the caller's, taken back as its abort takes it back: the classes let
+  // go of the rows stored in it, which they too would write once connected again.
+  const bool takesBack = database_.InTransaction();
+  const HRESULT closed = CloseConnection();
+  if (takesBack) ForgetRowsOfRollback();
+  return closed;
 }
 
 HRESULT SqliteWorkspace::CloseConnection() {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/errors/sql.h"
 #include "morvath/model/queries/bind_cursor.h"
 #include "morvath/model/rows/cursor.h"
@@ -101,6 +106,53 @@ TEST_F(PreparedSearches, FindRowsWrittenAfterTheyWerePrepared) {
   EXPECT_EQ(Run(statement, {{u"1", 7}}), std::vector<int64_t>{});
   const int64_t id = InsertRow(table_, {{u"Kind", 7}});
   EXPECT_EQ(Run(statement, {{u"1", 7}}), std::vector<int64_t>{id});
+}
+
+// A search prepared before a field of its table was added or deleted runs with the fields as they
+// are now: each value it reads is in the field of its name.
+TEST_F(PreparedSearches, ReadEachValueIntoItsFieldOnceTheFieldsChanged) {
+  // The item catalog's form, which renames fields too.
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  const ITablePtr zones = workspace.CreateTable(
+      u"Zones",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString),
+       MakeField(u"Kind", qeltFieldTypeInteger), MakeField(u"Name", qeltFieldTypeString)},
+      kObjectClass);
+  InsertRow(zones, {{u"Note", u"n1"}, {u"Kind", 1}, {u"Name", u"one"}});
+  InsertRow(zones, {{u"Note", u"n2"}, {u"Kind", 2}, {u"Name", u"two"}});
+  const auto prepare = [&](TextView subFields) {
+    IUnknownPtr prepared;
+    EXPECT_EQ(ITableBindCursorPtr(zones)->PrepareBindCursor(MakeQueryFilter(u"Kind = ?", subFields),
+                                                            VARIANT_FALSE, &prepared),
+              S_OK);
+    return IBindCursorImplPtr(prepared);
+  };
+  const auto names = [&](IBindCursorImpl* statement, int kind, TextView field = u"Name") {
+    EXPECT_EQ(statement->Bind(u"1", Variant(kind)), S_OK);
+    EXPECT_EQ(statement->Execute(), S_OK);
+    ICursorPtr cursor;
+    EXPECT_EQ(statement->get_Cursor(&cursor), S_OK);
+    std::string found;
+    IRowPtr row;
+    while (cursor && cursor->NextRow(&row) == S_OK) found += ToUtf8(TextOf(ValueNamed(row, field)));
+    EXPECT_EQ(statement->Reset(), S_OK);
+    return found;
+  };
+  const IBindCursorImplPtr some = prepare(u"OBJECTID, Name");
+  const IBindCursorImplPtr all = prepare(u"*");
+  ASSERT_TRUE(some && all);
+  EXPECT_EQ(names(some, 2), "two");
+  ASSERT_EQ(zones->DeleteField(FieldNamed(ObjectOf(zones, &ITable::get_Fields), u"Note")), S_OK);
+  EXPECT_EQ(names(some, 2), "two");
+  EXPECT_EQ(names(all, 1), "one");
+  ASSERT_EQ(zones->AddField(MakeField(u"Zone", qeltFieldTypeString)), S_OK);
+  EXPECT_EQ(names(some, 1), "one");
+  EXPECT_EQ(names(all, 2), "two");
+  // A field renamed is read by its new name, and one given the old name by that.
+  ASSERT_EQ(IClassSchemaEdit4Ptr(zones)->AlterFieldName(u"Name", u"Title"), S_OK);
+  ASSERT_EQ(IClassSchemaEdit4Ptr(zones)->AlterFieldName(u"Zone", u"Name"), S_OK);
+  EXPECT_EQ(names(all, 2, u"Title"), "two");
+  EXPECT_EQ(names(some, 1, u"Name"), "");
 }
 
 TEST_F(PreparedSearches, RefuseConditionsThatReachBeyondThemselves) {

@@ -17,6 +17,7 @@
 #include "morvath/model/values/clone.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/sqlite/sql_names.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
@@ -103,13 +104,25 @@ class PreparedSearch final : public Implements<IBindCursorImpl> {
     bool bound = false;
   };
 
+  /// Plans the search for the table's fields as they are now. The values bound stay bound to the
+  /// parameters of their names.
+  HRESULT PlanForFieldsNow();
+  /// Whether the plan still reads the table's fields as they are: none was added, deleted or
+  /// renamed since, nor given another type.
+  bool PlanStands() const;
   /// The table's column that a parameter is compared with; -1 when none.
   int32_t ColumnOf(const Parameter& parameter) const;
   HRESULT BindAll(Statement& statement, std::vector<std::string>& buffers) const;
 
   const ComPtr<SqliteTable> table_;
   const bool recycling_;
+  /// The filter's copy without its where clause, and that clause.
+  IQueryFilterPtr choosing_;
+  String where_;
   SqliteTable::Request request_{.readsRows = true};
+  /// The table's fields that `request_` reads rows into: once they change, the search is planned
+  /// again.
+  IFieldsPtr plannedFor_;
   int firstNumber_ = 1;
   std::vector<Parameter> parameters_;
   ICursorPtr cursor_;
@@ -120,23 +133,50 @@ HRESULT PreparedSearch::Prepare(IQueryFilter* filter) {
   if (!original) return E_NOINTERFACE;
   IClonePtr copy;
   RETURN_IF_FAILED(original->Clone(&copy));
-  const IQueryFilterPtr choosing(copy);
-  if (!choosing) return E_NOINTERFACE;
-  const String where = TextOf(filter, &IQueryFilter::get_WhereClause);
-  RETURN_IF_FAILED(choosing->put_WhereClause(u""));
-  RETURN_IF_FAILED(table_->Plan(choosing, request_));
-  if (!request_.expressions.empty()) {
+  choosing_ = IQueryFilterPtr(copy);
+  if (!choosing_) return E_NOINTERFACE;
+  where_ = TextOf(filter, &IQueryFilter::get_WhereClause);
+  RETURN_IF_FAILED(choosing_->put_WhereClause(u""));
+  return PlanForFieldsNow();
+}
+
+HRESULT PreparedSearch::PlanForFieldsNow() {
+  SqliteTable::Request request{.readsRows = true};
+  RETURN_IF_FAILED(table_->Plan(choosing_, request));
+  if (!request.expressions.empty()) {
     return table_->Refuse(kErrorCursorInvalidOperation, ITableBindCursor::kId);
   }
   // The statement's own parameters come first, so the caller's are numbered after them.
-  firstNumber_ = static_cast<int>(request_.parameters.size()) + 1;
+  const int firstNumber = static_cast<int>(request.parameters.size()) + 1;
   std::vector<std::string> instants;
   AddInstantColumnNames(table_->schema_.columns, instants);
   std::vector<ParameterMarker> markers;
   RETURN_IF_FAILED(
-      request_.selection.AddParameterizedWhereClause(where, firstNumber_, instants, markers));
-  for (ParameterMarker& marker : markers) parameters_.push_back({std::move(marker)});
+      request.selection.AddParameterizedWhereClause(where_, firstNumber, instants, markers));
+  std::vector<Parameter> parameters;
+  for (ParameterMarker& marker : markers) {
+    Parameter& parameter = parameters.emplace_back(Parameter{std::move(marker)});
+    const auto bound = std::ranges::find(parameters_, parameter.marker.name,
+                                         [](const Parameter& each) { return each.marker.name; });
+    if (bound == parameters_.end()) continue;
+    parameter.value = Variant(bound->value);
+    parameter.bound = bound->bound;
+  }
+  request_ = std::move(request);
+  firstNumber_ = firstNumber;
+  parameters_ = std::move(parameters);
+  plannedFor_ = table_->Fields().all;
   return S_OK;
+}
+
+bool PreparedSearch::PlanStands() const {
+  if (table_->Fields().all.Get() != plannedFor_.Get()) return false;
+  const Columns& columns = table_->schema_.columns;
+  return std::ranges::all_of(request_.sources, [&](const ReadCursor::Source& source) {
+    return source.field >= 0 && source.field < std::ssize(columns) &&
+           columns[source.field].name == source.column.name &&
+           columns[source.field].type == source.column.type;
+  });
 }
 
 int32_t PreparedSearch::ColumnOf(const Parameter& parameter) const {
@@ -177,6 +217,7 @@ HRESULT PreparedSearch::Execute() {
   }
   RETURN_IF_FAILED(table_->Pending().FlushChanges());
   table_->Pool().GarbageCollectObjectPool();
+  if (!PlanStands()) RETURN_IF_FAILED(PlanForFieldsNow());
 
   // The statement points into the texts that it was given, so the cursor keeps them.
   const auto buffers = std::make_shared<std::vector<std::string>>(parameters_.size());

@@ -732,6 +732,35 @@ TEST_F(EditSession, ANewOperationForgetsWhatWasUndone) {
   ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
 }
 
+// An operation keeps copies of what it writes only while undo is on: one in which undo was turned
+// on or off has none of some of its rows, and an undo of it would take back the rest alone.
+TEST_F(EditSession, AnOperationInWhichUndoWasTurnedOnOrOffCanNotBeUndone) {
+  for (const bool startWithUndo : {true, false}) {
+    SCOPED_TRACE(startWithUndo ? "turned off and on" : "turned on");
+    ASSERT_OK(edit_->StartEditing(ToVariantBool(startWithUndo)));
+    Operation([&] { Change(parcels_, 1, 11); });
+    ASSERT_OK(edit_->StartEditOperation());
+    Change(parcels_, 1, 12);
+    Read(parcels_);  // a search writes the row first
+    if (startWithUndo) {
+      ASSERT_OK(edit_->DisableUndoRedo());
+    }
+    Change(parcels_, 2, 22);
+    Read(parcels_);
+    ASSERT_OK(edit_->EnableUndoRedo());
+    Change(parcels_, 3, 32);
+    ASSERT_OK(edit_->StopEditOperation());
+    EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasUndos));
+    EXPECT_EQ(edit_->UndoEditOperation(), kErrorNothingToUndo);
+    // Later operations are kept again.
+    Operation([&] { Change(parcels_, 2, 23); });
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:12 2:22 3:32");
+    for (const auto& [id, value] : parcelModel_) Change(parcels_, id, value);
+  }
+}
+
 // A redo would overwrite a change made outside any operation after the undo, so it goes too.
 TEST_F(EditSession, AChangeOutsideAnOperationForgetsWhatWasUndone) {
   for (const bool askFirst : {true, false}) {

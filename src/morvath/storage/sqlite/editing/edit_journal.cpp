@@ -405,6 +405,9 @@ HRESULT EditJournal::SetUndoRedo(bool enabled) {
     undone_.clear();
     lastOperation_ = 0;
   }
+  // The open operation has no copies of what it wrote while undo was off: an undo of it would take
+  // back the rest alone.
+  if (current_ > 0 && enabled != undoRedo_) forgetCurrent_ = true;
   undoRedo_ = enabled;
   return S_OK;
 }

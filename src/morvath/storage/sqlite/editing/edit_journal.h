@@ -66,7 +66,8 @@ class EditJournal {
   bool InOperation() const { return current_ > 0; }
   bool HasUndos() const { return !done_.empty(); }
   bool HasRedos() const { return !undone_.empty(); }
-  /// Whether operations are kept for undo. Turning it off forgets those kept so far.
+  /// Whether operations are kept for undo. Turning it off forgets those kept so far; turning it on
+  /// or off within an operation leaves that operation without undo.
   bool UndoRedoEnabled() const { return undoRedo_; }
   HRESULT SetUndoRedo(bool enabled);
 

@@ -129,6 +129,29 @@ TEST_F(PendingRows, HandOutOneRowObjectForEachIdWhileUpdating) {
   EXPECT_EQ(same, (std::vector<bool>{false, true, false}));
 }
 
+// Update mode entered again, or in an edit session, while rows wait to be written keeps the rows
+// that the class holds: the stored row is fetched as it was stored, and the deleted one not at all.
+TEST_F(PendingRows, KeepTheRowsItHoldsWhenUpdatingStartsWhileItPoolsThem) {
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  for (const bool inSession : {false, true}) {
+    SCOPED_TRACE(inSession ? "in an edit session" : "in update mode");
+    if (inSession) {
+      Must(ITableUpdatePtr(table_)->StopUpdating());
+      Must(edit->StartEditing(VARIANT_TRUE));
+    }
+    const IRowPtr stored = Fetch(1);
+    Rename(stored, inSession ? u"Fay" : u"Dee");
+    RequireDeleted(inSession ? 3 : 2);
+    ASSERT_OK(ITableUpdatePtr(table_)->StartUpdating());
+    EXPECT_TRUE(IsSameObject(Fetch(1), stored));
+    IRowPtr deleted;
+    EXPECT_EQ(table_->GetRow(inSession ? 3 : 2, &deleted), kErrorRowNotFound);
+    if (inSession) Must(edit->StopEditing(VARIANT_TRUE));
+    Must(ITableUpdatePtr(table_)->StopUpdating());
+    EXPECT_EQ(Stored(), inSession ? "1|Fay" : "1|Dee\n3|Cem");
+  }
+}
+
 // Rows stored in update mode before an edit session began are written as it begins: a session
 // whose edits are discarded takes back only its own.
 TEST_F(PendingRows, KeepWhatWasStoredBeforeASessionWhoseEditsAreDiscarded) {

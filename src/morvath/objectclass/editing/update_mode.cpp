@@ -10,8 +10,11 @@
 namespace morvath {
 
 HRESULT FdbClass::StartUpdating() {
+  // A class that pools already, because it is edited, updated or caches its features, holds rows
+  // that wait in its pending lists, or were deleted there: fetches must go on answering them.
+  const bool pooling = ObjectPoolingEnabled();
   editState_->beingUpdated = true;
-  return pool_->ResetObjectPool();
+  return pooling ? S_OK : pool_->ResetObjectPool();
 }
 
 HRESULT FdbClass::IsBeingUpdated(VARIANT_BOOL* updating) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -287,6 +288,53 @@ TEST(ForeignBufferInserts, ACursorOpenedBeforeTheClassTrackedEditorsStampsItsRow
       EXPECT_EQ(workspace.PlainSql("SELECT Owner, Creator <> '' AND Creator = upper(Creator), "
                                    "Editor = Creator FROM Parcels"),
                 "Bob|1|1");
+    }
+  }
+}
+
+// A buffer of another class gets this class's rules on a row of this class: a rule sets a field
+// that the buffer lacks, and the buffer keeps what it held in a field of the same name. So it
+// goes inside an edit session and outside.
+TEST(ForeignBufferInserts, ABufferOfAnotherClassGetsTheRulesOfTheClassThatInsertsIt) {
+  for (const bool otherHasNote : {false, true}) {
+    for (const bool buffered : {false, true}) {
+      for (const bool inSession : {false, true}) {
+        SCOPED_TRACE(std::string(otherHasNote ? "other class has the rule's field"
+                                              : "other class lacks the rule's field") +
+                     (buffered ? ", buffered" : ", unbuffered") +
+                     (inSession ? ", in an edit session" : ", outside a session"));
+        TempWorkspace workspace(SchemaForm::kCatalog);
+        const ITablePtr wells = workspace.CreateTable(
+            u"Wells",
+            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+             MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Note", qeltFieldTypeString)},
+            kObjectClass);
+        AddRule(wells, u"Note", qeltARTCalculation, u"Note", u"return 'n' + $feature.Depth");
+        std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                         MakeField(u"Depth", qeltFieldTypeInteger)};
+        if (otherHasNote) fields.push_back(MakeField(u"Note", qeltFieldTypeString));
+        const ITablePtr plain = workspace.CreateTable(u"Plain", fields, kObjectClass);
+        IRowBufferPtr buffer;
+        ASSERT_OK(plain->CreateRowBuffer(&buffer));
+        ASSERT_OK(PutValueNamed(buffer, u"Depth", Variant(7)));
+        if (otherHasNote) {
+          ASSERT_OK(PutValueNamed(buffer, u"Note", Variant(u"mine")));
+        }
+
+        const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+        if (inSession) {
+          ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+        }
+        EXPECT_OK(InsertOne(wells, buffer, buffered));
+        if (inSession) {
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
+        EXPECT_EQ(workspace.PlainSql("SELECT Depth, Note FROM Wells"), "7|n7");
+        EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Plain"), "0");
+        if (otherHasNote) {
+          EXPECT_EQ(ValueNamed(buffer, u"Note").AsString(), u"mine");
+        }
+      }
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
@@ -21,6 +22,8 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/serialize/json/json_deserializer.h"
+#include "support/calculation_rules.h"
+#include "support/edit_tracking.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -140,6 +143,73 @@ TEST(JsonLoads, ProjectTheShapesOfARecordSetInTheSpatialReferenceThatItNames) {
       }
     }
   }
+}
+
+// The rows of a record set go straight into a class whose rules and editor tracking run on each
+// of them, inside an edit session or not: the rules run on a row of the class, which holds the
+// fields that they set, and the record set keeps what it read.
+TEST(JsonLoads, HandTheRowsOfARecordSetStraightToAClassThatRunsRulesOnThem) {
+  const IRecordSetPtr records = ReadRecordSet(
+      u"{\"geometryType\":\"qeltGeometryPoint\",\"spatialReference\":{\"wkid\":3857},"
+      u"\"fields\":[{\"name\":\"OBJECTID\",\"type\":\"qeltFieldTypeOID\"},"
+      u"{\"name\":\"Depth\",\"type\":\"qeltFieldTypeInteger\"}],"
+      u"\"features\":[{\"attributes\":{\"OBJECTID\":1,\"Depth\":7},"
+      u"\"geometry\":{\"x\":1000,\"y\":2000}},{\"attributes\":{\"OBJECTID\":2,\"Depth\":8},"
+      u"\"geometry\":{\"x\":1000,\"y\":2000}}]}");
+  ASSERT_TRUE(records);
+  for (const bool tracked : {false, true}) {
+    for (const bool buffered : {false, true}) {
+      for (const bool session : {false, true}) {
+        SCOPED_TRACE(std::string(tracked ? "tracked" : "untracked") +
+                     (buffered ? ", buffered" : ", unbuffered") +
+                     (session ? ", in an edit session" : ", outside a session"));
+        TempWorkspace workspace(SchemaForm::kCatalog);
+        std::vector<IFieldPtr> fields = {
+            MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+            MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Note", qeltFieldTypeString)};
+        if (tracked) fields = WithEditTrackingFields(fields);
+        const ITablePtr wells(
+            workspace.CreatePointClass(u"Wells", fields, MakeSpatialReference(3857)));
+        AddCalculationRule(wells, u"Note", u"return 'n' + $feature.Depth", {qeltARTEInsert});
+        if (tracked) TrackEdits(wells);
+        const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+        if (session) {
+          ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+        }
+        ICursorPtr inserter, rows;
+        ASSERT_OK(wells->Insert(buffered ? VARIANT_TRUE : VARIANT_FALSE, &inserter));
+        ASSERT_OK(records->get_Cursor(VARIANT_FALSE, &rows));
+        EXPECT_OK(ForEachRow(rows, [&](IRow* row) {
+          Variant id;
+          return inserter->InsertRow(IRowBufferPtr(row), &id);
+        }));
+        EXPECT_OK(inserter->Flush());
+        inserter = nullptr;
+        if (session) {
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
+        EXPECT_EQ(workspace.PlainSql("SELECT Depth, Note, length(GlobalID) FROM Wells"),
+                  "7|n7|38\n8|n8|38");
+        if (tracked) {
+          EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells WHERE Creator <> '' AND "
+                                       "Editor = Creator AND Created IS NOT NULL"),
+                    "2");
+        }
+        EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM \"Wells$shapes\" WHERE abs(minx - "
+                                     "1000) < 1 AND abs(miny - 2000) < 1"),
+                  "2");
+      }
+    }
+  }
+  // What the record set holds is as it was read.
+  ICursorPtr rows;
+  ASSERT_OK(records->get_Cursor(VARIANT_FALSE, &rows));
+  std::vector<int64_t> ids;
+  EXPECT_OK(ForEachRow(rows, [&](IRow* row) {
+    ids.push_back(ValueOf(row, &IRow::get_OID));
+    return S_OK;
+  }));
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2}));
 }
 
 }  // namespace

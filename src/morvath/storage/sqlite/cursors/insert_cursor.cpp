@@ -120,11 +120,15 @@ HRESULT InsertCursor::WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole) {
   const IRowBufferStatePtr state(&buffer);
   const IFieldsPtr fields = state ? ObjectOf(state, &IRowBufferState::get_RowFields)
                                   : ObjectOf(&buffer, &IRowBuffer::get_Fields);
-  // A buffer of another class is marked by that class's rules, and passes over what this one
-  // lacks.
-  if (!fields || fields.Get() == own || !IsRowOf(buffer, shape_.table)) return S_OK;
+  if (!fields || fields.Get() == own) return S_OK;
+  // A buffer of another class, or of no class, such as a row of a record set, is marked by that
+  // class's rules, and passes over what this one lacks: it is stamped as it is. This class's rules
+  // run on a buffer of its own, which holds the fields that they set and reach, as they do in an
+  // edit session; the caller's buffer keeps what it held.
+  const bool ofTheClass = IsRowOf(buffer, shape_.table);
+  if (!ofTheClass && !owner->AttributeRules().enabled) return S_OK;
   // A value for a field that the class no longer has is refused, as it is on the other roads.
-  RETURN_IF_FAILED(RefuseValueForGoneField(*owner, IRowPtr(&buffer)));
+  if (ofTheClass) RETURN_IF_FAILED(RefuseValueForGoneField(*owner, IRowPtr(&buffer)));
 
   IRowBufferPtr made;
   RETURN_IF_FAILED(shape_.table->CreateRowBuffer(&made));
@@ -169,7 +173,7 @@ HRESULT InsertCursor::WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole) {
     RETURN_IF_FAILED(marks->put_FieldChanged(globalIdField, VARIANT_FALSE));
   }
   // Last, since a value put into the copy starts its rules afresh.
-  CopyRuleMarkers(&buffer, made);
+  if (ofTheClass) CopyRuleMarkers(&buffer, made);
   whole = std::move(made);
   return S_OK;
 }

@@ -62,8 +62,9 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   HRESULT SettleGlobalId(IRowBuffer& buffer, bool keepIdentity);
   /// For a class that stamps its rows or runs rules on them, a buffer of the class whose fields are
   /// not its own as they are now, such as one made before a field was added, may lack a field
-  /// that the insert sets. `whole` is then a new buffer of the class's fields with the buffer's
-  /// values, its ids settled, to be inserted in its place; otherwise it is null.
+  /// that the insert sets, and so may a buffer of another class that the rules run on. `whole` is
+  /// then a new buffer of the class's fields with the buffer's values, its ids settled, to be
+  /// inserted in its place; otherwise it is null.
   HRESULT WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole);
   /// A buffer of another class is stamped by the names of the fields that this class stamps, and
   /// may lack some of them: `values`, read from it for `columns`, get the stamp in those.

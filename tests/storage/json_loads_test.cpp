@@ -1,6 +1,7 @@
 // Record sets read from JSON and GeoJSON text, loaded into a class of the workspace as a user
 // loading a file would: through its insert cursor, buffered or not, inside and outside an edit
-// session. What each load stored is read back with SQLite alone.
+// session; and the rows of a class written as JSON. What each load stored is read back with
+// SQLite alone.
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,18 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/json/json_geometry_converter.h"
 #include "morvath/model/json/json_object.h"
+#include "morvath/model/json/json_writer.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/serialize/json/json_deserializer.h"
+#include "morvath/serialize/json/json_serializer.h"
 #include "support/calculation_rules.h"
 #include "support/edit_tracking.h"
 #include "support/errors.h"
@@ -210,6 +215,91 @@ TEST(JsonLoads, HandTheRowsOfARecordSetStraightToAClassThatRunsRulesOnThem) {
     return S_OK;
   }));
   EXPECT_EQ(ids, (std::vector<int64_t>{1, 2}));
+}
+
+// Writing a feature as JSON with its geometry generalized or densified reshapes a copy: the
+// feature that an edit session holds keeps its shape, and so does what a later store of it writes,
+// in the JSON form, the GeoJSON form and the form of single edited rows.
+TEST(JsonLoads, WriteAFeaturesShapeGeneralizedWithoutChangingTheFeature) {
+  enum class Form { kRecordSetRow, kGeoJson, kEditedRow };
+  for (const Form form : {Form::kRecordSetRow, Form::kGeoJson, Form::kEditedRow}) {
+    for (const bool densify : {false, true}) {
+      SCOPED_TRACE(std::string(form == Form::kRecordSetRow ? "JSON"
+                               : form == Form::kGeoJson    ? "GeoJSON"
+                                                           : "edited row") +
+                   (densify ? ", densified" : ", generalized"));
+      TempWorkspace workspace(SchemaForm::kCatalog);
+      const auto reference = MakeSpatialReference(3857);
+      IFeatureClassPtr roads;
+      ASSERT_OK(workspace.Features()->CreateFeatureClass(
+          u"Roads",
+          MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Depth", qeltFieldTypeInteger),
+                      MakeGeometryField(u"Shape", qeltGeometryPolyline, reference)}),
+          nullptr, nullptr, qeltFTSimple, u"Shape", {}, &roads));
+      const Points zigzag = {{0, 0}, {10, 50}, {20, 0}, {30, 50}, {40, 0}};
+      const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+      ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+      IFeaturePtr road;
+      ASSERT_OK(roads->CreateFeature(&road));
+      ASSERT_OK(road->putref_Shape(MakeLine(zigzag, reference)));
+      ASSERT_OK(IRowPtr(road)->Store());
+
+      geometry_options options;
+      if (densify) {
+        options.densify = VARIANT_TRUE;
+        options.densifyParameter1 = 1;
+      } else {
+        options.generalize = VARIANT_TRUE;
+        options.generalizationOffset = 100;
+      }
+      recordset_params params;
+      params.changedValuesOnly = false;
+      const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+      const auto converter = CreateObject<IJSONConverterGeometry>(kJSONConverterGeometryClass);
+      const IFieldsPtr fields = ObjectOf(ITablePtr(roads), &ITable::get_Fields);
+      const IRowPtr row(road);
+      switch (form) {
+        case Form::kRecordSetRow:
+          ASSERT_OK(JSONSerializerKivImpl::WriteRowInternal(writer, converter, params, u"", row,
+                                                            fields, {}, &options));
+          break;
+        case Form::kGeoJson:
+          ASSERT_OK(JSONSerializerKivImpl::WriteRowInternalInGeoJson(writer, converter, params, u"",
+                                                                     row, fields, {}, &options));
+          break;
+        case Form::kEditedRow:
+          ASSERT_OK(JSONSerializerKivImpl::WriteRow(writer, converter, params, u"", row, fields, {},
+                                                    options));
+          break;
+      }
+      BString text;
+      ASSERT_OK(IJSONWriterOutputPtr(writer)->get_Text(&text));
+      // The text holds the reshaped line, of one path: two vertices, or many.
+      const std::string written = ToUtf8(text);
+      size_t vertices = 1;
+      for (size_t at = written.find("],["); at != written.npos; at = written.find("],[", at + 1)) {
+        ++vertices;
+      }
+      EXPECT_EQ(vertices > zigzag.size(), densify) << written;
+      EXPECT_EQ(vertices < zigzag.size(), !densify) << written;
+
+      EXPECT_EQ(VerticesOf(ObjectOf(road, &IFeature::get_Shape)).size(), zigzag.size());
+      IRowPtr again;
+      ASSERT_OK(ITablePtr(roads)->GetRow(1, &again));
+      EXPECT_EQ(VerticesOf(ObjectOf(IFeaturePtr(again), &IFeature::get_Shape)).size(),
+                zigzag.size());
+      ASSERT_OK(PutValueNamed(again, u"Depth", Variant(7)));
+      ASSERT_OK(again->Store());
+      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      EXPECT_EQ(workspace.PlainSql("SELECT Depth, maxy FROM Roads JOIN \"Roads$shapes\" ON id = "
+                                   "OBJECTID"),
+                "7|50.0");
+      IRowPtr stored;
+      ASSERT_OK(ITablePtr(roads)->GetRow(1, &stored));
+      EXPECT_EQ(VerticesOf(ObjectOf(IFeaturePtr(stored), &IFeature::get_Shape)).size(),
+                zigzag.size());
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "morvath/core/values/getters.h"
 #include "morvath/model/geometry/curve.h"
+#include "morvath/model/values/clone.h"
 
 namespace morvath::FdaCoreUtil {
 
@@ -17,6 +18,23 @@ HRESULT ApplyGeometryResultOptions(IGeometry* geometry, VARIANT_BOOL densify,
   if (generalize && maxOffset > 0 && generalizer) {
     RETURN_IF_FAILED(generalizer->GeneralizeEx(maxOffset, ToVariantBool(!densify)));
   }
+  return S_OK;
+}
+
+HRESULT ApplyGeometryResultOptionsToCopy(IGeometry* geometry, VARIANT_BOOL densify,
+                                         double maxSegmentLength, double maxDeviation,
+                                         VARIANT_BOOL generalize, double maxOffset,
+                                         IGeometryPtr& reshaped) {
+  reshaped = geometry;
+  if (!densify && !(generalize && maxOffset > 0)) return S_OK;
+  if (!IPolycurvePtr(geometry)) return S_OK;
+  IClonePtr copy;
+  RETURN_IF_FAILED(IClonePtr(geometry)->Clone(&copy));
+  const IGeometryPtr made(copy);
+  if (!made) return E_NOINTERFACE;
+  RETURN_IF_FAILED(ApplyGeometryResultOptions(made, densify, maxSegmentLength, maxDeviation,
+                                              generalize, maxOffset));
+  reshaped = made;
   return S_OK;
 }
 

@@ -381,10 +381,13 @@ HRESULT AMFSerializerKivImpl::WriteRowInternal(const Flags& flags, IRow* row, IF
     RETURN_IF_FAILED(writer_->WriteNull());
     return writer_->EndObject();
   }
-  if (options && (options->densify || options->generalize)) {
-    RETURN_IF_FAILED(FdaCoreUtil::ApplyGeometryResultOptions(
+  // A copy is densified or generalized, so that the row keeps its own shape.
+  if (options) {
+    IGeometryPtr reshaped;
+    RETURN_IF_FAILED(FdaCoreUtil::ApplyGeometryResultOptionsToCopy(
         geometry, options->densify, options->densifyParameter1, options->densifyParameter2,
-        options->generalize, options->generalizationOffset));
+        options->generalize, options->generalizationOffset, reshaped));
+    geometry = reshaped;
   }
   RETURN_IF_FAILED(WriteGeometryInternal(flags, geometry, flags.skipSpatialReference, true));
   return writer_->EndObject();

@@ -148,16 +148,17 @@ HRESULT JSONSerializerKivImpl::WriteRowInternalInGeoJson(
   // A null or empty shape is written as a null geometry.
   const bool hasShape = shape.Get() && !FlagOf(shape.Get(), &IGeometry::get_IsEmpty);
   if (params.writeGeometry && geometryFound && hasShape) {
-    if (options && (options->densify || options->generalize)) {
-      RETURN_IF_FAILED(FdaCoreUtil::ApplyGeometryResultOptions(
+    // A copy is densified or generalized, so that the row keeps its own shape.
+    IGeometryPtr written = shape.Get();
+    if (options) {
+      RETURN_IF_FAILED(FdaCoreUtil::ApplyGeometryResultOptionsToCopy(
           shape.Get(), options->densify, options->densifyParameter1, options->densifyParameter2,
-          options->generalize, options->generalizationOffset));
+          options->generalize, options->generalizationOffset, written));
     }
     const IJSONConverterGeoJSONPtr geoJson(converter);
     if (!geoJson) return E_NOINTERFACE;
     const int32_t word = params.returnZ ? kGeoJsonWithoutM : kGeoJsonWithoutM | kGeoJsonWithoutZ;
-    RETURN_IF_FAILED(
-        geoJson->WriteGeoJSONGeometry(writer, Names::gGeometryName, shape.Get(), word));
+    RETURN_IF_FAILED(geoJson->WriteGeoJSONGeometry(writer, Names::gGeometryName, written, word));
   } else {
     RETURN_IF_FAILED(writer->WriteNull(Names::gGeometryName));
   }

@@ -101,14 +101,20 @@ HRESULT WriteAttribute(IJSONWriter* writer, const recordset_params& params, cons
 /// A feature whose shape is null or empty has no "geometry" member at all.
 bool HasPoints(IGeometry* shape) { return shape && !FlagOf(shape, &IGeometry::get_IsEmpty); }
 
+/// A copy of the shape densified and generalized as `options` asks, so that the row keeps its own;
+/// the shape itself when they ask for neither.
+HRESULT DensifiedOrGeneralized(IGeometry* shape, const geometry_options& options,
+                               IGeometryPtr& result) {
+  return FdaCoreUtil::ApplyGeometryResultOptionsToCopy(
+      shape, options.densify, options.densifyParameter1, options.densifyParameter2,
+      options.generalize, options.generalizationOffset, result);
+}
+
 /// The shape that `options` asks for in place of the row's own: a new object, or the shape itself.
-HRESULT ReshapedGeometry(IGeometry* shape, const geometry_options& options, IGeometryPtr& result) {
+HRESULT ReshapedGeometry(IGeometry* given, const geometry_options& options, IGeometryPtr& result) {
+  IGeometryPtr shape;
+  RETURN_IF_FAILED(DensifiedOrGeneralized(given, options, shape));
   result = shape;
-  if (options.densify || options.generalize) {
-    RETURN_IF_FAILED(FdaCoreUtil::ApplyGeometryResultOptions(
-        shape, options.densify, options.densifyParameter1, options.densifyParameter2,
-        options.generalize, options.generalizationOffset));
-  }
   if (options.returnOutline) {
     result = nullptr;
     return KivCoreUtil::ConvertToOutline(shape, &result);
@@ -327,12 +333,9 @@ HRESULT JSONSerializerKivImpl::WriteRow(IJSONWriter* writer, IJSONConverterGeome
   RETURN_IF_FAILED(writer->EndObject());
 
   if (params.writeGeometry && geometryFound && shape) {
-    if (options.densify || options.generalize) {
-      RETURN_IF_FAILED(FdaCoreUtil::ApplyGeometryResultOptions(
-          shape, options.densify, options.densifyParameter1, options.densifyParameter2,
-          options.generalize, options.generalizationOffset));
-    }
-    RETURN_IF_FAILED(WriteShape(writer, converter, params, shape));
+    IGeometryPtr written;
+    RETURN_IF_FAILED(DensifiedOrGeneralized(shape, options, written));
+    RETURN_IF_FAILED(WriteShape(writer, converter, params, written));
   }
   return writer->EndObject();
 }

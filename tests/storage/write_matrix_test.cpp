@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
@@ -20,6 +21,7 @@
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/editing/spatial_cache.h"
@@ -27,9 +29,11 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/segment.h"
+#include "morvath/model/json/json_object.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/record_set.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -39,6 +43,7 @@
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/serialize/json/json_deserializer.h"
 #include "support/calculation_rules.h"
 #include "support/edit_tracking.h"
 #include "support/errors.h"
@@ -80,6 +85,7 @@ enum class Way {
   kInsertBuffered,
   kInsert,
   kLoad,
+  kJsonLoad,
   kInsertFetchedBuffered,
   kInsertFetched,
   kStore,
@@ -116,6 +122,7 @@ const char* NameOf(Way way) {
                                     "buffered insert cursor",
                                     "insert cursor",
                                     "load through a buffered insert cursor",
+                                    "load of a record set read from JSON",
                                     "buffered insert cursor given a fetched row",
                                     "insert cursor given a fetched row",
                                     "Store of a fetched row",
@@ -151,7 +158,8 @@ int32_t WritesOf(Way way) {
 
 /// Whether the way inserts from one buffer, filled again for each row.
 bool InsertsFromABuffer(Way way) {
-  return way == Way::kInsert || way == Way::kInsertBuffered || way == Way::kLoad;
+  return way == Way::kInsert || way == Way::kInsertBuffered || way == Way::kLoad ||
+         way == Way::kJsonLoad;
 }
 
 /// The code with which a write is refused, or null when it is not. A class that relationships hear
@@ -424,6 +432,8 @@ class WriteMatrixBase : public testing::Test {
         Must(cursor->Flush());
         return ids;
       }
+      case Way::kJsonLoad:
+        return LoadFromJson(table, foreign);
       case Way::kInsertFetchedBuffered:
       case Way::kInsertFetched: {
         IRowPtr row;
@@ -525,6 +535,49 @@ class WriteMatrixBase : public testing::Test {
         break;
     }
     return {oid};
+  }
+
+  /// As a user loads a file: a record set read from JSON text that names its spatial reference
+  /// once for all its features, each row's depth and shape put into one buffer of the class and
+  /// inserted through a buffered insert cursor, the record set read through a recycling cursor.
+  std::vector<int64_t> LoadFromJson(ITable* table, bool foreign) {
+    const std::string point = foreign ? "{\"x\":13.4,\"y\":52.5}" : "{\"x\":1000,\"y\":2000}";
+    const std::string feature =
+        "{\"attributes\":{\"Depth\":" + std::to_string(kDepth) + "},\"geometry\":" + point + "}";
+    const auto json = CreateObject<IJSONObject>(kJSONObjectClass);
+    Must(json->ParseString(
+        FromUtf8("{\"geometryType\":\"qeltGeometryPoint\",\"spatialReference\":{\"wkid\":" +
+                 std::string(foreign ? "4326" : "3857") +
+                 "},\"fields\":[{\"name\":\"Depth\",\"type\":\"qeltFieldTypeInteger\"}],"
+                 "\"features\":[" +
+                 feature + "," + feature + "]}")));
+    IRecordSetPtr records;
+    Must(JSONDeserializerKivImpl::ToRecordSet(nullptr, json, nullptr, nullptr, &records, nullptr));
+    const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
+    const int32_t depth = IndexOfField(fields, u"Depth");
+    const int32_t shape = IndexOfFirstField(fields, qeltFieldTypeGeometry);
+    ICursorPtr cursor, rows;
+    Must(table->Insert(VARIANT_TRUE, &cursor));
+    IRowBufferPtr buffer;
+    Must(table->CreateRowBuffer(&buffer));
+    Must(records->get_Cursor(VARIANT_TRUE, &rows));
+    std::vector<int64_t> ids;
+    Must(ForEachRow(rows, [&](IRow* row) -> HRESULT {
+      Variant value;
+      RETURN_IF_FAILED(row->get_Value(depth, &value));
+      RETURN_IF_FAILED(PutValueNamed(buffer, u"Depth", value));
+      if (const IFeatureBufferPtr feature{buffer}) {
+        RETURN_IF_FAILED(row->get_Value(shape, &value));
+        RETURN_IF_FAILED(feature->putref_Shape(ObjectOf<IGeometry>(value)));
+      }
+      Variant oid;
+      RETURN_IF_FAILED(cursor->InsertRow(buffer, &oid));
+      ids.push_back(oid.AsInt64(-1));
+      return S_OK;
+    }));
+    firstInserted_ = ids.front();
+    Must(cursor->Flush());
+    return ids;
   }
 
   /// Runs the write in the mode given, and saves it. A failure is reported, and the mode left
@@ -877,6 +930,7 @@ TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
                            Way::kInsertBuffered,
                            Way::kInsert,
                            Way::kLoad,
+                           Way::kJsonLoad,
                            Way::kInsertFetchedBuffered,
                            Way::kInsertFetched,
                            Way::kStore,

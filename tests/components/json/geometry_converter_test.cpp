@@ -207,6 +207,10 @@ TEST(JsonGeometryConverter, RefusesWhatHoldsNoGeometryAndSaysWhy) {
       {uR"({"curvePaths":[[[0,0],{"c":[[1,2]]}]]})", "interior vertex"},
       {uR"({"curvePaths":[[{"c":[[1,2],[3,4]]}]]})", "begins with an arc"},
       {uR"({"x":1,"y":2,"spatialReference":{}})", "neither a well-known id"},
+      {uR"({"x":"abc","y":2})", "coordinate is not a number"},
+      {uR"({"x":1,"y":true})", "coordinate is not a number"},
+      {uR"({"x":1,"y":2,"z":[3]})", "coordinate is not a number"},
+      {uR"({"xmin":0,"ymin":0,"xmax":"10","ymax":5})", "coordinate is not a number"},
   };
   for (const auto& [json, why] : cases) {
     IGeometryPtr geometry;
@@ -216,6 +220,13 @@ TEST(JsonGeometryConverter, RefusesWhatHoldsNoGeometryAndSaysWhy) {
         << ToUtf8(json);
     EXPECT_FALSE(geometry);
     EXPECT_NE(TakeErrorText().find(why), std::string::npos) << ToUtf8(json);
+  }
+  // A point or an envelope whose coordinates are missing, null or "NaN" is empty.
+  for (const char16_t* json : {uR"({"x":null,"y":null})", uR"({"x":"NaN","y":2})",
+                               uR"({"xmin":"NaN","ymin":0,"xmax":1})"}) {
+    const IGeometryPtr geometry = Read(json);
+    ASSERT_TRUE(geometry) << ToUtf8(json);
+    EXPECT_TRUE(FlagOf(geometry, &IGeometry::get_IsEmpty)) << ToUtf8(json);
   }
   ISpatialReferencePtr reference;
   EXPECT_EQ(Converter()->ToSpatialReference(ParseJsonObject(uR"({"wkid":1})"), &reference),

@@ -1,6 +1,7 @@
 #include "morvath/components/json/geometry_json.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {
@@ -289,33 +291,52 @@ Layout LayoutOf(IJSONObject& source, qeltGeometryType kind, Layout asked) {
   return {z != 0, m != 0};
 }
 
-double Member(IJSONObject& source, TextView name) {
-  double value = kEmptyCoordinate;
-  return source.TryGetDouble(name, &value) == S_OK ? value : kEmptyCoordinate;
+/// The coordinate that a member of a point or an envelope gives: a number, or none (empty) for a
+/// missing member, a null or the text "NaN". Anything else is no coordinate, and is refused as a
+/// vertex that is not an array of numbers is, rather than read as an empty geometry.
+HRESULT Member(IJSONObject& source, TextView name, double& value) {
+  value = kEmptyCoordinate;
+  if (source.TryGetDouble(name, &value) == S_OK) return S_OK;
+  value = kEmptyCoordinate;
+  Variant given;
+  if (source.TryGetValue(name, &given) != S_OK || given.IsNullOrEmpty()) return S_OK;
+  if (EqualsNoCase(TextOf(given), u"NaN")) return S_OK;
+  return RefuseJson(u"A coordinate is not a number.");
+}
+
+/// The coordinates that the members named give, in their order.
+template <size_t kCount>
+HRESULT Members(IJSONObject& source, const std::array<const char16_t*, kCount>& names,
+                std::array<double, kCount>& values) {
+  for (size_t i = 0; i < kCount; ++i) RETURN_IF_FAILED(Member(source, names[i], values[i]));
+  return S_OK;
 }
 
 HRESULT ReadEnvelope(IJSONObject& source, Layout layout, Awareness awareness,
                      IGeometry** geometry) {
   const IEnvelopePtr envelope = MakeEnvelope({});
   if (!envelope) return E_FAIL;
-  const WKSEnvelope bounds{Member(source, u"xmin"), Member(source, u"ymin"),
-                           Member(source, u"xmax"), Member(source, u"ymax")};
+  std::array<double, 4> xy{};
+  RETURN_IF_FAILED(Members(source, {u"xmin", u"ymin", u"xmax", u"ymax"}, xy));
+  std::array<double, 2> z{}, m{};
+  if (layout.z) RETURN_IF_FAILED(Members(source, {u"zmin", u"zmax"}, z));
+  if (layout.m) RETURN_IF_FAILED(Members(source, {u"mmin", u"mmax"}, m));
+  const WKSEnvelope bounds{xy[0], xy[1], xy[2], xy[3]};
   if (!bounds.IsEmpty()) RETURN_IF_FAILED(envelope->PutWKSCoords(bounds));
   RETURN_IF_FAILED(IZAwarePtr(envelope)->put_ZAware(awareness.z));
   RETURN_IF_FAILED(IMAwarePtr(envelope)->put_MAware(awareness.m));
-  if (layout.z)
-    RETURN_IF_FAILED(envelope->PutZRange(Member(source, u"zmin"), Member(source, u"zmax")));
-  if (layout.m)
-    RETURN_IF_FAILED(envelope->PutMRange(Member(source, u"mmin"), Member(source, u"mmax")));
+  if (layout.z) RETURN_IF_FAILED(envelope->PutZRange(z[0], z[1]));
+  if (layout.m) RETURN_IF_FAILED(envelope->PutMRange(m[0], m[1]));
   return Answer(geometry, IGeometryPtr(envelope));
 }
 
 HRESULT ReadPartsOf(IJSONObject& source, qeltGeometryType kind, Layout layout,
                     std::vector<Part>& parts) {
   if (kind == qeltGeometryPoint) {
+    std::array<double, 4> xyzm{};
+    RETURN_IF_FAILED(Members(source, {u"x", u"y", u"z", u"m"}, xyzm));
     PathStep& step = parts.emplace_back().emplace_back();
-    step.end = {Member(source, u"x"), Member(source, u"y"), Member(source, u"z"),
-                Member(source, u"m")};
+    step.end = {xyzm[0], xyzm[1], xyzm[2], xyzm[3]};
     if (std::isnan(step.end.x) || std::isnan(step.end.y)) parts.clear();
     return S_OK;
   }

@@ -13,8 +13,10 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/geometry/geometry.h"
 #include "morvath/model/json/json_geometry_converter.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/json/json_writer.h"
@@ -23,6 +25,7 @@
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/field.h"
+#include "morvath/model/schema/geometry_def.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/serialize/json/json_deserializer.h"
@@ -300,6 +303,51 @@ TEST(JsonLoads, WriteAFeaturesShapeGeneralizedWithoutChangingTheFeature) {
                 zigzag.size());
     }
   }
+}
+
+// A class whose shapes have Z values, some of them never given, is written as GeoJSON that the
+// reader takes back: a vertex without a height has a position of two numbers.
+TEST(JsonLoads, WriteAsGeoJsonAClassOfHeightsThatSomeShapesLack) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  const auto reference = MakeSpatialReference(3857);
+  const auto shape = MakeGeometryField(u"Shape", qeltGeometryPolyline, reference);
+  ASSERT_OK(IGeometryDefEditPtr(ObjectOf(shape, &IField::get_GeometryDef))->put_HasZ(VARIANT_TRUE));
+  IFeatureClassPtr roads;
+  ASSERT_OK(workspace.Features()->CreateFeatureClass(
+      u"Roads", MakeFields({MakeOIDField(u"OBJECTID"), shape}), nullptr, nullptr, qeltFTSimple,
+      u"Shape", {}, &roads));
+  for (const bool withHeights : {false, true}) {
+    IFeaturePtr road;
+    ASSERT_OK(roads->CreateFeature(&road));
+    const IGeometryPtr line = MakeLine({{1000, 2000}, {1100, 2100}}, reference);
+    ASSERT_OK(IZAwarePtr(line)->put_ZAware(VARIANT_TRUE));
+    if (withHeights) {
+      ASSERT_OK(IZValuesPtr(line)->SetConstantZ(7));
+    }
+    ASSERT_OK(road->putref_Shape(line));
+    ASSERT_OK(IRowPtr(road)->Store());
+  }
+  ICursorPtr cursor;
+  ASSERT_OK(ITablePtr(roads)->Search(nullptr, VARIANT_TRUE, &cursor));
+  const auto records = CreateObject<IRecordSetFill>(kRecordSetClass);
+  ASSERT_OK(records->FillFromCursor(cursor, ObjectOf(ITablePtr(roads), &ITable::get_Fields)));
+  recordset_params params;
+  params.geoJson = true;
+  params.returnZ = true;
+  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+  ASSERT_OK(JSONSerializerKivImpl::WriteRecordSet(writer, nullptr, params, u"",
+                                                  IRecordSetPtr(records), nullptr, VARIANT_TRUE,
+                                                  nullptr, reference, nullptr, false));
+  BString text;
+  ASSERT_OK(IJSONWriterOutputPtr(writer)->get_Text(&text));
+  EXPECT_EQ(ToUtf8(text).find("null]"), std::string::npos) << ToUtf8(text);
+
+  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
+  ASSERT_OK(object->ParseString(text));
+  IRecordSetPtr back;
+  ASSERT_OK(JSONDeserializerKivImpl::ToRecordSet(
+      nullptr, object, nullptr, MakePropertySet({{u"format", u"geojson"}}), &back, nullptr));
+  EXPECT_EQ(ValueOf(back, &IRecordSet::get_Count, int64_t{0}), 2);
 }
 
 }  // namespace

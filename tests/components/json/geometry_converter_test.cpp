@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <regex>
 #include <vector>
 
@@ -380,6 +381,34 @@ TEST(GeoJsonConverter, WritesNoRingOfFewerThanFourPositions) {
   };
   for (const auto& [read, written] : cases) {
     EXPECT_EQ(GeoJsonText(ReadGeoJson(read, 0, kAreas), 0), String(written)) << ToUtf8(read);
+  }
+}
+
+// A vertex without a height is written as a position of two numbers, since a position holds
+// numbers only; a null height, which such a position held before, is read as none.
+TEST(GeoJsonConverter, WritesAVertexWithoutAHeightAsAPositionOfTwoNumbers) {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  constexpr int32_t kAll = kGeoJsonPoints | kGeoJsonLines | kGeoJsonAreas;
+  const struct {
+    IGeometryPtr geometry;
+    const char16_t* json;
+    const char16_t* older;
+  } cases[] = {
+      {PointZM(1, 2, kNone, 4), uR"({"type":"Point","coordinates":[1,2]})",
+       uR"({"type":"Point","coordinates":[1,2,null]})"},
+      {LineZ({{0, 0, kNone}, {1, 1, 5}}), uR"({"type":"LineString","coordinates":[[0,0],[1,1,5]]})",
+       uR"({"type":"LineString","coordinates":[[0,0,null],[1,1,5]]})"},
+      {LineZ({{0, 0, kNone}, {1, 1, kNone}}),
+       uR"({"type":"LineString","coordinates":[[0,0],[1,1]]})",
+       uR"({"type":"LineString","coordinates":[[0,0,null],[1,1,null]]})"},
+  };
+  for (const auto& [geometry, json, older] : cases) {
+    EXPECT_EQ(GeoJsonText(geometry, kGeoJsonWithoutM), String(json));
+    for (const char16_t* text : {json, older}) {
+      const IGeometryPtr read = ReadGeoJson(text, kGeoJsonReadZ, kAll);
+      ASSERT_TRUE(read) << ToUtf8(text);
+      EXPECT_EQ(GeoJsonText(read, kGeoJsonWithoutM), String(json)) << ToUtf8(text);
+    }
   }
 }
 

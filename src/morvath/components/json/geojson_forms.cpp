@@ -83,11 +83,13 @@ class CoordinateWriter {
     return writer_.EndArray();
   }
 
-  /// The numbers of a position, into the array that is open.
+  /// The numbers of a position, into the array that is open. A vertex without a Z value has a
+  /// position of two numbers: a position holds numbers only, and null is none.
   HRESULT AddNumbers(const Vertex& vertex) const {
     RETURN_IF_FAILED(writer_.WriteDouble({}, RoundedTo(vertex.x, decimals_)));
     RETURN_IF_FAILED(writer_.WriteDouble({}, RoundedTo(vertex.y, decimals_)));
-    return withZ_ ? writer_.WriteDouble({}, RoundedTo(vertex.z, decimals_)) : S_OK;
+    if (!withZ_ || std::isnan(vertex.z)) return S_OK;
+    return writer_.WriteDouble({}, RoundedTo(vertex.z, decimals_));
   }
 
   /// The positions of the part, one after the other, into the array that is open.
@@ -277,6 +279,11 @@ HRESULT ReadCoordinate(IJSONArray& numbers, bool readZ, Vertex& vertex, bool& ha
   for (int32_t i = 0; i < std::min(count, 3); ++i) {
     Variant value;
     RETURN_IF_FAILED(numbers.get_Value(i, &value));
+    // A null height, which positions written before without a Z value may hold, is none.
+    if (i == 2 && value.vt == VT_NULL) {
+      count = 2;
+      break;
+    }
     if (!value.IsNumeric()) return RefuseJson(u"A GeoJSON position holds something but numbers.");
     read[i] = value.AsDouble();
   }

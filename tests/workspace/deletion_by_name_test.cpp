@@ -23,6 +23,7 @@
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/locks.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/naming/controller_names.h"
@@ -33,6 +34,7 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -675,6 +677,35 @@ TEST_P(DeletionByName, ADatasetThatAnotherConnectionUsesIsRefusedWhole) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name IN ('Pipes', "
                                 "'Valves', 'PipeValves')"),
             "0");
+}
+
+// A class that the workspace holds open without a schema lock (one taken in a lock session ends
+// with the session) deletes itself through the connection of its name object. The object open here
+// is then retired as the class's own deletion leaves it: it answers that it is deleted, refuses
+// writes as deleted, and is handed out no more.
+TEST_P(DeletionByName, ByANameObjectTheClassThatTheWorkspaceHoldsOpenIsRetired) {
+  workspace_.CreateTable(u"Notes", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  workspace_.CreatePointClass(u"Hydrants", {MakeOIDField(u"OBJECTID")}, MakeSpatialReference(3857));
+  workspace_.Reopen();
+  const auto locks = workspace_.As<IWorkspaceSchemaLockImpl>();
+  for (const char16_t* name : {u"Notes", u"Hydrants"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    ASSERT_OK(locks->OpenSchemaLockSession());
+    const ITablePtr open = workspace_.OpenTable(name);
+    ASSERT_OK(locks->CloseSchemaLockSession());
+    INamePtr fullName;
+    ASSERT_OK(IDatasetPtr(open)->get_FullName(&fullName));
+    ASSERT_OK(workspace_.As<IFeatureWorkspaceManage>()->DeleteByName(IDatasetNamePtr(fullName)));
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = '" +
+                                  ToUtf8(name) + "'"),
+              "0");
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(open), &IDatasetImpl::get_IsDeleted));
+    IRowPtr row;
+    EXPECT_EQ(open->CreateRow(&row), kErrorObjectIsDeleted);
+    ITablePtr again;
+    EXPECT_FALSE(Succeeded(workspace_.Features()->OpenTable(name, &again)));
+    EXPECT_FALSE(again);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, DeletionByName, testing::ValuesIn(kBothSchemaForms));

@@ -108,19 +108,28 @@ void Retire(IUnknown* open) {
 }
 
 /// A dataset that a name opened may be another workspace object's, on the same database. What
-/// this workspace holds open of a relationship class so deleted then answers that it is deleted,
-/// as a deletion by name makes it, so that the classes it related no longer cascade, nor send
-/// messages, through it.
-void RetireOwnRelationshipClass(FdbWorkspace& workspace, TextView name, IUnknown* deleted) {
+/// this workspace holds open of a class or relationship class so deleted then answers that it is
+/// deleted and is handed out no more, as a deletion by name leaves it: a class is not written to a
+/// table that is gone, and the classes that a relationship class related no longer cascade, nor
+/// send messages, through it.
+void RetireOwnObject(FdbWorkspace& workspace, qeltDatasetType type, TextView name,
+                     IUnknown* deleted) {
+  const bool isClass = type == qeltDTTable || type == qeltDTFeatureClass;
+  if (!isClass && type != qeltDTRelationshipClass) return;
   BString qualified;
-  IRelationshipClassPtr open;
-  if (FAILED(workspace.GetFullyQualifiedName(name, &qualified)) ||
-      workspace.FindRelationshipClass(qualified, &open) != S_OK || !open ||
-      IsSameObject(open, deleted)) {
-    return;
-  }
+  if (FAILED(workspace.GetFullyQualifiedName(name, &qualified))) return;
+  ITablePtr table;
+  IRelationshipClassPtr relationshipClass;
+  const HRESULT found = isClass ? workspace.FindOpenTable(qualified, &table)
+                                : workspace.FindRelationshipClass(qualified, &relationshipClass);
+  const IUnknownPtr open = isClass ? IUnknownPtr(table) : IUnknownPtr(relationshipClass);
+  if (found != S_OK || !open || IsSameObject(open, deleted)) return;
   Retire(open);
-  workspace.UnregisterRelationshipClass(qualified);
+  if (isClass) {
+    workspace.UnregisterTable(qualified);
+  } else {
+    workspace.UnregisterRelationshipClass(qualified);
+  }
 }
 
 }  // namespace
@@ -144,9 +153,8 @@ HRESULT FdbWorkspace::DeleteByName(IDatasetName* name) {
       if (!dataset) return E_FAIL;
       const HRESULT deleted = dataset->Delete();
       if (SUCCEEDED(deleted)) {
-        if (ValueOf(name, &IDatasetName::get_Type, qeltDTAny) == qeltDTRelationshipClass) {
-          RetireOwnRelationshipClass(*this, datasetName, object);
-        }
+        RetireOwnObject(*this, ValueOf(name, &IDatasetName::get_Type, qeltDTAny), datasetName,
+                        object);
         return S_OK;
       }
       if (deleted == kErrorClassInUtilityNetwork || deleted == kErrorObjectInUse) return deleted;

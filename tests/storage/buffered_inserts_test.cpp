@@ -404,7 +404,7 @@ TEST_P(BufferedInserts, ARowWithoutARequiredValueIsToldAsAlone) {
 }
 
 // Rows held when an edit operation ends belong to it: its undo takes them back, and the rows of the
-// next operation stay.
+// next operation stay. The ids that an aborted operation gave are not given again.
 TEST_P(BufferedInserts, HeldRowsBelongToTheOperationThatTookThem) {
   const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
   ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
@@ -420,7 +420,7 @@ TEST_P(BufferedInserts, HeldRowsBelongToTheOperationThatTookThem) {
   ASSERT_OK(table_->Insert(VARIANT_TRUE, &cursor_));
   const std::vector<int64_t> ids = InsertMany(cursor_, 50, 53);
   ASSERT_OK(edit->StopEditOperation());
-  EXPECT_EQ(ids, (std::vector<int64_t>{41, 42, 43}));
+  EXPECT_EQ(ids, (std::vector<int64_t>{51, 52, 53}));
   EXPECT_EQ(Count(table_), 43);
   ASSERT_OK(edit->UndoEditOperation());
   EXPECT_EQ(Count(table_), 40);

@@ -638,6 +638,35 @@ TEST_F(EditSession, ARowWhoseCreationWasTakenBackIsNotStored) {
   }
 }
 
+// A row's id is never given out again, not even once an abort took the row back: a new row gets
+// another, and the taken-back row object can't be stored over it.
+TEST_F(EditSession, AnAbortedRowsIdIsNotGivenToANewRow) {
+  // A table that has never had a row has no sequence yet, until the aborted insert.
+  const ITablePtr owners = workspace_.CreateTable(
+      u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  for (ITable* table : {parcels_.Get(), wells_.Get(), owners.Get()}) {
+    SCOPED_TRACE(ToUtf8(NameOf(IDatasetPtr(table))));
+    ASSERT_OK(edit_->StartEditOperation());
+    IRowPtr taken;
+    ASSERT_OK(table->CreateRow(&taken));
+    ASSERT_OK(PutValueNamed(taken, u"Value", 40));
+    ASSERT_OK(taken->Store());
+    ASSERT_OK(edit_->AbortEditOperation());
+    Operation([&] { EXPECT_GT(Create(table, 50), ValueOf(taken, &IRow::get_OID)); });
+    Operation([&] {
+      ASSERT_OK(PutValueNamed(taken, u"Value", 41));
+      EXPECT_EQ(taken->Store(), kErrorRowNotFound);
+      TakeErrorText();
+    });
+  }
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30 5:50");
+  EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30 5:50");
+  EXPECT_EQ(Stored("Owners"), "2:50");
+}
+
 /// A change that an abort or a discarded session took back while it was still pending does not
 /// come back when the caller stores the same row object again for another change.
 TEST_F(EditSession, AChangeTakenBackWhilePendingIsNotStoredWithALaterOne) {

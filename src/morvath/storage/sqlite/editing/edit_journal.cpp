@@ -434,7 +434,50 @@ HRESULT EditJournal::StopOperation() {
   return S_OK;
 }
 
+HRESULT EditJournal::ReadSequences(std::vector<std::pair<std::string, int64_t>>& sequences) {
+  sequences.clear();
+  int64_t kept = 0;
+  RETURN_IF_FAILED(database_.QueryInteger(
+      "SELECT count(*) FROM main.sqlite_schema WHERE name = 'sqlite_sequence'", kept));
+  if (kept == 0) return S_OK;
+  Statement rows;
+  RETURN_IF_FAILED(database_.Prepare("SELECT name, seq FROM main.sqlite_sequence", rows));
+  return rows.ForEachRow([&] {
+    sequences.emplace_back(rows.Column(0).Text(), rows.Column(1).Integer());
+    return S_OK;
+  });
+}
+
+HRESULT EditJournal::KeepSequences(const std::vector<std::pair<std::string, int64_t>>& sequences) {
+  if (sequences.empty()) return S_OK;
+  int64_t kept = 0;
+  RETURN_IF_FAILED(database_.QueryInteger(
+      "SELECT count(*) FROM main.sqlite_schema WHERE name = 'sqlite_sequence'", kept));
+  if (kept == 0) return S_OK;
+  // A table made within the operation is gone with it, and so is its sequence.
+  Statement raise, add;
+  RETURN_IF_FAILED(database_.Prepare(
+      "UPDATE main.sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2", raise));
+  RETURN_IF_FAILED(database_.Prepare(
+      "INSERT INTO main.sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
+      "(SELECT 1 FROM main.sqlite_sequence WHERE name = ?1) AND EXISTS "
+      "(SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1)",
+      add));
+  for (const auto& [table, given] : sequences) {
+    for (Statement* statement : {&raise, &add}) {
+      statement->BindText(1, table);
+      statement->BindInteger(2, given);
+      RETURN_IF_FAILED(statement->Run());
+    }
+  }
+  return S_OK;
+}
+
 HRESULT EditJournal::AbortOperation() {
+  // The ids that the operation gave out are not given out again, as no row's id ever is: an object
+  // of a row taken back would be written over the new row that had its id.
+  std::vector<std::pair<std::string, int64_t>> sequences;
+  RETURN_IF_FAILED(ReadSequences(sequences));
   RETURN_IF_FAILED(database_.RollbackToSavepoint(kSavepoint));
   current_ = 0;
   writtenBeside_ = writtenBesideAtStart_;
@@ -446,7 +489,7 @@ HRESULT EditJournal::AbortOperation() {
   }
   // The temporary tables made within the operation are gone with it.
   for (auto& [name, track] : tracks_) track.ready = false;
-  return S_OK;
+  return KeepSequences(sequences);
 }
 
 HRESULT EditJournal::Restore(int64_t operation, int side) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/platform/framework/text/string.h"
@@ -165,6 +166,9 @@ class EditJournal {
   /// Restores the last operation of `from` to its `side`, and moves it to the end of `to`.
   HRESULT MoveLastOperation(std::vector<int64_t>& from, std::vector<int64_t>& to, int side);
   HRESULT RunOnEach(const std::string& sql);
+  /// The highest id that each table has given out, and, after a rollback, the same again.
+  HRESULT ReadSequences(std::vector<std::pair<std::string, int64_t>>& sequences);
+  HRESULT KeepSequences(const std::vector<std::pair<std::string, int64_t>>& sequences);
   HRESULT ForgetOperations(const std::vector<int64_t>& operations);
 
   Database& database_;

@@ -293,6 +293,50 @@ TEST(JsonRecordSetReader, TakesMissingValuesAsNullsAndDefaults) {
   EXPECT_EQ(RowsOf(records), (Rows{{7}, {7}}));
 }
 
+// Each shape is in the spatial reference that the record set names, unless its geometry names
+// its own: written as GeoJSON for another, it is projected from there.
+TEST(JsonRecordSetReader, GivesEachShapeTheSpatialReferenceThatItIsIn) {
+  IRecordSetPtr records;
+  ASSERT_OK(
+      Read(uR"({"geometryType": "qeltGeometryPoint", "spatialReference": {"wkid": 3857},
+                      "features": [{"geometry": {"x": 1000, "y": 2000}},
+                                   {"geometry": {"x": 13.4, "y": 52.5,
+                                                 "spatialReference": {"wkid": 4326}}}]})",
+           records));
+  std::vector<int32_t> codes;
+  for (const auto& row : RowsOf(records)) {
+    codes.push_back(
+        ValueOf(ObjectOf(ObjectOf<IGeometry>(row.back()), &IGeometry::get_SpatialReference),
+                &ISpatialReference::get_FactoryCode, 0));
+  }
+  EXPECT_EQ(codes, (std::vector<int32_t>{3857, 4326}));
+
+  recordset_params params;
+  params.geoJson = true;
+  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+  ASSERT_OK(JSONSerializerKivImpl::WriteRecordSet(writer, nullptr, params, u"", records, nullptr,
+                                                  VARIANT_TRUE, nullptr, MakeSpatialReference(4326),
+                                                  nullptr, false));
+  BString text;
+  ASSERT_OK(IJSONWriterOutputPtr(writer)->get_Text(&text));
+  const IJSONObjectPtr written = ParseJsonObject(text);
+  IJSONArrayPtr features;
+  ASSERT_EQ(written->TryGetArray(u"features", &features), S_OK);
+  const std::pair<double, double> expected[] = {{0.00898, 0.01797}, {13.4, 52.5}};
+  for (int32_t i = 0; i < 2; ++i) {
+    IJSONObjectPtr feature, geometry;
+    IJSONArrayPtr coordinates;
+    ASSERT_EQ(features->TryGetObject(i, &feature), S_OK);
+    ASSERT_EQ(feature->TryGetObject(u"geometry", &geometry), S_OK);
+    ASSERT_EQ(geometry->TryGetArray(u"coordinates", &coordinates), S_OK);
+    Variant x, y;
+    ASSERT_OK(coordinates->get_Value(0, &x));
+    ASSERT_OK(coordinates->get_Value(1, &y));
+    EXPECT_NEAR(x.AsDouble(), expected[i].first, 1e-4) << i;
+    EXPECT_NEAR(y.AsDouble(), expected[i].second, 1e-4) << i;
+  }
+}
+
 TEST(JsonRecordSetReader, LeavesTheCallersFieldsAsTheyWere) {
   const auto reference = MakeSpatialReference(3857);
   const auto shapeField = MakeGeometryField(u"shape", qeltGeometryPolyline, reference);

@@ -11,9 +11,11 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/sql.h"
 #include "morvath/model/queries/bind_cursor.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/case_folding.h"
 #include "support/read_only_filter.h"
@@ -153,6 +155,23 @@ TEST_F(PreparedSearches, ReadEachValueIntoItsFieldOnceTheFieldsChanged) {
   ASSERT_EQ(IClassSchemaEdit4Ptr(zones)->AlterFieldName(u"Zone", u"Name"), S_OK);
   EXPECT_EQ(names(all, 2, u"Title"), "two");
   EXPECT_EQ(names(some, 1, u"Name"), "");
+}
+
+// A search prepared on a table that was deleted since finds nothing of the table made under its
+// name.
+TEST_F(PreparedSearches, RefuseToRunOnceTheirTableIsDeleted) {
+  const IBindCursorImplPtr statement = Prepare(u"Kind = ?");
+  ASSERT_TRUE(statement);
+  ASSERT_EQ(IDatasetPtr(table_)->Delete(), S_OK);
+  const ITablePtr again = workspace_.CreateTable(
+      u"Things",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"Key", qeltFieldTypeGlobalID),
+       MakeField(u"Kind", qeltFieldTypeInteger), MakeField(u"Name", qeltFieldTypeString)});
+  InsertRow(again, {{u"Kind", 1}});
+  ASSERT_EQ(statement->Bind(u"1", Variant(1)), S_OK);
+  EXPECT_EQ(statement->Execute(), kErrorObjectIsDeleted);
+  ICursorPtr cursor;
+  EXPECT_EQ(statement->get_Cursor(&cursor), E_UNEXPECTED);
 }
 
 TEST_F(PreparedSearches, RefuseConditionsThatReachBeyondThemselves) {

@@ -212,6 +212,8 @@ HRESULT PreparedSearch::BindAll(Statement& statement, std::vector<std::string>& 
 
 HRESULT PreparedSearch::Execute() {
   cursor_ = nullptr;
+  // A table made since under the name of one deleted is another table.
+  RETURN_IF_FAILED(table_->CheckExists());
   for (const Parameter& parameter : parameters_) {
     if (!parameter.bound) return BindFailed();
   }

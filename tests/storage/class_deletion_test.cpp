@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
@@ -12,6 +14,7 @@
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/rows/cursor.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
@@ -135,6 +138,50 @@ TEST_P(ClassDeletion, ARenameToANameInUseOrToItsOwnChangesNothing) {
   EXPECT_EQ(Stored("Parcels"), "1 1");
   EXPECT_EQ(Stored("Roads"), "1 1");
   EXPECT_EQ(Stored("PARCELS"), "0 0");
+}
+
+// The cursors of a deleted class write nothing more, not even into a table made since under its
+// name; a deletion that the caller's transaction takes back leaves them writing again.
+TEST_P(ClassDeletion, LeavesItsOpenCursorsNothingToWrite) {
+  const auto stored = [&] {
+    return workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Parcels");
+  };
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  for (const bool takenBack : {true, false}) {
+    SCOPED_TRACE(takenBack ? "taken back" : "kept");
+    const ITablePtr table = Create(u"Parcels");
+    InsertRow(table, {{u"Name", u"North"}});
+    ICursorPtr inserter, updater, deleter;
+    ASSERT_OK(table->Insert(VARIANT_FALSE, &inserter));
+    ASSERT_OK(table->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &updater));
+    ASSERT_OK(table->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &deleter));
+    IRowPtr updated, deleted;
+    ASSERT_OK(updater->NextRow(&updated));
+    ASSERT_OK(deleter->NextRow(&deleted));
+    IRowBufferPtr buffer;
+    ASSERT_OK(table->CreateRowBuffer(&buffer));
+    ASSERT_OK(PutValueNamed(buffer, u"Name", Variant(u"East")));
+    ASSERT_OK(PutValueNamed(updated, u"Name", Variant(u"West")));
+
+    if (takenBack) {
+      ASSERT_OK(transactions->StartTransaction());
+    }
+    ASSERT_OK(IDatasetPtr(table)->Delete());
+    const ITablePtr again = takenBack ? nullptr : Create(u"Parcels");
+    if (again) InsertRow(again, {{u"Name", u"South"}});
+    if (takenBack) {
+      ASSERT_OK(transactions->AbortTransaction());
+    }
+    Variant id;
+    const HRESULT expected = takenBack ? S_OK : kErrorObjectIsDeleted;
+    EXPECT_EQ(inserter->InsertRow(buffer, &id), expected);
+    EXPECT_EQ(updater->UpdateRow(updated), expected);
+    EXPECT_EQ(stored(), takenBack ? "1:West 2:East" : "1:South");
+    EXPECT_EQ(deleter->DeleteRow(), expected);
+    EXPECT_EQ(stored(), takenBack ? "2:East" : "1:South");
+    inserter = updater = deleter = nullptr;
+    ASSERT_OK(IDatasetPtr(takenBack ? table : again)->Delete());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, ClassDeletion, testing::ValuesIn(kBothSchemaForms));

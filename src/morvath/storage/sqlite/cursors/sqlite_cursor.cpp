@@ -48,6 +48,10 @@ HRESULT SqliteCursor::RefuseInvalidated() {
                                  u"The edit operation in which the cursor was opened has ended.");
 }
 
+HRESULT SqliteCursor::RefuseDeleted() const {
+  return shape_.owner->Refuse(kErrorObjectIsDeleted, ICursor::kId);
+}
+
 HRESULT SqliteCursor::InsertRowWithOID(IRowBuffer*) { return RefuseOperation(); }
 
 HRESULT SqliteCursor::RefuseOperation() {

@@ -24,6 +24,7 @@
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
@@ -32,6 +33,7 @@
 #include "morvath/model/queries/query_descriptions.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/values/progress.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/transactions.h"
@@ -119,6 +121,20 @@ TEST_F(CachedFeatures, AnswerSearchesInsideTheFilledExtentFromTheCache) {
   EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
   ASSERT_OK(Cache()->EmptyCache());
   EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+}
+
+// A deleted class answers no search from the features that its cache still holds.
+TEST_F(CachedFeatures, AnswerNoSearchOnceTheClassIsDeleted) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  ASSERT_EQ(Found({0, 0, 6, 6}), "West Middle");
+  ASSERT_OK(IDatasetPtr(wells_)->Delete());
+  ICursorPtr cursor;
+  EXPECT_EQ(ITablePtr(wells_)->Search(
+                MakeSpatialFilter(MakeBox({0, 0, 6, 6}, reference_), qeltSpatialRelIntersects),
+                VARIANT_FALSE, &cursor),
+            kErrorObjectIsDeleted);
+  EXPECT_FALSE(cursor);
+  ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
 }
 
 // A column named with a qualifier is looked for as the qualifier, a dot and the name, except that

@@ -116,6 +116,8 @@ bool CanSearchSpatialCache(FdbClass& table, IQueryFilter* filter, VARIANT_BOOL* 
   *pureSpatial = VARIANT_FALSE;
   const ClassSpatialCache& cache = table.SpatialCache();
   if (!cache.features || !cache.active || !table.IsVornAst()) return false;
+  // Storage refuses the search of a deleted class, whose features the cache may still hold.
+  if (!table.Identity().exists) return false;
   if (!PermissibleSpatialCacheQuery(table, filter)) return false;
   if (!FlagOf(cache.features, &IClassFeatureCache::get_IsFull)) return false;
   VARIANT_BOOL covered = VARIANT_FALSE;

@@ -17,8 +17,10 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/editing/class_events.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -432,6 +434,18 @@ TEST_F(PendingRows, ForgetWhatATransactionThatADisconnectionTookBackStored) {
   EXPECT_EQ(ToUtf8(TextOf(ValueNamed(Fetch(1), u"Owner"))), "Ann");
   Must(ITableUpdatePtr(table_)->StopUpdating());
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+}
+
+// A deleted class hands out none of the rows that its pool still holds.
+TEST_F(PendingRows, HandOutNoHeldRowOnceTheClassIsDeleted) {
+  const IRowPtr held = Fetch(1);
+  ASSERT_OK(IDatasetPtr(table_)->Delete());
+  IRowPtr row;
+  EXPECT_EQ(table_->GetRow(1, &row), kErrorObjectIsDeleted);
+  EXPECT_FALSE(row);
+  ICursorPtr cursor;
+  EXPECT_EQ(table_->GetRows(Variant::Array(std::vector<int64_t>{1}), VARIANT_FALSE, &cursor),
+            kErrorObjectIsDeleted);
 }
 
 TEST(HeldRows, AreFetchedAgainOnceTheFieldsChange) {

@@ -173,8 +173,9 @@ HRESULT FdbClass::GetRow(int64_t oid, IRow** row) {
     return S_OK;
   });
 
+  // Storage refuses the fetch of a deleted class, whose rows the pool may still hold.
   IRowPtr pooled;
-  if (ObjectPoolingEnabled()) FindInObjectPool(oid, &pooled);
+  if (ObjectPoolingEnabled() && identity_.exists) FindInObjectPool(oid, &pooled);
   if (pooled) return IsDeleted(pooled) ? kErrorRowNotFound : Answer(row, pooled);
   const ITablePtr session = editState_->sessionTable;
   return session ? session->GetRow(oid, row) : GetRowBasic(oid, row);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
@@ -13,6 +15,7 @@
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/workspace/dataset.h"
@@ -140,15 +143,28 @@ TEST_P(ClassDeletion, ARenameToANameInUseOrToItsOwnChangesNothing) {
   EXPECT_EQ(Stored("PARCELS"), "0 0");
 }
 
-// The cursors of a deleted class write nothing more, not even into a table made since under its
-// name; a deletion that the caller's transaction takes back leaves them writing again.
+// The cursors of a class that is deleted or renamed write nothing more, not even into a table made
+// since under its name; a change that the caller's transaction takes back leaves them writing
+// again.
 TEST_P(ClassDeletion, LeavesItsOpenCursorsNothingToWrite) {
-  const auto stored = [&] {
-    return workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Parcels");
+  const auto stored = [&](const char* table) {
+    return workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM " +
+                               std::string(table));
   };
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-  for (const bool takenBack : {true, false}) {
-    SCOPED_TRACE(takenBack ? "taken back" : "kept");
+  const struct {
+    const char* change;
+    bool renames;
+    bool takenBack;
+    HRESULT refusal;
+  } cases[] = {
+      {"deleted", false, false, kErrorObjectIsDeleted},
+      {"deleted, taken back", false, true, S_OK},
+      {"renamed", true, false, kErrorCursorInvalidOperation},
+      {"renamed, taken back", true, true, S_OK},
+  };
+  for (const auto& [change, renames, takenBack, refusal] : cases) {
+    SCOPED_TRACE(change);
     const ITablePtr table = Create(u"Parcels");
     InsertRow(table, {{u"Name", u"North"}});
     ICursorPtr inserter, updater, deleter;
@@ -166,21 +182,27 @@ TEST_P(ClassDeletion, LeavesItsOpenCursorsNothingToWrite) {
     if (takenBack) {
       ASSERT_OK(transactions->StartTransaction());
     }
-    ASSERT_OK(IDatasetPtr(table)->Delete());
+    ASSERT_OK(renames ? IDatasetPtr(table)->Rename(u"Lots") : IDatasetPtr(table)->Delete());
     const ITablePtr again = takenBack ? nullptr : Create(u"Parcels");
     if (again) InsertRow(again, {{u"Name", u"South"}});
     if (takenBack) {
       ASSERT_OK(transactions->AbortTransaction());
     }
     Variant id;
-    const HRESULT expected = takenBack ? S_OK : kErrorObjectIsDeleted;
-    EXPECT_EQ(inserter->InsertRow(buffer, &id), expected);
-    EXPECT_EQ(updater->UpdateRow(updated), expected);
-    EXPECT_EQ(stored(), takenBack ? "1:West 2:East" : "1:South");
-    EXPECT_EQ(deleter->DeleteRow(), expected);
-    EXPECT_EQ(stored(), takenBack ? "2:East" : "1:South");
+    EXPECT_EQ(inserter->InsertRow(buffer, &id), refusal);
+    EXPECT_EQ(updater->UpdateRow(updated), refusal);
+    EXPECT_EQ(stored("Parcels"), takenBack ? "1:West 2:East" : "1:South");
+    EXPECT_EQ(deleter->DeleteRow(), refusal);
+    EXPECT_EQ(stored("Parcels"), takenBack ? "2:East" : "1:South");
+    const bool renamed = renames && !takenBack;
+    if (renamed) {
+      EXPECT_EQ(stored("Lots"), "1:North");
+    }
     inserter = updater = deleter = nullptr;
-    ASSERT_OK(IDatasetPtr(takenBack ? table : again)->Delete());
+    ASSERT_OK(IDatasetPtr(again ? again : table)->Delete());
+    if (renamed) {
+      ASSERT_OK(IDatasetPtr(table)->Delete());
+    }
   }
 }
 

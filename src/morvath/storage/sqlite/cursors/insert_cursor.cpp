@@ -356,7 +356,7 @@ HRESULT NextUnusedId(Database& database, const TableSchema& table, int64_t& id) 
 
 HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id) {
   if (!buffer) return E_POINTER;
-  RETURN_IF_FAILED(CheckValid());
+  RETURN_IF_FAILED(CheckValid(writer_->Table().name));
   if (heldCount_ == kHeldRows) WriteHeld();
   if (!refusals_.empty()) return TellRefusal();
   // What another cursor holds changes the ids that SQLite gives.

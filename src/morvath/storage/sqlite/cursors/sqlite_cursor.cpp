@@ -48,8 +48,12 @@ HRESULT SqliteCursor::RefuseInvalidated() {
                                  u"The edit operation in which the cursor was opened has ended.");
 }
 
-HRESULT SqliteCursor::RefuseDeleted() const {
-  return shape_.owner->Refuse(kErrorObjectIsDeleted, ICursor::kId);
+HRESULT SqliteCursor::RefuseGone() const {
+  if (!shape_.owner->Identity().exists) {
+    return shape_.owner->Refuse(kErrorObjectIsDeleted, ICursor::kId);
+  }
+  return FdaCoreUtil::ChainError(kErrorCursorInvalidOperation, ICursor::kId,
+                                 u"The cursor's table has been renamed since it was opened.");
 }
 
 HRESULT SqliteCursor::InsertRowWithOID(IRowBuffer*) { return RefuseOperation(); }

@@ -151,12 +151,16 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   void EmptySpatialCache() const {
     if (shape_.owner && SqliteCursor::HasFeatures()) EmptyFullSpatialCache();
   }
-  /// Refuses a write of a cursor that its class has invalidated, or whose class is deleted: the
-  /// statements name the table by its name, which a table made since may have.
-  HRESULT CheckValid() const {
-    if (validity_ != qeltCursorValid) [[unlikely]]
+  /// Refuses a write of a cursor that its class has invalidated, or whose class has been deleted,
+  /// or renamed since the cursor's statements were made for the table `written`: they name the
+  /// table by that name, which a table made since may have.
+  HRESULT CheckValid(const String& written) const {
+    if (validity_ != qeltCursorValid) [[unlikely]] {
       return RefuseInvalidated();
-    return !shape_.owner || shape_.owner->Identity().exists ? S_OK : RefuseDeleted();
+    }
+    if (!shape_.owner) return S_OK;
+    const ClassIdentity& identity = shape_.owner->Identity();
+    return identity.exists && identity.name == written ? S_OK : RefuseGone();
   }
   /// The class's share of the events of a cursor; null for a query's cursor.
   IInternalCursorEventsManager* Events() const { return events_; }
@@ -170,7 +174,7 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
     return kept ? S_OK : RefuseLostWrites();
   }
   static HRESULT RefuseInvalidated();
-  HRESULT RefuseDeleted() const;
+  HRESULT RefuseGone() const;
   HRESULT RefuseLostWrites();
   /// The rest of the steps above, for a cursor of a class's features or of a class that pools.
   void MirrorInFullSpatialCache(int64_t id, IRow* row, bool deleted) const;

@@ -332,7 +332,7 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
 HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!row) return E_POINTER;
   if (!currentId_) return RefuseWithoutCurrentRow();
-  RETURN_IF_FAILED(CheckValid());
+  RETURN_IF_FAILED(CheckValid(writer_.Table().name));
   const int64_t id = *currentId_;
   if (ClassFieldsChanged()) [[unlikely]] {
     FdbClass& owner = *shape_.owner;
@@ -374,7 +374,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
 
 HRESULT UpdateCursor::DeleteRow() {
   if (!currentId_) return RefuseWithoutCurrentRow();
-  RETURN_IF_FAILED(CheckValid());
+  RETURN_IF_FAILED(CheckValid(writer_.Table().name));
   const int64_t id = *currentId_;
   const IEnvelopePtr extent = ExtentOf(row_);
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));

@@ -2028,6 +2028,31 @@ TEST_F(EditSession, AClassItCantEditLetsGoOfTheRowsThatItTakesBack) {
   }
 }
 
+// Whether the session holds edits, and whether it has an operation to redo, are answered once the
+// rows that a class it can't edit keeps pending in update mode are written, as a save or a redo
+// would write them first: a change stored outside any operation is an edit, and leaves nothing to
+// redo.
+TEST_F(EditSession, AClassItCantEditCountsWithItsPendingRowsForEditsAndRedos) {
+  ASSERT_OK(wells_->AddIndex(
+      MakeIndex(u"ByValue", {FieldNamed(ObjectOf(wells_, &ITable::get_Fields), u"Value")}, true)));
+  ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_FALSE(FlagOf(IDatasetEditPtr(wells_), &IDatasetEdit::IsBeingEdited));
+  Change(wells_, 1, 11);
+  EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit2::HasEdits));
+  Operation([&] { Change(wells_, 2, 21); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit2::HasRedos));
+  Change(wells_, 3, 31);
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit2::HasRedos));
+  EXPECT_EQ(edit_->RedoEditOperation(), kErrorNothingToRedo);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ASSERT_OK(ITableUpdatePtr(wells_)->StopUpdating());
+  wellModel_[1] = 11;
+  wellModel_[3] = 31;
+  ExpectStored();
+}
+
 // A disconnection ends a session that is still open without saving it, and its classes with it:
 // none keeps the rows that the session stored, written or still pending, to write or hand out once
 // connected again, and the next session starts afresh.

@@ -172,8 +172,10 @@ HRESULT SqliteWorkspace::HasUndos(VARIANT_BOOL* hasUndos) {
 HRESULT SqliteWorkspace::HasRedos(VARIANT_BOOL* hasRedos) {
   RETURN_IF_FAILED(ClearOut(hasRedos));
   if (!journal_ || journal_->InOperation()) return S_OK;
-  // A change still pending outside any operation takes the redos away once it is written.
+  // A change still pending outside any operation takes the redos away once it is written, a row
+  // of a class that the session could not edit too.
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+  RETURN_IF_FAILED(FlushPendingRows());
   return Answer(hasRedos, journal_->HasRedos());
 }
 
@@ -222,7 +224,9 @@ HRESULT SqliteWorkspace::get_RunsStatisticsAsQueryDefinitions(VARIANT_BOOL* quer
 HRESULT SqliteWorkspace::HasEdits(VARIANT_BOOL* hasEdits) {
   RETURN_IF_FAILED(ClearOut(hasEdits));
   if (!journal_) return S_OK;
+  // The rows of a class that the session could not edit are edits of the session as well.
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+  RETURN_IF_FAILED(FlushPendingRows());
   bool changed = false;
   RETURN_IF_FAILED(journal_->HasChanges(changed));
   return Answer(hasEdits, changed);

@@ -465,6 +465,9 @@ TEST_F(JoinStatisticsOverReservedNames, ComputeWhatPlainSqlComputesOverTheJoin) 
       {u"\"Group\".\"Group\"", u"", " GROUP BY p.\"Group\" ORDER BY p.\"Group\""},
       {u"", u"\"Order\".\"From\" > 10 OR \"Group\".\"Select\" < 2",
        " WHERE z.\"From\" > 10 OR p.\"Select\" < 2"},
+      // SQLite reads a name between backquotes as one between double quotes.
+      {u"`Group`.`Group`", u"`Order`.`From` > 10 OR `Group`.`Select` < 2",
+       " WHERE z.\"From\" > 10 OR p.\"Select\" < 2 GROUP BY p.\"Group\" ORDER BY p.\"Group\""},
   };
   for (const auto& test : cases) {
     StatisticsRequest request;

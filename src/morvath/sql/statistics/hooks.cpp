@@ -57,13 +57,15 @@ std::u16string Escaped(TextView text) {
   return escaped;
 }
 
-/// The name, each part of it bare or between double quotes, as SQL spells a reserved word.
+/// The name, each part of it bare, between double quotes or between backquotes, as SQL spells a
+/// reserved word.
 std::u16string NamePattern(TextView name) {
   std::u16string pattern;
   for (size_t start = 0;;) {
     const size_t dot = name.find(u'.', start);
     const std::u16string part = Escaped(name.substr(start, dot - start));
-    pattern.append(u"(?:").append(part).append(u"|\"").append(part).append(u"\")");
+    pattern.append(u"(?:").append(part).append(u"|\"").append(part).append(u"\"|`");
+    pattern.append(part).append(u"`)");
     if (dot == TextView::npos) return pattern;
     pattern.append(u"\\.");
     start = dot + 1;

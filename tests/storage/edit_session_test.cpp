@@ -638,33 +638,49 @@ TEST_F(EditSession, ARowWhoseCreationWasTakenBackIsNotStored) {
   }
 }
 
-// A row's id is never given out again, not even once an abort took the row back: a new row gets
-// another, and the taken-back row object can't be stored over it.
-TEST_F(EditSession, AnAbortedRowsIdIsNotGivenToANewRow) {
-  // A table that has never had a row has no sequence yet, until the aborted insert.
+// A row's id is never given out again, not even once an abort or a discarded session took the row
+// back: a new row gets another, and the taken-back row object can't be stored over it.
+TEST_F(EditSession, ATakenBackRowsIdIsNotGivenToANewRow) {
+  // A table that has never had a row has no sequence yet, until the insert taken back.
   const ITablePtr owners = workspace_.CreateTable(
       u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
       kObjectClass);
-  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-  for (ITable* table : {parcels_.Get(), wells_.Get(), owners.Get()}) {
-    SCOPED_TRACE(ToUtf8(NameOf(IDatasetPtr(table))));
-    ASSERT_OK(edit_->StartEditOperation());
-    IRowPtr taken;
-    ASSERT_OK(table->CreateRow(&taken));
-    ASSERT_OK(PutValueNamed(taken, u"Value", 40));
-    ASSERT_OK(taken->Store());
-    ASSERT_OK(edit_->AbortEditOperation());
-    Operation([&] { EXPECT_GT(Create(table, 50), ValueOf(taken, &IRow::get_OID)); });
-    Operation([&] {
+  enum class Way { kAbort, kDiscardThenSession, kDiscard };
+  for (const Way way : {Way::kAbort, Way::kDiscardThenSession, Way::kDiscard}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    for (ITable* table : {parcels_.Get(), wells_.Get(), owners.Get()}) {
+      SCOPED_TRACE(ToUtf8(NameOf(IDatasetPtr(table))));
+      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+      ASSERT_OK(edit_->StartEditOperation());
+      IRowPtr taken;
+      ASSERT_OK(table->CreateRow(&taken));
+      ASSERT_OK(PutValueNamed(taken, u"Value", 40));
+      ASSERT_OK(taken->Store());
+      if (way == Way::kAbort) {
+        ASSERT_OK(edit_->AbortEditOperation());
+      } else {
+        ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+        if (way == Way::kDiscardThenSession) {
+          ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+        }
+      }
+      const bool inSession = way != Way::kDiscard;
+      if (inSession) {
+        ASSERT_OK(edit_->StartEditOperation());
+      }
+      EXPECT_GT(Create(table, 50), ValueOf(taken, &IRow::get_OID));
       ASSERT_OK(PutValueNamed(taken, u"Value", 41));
-      EXPECT_EQ(taken->Store(), kErrorRowNotFound);
+      EXPECT_TRUE(FAILED(taken->Store()));
       TakeErrorText();
-    });
+      if (inSession) {
+        ASSERT_OK(edit_->StopEditOperation());
+        ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+      }
+    }
   }
-  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
-  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30 5:50");
-  EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30 5:50");
-  EXPECT_EQ(Stored("Owners"), "2:50");
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30 5:50 7:50 9:50");
+  EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30 5:50 7:50 9:50");
+  EXPECT_EQ(Stored("Owners"), "2:50 4:50 6:50");
 }
 
 /// A change that an abort or a discarded session took back while it was still pending does not

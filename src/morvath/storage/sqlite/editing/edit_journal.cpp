@@ -434,51 +434,11 @@ HRESULT EditJournal::StopOperation() {
   return S_OK;
 }
 
-HRESULT EditJournal::ReadSequences(std::vector<std::pair<std::string, int64_t>>& sequences) {
-  sequences.clear();
-  int64_t kept = 0;
-  RETURN_IF_FAILED(database_.QueryInteger(
-      "SELECT count(*) FROM main.sqlite_schema WHERE name = 'sqlite_sequence'", kept));
-  if (kept == 0) return S_OK;
-  Statement rows;
-  RETURN_IF_FAILED(database_.Prepare("SELECT name, seq FROM main.sqlite_sequence", rows));
-  return rows.ForEachRow([&] {
-    sequences.emplace_back(rows.Column(0).Text(), rows.Column(1).Integer());
-    return S_OK;
-  });
-}
-
-HRESULT EditJournal::KeepSequences(const std::vector<std::pair<std::string, int64_t>>& sequences) {
-  if (sequences.empty()) return S_OK;
-  int64_t kept = 0;
-  RETURN_IF_FAILED(database_.QueryInteger(
-      "SELECT count(*) FROM main.sqlite_schema WHERE name = 'sqlite_sequence'", kept));
-  if (kept == 0) return S_OK;
-  // A table made within the operation is gone with it, and so is its sequence.
-  Statement raise, add;
-  RETURN_IF_FAILED(database_.Prepare(
-      "UPDATE main.sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2", raise));
-  RETURN_IF_FAILED(database_.Prepare(
-      "INSERT INTO main.sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
-      "(SELECT 1 FROM main.sqlite_sequence WHERE name = ?1) AND EXISTS "
-      "(SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1)",
-      add));
-  for (const auto& [table, given] : sequences) {
-    for (Statement* statement : {&raise, &add}) {
-      statement->BindText(1, table);
-      statement->BindInteger(2, given);
-      RETURN_IF_FAILED(statement->Run());
-    }
-  }
-  return S_OK;
-}
-
 HRESULT EditJournal::AbortOperation() {
-  // The ids that the operation gave out are not given out again, as no row's id ever is: an object
-  // of a row taken back would be written over the new row that had its id.
-  std::vector<std::pair<std::string, int64_t>> sequences;
-  RETURN_IF_FAILED(ReadSequences(sequences));
+  GivenIds given;
+  RETURN_IF_FAILED(ReadGivenIds(given));
   RETURN_IF_FAILED(database_.RollbackToSavepoint(kSavepoint));
+  KeepGivenIds(given);
   current_ = 0;
   writtenBeside_ = writtenBesideAtStart_;
   forgetCurrent_ = false;
@@ -489,7 +449,7 @@ HRESULT EditJournal::AbortOperation() {
   }
   // The temporary tables made within the operation are gone with it.
   for (auto& [name, track] : tracks_) track.ready = false;
-  return KeepSequences(sequences);
+  return S_OK;
 }
 
 HRESULT EditJournal::Restore(int64_t operation, int side) {
@@ -632,6 +592,58 @@ HRESULT EditJournal::HasChanges(bool& changed) {
     }
   }
   return S_OK;
+}
+
+namespace {
+
+constexpr std::string_view kHasSequences =
+    "SELECT count(*) FROM main.sqlite_schema WHERE name = 'sqlite_sequence'";
+
+}  // namespace
+
+HRESULT EditJournal::ReadGivenIds(GivenIds& given) {
+  given.clear();
+  int64_t kept = 0;
+  RETURN_IF_FAILED(database_.QueryInteger(kHasSequences, kept));
+  if (kept == 0) return S_OK;
+  Statement rows;
+  RETURN_IF_FAILED(database_.Prepare("SELECT name, seq FROM main.sqlite_sequence", rows));
+  return rows.ForEachRow([&] {
+    given.emplace_back(rows.Column(0).Text(), rows.Column(1).Integer());
+    return S_OK;
+  });
+}
+
+void EditJournal::KeepGivenIds(const GivenIds& given) {
+  // Most rollbacks took back no insert: then nothing is written, and no lock is waited for.
+  GivenIds now;
+  if (given.empty() || FAILED(ReadGivenIds(now))) return;
+  const std::map<std::string, int64_t> highest(now.begin(), now.end());
+  GivenIds lowered;
+  std::ranges::copy_if(given, std::back_inserter(lowered), [&](const auto& table) {
+    const auto found = highest.find(table.first);
+    return found == highest.end() || found->second < table.second;
+  });
+  if (lowered.empty()) return;
+  // A table made within what was rolled back is gone, and so is its sequence.
+  database_.Atomically([&] {
+    Statement raise, add;
+    RETURN_IF_FAILED(database_.Prepare(
+        "UPDATE main.sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2", raise));
+    RETURN_IF_FAILED(database_.Prepare(
+        "INSERT INTO main.sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
+        "(SELECT 1 FROM main.sqlite_sequence WHERE name = ?1) AND EXISTS "
+        "(SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1)",
+        add));
+    for (const auto& [table, id] : lowered) {
+      for (Statement* statement : {&raise, &add}) {
+        statement->BindText(1, table);
+        statement->BindInteger(2, id);
+        RETURN_IF_FAILED(statement->Run());
+      }
+    }
+    return S_OK;
+  });
 }
 
 void EditJournal::Discard() {

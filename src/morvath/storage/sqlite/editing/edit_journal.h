@@ -105,6 +105,14 @@ class EditJournal {
   /// `NoteWriteBeside`.
   HRESULT HasChanges(bool& changed);
 
+  /// The highest id that each table has given out, by the table's name.
+  using GivenIds = std::vector<std::pair<std::string, int64_t>>;
+  HRESULT ReadGivenIds(GivenIds& given);
+  /// After a rollback of the session or of an operation: no id is given out again, as no row's id
+  /// ever is, so that an object of a row taken back can't be stored over a new row that has its id.
+  /// Best kept: where it fails, ids are given out again.
+  void KeepGivenIds(const GivenIds& given);
+
   /// Drops the temporary tables, after the session's transaction has ended.
   void Discard();
 
@@ -166,9 +174,6 @@ class EditJournal {
   /// Restores the last operation of `from` to its `side`, and moves it to the end of `to`.
   HRESULT MoveLastOperation(std::vector<int64_t>& from, std::vector<int64_t>& to, int side);
   HRESULT RunOnEach(const std::string& sql);
-  /// The highest id that each table has given out, and, after a rollback, the same again.
-  HRESULT ReadSequences(std::vector<std::pair<std::string, int64_t>>& sequences);
-  HRESULT KeepSequences(const std::vector<std::pair<std::string, int64_t>>& sequences);
   HRESULT ForgetOperations(const std::vector<int64_t>& operations);
 
   Database& database_;

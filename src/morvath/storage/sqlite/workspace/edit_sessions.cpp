@@ -114,7 +114,10 @@ HRESULT SqliteWorkspace::StopEditing(VARIANT_BOOL saveEdits) {
 }
 
 HRESULT SqliteWorkspace::EndEditSession(bool saved) {
+  EditJournal::GivenIds given;
+  const HRESULT read = saved ? S_OK : journal_->ReadGivenIds(given);
   const HRESULT rolledBack = saved ? S_OK : database_.Rollback();
+  if (!saved && SUCCEEDED(read) && SUCCEEDED(rolledBack)) journal_->KeepGivenIds(given);
   database_.SetJournal(nullptr);
   HRESULT result = S_OK;
   for (const IDatasetEditImplPtr& edited : EditedClasses(*this)) {

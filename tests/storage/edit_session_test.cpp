@@ -1916,6 +1916,60 @@ TEST_F(EditSession, AFullCacheFollowsWhatAnUndoOrARedoBringsBackOrTakesAway) {
   ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->EmptyCache());
 }
 
+// The same for rows that a cursor wrote, which the pool does not hold.
+TEST_F(EditSession, AFullCacheFollowsAnUndoOrARedoOfWhatACursorWrote) {
+  ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->FillCache(
+      MakeEnvelope({-180, -90, 180, 90}, reference_), nullptr));
+  const auto found = [&](const WKSEnvelope& box) {
+    ICursorPtr cursor;
+    EXPECT_OK(wells_->Search(MakeSpatialFilter(MakeBox(box, reference_), qeltSpatialRelIntersects),
+                             VARIANT_FALSE, &cursor));
+    std::string ids;
+    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
+      ids += (ids.empty() ? "" : " ") + std::to_string(ValueOf(row, &IRow::get_OID)) + ':' +
+             std::to_string(ValueNamed(row, u"Value").AsInt32());
+    }));
+    return ids;
+  };
+  const WKSEnvelope everywhere{-170, -80, 170, 80};
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] {
+    ICursorPtr cursor;
+    ASSERT_OK(wells_->Insert(VARIANT_TRUE, &cursor));
+    IRowBufferPtr buffer;
+    ASSERT_OK(wells_->CreateRowBuffer(&buffer));
+    ASSERT_OK(PutValueNamed(buffer, u"Value", 40));
+    ASSERT_OK(IFeatureBufferPtr(buffer)->putref_Shape(PointOf(40)));
+    Variant id;
+    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    ASSERT_OK(cursor->Flush());
+  });
+  EXPECT_EQ(found(everywhere), "1:10 2:20 3:30 4:40");
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(found(everywhere), "1:10 2:20 3:30");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(found(everywhere), "1:10 2:20 3:30 4:40");
+  Operation([&] {
+    ICursorPtr cursor;
+    ASSERT_OK(wells_->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(PutValueNamed(row, u"Value", 21));
+    ASSERT_OK(cursor->UpdateRow(row));
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(wells_->Update(MakeQueryFilter(u"OBJECTID = 3"), VARIANT_TRUE, &cursor));
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(cursor->DeleteRow());
+  });
+  EXPECT_EQ(found(everywhere), "1:10 2:21 4:40");
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(found(everywhere), "1:10 2:20 3:30 4:40");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(found(everywhere), "1:10 2:21 4:40");
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+  ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->EmptyCache());
+}
+
 // A full cache and the pool keep the rows that an undo or a redo left alone only when the class's
 // edit-session object tells which rows it changed. Without that description, and for a class
 // edited with no edit-session object at all, both are dropped whole; the class without an object

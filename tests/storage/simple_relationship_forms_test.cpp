@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -109,6 +114,48 @@ TEST_P(SimpleClassForms, DeletingAnOriginClearsTheKeysOfItsDestinations) {
   ASSERT_OK(Row(u"Parcels", 1)->Delete());
   EXPECT_EQ(Keys(), "-|-|Main 1");
   EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*) FROM Owners"), "3");
+}
+
+// Outside an edit session the relationships of an origin go only with the origin itself: when
+// storage refuses its deletion, its destinations keep their keys and its relationship rows stay.
+TEST_P(SimpleClassForms, AnOriginWhoseDeletionStorageRefusesKeepsItsRelationships) {
+  Relate(Create(false));
+  IRelationshipClassPtr names;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"ParcelNames", IObjectClassPtr(workspace_.OpenTable(u"Parcels")),
+      IObjectClassPtr(workspace_.OpenTable(u"Owners")), u"named", u"names",
+      qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE, nullptr,
+      u"PIN", u"Name", u"ParcelPIN", u"OwnerName", &names));
+  IRelationshipPtr relationship;
+  for (const int64_t owner : {1, 3}) {
+    ASSERT_OK(names->CreateRelationship(Row(u"Parcels", 1), Row(u"Owners", owner), &relationship));
+  }
+  names = nullptr;
+  ReopenWorkspace();
+  workspace_.PlainSql(
+      "CREATE TRIGGER KeepParcels BEFORE DELETE ON Parcels BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  const auto named = [&] {
+    return workspace_.PlainSql(
+        "SELECT group_concat(ParcelPIN || '>' || OwnerName, '|') FROM (SELECT * FROM ParcelNames "
+        "ORDER BY rowid)");
+  };
+  ASSERT_EQ(named(), "O'Hara>Ann|O'Hara>Cy");
+
+  const ITablePtr parcels = workspace_.OpenTable(u"Parcels");
+  const IRowPtr first(Row(u"Parcels", 1));
+  const std::pair<const char*, std::function<HRESULT()>> ways[] = {
+      {"Delete", [&] { return first->Delete(); }},
+      {"DeleteSet",
+       [&] { return IRowSetDeletePtr(first)->DeleteSet(MakeSet(std::vector{first})); }},
+      {"DeleteSearchedRows",
+       [&] { return parcels->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")); }},
+  };
+  for (const auto& [way, remove] : ways) {
+    EXPECT_TRUE(FAILED(remove())) << way;
+    EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*) FROM Parcels"), "2") << way;
+    EXPECT_EQ(Keys(), "O'Hara|O'Hara|Main 1") << way;
+    EXPECT_EQ(named(), "O'Hara>Ann|O'Hara>Cy") << way;
+  }
 }
 
 TEST_P(SimpleClassForms, DeletingACompositeOriginDeletesItsPartsUntilUndone) {

@@ -383,7 +383,10 @@ TEST_P(DeletionByName, AClassDeletedInATransactionRolledBackComesBack) {
        {std::pair{u"Pipes", qeltDTFeatureClass}, std::pair{u"Water", qeltDTFeatureDataset}}) {
     SCOPED_TRACE(ToUtf8(name));
     EXPECT_EQ(connection->DeleteByName(name, type), E_ACCESSDENIED);
+    // The deletion of a row with related rows commits as one step.
+    connection->refuseCommits = false;
     expectAlive();
+    connection->refuseCommits = true;
   }
   connection->refuseCommits = false;
 

@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/rows/row_write_scope.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -16,6 +17,7 @@
 #include "morvath/model/rows/row_messages.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/class_registry.h"
 
@@ -175,19 +177,28 @@ HRESULT FdbClass::RemoveDeletedRows(ISet* rows) {
   RETURN_IF_FAILED(rows->Reset());
   const RowSetWriteScope write(rows);
   const RowsBeingDeleted deleting(rows);
-  if (FAILED(SendOnDeleteMessages(*this, rows))) {
-    return Refuse(kErrorOnDeleteMessageFailed, IRowSetDelete::kId);
-  }
-  if (!identity_.holdsRelationshipRows) {
-    if (FAILED(DeletePartObjects(rows))) {
-      return Refuse(kErrorDeletePartObjectsFailed, IRowSetDelete::kId);
+  const bool takesRelated = !identity_.holdsRelationshipRows && !relationships_->IsEmpty();
+  const auto remove = [&]() -> HRESULT {
+    if (FAILED(SendOnDeleteMessages(*this, rows))) {
+      return Refuse(kErrorOnDeleteMessageFailed, IRowSetDelete::kId);
     }
-    if (FAILED(DeleteRelationships(rows, VARIANT_TRUE))) {
-      return Refuse(kErrorDeleteRelationshipsFailed, IRowSetDelete::kId);
+    if (takesRelated) {
+      if (FAILED(DeletePartObjects(rows))) {
+        return Refuse(kErrorDeletePartObjectsFailed, IRowSetDelete::kId);
+      }
+      if (FAILED(DeleteRelationships(rows, VARIANT_TRUE))) {
+        return Refuse(kErrorDeleteRelationshipsFailed, IRowSetDelete::kId);
+      }
     }
-  }
-  RETURN_IF_FAILED(SendDeleteMessages(rows));
-  return RemoveRowsEx(rows);
+    RETURN_IF_FAILED(SendDeleteMessages(rows));
+    return RemoveRowsEx(rows);
+  };
+  // Outside an edit session and update mode every write reaches storage at once: the keys that
+  // were cleared and the relationship rows that went must come back when the rows can't go.
+  if (!takesRelated || editState_->beingEdited || editState_->beingUpdated) return remove();
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  return AsOneStep(workspace, remove);
 }
 
 HRESULT FdbClass::DeletePartObjects(ISet* rows) {

@@ -16,6 +16,7 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
@@ -220,6 +221,35 @@ TEST_P(AttributedRelationships, DeletingACompositeOriginDeletesItsPartsAndUndoBr
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "1");
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Holdings"), "1");
+}
+
+// Its relationships are the rows of its table, which an edit session edits as it edits every
+// table: as a table being edited, it is not deleted within a session, whose undo and redo would
+// then find the table gone. Outside one it goes.
+TEST_P(AttributedRelationships, IsNotDeletedWhileAnEditSessionEditsItsTable) {
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  IRelationshipPtr relationship;
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), Parcel(1), &relationship));
+  relationship = nullptr;
+  ASSERT_OK(edit->StopEditOperation());
+
+  EXPECT_EQ(ValueOf(IDatasetPtr(class_), &IDataset::CanDelete), VARIANT_FALSE);
+  ASSERT_OK(edit->StartEditOperation());
+  EXPECT_EQ(IDatasetPtr(class_)->Delete(), kErrorNotAllowedWhileEditing);
+  ASSERT_OK(edit->StopEditOperation());
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(class_), &IDatasetImpl::get_IsDeleted));
+  ASSERT_OK(edit->UndoEditOperation());
+  ASSERT_OK(edit->UndoEditOperation());
+  ASSERT_OK(edit->RedoEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace_.PlainSql("SELECT OwnerKey || ParcelNo FROM Ownership"), "Ames1");
+
+  EXPECT_EQ(ValueOf(IDatasetPtr(class_), &IDataset::CanDelete), VARIANT_TRUE);
+  ASSERT_OK(IDatasetPtr(class_)->Delete());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Ownership'"),
+            "0");
 }
 
 TEST_P(AttributedRelationships, KeepsItsRulesWhenReopened) {

@@ -8,7 +8,9 @@
 #include "morvath/core/workspaces/object_class_lookups.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/catalog_item.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/relationships.h"
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
@@ -38,6 +40,22 @@ FdbAttributedRelationshipClass& FdbAttributedRelationshipClass::operator=(
 
 FdbAttributedRelationshipClass::~FdbAttributedRelationshipClass() {
   for (int i = 2; i >= 0; --i) changeTables_[i] = nullptr;
+}
+
+void FdbAttributedRelationshipClass::ProtectWhileEdited() {
+  // The class answers IDatasetEdit with its table's.
+  deleteProtection_ =
+      FlagOf(IDatasetEditPtr(static_cast<IDataset*>(this)), &IDatasetEdit::IsBeingEdited);
+}
+
+HRESULT FdbAttributedRelationshipClass::CanDelete(VARIANT_BOOL* can) {
+  ProtectWhileEdited();
+  return FdbRelationshipClass::CanDelete(can);
+}
+
+HRESULT FdbAttributedRelationshipClass::Delete() {
+  ProtectWhileEdited();
+  return FdbRelationshipClass::Delete();
 }
 
 HRESULT FdbAttributedRelationshipClass::ReadRelationshipClassMetadata(ICatalogItem* item) {

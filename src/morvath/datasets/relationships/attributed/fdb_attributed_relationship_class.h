@@ -36,6 +36,13 @@ class FdbAttributedRelationshipClass
   FdbAttributedRelationshipClass& operator=(const FdbAttributedRelationshipClass& other);
   ~FdbAttributedRelationshipClass() override;
 
+  // ---- Deletion ---------------------------------------------------------------------------------
+
+  /// Refused while an edit session edits the intermediate table, as the deletion of any table
+  /// being edited is: the session's undo, redo and pending rows still need the table.
+  HRESULT CanDelete(VARIANT_BOOL* can) override;
+  HRESULT Delete() override;
+
   // ---- Relationships: relationship_edits.cpp ----------------------------------------------------
 
   /// Stores a new row that relates the two, given in either order.
@@ -191,6 +198,8 @@ class FdbAttributedRelationshipClass
   ITable* Intermediate() { return this; }
   IRelationshipClass* Self() { return this; }
   HRESULT ReadOlderRecord(IWorkspace* workspace, TextView name);
+  /// Sets the delete protection while an edit session edits the intermediate table.
+  void ProtectWhileEdited();
 
   // ---- related_objects.cpp
 

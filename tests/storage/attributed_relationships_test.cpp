@@ -16,6 +16,7 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/relationships/relationship.h"
@@ -224,9 +225,9 @@ TEST_P(AttributedRelationships, DeletingACompositeOriginDeletesItsPartsAndUndoBr
 }
 
 // Its relationships are the rows of its table, which an edit session edits as it edits every
-// table: as a table being edited, it is not deleted within a session, whose undo and redo would
-// then find the table gone. Outside one it goes.
-TEST_P(AttributedRelationships, IsNotDeletedWhileAnEditSessionEditsItsTable) {
+// table: as a table being edited, it is neither deleted nor renamed within a session, whose undo
+// and redo would then find the table gone. Outside one it is.
+TEST_P(AttributedRelationships, IsNeitherDeletedNorRenamedWhileAnEditSessionEditsItsTable) {
   const IWorkspaceEditPtr edit(workspace_.Get());
   ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
   ASSERT_OK(edit->StartEditOperation());
@@ -235,21 +236,27 @@ TEST_P(AttributedRelationships, IsNotDeletedWhileAnEditSessionEditsItsTable) {
   relationship = nullptr;
   ASSERT_OK(edit->StopEditOperation());
 
-  EXPECT_EQ(ValueOf(IDatasetPtr(class_), &IDataset::CanDelete), VARIANT_FALSE);
+  const IDatasetPtr dataset(class_);
+  EXPECT_EQ(ValueOf(dataset, &IDataset::CanDelete), VARIANT_FALSE);
+  EXPECT_EQ(ValueOf(dataset, &IDataset::CanRename), VARIANT_FALSE);
   ASSERT_OK(edit->StartEditOperation());
-  EXPECT_EQ(IDatasetPtr(class_)->Delete(), kErrorNotAllowedWhileEditing);
+  EXPECT_EQ(dataset->Delete(), kErrorNotAllowedWhileEditing);
+  EXPECT_EQ(dataset->Rename(u"Deeds"), kErrorDatasetRenameWhileEditing);
   ASSERT_OK(edit->StopEditOperation());
   EXPECT_FALSE(FlagOf(IDatasetImplPtr(class_), &IDatasetImpl::get_IsDeleted));
+  EXPECT_EQ(TextOf(dataset, &IDataset::get_Name), u"Ownership");
   ASSERT_OK(edit->UndoEditOperation());
   ASSERT_OK(edit->UndoEditOperation());
   ASSERT_OK(edit->RedoEditOperation());
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(workspace_.PlainSql("SELECT OwnerKey || ParcelNo FROM Ownership"), "Ames1");
 
-  EXPECT_EQ(ValueOf(IDatasetPtr(class_), &IDataset::CanDelete), VARIANT_TRUE);
-  ASSERT_OK(IDatasetPtr(class_)->Delete());
-  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Ownership'"),
-            "0");
+  EXPECT_EQ(ValueOf(dataset, &IDataset::CanRename), VARIANT_TRUE);
+  ASSERT_OK(dataset->Rename(u"Deeds"));
+  EXPECT_EQ(workspace_.PlainSql("SELECT OwnerKey || ParcelNo FROM Deeds"), "Ames1");
+  EXPECT_EQ(ValueOf(dataset, &IDataset::CanDelete), VARIANT_TRUE);
+  ASSERT_OK(dataset->Delete());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Deeds'"), "0");
 }
 
 TEST_P(AttributedRelationships, KeepsItsRulesWhenReopened) {

@@ -5,12 +5,14 @@
 #include "morvath/catalog/per_kind/object_names.h"
 #include "morvath/catalog/per_kind/relationships/relationship_records.h"
 #include "morvath/catalog/per_kind/relationships/relationship_rules.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/object_class_lookups.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/catalog_item.h"
-#include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/editing/dataset_edit.h"
+#include "morvath/model/errors/datasets.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
@@ -42,10 +44,13 @@ FdbAttributedRelationshipClass::~FdbAttributedRelationshipClass() {
   for (int i = 2; i >= 0; --i) changeTables_[i] = nullptr;
 }
 
+// The class answers IDatasetEdit with its table's.
+bool FdbAttributedRelationshipClass::TableIsBeingEdited() {
+  return FlagOf(IDatasetEditPtr(static_cast<IDataset*>(this)), &IDatasetEdit::IsBeingEdited);
+}
+
 void FdbAttributedRelationshipClass::ProtectWhileEdited() {
-  // The class answers IDatasetEdit with its table's.
-  deleteProtection_ =
-      FlagOf(IDatasetEditPtr(static_cast<IDataset*>(this)), &IDatasetEdit::IsBeingEdited);
+  deleteProtection_ = TableIsBeingEdited();
 }
 
 HRESULT FdbAttributedRelationshipClass::CanDelete(VARIANT_BOOL* can) {
@@ -56,6 +61,18 @@ HRESULT FdbAttributedRelationshipClass::CanDelete(VARIANT_BOOL* can) {
 HRESULT FdbAttributedRelationshipClass::Delete() {
   ProtectWhileEdited();
   return FdbRelationshipClass::Delete();
+}
+
+HRESULT FdbAttributedRelationshipClass::CanRename(VARIANT_BOOL* can) {
+  return Answer(can, !TableIsBeingEdited());
+}
+
+HRESULT FdbAttributedRelationshipClass::Rename(TextView name) {
+  if (name.IsNull()) return E_INVALIDARG;
+  if (TableIsBeingEdited()) {
+    return FdaCoreUtil::ChainError(kErrorDatasetRenameWhileEditing, IDataset::kId);
+  }
+  return FdbRelationshipClass::Rename(name);
 }
 
 HRESULT FdbAttributedRelationshipClass::ReadRelationshipClassMetadata(ICatalogItem* item) {

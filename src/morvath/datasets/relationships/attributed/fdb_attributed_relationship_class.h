@@ -36,12 +36,14 @@ class FdbAttributedRelationshipClass
   FdbAttributedRelationshipClass& operator=(const FdbAttributedRelationshipClass& other);
   ~FdbAttributedRelationshipClass() override;
 
-  // ---- Deletion ---------------------------------------------------------------------------------
+  // ---- Deletion and renaming -------------------------------------------------------------------
 
-  /// Refused while an edit session edits the intermediate table, as the deletion of any table
-  /// being edited is: the session's undo, redo and pending rows still need the table.
+  /// Both refused while an edit session edits the intermediate table, as they are for any table
+  /// being edited: the session's undo, redo and pending rows still need the table under its name.
   HRESULT CanDelete(VARIANT_BOOL* can) override;
   HRESULT Delete() override;
+  HRESULT CanRename(VARIANT_BOOL* can) override;
+  HRESULT Rename(TextView name) override;
 
   // ---- Relationships: relationship_edits.cpp ----------------------------------------------------
 
@@ -200,6 +202,7 @@ class FdbAttributedRelationshipClass
   HRESULT ReadOlderRecord(IWorkspace* workspace, TextView name);
   /// Sets the delete protection while an edit session edits the intermediate table.
   void ProtectWhileEdited();
+  bool TableIsBeingEdited();
 
   // ---- related_objects.cpp
 

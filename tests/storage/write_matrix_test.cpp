@@ -18,6 +18,7 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
@@ -86,6 +87,7 @@ enum class Way {
   kInsert,
   kLoad,
   kJsonLoad,
+  kGeoJsonLoad,
   kInsertFetchedBuffered,
   kInsertFetched,
   kStore,
@@ -123,6 +125,7 @@ const char* NameOf(Way way) {
                                     "insert cursor",
                                     "load through a buffered insert cursor",
                                     "load of a record set read from JSON",
+                                    "load of a record set read from GeoJSON",
                                     "buffered insert cursor given a fetched row",
                                     "insert cursor given a fetched row",
                                     "Store of a fetched row",
@@ -159,7 +162,7 @@ int32_t WritesOf(Way way) {
 /// Whether the way inserts from one buffer, filled again for each row.
 bool InsertsFromABuffer(Way way) {
   return way == Way::kInsert || way == Way::kInsertBuffered || way == Way::kLoad ||
-         way == Way::kJsonLoad;
+         way == Way::kJsonLoad || way == Way::kGeoJsonLoad;
 }
 
 /// The code with which a write is refused, or null when it is not. A class that relationships hear
@@ -433,7 +436,8 @@ class WriteMatrixBase : public testing::Test {
         return ids;
       }
       case Way::kJsonLoad:
-        return LoadFromJson(table, foreign);
+      case Way::kGeoJsonLoad:
+        return LoadFromJson(table, foreign, way == Way::kGeoJsonLoad);
       case Way::kInsertFetchedBuffered:
       case Way::kInsertFetched: {
         IRowPtr row;
@@ -538,23 +542,40 @@ class WriteMatrixBase : public testing::Test {
   }
 
   /// As a user loads a file: a record set read from JSON text that names its spatial reference
-  /// once for all its features, each row's depth and shape put into one buffer of the class and
-  /// inserted through a buffered insert cursor, the record set read through a recycling cursor.
-  std::vector<int64_t> LoadFromJson(ITable* table, bool foreign) {
-    const std::string point = foreign ? "{\"x\":13.4,\"y\":52.5}" : "{\"x\":1000,\"y\":2000}";
-    const std::string feature =
-        "{\"attributes\":{\"Depth\":" + std::to_string(kDepth) + "},\"geometry\":" + point + "}";
+  /// once for all its features, or from a GeoJSON feature collection, which names it by its "crs"
+  /// or is in EPSG:4326 without one, each row's depth and shape put into one buffer of the class
+  /// and inserted through a buffered insert cursor, the record set read through a recycling cursor.
+  std::vector<int64_t> LoadFromJson(ITable* table, bool foreign, bool geoJson) {
+    const std::string depth = std::to_string(kDepth);
+    std::string text;
+    if (geoJson) {
+      const std::string feature =
+          "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":" +
+          std::string(foreign ? "[13.4,52.5]" : "[1000,2000]") +
+          "},\"properties\":{\"Depth\":" + depth + "}}";
+      text = "{\"type\":\"FeatureCollection\"," +
+             std::string(foreign ? ""
+                                 : "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":"
+                                   "\"EPSG:3857\"}},") +
+             "\"features\":[" + feature + "," + feature + "]}";
+    } else {
+      const std::string point = foreign ? "{\"x\":13.4,\"y\":52.5}" : "{\"x\":1000,\"y\":2000}";
+      const std::string feature =
+          "{\"attributes\":{\"Depth\":" + depth + "},\"geometry\":" + point + "}";
+      text = "{\"geometryType\":\"qeltGeometryPoint\",\"spatialReference\":{\"wkid\":" +
+             std::string(foreign ? "4326" : "3857") +
+             "},\"fields\":[{\"name\":\"Depth\",\"type\":\"qeltFieldTypeInteger\"}],"
+             "\"features\":[" +
+             feature + "," + feature + "]}";
+    }
     const auto json = CreateObject<IJSONObject>(kJSONObjectClass);
-    Must(json->ParseString(
-        FromUtf8("{\"geometryType\":\"qeltGeometryPoint\",\"spatialReference\":{\"wkid\":" +
-                 std::string(foreign ? "4326" : "3857") +
-                 "},\"fields\":[{\"name\":\"Depth\",\"type\":\"qeltFieldTypeInteger\"}],"
-                 "\"features\":[" +
-                 feature + "," + feature + "]}")));
+    Must(json->ParseString(FromUtf8(text)));
     IRecordSetPtr records;
-    Must(JSONDeserializerKivImpl::ToRecordSet(nullptr, json, nullptr, nullptr, &records, nullptr));
+    Must(JSONDeserializerKivImpl::ToRecordSet(
+        nullptr, json, nullptr, geoJson ? MakePropertySet({{u"format", u"geojson"}}) : nullptr,
+        &records, nullptr));
     const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
-    const int32_t depth = IndexOfField(fields, u"Depth");
+    const int32_t depthField = IndexOfField(fields, u"Depth");
     const int32_t shape = IndexOfFirstField(fields, qeltFieldTypeGeometry);
     ICursorPtr cursor, rows;
     Must(table->Insert(VARIANT_TRUE, &cursor));
@@ -564,7 +585,7 @@ class WriteMatrixBase : public testing::Test {
     std::vector<int64_t> ids;
     Must(ForEachRow(rows, [&](IRow* row) -> HRESULT {
       Variant value;
-      RETURN_IF_FAILED(row->get_Value(depth, &value));
+      RETURN_IF_FAILED(row->get_Value(depthField, &value));
       RETURN_IF_FAILED(PutValueNamed(buffer, u"Depth", value));
       if (const IFeatureBufferPtr feature{buffer}) {
         RETURN_IF_FAILED(row->get_Value(shape, &value));
@@ -931,6 +952,7 @@ TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
                            Way::kInsert,
                            Way::kLoad,
                            Way::kJsonLoad,
+                           Way::kGeoJsonLoad,
                            Way::kInsertFetchedBuffered,
                            Way::kInsertFetched,
                            Way::kStore,

@@ -478,6 +478,31 @@ TEST_P(DeletionByName, ADatasetThatIsNotThereIsNothingToDo) {
   EXPECT_EQ(Differences(Snapshot(), before), "");
 }
 
+// The name of a class in a feature dataset names the dataset too, as its records place it, and so
+// deletes it in either form.
+TEST_P(DeletionByName, ByItsNameObjectAMemberOfAFeatureDatasetIsDeleted) {
+  RelateInWaterAndReopen();
+  IFeatureDatasetPtr water;
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  for (const char16_t* name : {u"Pipes", u"Valves"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    IFeatureClassPtr member;
+    ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(name, &member));
+    INamePtr fullName;
+    ASSERT_OK(IDatasetPtr(member)->get_FullName(&fullName));
+    const IDatasetNamePtr container = ObjectOf(IFeatureDatasetMemberNamePtr(fullName),
+                                               &IFeatureDatasetMemberName::get_FeatureDatasetName);
+    EXPECT_EQ(container ? NameOf(container) : String(), u"Water");
+    member = nullptr;
+    ASSERT_OK(workspace_.As<IFeatureWorkspaceManage>()->DeleteByName(IDatasetNamePtr(fullName)));
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = '" +
+                                  ToUtf8(name) + "'"),
+              "0");
+  }
+  EXPECT_EQ(ValueOf(IFeatureClassContainerPtr(water), &IFeatureClassContainer::get_ClassCount, -1),
+            0);
+}
+
 // The name opens the dataset through a connection of its own.
 TEST_P(DeletionByName, ByANameObjectTheDatasetDeletesItself) {
   INamePtr name;

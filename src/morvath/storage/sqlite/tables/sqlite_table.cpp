@@ -139,6 +139,13 @@ HRESULT SqliteTable::get_FullName(IName** name) {
   RETURN_IF_FAILED(workspace_->MakeDatasetName(
       Identity().isFeatureClass ? kFeatureClassNameClass : kTableNameClass, schema_.name,
       &datasetName));
+  // A member of a feature dataset is named within it, as its records place it.
+  const IFeatureDatasetMemberNamePtr member(datasetName);
+  if (const IDatasetPtr dataset{Parent()}; dataset && member) {
+    INamePtr container;
+    RETURN_IF_FAILED(dataset->get_FullName(&container));
+    RETURN_IF_FAILED(member->putref_FeatureDatasetName(IDatasetNamePtr(container)));
+  }
   return Answer(name, datasetName);
 }
 

@@ -228,6 +228,12 @@ void PendingChanges::PutBack(List list, std::vector<IRowPtr> rows) {
 
 void PendingChanges::EliminateDups(List list, Ids* ids) {
   std::vector<IRowPtr> rows = Detach(list);
+  // Rows queued in the order of their ids, as they are usually fetched, hold no id twice: they stay
+  // as they are, in the list's own storage.
+  if (HoldsAscendingIds(rows, ids)) {
+    Rebuild(list, std::move(rows));
+    return;
+  }
   // The rows in the order of their ids, those of one id in their order on the list.
   std::vector<std::pair<int64_t, size_t>> byId(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) byId[i] = {IdOf(rows[i]), i};
@@ -259,6 +265,20 @@ void PendingChanges::EliminateDups(List list, Ids* ids) {
     if (keep[i]) kept.push_back(std::move(rows[i]));
   }
   Rebuild(list, std::move(kept));
+}
+
+bool PendingChanges::HoldsAscendingIds(const std::vector<IRowPtr>& rows, Ids* ids) {
+  int64_t last = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int64_t oid = IdOf(rows[i]);
+    if (i > 0 && oid <= last) {
+      if (ids) ids->clear();
+      return false;
+    }
+    if (ids) ids->insert(oid);
+    last = oid;
+  }
+  return true;
 }
 
 void PendingChanges::DropIds(List list, const Ids& ids) {
@@ -331,6 +351,11 @@ HRESULT PendingChanges::WriteBatches() {
       return written;
     }
     flushed_ = true;
+    // The list takes back its storage, unless listeners queued rows on it meanwhile: a batch's
+    // storage is large, and freeing it and growing it again at every batch costs more than its
+    // rows.
+    batch.clear();
+    if (lists_[list].rows.empty()) lists_[list].rows.swap(batch);
   }
   return S_OK;
 }

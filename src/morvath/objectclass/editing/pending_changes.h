@@ -126,6 +126,8 @@ class PendingChanges {
 
   /// Keeps the first row of each id and, when `ids` is given, fills it with the ids.
   void EliminateDups(List list, Ids* ids);
+  /// Whether the ids of `rows` rise from each to the next; `ids` receives them when they do.
+  static bool HoldsAscendingIds(const std::vector<IRowPtr>& rows, Ids* ids);
   void DropIds(List list, const Ids& ids);
   /// Takes the list's rows off it, in their order, leaving it empty.
   std::vector<IRowPtr> Detach(List list);

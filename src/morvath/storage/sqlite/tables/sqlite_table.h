@@ -281,10 +281,16 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// one.
   std::shared_ptr<WriterShelf> Writers();
   std::unique_ptr<LentWriter> LendWriter(WriterShelf& shelf);
+  /// A row of a batch that `UpdateArray` writes.
+  struct BatchRow {
+    int64_t id;
+    IRow* row;
+    /// Whether the write changes the stored row: a delete, or a row that holds changes.
+    bool writes;
+  };
   /// Notes the rows of a batch that `UpdateArray` is about to write in the session's journal, if
   /// there is one, and tells `writer` which.
-  HRESULT NoteBatchInJournal(const std::vector<std::pair<int64_t, IRow*>>& batch, bool remove,
-                             RowWriter& writer);
+  HRESULT NoteBatchInJournal(const std::vector<BatchRow>& batch, RowWriter& writer);
   /// What fetches one whole row by its id, and the columns that it reads, with its statement. The
   /// plan is kept until the columns change.
   struct FetchPlan;

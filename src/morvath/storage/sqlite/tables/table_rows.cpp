@@ -805,15 +805,13 @@ HRESULT SqliteTable::Truncate() {
 // One statement copies the rows of a whole batch into the session's journal, where a copy for each
 // row would cost about as much as the write itself. A row without changes writes nothing, and so is
 // not noted.
-HRESULT SqliteTable::NoteBatchInJournal(const std::vector<std::pair<int64_t, IRow*>>& batch,
-                                        bool remove, RowWriter& writer) {
+HRESULT SqliteTable::NoteBatchInJournal(const std::vector<BatchRow>& batch, RowWriter& writer) {
   EditJournal* journal = Db().Journal();
   if (!journal) return S_OK;
   std::vector<int64_t> ids;
   ids.reserve(batch.size());
-  for (const auto& [id, row] : batch) {
-    if (remove || FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges))
-      ids.push_back(id);
+  for (const BatchRow& entry : batch) {
+    if (entry.writes) ids.push_back(entry.id);
   }
   RETURN_IF_FAILED(journal->NoteBeforeEach(schema_.name, ids));
   writer.TakeNotedRows(std::move(ids));
@@ -828,18 +826,22 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
 
   // A write adds the editor's stamp, and what the rules set, to a row that may not carry those
   // fields: a batch with such a row goes the general way, whose cursor's rows carry every field.
-  // The rows of a long batch have gone cold since they were queued, so each is asked this and its
-  // id at one visit.
+  // The rows of a long batch have gone cold since they were queued, so each is asked this, its id
+  // and whether it holds changes at one visit.
   const bool writesMore = !remove && (Tracking().enabled || AttributeRules().enabled);
   WholeRowCheck check(*this);
-  std::vector<std::pair<int64_t, IRow*>> batch;
+  std::vector<BatchRow> batch;
   batch.reserve(count);
   for (IRow* row : std::span(rows, count)) {
     if (writesMore && check.Needs(row)) return FdbClass::UpdateArray(rows, count, remove);
-    batch.emplace_back(ValueOf(row, &IRow::get_OID, -1), row);
+    const bool writes = remove || FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges);
+    batch.push_back({ValueOf(row, &IRow::get_OID, -1), row, writes});
   }
-  // Two objects of one id write in the order they were queued.
-  std::ranges::stable_sort(batch, {}, &std::pair<int64_t, IRow*>::first);
+  // Two objects of one id write in the order they were queued. A batch queued in the order of its
+  // ids, as rows are usually fetched, is in order already.
+  if (!std::ranges::is_sorted(batch, {}, &BatchRow::id)) {
+    std::ranges::stable_sort(batch, {}, &BatchRow::id);
+  }
 
   const std::shared_ptr<WriterShelf> shelf = Writers();
   std::unique_ptr<LentWriter> lent = LendWriter(*shelf);
@@ -848,6 +850,8 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   // The rows written, each with the extent that its delete event reports.
   std::vector<std::tuple<int64_t, IRow*, IEnvelopePtr>> written;
   written.reserve(batch.size());
+  // The rows to update that storage no longer held.
+  std::vector<IRow*> unwritten;
   const auto update = [&](int64_t id, IRow* row) -> HRESULT {
     RETURN_IF_FAILED(FireOnPreCursorUpdate(row, id));
     const IRowChangeStatePtr changes(row);
@@ -857,7 +861,10 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
       return state == kFieldChanged;
     }));
     const HRESULT stored = writer->Update(id, values.Values());
-    if (stored == kErrorRowNotFound) return S_OK;  // gone from storage: a cursor would not find it
+    if (stored == kErrorRowNotFound) {  // gone from storage: a cursor would not find it
+      unwritten.push_back(row);
+      return S_OK;
+    }
     RETURN_IF_FAILED(stored);
     written.emplace_back(id, row, nullptr);
     return S_OK;
@@ -876,33 +883,39 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   RETURN_IF_FAILED(CacheEditorTrackingInfo());
   RETURN_IF_FAILED(FireOnCursorStart());
   HRESULT result = Db().Atomically([&] {
-    RETURN_IF_FAILED(NoteBatchInJournal(batch, remove, *writer));
-    for (const auto& [id, row] : batch) RETURN_IF_FAILED(remove ? erase(id, row) : update(id, row));
+    RETURN_IF_FAILED(NoteBatchInJournal(batch, *writer));
+    for (const BatchRow& entry : batch) {
+      RETURN_IF_FAILED(remove ? erase(entry.id, entry.row) : update(entry.id, entry.row));
+    }
     return S_OK;
   });
   // The writer goes back to the shelf, for rows that no one has noted.
   writer->TakeNotedRows({});
   if (FAILED(result)) written.clear();  // rolled back: every change stays for the flush's repeat
-  if (SUCCEEDED(result) && !remove) {
-    for (const auto& [id, row] : batch) {
-      if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
-      if (const IRowInternalPtr markers{row}) {
-        markers->put_CalculationRulesDone(VARIANT_FALSE);
-        markers->put_ConstraintRulesDone(VARIANT_FALSE);
-      }
+  // A row written forgets its changes. As an update cursor's write does: the pooled object of a
+  // deleted id, or another object than the one written for its id, no longer holds what storage
+  // holds, and fetches must not hand it out. Each row is visited once for both, as it has gone cold
+  // again since it was written.
+  const auto forgetChanges = [](IRow* row) {
+    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+    if (const IRowInternalPtr markers{row}) {
+      markers->put_CalculationRulesDone(VARIANT_FALSE);
+      markers->put_ConstraintRulesDone(VARIANT_FALSE);
+    }
+  };
+  const bool pooling = ObjectPoolingEnabled();
+  const bool forgets = SUCCEEDED(result) && !remove;
+  for (const auto& [id, row, extent] : written) {
+    if (forgets) forgetChanges(row);
+    if (!pooling) continue;
+    IRowPtr pooled;
+    if (FindInObjectPool(id, &pooled) != S_OK || !pooled) continue;
+    if (remove || (pooled.Get() != row && !IsSameObject(pooled, row))) {
+      RemoveFromObjectPool(pooled);
     }
   }
-  // As an update cursor's write does: the pooled object of a deleted id, or another object than the
-  // one written for its id, no longer holds what storage holds, and fetches must not hand it out.
-  if (ObjectPoolingEnabled()) {
-    for (const auto& [id, row, extent] : written) {
-      IRowPtr pooled;
-      if (FindInObjectPool(id, &pooled) != S_OK || !pooled) continue;
-      if (remove || (pooled.Get() != row && !IsSameObject(pooled, row))) {
-        RemoveFromObjectPool(pooled);
-      }
-    }
-  }
+  // The rows that storage no longer held forget their changes too.
+  if (forgets) std::ranges::for_each(unwritten, forgetChanges);
   // Listeners hear of the rows once they are stored, past the batch's atomic step: a failure of
   // the batch undoes nothing that they store and flush meanwhile, and a change that they make to a
   // row of the batch is not taken for written.

@@ -143,9 +143,9 @@ TEST_P(ClassDeletion, ARenameToANameInUseOrToItsOwnChangesNothing) {
   EXPECT_EQ(Stored("PARCELS"), "0 0");
 }
 
-// The cursors of a class that is deleted or renamed write nothing more, not even into a table made
-// since under its name; a change that the caller's transaction takes back leaves them writing
-// again.
+// The cursors of a class that is deleted or renamed write and read nothing more, not even in a
+// table made since under its name; a change that the caller's transaction takes back leaves them
+// writing and reading again.
 TEST_P(ClassDeletion, LeavesItsOpenCursorsNothingToWrite) {
   const auto stored = [&](const char* table) {
     return workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM " +
@@ -167,7 +167,11 @@ TEST_P(ClassDeletion, LeavesItsOpenCursorsNothingToWrite) {
     SCOPED_TRACE(change);
     const ITablePtr table = Create(u"Parcels");
     InsertRow(table, {{u"Name", u"North"}});
-    ICursorPtr inserter, updater, deleter;
+    InsertRow(table, {{u"Name", u"Mid"}});
+    ICursorPtr searcher, inserter, updater, deleter;
+    IRowPtr found;
+    ASSERT_OK(table->Search(nullptr, VARIANT_FALSE, &searcher));
+    ASSERT_OK(searcher->NextRow(&found));
     ASSERT_OK(table->Insert(VARIANT_FALSE, &inserter));
     ASSERT_OK(table->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &updater));
     ASSERT_OK(table->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &deleter));
@@ -188,17 +192,20 @@ TEST_P(ClassDeletion, LeavesItsOpenCursorsNothingToWrite) {
     if (takenBack) {
       ASSERT_OK(transactions->AbortTransaction());
     }
+    EXPECT_EQ(searcher->NextRow(&found), refusal);
+    EXPECT_EQ(found ? ValueNamed(found, u"Name") : Variant(),
+              takenBack ? Variant(u"Mid") : Variant());
     Variant id;
     EXPECT_EQ(inserter->InsertRow(buffer, &id), refusal);
     EXPECT_EQ(updater->UpdateRow(updated), refusal);
-    EXPECT_EQ(stored("Parcels"), takenBack ? "1:West 2:East" : "1:South");
+    EXPECT_EQ(stored("Parcels"), takenBack ? "1:West 2:Mid 3:East" : "1:South");
     EXPECT_EQ(deleter->DeleteRow(), refusal);
-    EXPECT_EQ(stored("Parcels"), takenBack ? "2:East" : "1:South");
+    EXPECT_EQ(stored("Parcels"), takenBack ? "2:Mid 3:East" : "1:South");
     const bool renamed = renames && !takenBack;
     if (renamed) {
-      EXPECT_EQ(stored("Lots"), "1:North");
+      EXPECT_EQ(stored("Lots"), "1:North 2:Mid");
     }
-    inserter = updater = deleter = nullptr;
+    searcher = inserter = updater = deleter = nullptr;
     ASSERT_OK(IDatasetPtr(again ? again : table)->Delete());
     if (renamed) {
       ASSERT_OK(IDatasetPtr(table)->Delete());

@@ -55,6 +55,7 @@ HRESULT ResultReader::AdvanceOtherwise() {
 }
 
 HRESULT ResultReader::AdvanceById() {
+  if (!ids_.Empty() && guard_) RETURN_IF_FAILED(guard_->MayFetch());
   while (!ids_.Empty()) {
     if (!fetch_) RETURN_IF_FAILED(database_.Prepare(fetchById_, fetch_));
     fetch_.BindInteger(1, ids_.Front());
@@ -121,6 +122,7 @@ void ResultReader::Detach() {
   IErrorInfoPtr callers;
   GetErrorInfo(0, &callers);
   bool onRow = (std::exchange(rowWaiting_, false) && query_.IsRunning()) || StepQuery() == S_OK;
+  if (onRow && guard_ && !fetchById_.empty()) guard_->NotingIds();
   while (onRow && SUCCEEDED(ending_ = KeepRow())) onRow = StepQuery() == S_OK;
   if (FAILED(ending_)) GetErrorInfo(0, &endingDescription_);
   SetErrorInfo(0, callers);

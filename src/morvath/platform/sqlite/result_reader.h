@@ -14,6 +14,20 @@
 
 namespace morvath::sqlite {
 
+/// Told by a reader that its rows left are to be fetched again by their ids, and asked before each
+/// fetch: whoever reads the rows may know that the statement that fetches them no longer reads the
+/// table that they came from.
+class FetchGuard {
+ public:
+  /// The reader is noting the ids of the rows left.
+  virtual void NotingIds() = 0;
+  /// S_OK while the rows may be fetched by their ids; a failure ends the rows left with it.
+  virtual HRESULT MayFetch() = 0;
+
+ protected:
+  ~FetchGuard() = default;
+};
+
 /// The rows of one query, each visited once whatever is written meanwhile.
 ///
 /// It reads straight from the query until a write threatens that. It then notes what is left: the
@@ -48,6 +62,8 @@ class ResultReader final : private OpenReader {
   }
 
   void Detach() override;
+  /// Has `guard`, which outlives the reader, told and asked of the fetches by id.
+  void GuardFetches(FetchGuard* guard) { guard_ = guard; }
 
   /// Whether it is known that no row is left.
   bool IsExhausted() const { return !query_ && ids_.Empty() && values_.Empty(); }
@@ -141,6 +157,7 @@ class ResultReader final : private OpenReader {
 
   std::string fetchById_;
   int idColumn_ = -1;
+  FetchGuard* guard_ = nullptr;
   Statement fetch_;
   Queue<int64_t> ids_;
 

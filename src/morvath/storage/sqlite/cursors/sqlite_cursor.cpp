@@ -115,6 +115,16 @@ HRESULT SqliteCursor::Commit() {
   return S_OK;
 }
 
+void ReadCursor::NotingIds() {
+  if (shape_.owner) fetchesFrom_ = shape_.owner->Identity().name;
+}
+
+HRESULT ReadCursor::MayFetch() {
+  if (!shape_.owner) return S_OK;
+  const ClassIdentity& identity = shape_.owner->Identity();
+  return identity.exists && identity.name == fetchesFrom_ ? S_OK : RefuseGone();
+}
+
 [[gnu::hot, gnu::aligned(64)]] HRESULT ReadCursor::NextRow(IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
   const HRESULT result = MoveToNextRow();

@@ -65,6 +65,9 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   HRESULT put_ValidationState(qeltCursorValidationState state) override;
 
  protected:
+  /// The refusal of what a cursor does once its class is deleted, or renamed since its statements
+  /// were made.
+  HRESULT RefuseGone() const;
   SqliteCursor(SqliteWorkspace& workspace, RowShape shape);
 
   void FinalRelease() override;
@@ -174,7 +177,6 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
     return kept ? S_OK : RefuseLostWrites();
   }
   static HRESULT RefuseInvalidated();
-  HRESULT RefuseGone() const;
   HRESULT RefuseLostWrites();
   /// The rest of the steps above, for a cursor of a class's features or of a class that pools.
   void MirrorInFullSpatialCache(int64_t id, IRow* row, bool deleted) const;
@@ -199,7 +201,7 @@ class ShapeFilter {
 };
 
 /// A cursor that hands out the rows of a query.
-class ReadCursor : public SqliteCursor {
+class ReadCursor : public SqliteCursor, private FetchGuard {
  public:
   /// A column of the result, and the field that it fills.
   struct Source {
@@ -217,7 +219,9 @@ class ReadCursor : public SqliteCursor {
              std::shared_ptr<const std::vector<Source>> sources, bool recycling)
       : SqliteCursor(workspace, std::move(shape)),
         sources_(std::move(sources)),
-        recycling_(recycling) {}
+        recycling_(recycling) {
+    reader_.GuardFetches(this);
+  }
 
   /// Makes a row of `shape` that holds `stored`, read through `sources`, as a cursor that does not
   /// recycle makes each row that it hands out.
@@ -269,6 +273,8 @@ class ReadCursor : public SqliteCursor {
   /// never taken for another.
   uint64_t RowObjectsTaken() const { return rowObjectsTaken_; }
 
+  /// The class's name when the reader noted the ids of the rows left.
+  String fetchesFrom_;
   /// Declared first, so that it outlives the reader.
   std::vector<std::shared_ptr<const void>> held_;
   ResultReader reader_{Db()};
@@ -284,6 +290,12 @@ class ReadCursor : public SqliteCursor {
   bool taken_ = true;
 
  private:
+  /// The statement that fetches the rows left by their ids names the table as the class was called
+  /// when they were noted: once the class is deleted or renamed, it would read another table, one
+  /// made since under that name, and so the rows left end with a refusal.
+  void NotingIds() override;
+  HRESULT MayFetch() override;
+
   HRESULT MakeRow();
   /// A new row of `shape` with `count` value records, and its state.
   static HRESULT MakeRowOf(const RowShape& shape, size_t count, IRowPtr& row,

@@ -259,6 +259,41 @@ TEST_P(AttributedRelationships, IsNeitherDeletedNorRenamedWhileAnEditSessionEdit
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Deeds'"), "0");
 }
 
+// A parcel deleted from a class related to itself takes every row that names it, as the origin and
+// as the destination, whether the class was made in this session or read from the file.
+TEST_P(AttributedRelationships, AnObjectOfAClassRelatedToItselfTakesTheRowsOfBothItsRoles) {
+  const auto neighbours = MakeAttributedClass(workspace_, u"Neighbours", u"Parcels", u"Parcels",
+                                              qeltRelCardinalityManyToMany,
+                                              {u"ParcelNo", u"ParcelNo", u"FromNo", u"ToNo"});
+  const auto rows = [&] {
+    return workspace_.PlainSql(
+        "SELECT coalesce(group_concat(FromNo || '>' || ToNo, ' '), '') FROM (SELECT * FROM "
+        "Neighbours ORDER BY FromNo, ToNo)");
+  };
+  IRelationshipPtr relationship;
+  const IObjectPtr parcels[] = {Parcel(1), Parcel(2), Parcel(3)};
+  for (const auto& [from, to] : {std::pair{0, 1}, {1, 2}, {2, 0}}) {
+    ASSERT_OK(neighbours->CreateRelationship(parcels[from], parcels[to], &relationship));
+  }
+  relationship = nullptr;
+  ASSERT_EQ(rows(), "1>2 2>3 3>1");
+  ASSERT_OK(parcels[1]->Delete());
+  EXPECT_EQ(rows(), "3>1");
+
+  class_ = nullptr;
+  owners_ = parcels_ = roads_ = nullptr;
+  workspace_.Reopen();
+  parcels_ = workspace_.OpenTable(u"Parcels");
+  workspace_.PlainSql("INSERT INTO Neighbours (FromNo, ToNo) VALUES (1, 3), (3, 3)");
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(parcels_->DeleteSearchedRows(MakeQueryFilter(u"ParcelNo = 3")));
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(rows(), "");
+}
+
 TEST_P(AttributedRelationships, KeepsItsRulesWhenReopened) {
   const auto rule = CreateObject<IRelationshipRule>(kRelationshipRuleClass);
   ASSERT_OK(

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "morvath/core/guards/transactions.h"
+#include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/rows/row_write_scope.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -20,6 +21,7 @@
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {
@@ -133,6 +135,41 @@ HRESULT WriteBack(FdbClass& table, ISet* features, HRESULT notificationFailure, 
   return result;
 }
 
+// A relationship class that relates the class to itself takes the rows of a set as its origins,
+// whichever role it is asked for: the relationship rows that name them as destinations are found
+// by their ids in that role. The foreign keys of a simple class's destination rows go with them.
+HRESULT DeleteRelationshipsAsOwnDestinations(const FdbClass& table, ISet* rows) {
+  std::vector<IRelationshipClassImpl2Ptr> toItself;
+  for (const IRelationshipClassPtr& relationshipClass : table.Relationships().Existing()) {
+    const IRelationshipClassImpl2Ptr named(relationshipClass);
+    const bool hasTable = FlagOf(relationshipClass, &IRelationshipClass::get_IsAttributed) ||
+                          ValueOf(relationshipClass, &IRelationshipClass::get_Cardinality) ==
+                              qeltRelCardinalityManyToMany;
+    const String& name = table.Identity().name;
+    if (named && hasTable &&
+        EqualsNoCase(TextOf(named, &IRelationshipClassImpl2::get_OriginClassName), name) &&
+        EqualsNoCase(TextOf(named, &IRelationshipClassImpl2::get_DestinationClassName), name)) {
+      toItself.push_back(named);
+    }
+  }
+  if (toItself.empty()) return S_OK;
+  std::vector<int64_t> ids;
+  RETURN_IF_FAILED(ForEachMember<IRow>(rows, [&](IRow* row) -> HRESULT {
+    int64_t id = -1;
+    RETURN_IF_FAILED(row->get_OID(&id));
+    ids.push_back(id);
+    return S_OK;
+  }));
+  RETURN_IF_FAILED(rows->Reset());
+  const IFIDSetPtr idSet = MakeFIDSet(ids);
+  if (!idSet) return REGDB_E_CLASSNOTREG;
+  for (const IRelationshipClassImpl2Ptr& relationshipClass : toItself) {
+    RETURN_IF_FAILED(
+        relationshipClass->DeleteRelationshipsForObjectIds(idSet, qeltRelRoleDestination));
+  }
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT FdbClass::StoreRows(ISet* rows) {
@@ -237,7 +274,7 @@ HRESULT FdbClass::DeleteRelationships(ISet* rows, VARIANT_BOOL destinationFlag) 
   }));
   IEnumRelationshipClassPtr destinations;
   RETURN_IF_FAILED(get_RelationshipClasses(qeltRelRoleDestination, &destinations));
-  return ForEach(destinations, [&](IRelationshipClass* relationshipClass) -> HRESULT {
+  RETURN_IF_FAILED(ForEach(destinations, [&](IRelationshipClass* relationshipClass) -> HRESULT {
     qeltRelCardinality cardinality = qeltRelCardinalityOneToOne;
     RETURN_IF_FAILED(relationshipClass->get_Cardinality(&cardinality));
     VARIANT_BOOL attributed = VARIANT_FALSE;
@@ -248,7 +285,8 @@ HRESULT FdbClass::DeleteRelationships(ISet* rows, VARIANT_BOOL destinationFlag) 
     const IRelationshipClassImpl2Ptr deleter(relationshipClass);
     if (!deleter) return E_NOINTERFACE;
     return deleter->DeleteRelationshipsForObjectSet2(rows, ToVariantBool(keysGoWithRows));
-  });
+  }));
+  return DeleteRelationshipsAsOwnDestinations(*this, rows);
 }
 
 // ---- Geometric edits

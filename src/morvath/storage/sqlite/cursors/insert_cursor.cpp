@@ -122,11 +122,12 @@ HRESULT InsertCursor::WholeBufferFor(IRowBuffer& buffer, IRowBufferPtr& whole) {
                                   : ObjectOf(&buffer, &IRowBuffer::get_Fields);
   if (!fields || fields.Get() == own) return S_OK;
   // A buffer of another class, or of no class, such as a row of a record set, is marked by that
-  // class's rules, and passes over what this one lacks: it is stamped as it is. This class's rules
-  // run on a buffer of its own, which holds the fields that they set and reach, as they do in an
-  // edit session; the caller's buffer keeps what it held.
+  // class's rules, and passes over what this one lacks: it is stamped as it is. This class's own
+  // rules, where it has any, run on a buffer of its own, which holds the fields that they set and
+  // reach, as they do in an edit session; the caller's buffer keeps what it held.
   const bool ofTheClass = IsRowOf(buffer, shape_.table);
-  if (!ofTheClass && !owner->AttributeRules().enabled) return S_OK;
+  const AttributeRuleSet& rules = owner->AttributeRules();
+  if (!ofTheClass && (!rules.enabled || rules.HasNoRules())) return S_OK;
   // A value for a field that the class no longer has is refused, as it is on the other roads.
   if (ofTheClass) RETURN_IF_FAILED(RefuseValueForGoneField(*owner, IRowPtr(&buffer)));
 

@@ -40,6 +40,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/networks/system_table_names.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/dataset_extension_double.h"
@@ -733,6 +734,34 @@ TEST_P(DeletionByName, ByANameObjectTheClassThatTheWorkspaceHoldsOpenIsRetired) 
     ITablePtr again;
     EXPECT_FALSE(Succeeded(workspace_.Features()->OpenTable(name, &again)));
     EXPECT_FALSE(again);
+  }
+}
+
+// A class that the workspace held open and deleted by its name holds no schema lock once it is
+// gone, as after its own deletion: another connection deletes a class made again under its name.
+// Rolled back, the deletion gives the open class its lock again.
+TEST_P(DeletionByName, AClassDeletedByNameLeavesNoSchemaLockBehind) {
+  workspace_.CreateTable(u"Notes", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  workspace_.CreatePointClass(u"Hydrants", {MakeOIDField(u"OBJECTID")}, MakeSpatialReference(3857));
+  workspace_.Reopen();
+  const auto other = ConnectTo(workspace_);
+  for (const auto& [name, type] :
+       {std::pair{u"Notes", qeltDTTable}, std::pair{u"Hydrants", qeltDTFeatureClass}}) {
+    SCOPED_TRACE(ToUtf8(name));
+    ITablePtr open = workspace_.OpenTable(name);
+    const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(DeleteByName(name, type));
+    ASSERT_OK(transactions->AbortTransaction());
+    EXPECT_FALSE(FlagOf(IDatasetImplPtr(open), &IDatasetImpl::get_IsDeleted));
+    EXPECT_EQ(other->AcquireSchemaLock(name, qeltExclusiveSchemaLock), kErrorSchemaLockConflict);
+
+    ASSERT_OK(DeleteByName(name, type));
+    open = nullptr;
+    ASSERT_OK(other->ExecuteSQL(Format(u"CREATE TABLE %s (OBJECTID INTEGER PRIMARY KEY)", name)));
+    ITablePtr remade;
+    ASSERT_OK(other->OpenTable(name, &remade));
+    EXPECT_OK(IDatasetPtr(remade)->Delete());
   }
 }
 

@@ -51,6 +51,7 @@ struct IWorkspaceSchemaLockImpl : IUnknown {
   static constexpr GUID kId = "{2A63A7FB-5050-11D3-9F74-00C04F6BDF0C}"_guid;
 
   virtual HRESULT AcquireSchemaLock(TextView name, qeltSchemaLock lock) = 0;
+  /// S_FALSE when the name holds none.
   virtual HRESULT FreeSchemaLock(TextView name) = 0;
   virtual HRESULT ChangeSchemaLock(TextView name, qeltSchemaLock lock) = 0;
   /// Carries the locks of a dataset over to its new name.

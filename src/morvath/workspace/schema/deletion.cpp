@@ -132,6 +132,21 @@ void RetireOwnObject(FdbWorkspace& workspace, qeltDatasetType type, TextView nam
   }
 }
 
+/// Gives up what this connection still holds of the schema locks on a class that is gone, as the
+/// class's own deletion does, so that they keep nobody from a class made again under its name. A
+/// rollback that brings the class back gives them back to its open object.
+void ForgetSchemaLocks(FdbWorkspace& workspace, TextView name, IUnknown* open) {
+  IWorkspaceSchemaLockImpl& locks = workspace;
+  size_t holds = 0;
+  while (locks.FreeSchemaLock(name) == S_OK) ++holds;
+  const ITransactionRollbackImplPtr rollback(static_cast<IWorkspace*>(&workspace));
+  if (holds == 0 || !open || !rollback) return;
+  // The workspace keeps the put-back, which must hold no reference to it.
+  rollback->PutBackOnRollback(IdentityOf(open), [&locks, name = String(name), holds] {
+    for (size_t i = 0; i < holds; ++i) locks.AcquireSchemaLock(name, qeltSharedSchemaLock);
+  });
+}
+
 }  // namespace
 
 // ---- By name object and by name and type
@@ -374,6 +389,8 @@ HRESULT FdbWorkspace::DeleteClassByName(TextView name, bool isRasterCatalog) {
   // The table goes only once its records are gone for good; a failed commit keeps both.
   RETURN_IF_FAILED(transaction.Commit());
   DeleteDBMStable(name);
+  lock.Release();
+  ForgetSchemaLocks(*this, name, open);
   KeepOpenTableUntilRollback(name);
   UnregisterTable(name);
   return answer;

@@ -14,9 +14,7 @@ class ExclusiveLock {
   explicit ExclusiveLock(IWorkspaceSchemaLockImpl& locks) : locks_(locks) {}
   ExclusiveLock(const ExclusiveLock&) = delete;
   ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-  ~ExclusiveLock() {
-    if (held_) locks_.FreeSchemaLock(name_);
-  }
+  ~ExclusiveLock() { Release(); }
 
   /// Fails, holding nothing, while another connection uses the dataset.
   HRESULT Take(TextView name) {
@@ -24,6 +22,12 @@ class ExclusiveLock {
     name_ = String(name);
     held_ = true;
     return S_OK;
+  }
+
+  /// Gives the lock up before the guard goes.
+  void Release() {
+    if (held_) locks_.FreeSchemaLock(name_);
+    held_ = false;
   }
 
  private:

@@ -301,11 +301,12 @@ class FdbClass : public FdbClassInterfaces {
 
   /// The filter that the basic write or delete of one row hands to `UpdateBasic` while that runs.
   /// The class made it for this alone and set nothing in it but its sub-fields, `subFields`, and
-  /// the where clause "<object-id field> = <id>". Storage may take these from here rather than
-  /// read them back from the filter.
+  /// the where clause "<object-id field> = <id>", the field as `idField` spells it. Storage may
+  /// take these from here rather than read them back from the filter.
   struct RowByIdFilter {
     IQueryFilter* filter = nullptr;
     TextView subFields;
+    TextView idField;
     int64_t id = -1;
   };
   const RowByIdFilter& FilterOfRowBeingWritten() const { return rowByIdFilter_; }

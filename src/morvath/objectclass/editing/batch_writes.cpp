@@ -62,7 +62,7 @@ HRESULT OpenOnRow(FdbClass& table, IRow* row, TextView subFields, ICursor** curs
   const IQueryFilterPtr filter = table.FilterForRowById(where, subFields);
   if (!filter) return E_FAIL;
   {
-    const auto named = table.WritingRowThrough({filter.Get(), subFields, id});
+    const auto named = table.WritingRowThrough({filter.Get(), subFields, idField, id});
     RETURN_IF_FAILED(table.UpdateBasic(filter, VARIANT_TRUE, cursor));
   }
   return (*cursor)->NextRow(stored);

@@ -1,5 +1,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 
+#include <cstring>
+
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/query_names.h"
 #include "morvath/model/data_elements/table_elements.h"
@@ -80,7 +82,12 @@ String FieldCache::QueryName(TextView name) {
 }
 
 const String& FieldCache::OidQueryName() {
-  if (oidQueryName_.empty() || oidNameSpelt_ != oid.name) {
+  // Asked at every write of a row by its id: the names are compared as blocks of units, which the
+  // units' own comparison does one by one.
+  const bool sameName =
+      oidNameSpelt_.size() == oid.name.size() &&
+      std::memcmp(oidNameSpelt_.data(), oid.name.data(), oid.name.size() * sizeof(char16_t)) == 0;
+  if (oidQueryName_.empty() || !sameName) {
     oidQueryName_ = QueryName(oid.name);
     oidNameSpelt_ = oid.name;
   }

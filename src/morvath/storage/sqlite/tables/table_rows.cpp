@@ -649,7 +649,7 @@ bool SqliteTable::KeptPlanServesRowFilter(IQueryFilter* filter, std::optional<in
   if (!filter || filter != own.filter || own.id < 0 || !updateById_) return false;
   // The kept plan was made for a clause "<id field> = <digits>" with these fields, and the class
   // made its filter so.
-  const TextView idField = Fields().OidQueryName();
+  const TextView idField = own.idField;
   const TextView beforeId = updateById_->beforeId;
   if (!SameUnits(updateById_->subFields, own.subFields) || beforeId.size() != idField.size() + 3 ||
       !SameUnits(beforeId.substr(0, idField.size()), idField) || !beforeId.ends_with(u" = ")) {

@@ -7,13 +7,13 @@
 
 namespace morvath::sqlite {
 
-HRESULT ResultReader::Open(Statement query, std::string fetchById, int idColumn) {
+HRESULT ResultReader::Open(Statement query, FetchText fetchById, int idColumn) {
   // A query that failed to start may be followed by another.
   ending_ = S_FALSE;
   readsInOnePass_.reset();
   oneRowAtMost_ = false;
   query_ = std::move(query);
-  fetchById_ = std::move(fetchById);
+  fetchById_ = fetchById && !fetchById->empty() ? std::move(fetchById) : nullptr;
   idColumn_ = idColumn;
   use_ = &query_.Use();
   database_.AddReader(*this);
@@ -57,7 +57,7 @@ HRESULT ResultReader::AdvanceOtherwise() {
 HRESULT ResultReader::AdvanceById() {
   if (!ids_.Empty() && guard_) RETURN_IF_FAILED(guard_->MayFetch());
   while (!ids_.Empty()) {
-    if (!fetch_) RETURN_IF_FAILED(database_.Prepare(fetchById_, fetch_));
+    if (!fetch_) RETURN_IF_FAILED(database_.Prepare(*fetchById_, fetch_));
     fetch_.BindInteger(1, ids_.Front());
     const HRESULT result = fetch_.Step();
     RETURN_IF_FAILED(result);
@@ -73,7 +73,7 @@ HRESULT ResultReader::AdvanceById() {
 
 HRESULT ResultReader::KeepRow() {
   const int count = query_.ColumnCount();
-  if (!fetchById_.empty()) {
+  if (fetchById_) {
     ids_.Push(query_.Column(idColumn_ < 0 ? count - 1 : idColumn_).Integer());
     return S_OK;
   }
@@ -122,7 +122,7 @@ void ResultReader::Detach() {
   IErrorInfoPtr callers;
   GetErrorInfo(0, &callers);
   bool onRow = (std::exchange(rowWaiting_, false) && query_.IsRunning()) || StepQuery() == S_OK;
-  if (onRow && guard_ && !fetchById_.empty()) guard_->NotingIds();
+  if (onRow && guard_ && fetchById_) guard_->NotingIds();
   while (onRow && SUCCEEDED(ending_ = KeepRow())) onRow = StepQuery() == S_OK;
   if (FAILED(ending_)) GetErrorInfo(0, &endingDescription_);
   SetErrorInfo(0, callers);

@@ -39,10 +39,14 @@ class ResultReader final : private OpenReader {
   ResultReader(const ResultReader&) = delete;
   ~ResultReader() { database_.RemoveReader(*this); }
 
+  /// The text of a statement that gives a row's columns for its id, shared by the readers of one
+  /// plan of queries.
+  using FetchText = std::shared_ptr<const std::string>;
+
   /// Runs the query up to its first row. With a `fetchById`, the query's column `idColumn`, or its
   /// last when that is -1, is the row's id, and that statement gives all of a row's columns for the
   /// id that is its parameter.
-  HRESULT Open(Statement query, std::string fetchById = {}, int idColumn = -1);
+  HRESULT Open(Statement query, FetchText fetchById = nullptr, int idColumn = -1);
 
   /// The id of a row that `Next` handed out, read from the column that `Open` was told of.
   int64_t IdOf(StoredRow row) const {
@@ -155,7 +159,8 @@ class ResultReader final : private OpenReader {
   /// The description of that failure when a write cut the rows short, kept until they are read.
   IErrorInfoPtr endingDescription_;
 
-  std::string fetchById_;
+  /// Null, or a text that is not empty.
+  FetchText fetchById_;
   int idColumn_ = -1;
   FetchGuard* guard_ = nullptr;
   Statement fetch_;

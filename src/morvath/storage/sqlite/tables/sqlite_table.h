@@ -247,10 +247,11 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// for a request that reads its ids in order.
   std::string QualifiedIdListOf(const Request& request) const;
   std::string FromIdsInOrder() const;
-  /// The statements that run a request: its query, and what fetches one of its rows again by id.
+  /// The statements that run a request: its query, and what fetches one of its rows again by id,
+  /// which the readers of the query share.
   struct QueryText {
     std::string select;
-    std::string fetchById;
+    ResultReader::FetchText fetchById;
     /// The column of `select` that holds each row's id, when `fetchById` is given; -1 for its last.
     int idColumn = -1;
   };

@@ -353,7 +353,8 @@ const SqliteTable::QueryText& SqliteTable::IdsInOrderStatementsOf(const Request&
   IdsInOrderText made{{}, schema_.name, {}};
   for (const auto& source : request.sources) made.fields.push_back(source.field);
   const std::string list = QualifiedIdListOf(request);
-  made.text = {request.selection.Select(list, FromIdsInOrder()), FetchById(list, From(request)),
+  made.text = {request.selection.Select(list, FromIdsInOrder()),
+               std::make_shared<const std::string>(FetchById(list, From(request))),
                IdSource(request)};
   return idsInOrderText_.emplace(std::move(made)).text;
 }
@@ -362,10 +363,11 @@ SqliteTable::QueryText SqliteTable::StatementsOf(const Request& request) {
   if (!request.idsInOrder.empty()) return IdsInOrderStatementsOf(request);
   const std::string from = From(request);
   if (!schema_.hasRowIds || !request.selection.KeepsRowsApart()) {
-    return {request.selection.Select(SelectList(request), from), ""};
+    return {request.selection.Select(SelectList(request), from), nullptr};
   }
   const std::string list = IdListOf(request);
-  return {request.selection.Select(list, from), FetchById(list, from), IdSource(request)};
+  return {request.selection.Select(list, from),
+          std::make_shared<const std::string>(FetchById(list, from)), IdSource(request)};
 }
 
 HRESULT SqliteTable::RunQuery(const Request& request, ReadCursor& cursor,

@@ -48,6 +48,14 @@ class UpdateById : public testing::TestWithParam<SchemaForm> {
     }));
   }
 
+  /// Fetches the row of `id` and stores it by itself with ten lanes more.
+  void StoreWidened(int64_t id) {
+    IRowPtr row;
+    ASSERT_OK(table_->GetRow(id, &row));
+    ASSERT_OK(PutValueNamed(row, u"Lanes", Variant(ValueNamed(row, u"Lanes").lVal + 10)));
+    ASSERT_OK(row->Store());
+  }
+
   /// Puts every row back to as many lanes as its id.
   void Narrow() {
     ICursorPtr cursor;
@@ -132,20 +140,69 @@ TEST_P(UpdateById, WritesNothingForARowThatStorageNoLongerHolds) {
 }
 
 // The statements that one store prepared serve the next, but not once the connection has closed.
+// A store that changes nothing prepares no write, and leaves only its read for the next.
 TEST_P(UpdateById, StoresRowsOfATableThatStayedOpenOverADisconnection) {
-  const auto widen = [&](int64_t id) {
-    IRowPtr row;
-    ASSERT_OK(table_->GetRow(id, &row));
-    ASSERT_OK(PutValueNamed(row, u"Lanes", Variant(ValueNamed(row, u"Lanes").lVal + 10)));
-    ASSERT_OK(row->Store());
-  };
-  widen(1);
   const IWorkspaceConnectionPtr connection(workspace_.Get());
-  ASSERT_OK(connection->Disconnect());
-  ASSERT_OK(connection->Connect());
-  widen(2);
-  widen(1);
+  const auto reconnect = [&] {
+    ASSERT_OK(connection->Disconnect());
+    ASSERT_OK(connection->Connect());
+  };
+  IRowPtr unchanged;
+  ASSERT_OK(table_->GetRow(3, &unchanged));
+  ASSERT_OK(unchanged->Store());
+  reconnect();
+  StoreWidened(1);
+  reconnect();
+  StoreWidened(2);
+  StoreWidened(1);
   EXPECT_EQ(Lanes(), "21,12,3,4");
+}
+
+// Each store reads its row with the statement that the store before it ran. Another connection
+// may change the schema in between: the trigger and the index that it adds take part in the next
+// stores, and the column that it adds keeps what it was given.
+TEST_P(UpdateById, StoresRowsByThemselvesAcrossSchemaChangesOfAnotherConnection) {
+  StoreWidened(1);
+  workspace_.PlainSql(
+      "CREATE TABLE Log (Id INTEGER, Lanes INTEGER); CREATE TRIGGER Logged AFTER UPDATE OF Lanes "
+      "ON Roads BEGIN INSERT INTO Log VALUES (NEW.OBJECTID, NEW.Lanes); END");
+  StoreWidened(2);
+  workspace_.PlainSql(
+      "CREATE INDEX RoadsByLanes ON Roads (Lanes); "
+      "ALTER TABLE Roads ADD COLUMN Note TEXT DEFAULT 'none'");
+  StoreWidened(1);
+  StoreWidened(3);
+  EXPECT_EQ(Lanes(), "21,12,13,4");
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Id || ':' || Lanes) FROM Log"),
+            "2:12,1:21,3:13");
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Note) FROM Roads"), "none,none,none,none");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Roads INDEXED BY RoadsByLanes "
+                                "WHERE Lanes > 10"),
+            "3");
+}
+
+// An update cursor of the caller's on one row by its id, with the fields that a store reads, runs
+// the query of the stores by id. Stores made while it is open, before and after it writes and once
+// it has ended, write their own rows, and so does the cursor.
+TEST_P(UpdateById, StoresRowsByThemselvesWhileAnUpdateCursorOnOneRowIsOpen) {
+  StoreWidened(1);
+  ICursorPtr cursor;
+  ASSERT_OK(
+      table_->Update(MakeQueryFilter(u"OBJECTID = 3", u"OBJECTID, Lanes"), VARIANT_FALSE, &cursor));
+  IRowPtr row;
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_TRUE(row);
+  StoreWidened(2);
+  ASSERT_OK(PutValueNamed(row, u"Lanes", Variant(33)));
+  ASSERT_OK(cursor->UpdateRow(row));
+  StoreWidened(4);
+  IRowPtr next;
+  EXPECT_EQ(cursor->NextRow(&next), S_FALSE);
+  StoreWidened(2);
+  cursor = nullptr;
+  row = nullptr;
+  StoreWidened(1);
+  EXPECT_EQ(Lanes(), "21,22,33,14");
 }
 
 // Each store reads the row by its id with the fields that the row carries, which change with the

@@ -26,7 +26,18 @@ HRESULT ResultReader::Open(Statement query, FetchText fetchById, int idColumn) {
 void ResultReader::EndQuery(HRESULT ending) {
   ending_ = ending;
   database_.RemoveReader(*this);
-  query_ = {};
+  LetGoOfQuery();
+}
+
+void ResultReader::LetGoOfQuery() {
+  if (!query_) return;  // a step on the way to it may have ended the query already
+  if (!keepsEndedQuery_) {
+    query_ = {};
+    return;
+  }
+  // Reset, so that it holds no read of the file while it waits.
+  query_.Reset();
+  ended_ = std::move(query_);
 }
 
 StoredRow ResultReader::ViewOf(const Statement& statement) {
@@ -127,7 +138,7 @@ void ResultReader::Detach() {
   if (FAILED(ending_)) GetErrorInfo(0, &endingDescription_);
   SetErrorInfo(0, callers);
   database_.RemoveReader(*this);
-  query_ = {};
+  LetGoOfQuery();
 }
 
 }  // namespace morvath::sqlite

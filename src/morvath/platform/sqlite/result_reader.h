@@ -48,6 +48,12 @@ class ResultReader final : private OpenReader {
   /// id that is its parameter.
   HRESULT Open(Statement query, FetchText fetchById = nullptr, int idColumn = -1);
 
+  /// Keeps the statement of the query, reset, once the query ends, for `TakeEndedQuery`, where it
+  /// would otherwise go back to the connection's cache: for an owner that runs it again and again.
+  void KeepEndedQuery() { keepsEndedQuery_ = true; }
+  /// The statement of the query that has ended, when it was to be kept; empty otherwise.
+  Statement TakeEndedQuery() { return std::move(ended_); }
+
   /// The id of a row that `Next` handed out, read from the column that `Open` was told of.
   int64_t IdOf(StoredRow row) const {
     return (idColumn_ < 0 ? row.back() : row[idColumn_]).Integer();
@@ -146,6 +152,8 @@ class ResultReader final : private OpenReader {
   }
   /// Ends the run of the query with `ending`: the end of its rows or a failure.
   [[gnu::noinline]] void EndQuery(HRESULT ending);
+  /// Gives the statement of the query that has ended back to the connection, or keeps it.
+  void LetGoOfQuery();
   HRESULT KeepRow();
   StoredRow ViewOf(const Statement& statement);
 
@@ -171,6 +179,8 @@ class ResultReader final : private OpenReader {
 
   std::optional<bool> readsInOnePass_;
   bool oneRowAtMost_ = false;
+  bool keepsEndedQuery_ = false;
+  Statement ended_;
 };
 
 }  // namespace morvath::sqlite

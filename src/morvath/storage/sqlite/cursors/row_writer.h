@@ -196,6 +196,17 @@ struct LentWriter {
     std::optional<uint64_t> describedAt;
   };
   SpareRow spareRow;
+
+  /// The query that the last cursor to borrow the writer ran to its end, for the next cursor that
+  /// runs the same text: a row stored by itself is read by the same query every time. Empty unless
+  /// that cursor was told to keep it.
+  Statement spareQuery;
+  /// `spareQuery` when it is of `text` and can still run, which the caller takes; empty otherwise.
+  Statement TakeSpareQuery(std::string_view text) {
+    Statement spare = std::move(spareQuery);
+    if (!spare || spare.Text() != text || !spare.IsOfOpenConnection()) return {};
+    return spare;
+  }
 };
 
 /// Keeps the writer of the last cursor that let go of one, so that the next finds its statements

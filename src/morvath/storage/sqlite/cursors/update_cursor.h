@@ -29,6 +29,7 @@ class UpdateCursor final : public ReadCursor {
         lent_(std::move(lent)) {}
   ~UpdateCursor() override {
     KeepRowForNext();
+    if (Statement ended = reader_.TakeEndedQuery()) lent_->spareQuery = std::move(ended);
     shelf_->PutBack(std::move(lent_));
   }
 

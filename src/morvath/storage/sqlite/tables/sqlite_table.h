@@ -263,9 +263,11 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   HRESULT RunQuery(const Request& request, ReadCursor& cursor,
                    const std::function<HRESULT(Statement&)>& bind = {});
   /// The same with the statements made already, and the id that the selection's first parameter
-  /// stands for, when it was bound so.
+  /// stands for, when it was bound so. `prepared`, when given, is the query's statement, compiled
+  /// already, whose parameters the run binds anew.
   HRESULT RunQuery(const Request& request, const QueryText& text, std::optional<int64_t> rowId,
-                   ReadCursor& cursor, const std::function<HRESULT(Statement&)>& bind = {});
+                   ReadCursor& cursor, const std::function<HRESULT(Statement&)>& bind = {},
+                   Statement prepared = {});
   /// Binds to the query the ids in order that the request reads, which `cursor` keeps.
   HRESULT BindIdsToRead(const Request& request, Statement& query, ReadCursor& cursor);
   /// What an update cursor reads for a filter, and how it hands out its rows.

@@ -380,7 +380,7 @@ HRESULT SqliteTable::RunQuery(const Request& request, ReadCursor& cursor,
 
 HRESULT SqliteTable::RunQuery(const Request& request, const QueryText& text,
                               std::optional<int64_t> rowId, ReadCursor& cursor,
-                              const std::function<HRESULT(Statement&)>& bind) {
+                              const std::function<HRESULT(Statement&)>& bind, Statement prepared) {
   Statement query;
   if (!request.idsInOrder.empty()) {
     const auto readIdsInOrder = [&] {
@@ -401,7 +401,11 @@ HRESULT SqliteTable::RunQuery(const Request& request, const QueryText& text,
     general.selection.AddCondition("_rowid_ IN (" + request.idsInOrder + ")");
     return RunQuery(general, StatementsOf(general), rowId, cursor, bind);
   }
-  RETURN_IF_FAILED(Db().PointAtGivenClause(request.selection, Db().Prepare(text.select, query)));
+  if (prepared) {
+    query = std::move(prepared);
+  } else {
+    RETURN_IF_FAILED(Db().PointAtGivenClause(request.selection, Db().Prepare(text.select, query)));
+  }
   const int firstReal = rowId ? 2 : 1;
   if (rowId) query.BindInteger(1, *rowId);
   for (size_t i = 0; i < request.parameters.size(); ++i) {
@@ -713,10 +717,15 @@ HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   shape.table = this;
   std::shared_ptr<WriterShelf> shelf = Writers();
   std::unique_ptr<LentWriter> lent = LendWriter(*shelf);
+  // The kept plan's query binds nothing but the row's id, and the cursor that ran it last left it
+  // with the writer, as this one leaves it for the next.
+  const bool kept = plan == updateById_;
+  Statement query = kept ? lent->TakeSpareQuery(plan->text.select) : Statement();
   const auto opened = MakeObject<UpdateCursor>(*workspace_, std::move(shape), plan->sources,
                                                recycling, std::move(shelf), std::move(lent));
   if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
-  RETURN_IF_FAILED(RunQuery(request, plan->text, rowId, *opened));
+  if (kept) opened->Reader().KeepEndedQuery();
+  RETURN_IF_FAILED(RunQuery(request, plan->text, rowId, *opened, {}, std::move(query)));
   if (plan->oneRowAtMost) opened->Reader().GivesOneRowAtMost();
   RETURN_IF_FAILED(opened->Start());
   return Answer(cursor, opened);

@@ -339,5 +339,60 @@ TEST(ForeignBufferInserts, ABufferOfAnotherClassGetsTheRulesOfTheClassThatInsert
   }
 }
 
+// A row of another class handed to an insert cursor is copied, not taken: it keeps its own ids,
+// so that a later store of it writes its own row, and not the one of that class that bears the
+// new row's id, nor gives it the new row's global id.
+TEST(ForeignBufferInserts, ARowOfAnotherClassKeepsItsIdsWhenItIsInserted) {
+  for (const bool ruled : {false, true}) {
+    for (const bool buffered : {false, true}) {
+      for (const bool inSession : {false, true}) {
+        SCOPED_TRACE(std::string(ruled ? "with a rule" : "without rules") +
+                     (buffered ? ", buffered" : ", unbuffered") +
+                     (inSession ? ", in an edit session" : ", outside a session"));
+        TempWorkspace workspace(SchemaForm::kCatalog);
+        const ITablePtr wells = workspace.CreateTable(
+            u"Wells",
+            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+             MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Note", qeltFieldTypeString)},
+            kObjectClass);
+        if (ruled) {
+          AddRule(wells, u"Note", qeltARTCalculation, u"Note", u"return 'n' + $feature.Depth");
+        }
+        const ITablePtr plain = workspace.CreateTable(
+            u"Plain",
+            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+             MakeField(u"Depth", qeltFieldTypeInteger)},
+            kObjectClass);
+        for (const int depth : {1, 2, 3}) InsertRow(wells, {{u"Depth", Variant(depth)}});
+        for (const int depth : {7, 70, 700, 7000}) InsertRow(plain, {{u"Depth", Variant(depth)}});
+        const std::string plainIds = workspace.PlainSql("SELECT GlobalID FROM Plain");
+
+        const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+        if (inSession) {
+          ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+        }
+        IRowPtr row;
+        ASSERT_OK(plain->GetRow(1, &row));
+        const String globalId = ValueNamed(row, u"GlobalID").AsString();
+        EXPECT_OK(InsertOne(wells, IRowBufferPtr(row), buffered));
+        EXPECT_EQ(ValueOf(row, &IRow::get_OID), 1);
+        EXPECT_EQ(ValueNamed(row, u"GlobalID").AsString(), globalId);
+        ASSERT_OK(PutValueNamed(row, u"Depth", Variant(8)));
+        EXPECT_OK(row->Store());
+        if (inSession) {
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+        }
+        EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Depth FROM Plain"),
+                  "1|8\n2|70\n3|700\n4|7000");
+        EXPECT_EQ(workspace.PlainSql("SELECT GlobalID FROM Plain"), plainIds);
+        EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Depth, Note IS NOT NULL, length(GlobalID), "
+                                     "GlobalID IN (SELECT GlobalID FROM Plain) FROM Wells WHERE "
+                                     "OBJECTID = 4"),
+                  ruled ? "4|7|1|38|0" : "4|7|0|38|0");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -35,14 +35,16 @@ bool IsObject(const Variant& value) {
 }
 
 /// Keeps the global id that the buffer's `field` gave in `value`, when it was given one, or when
-/// the row keeps its identity; otherwise the row gets a new one. The buffer then holds it too.
-HRESULT SettleGlobalIdValue(IRowBuffer& buffer, int32_t field, bool keepIdentity, Variant& value,
-                            String& settled) {
+/// the row keeps its identity; otherwise the row gets a new one. The buffer then holds it too,
+/// unless it is `callers`, a row of another table, which keeps its own: S_FALSE then.
+HRESULT SettleGlobalIdValue(IRowBuffer& buffer, int32_t field, bool keepIdentity, bool callers,
+                            Variant& value, String& settled) {
   const bool hasOne = ParseGuid(TextOf(value)).value_or(GUID{}) != GUID{};
   const bool kept = hasOne && (keepIdentity || WasSet(buffer, field));
   if (!kept) value = GuidToText(NewGuid());
   settled = String(TextOf(value));
   if (field < 0) return S_OK;
+  if (callers) return S_FALSE;
 
   // Not marked as set, it is replaced when the buffer is inserted again.
   const IRowBufferImplPtr internal(&buffer);
@@ -82,6 +84,19 @@ bool IsRowOf(IRowBuffer& buffer, ITable* table) {
   return row && table && IsSameObject(ObjectOf(row, &IRow::get_Table), table);
 }
 
+/// Whether the buffer is a row of a table other than `shape`'s, such as one fetched from another
+/// class or read into a record set; a buffer of the class's own fields is not, and costs no query.
+bool IsRowOfAnother(IRowBuffer& buffer, const RowShape& shape) {
+  IFields* const fields = ObjectOf(&buffer, &IRowBuffer::get_Fields).Get();
+  if (fields == shape.fields.Get() || (shape.owner && fields == shape.owner->Fields().all)) {
+    return false;
+  }
+  ITable* const table = shape.table;
+  const IRowPtr row(&buffer);
+  const ITablePtr its = row ? ObjectOf(row, &IRow::get_Table) : nullptr;
+  return its && !IsSameObject(its, table);
+}
+
 }  // namespace
 
 InsertCursor::InsertCursor(SqliteWorkspace& workspace, RowShape shape, bool buffering,
@@ -102,8 +117,9 @@ HRESULT InsertCursor::SettleGlobalId(IRowBuffer& buffer, bool keepIdentity) {
   const int32_t column = globalIdColumn_;
   RETURN_IF_FAILED(
       values_.Read(buffer, [&](int32_t field) { return field == values_.FieldOf(column); }));
-  const HRESULT settled = SettleGlobalIdValue(buffer, values_.FieldOf(column), keepIdentity,
-                                              values_.Values()[column], settledGlobalId_);
+  const HRESULT settled =
+      SettleGlobalIdValue(buffer, values_.FieldOf(column), keepIdentity, othersRow_,
+                          values_.Values()[column], settledGlobalId_);
   globalIdHeldApart_ = settled == S_FALSE;
   return FAILED(settled) ? settled : S_OK;
 }
@@ -230,7 +246,7 @@ HRESULT InsertCursor::TakeColumnsNow(IRowBuffer& buffer, bool keepIdentity, RowW
     } else if (columns[i].type == qeltFieldTypeGlobalID) {
       String settled;
       RETURN_IF_FAILED(SettleGlobalIdValue(buffer, now.FieldOf(static_cast<int32_t>(i)),
-                                           keepIdentity, value, settled));
+                                           keepIdentity, othersRow_, value, settled));
     }
   }
   RETURN_IF_FAILED(StampUncarriedFields(columns, now));
@@ -365,6 +381,9 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   const FreshEvaluation fresh(buffer, shape_.table);
   const int32_t idColumn = writer_->Table().idColumn;
   const int32_t idField = shape_.indexes.oid;
+  // A row of another table is the caller's, which a later store of it writes: it keeps its own ids,
+  // and those settled here go only into what is inserted.
+  othersRow_ = IsRowOfAnother(*buffer, shape_);
   // The row's ids are settled first, so that what runs on its insert sees them.
   int64_t reserved = -1;
   bool followsLast = false;
@@ -374,14 +393,20 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
     reserved = given.AsInt64(-1);
   } else if (idColumn >= 0) {
     RETURN_IF_FAILED(ReserveId(reserved, followsLast));
-    if (const IRowBufferImplPtr internal{buffer}) {
+    if (const IRowBufferImplPtr internal{buffer}; internal && !othersRow_) {
       RETURN_IF_FAILED(internal->put_InternalObjectID(reserved));
     }
   }
   if (globalIdColumn_ >= 0) RETURN_IF_FAILED(SettleGlobalId(*buffer, keepIdentity));
   IRowBufferPtr whole;
   RETURN_IF_FAILED(WholeBufferFor(*buffer, whole));
-  if (whole) buffer = whole.Get();
+  if (whole) {
+    buffer = whole.Get();
+    // The copy that the rules run on is the new row, with its id.
+    if (othersRow_ && !keepIdentity && idField >= 0) {
+      RETURN_IF_FAILED(IRowBufferImplPtr(buffer)->put_InternalObjectID(reserved));
+    }
+  }
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorInsert(buffer, reserved));
   RETURN_IF_FAILED(values_.ReadWhole(*buffer));
   if (globalIdColumn_ >= 0 && (values_.FieldOf(globalIdColumn_) < 0 || globalIdHeldApart_)) {

@@ -129,8 +129,10 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   int32_t globalIdColumn_ = -1;
   String settledGlobalId_;
   /// Whether the buffer inserted last does not carry its global-id field, which then has no place
-  /// for the id settled.
+  /// for the id settled, or is a row of another table, which keeps its own.
   bool globalIdHeldApart_ = false;
+  /// Whether the row being inserted is a row of another table, which keeps its own ids.
+  bool othersRow_ = false;
   int64_t nextId_ = 0;
   /// Known once asked.
   std::optional<bool> idIsRowId_;

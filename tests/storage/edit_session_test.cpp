@@ -638,33 +638,45 @@ TEST_F(EditSession, ARowWhoseCreationWasTakenBackIsNotStored) {
   }
 }
 
-// A row's id is never given out again, not even once an abort or a discarded session took the row
-// back: a new row gets another, and the taken-back row object can't be stored over it.
+// A row's id is never given out again, not even once an abort, a discarded session, an aborted
+// transaction or a disconnection took the row back: a new row gets another, and the taken-back row
+// object can't be stored over it.
 TEST_F(EditSession, ATakenBackRowsIdIsNotGivenToANewRow) {
   // A table that has never had a row has no sequence yet, until the insert taken back.
   const ITablePtr owners = workspace_.CreateTable(
       u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
       kObjectClass);
-  enum class Way { kAbort, kDiscardThenSession, kDiscard };
-  for (const Way way : {Way::kAbort, Way::kDiscardThenSession, Way::kDiscard}) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  enum class Way { kAbort, kDiscardThenSession, kDiscard, kAbortTransaction, kDisconnect };
+  for (const Way way : {Way::kAbort, Way::kDiscardThenSession, Way::kDiscard,
+                        Way::kAbortTransaction, Way::kDisconnect}) {
     SCOPED_TRACE(static_cast<int>(way));
     for (ITable* table : {parcels_.Get(), wells_.Get(), owners.Get()}) {
       SCOPED_TRACE(ToUtf8(NameOf(IDatasetPtr(table))));
-      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-      ASSERT_OK(edit_->StartEditOperation());
+      if (way == Way::kAbortTransaction || way == Way::kDisconnect) {
+        ASSERT_OK(transactions->StartTransaction());
+      } else {
+        ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+        ASSERT_OK(edit_->StartEditOperation());
+      }
       IRowPtr taken;
       ASSERT_OK(table->CreateRow(&taken));
       ASSERT_OK(PutValueNamed(taken, u"Value", 40));
       ASSERT_OK(taken->Store());
       if (way == Way::kAbort) {
         ASSERT_OK(edit_->AbortEditOperation());
+      } else if (way == Way::kAbortTransaction) {
+        ASSERT_OK(transactions->AbortTransaction());
+      } else if (way == Way::kDisconnect) {
+        ASSERT_OK(workspace_.As<IWorkspaceConnection>()->Disconnect());
+        ASSERT_OK(workspace_.As<IWorkspaceConnection>()->Connect());
       } else {
         ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
         if (way == Way::kDiscardThenSession) {
           ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
         }
       }
-      const bool inSession = way != Way::kDiscard;
+      const bool inSession = way == Way::kAbort || way == Way::kDiscardThenSession;
       if (inSession) {
         ASSERT_OK(edit_->StartEditOperation());
       }
@@ -678,9 +690,9 @@ TEST_F(EditSession, ATakenBackRowsIdIsNotGivenToANewRow) {
       }
     }
   }
-  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30 5:50 7:50 9:50");
-  EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30 5:50 7:50 9:50");
-  EXPECT_EQ(Stored("Owners"), "2:50 4:50 6:50");
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30 5:50 7:50 9:50 11:50 13:50");
+  EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30 5:50 7:50 9:50 11:50 13:50");
+  EXPECT_EQ(Stored("Owners"), "2:50 4:50 6:50 8:50 10:50");
 }
 
 /// A change that an abort or a discarded session took back while it was still pending does not

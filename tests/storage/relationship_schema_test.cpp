@@ -160,7 +160,7 @@ TEST_P(RelationshipSchema, FindsItsKeysAgainOnceAFieldBeforeThemIsDeleted) {
   EXPECT_EQ(
       workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || coalesce(SPARE, '-') || "
                           "':' || coalesce(HOLDER, '-')) FROM (SELECT * FROM Lots ORDER BY 1)"),
-      "1:-:k1,2:-:k2,3:-:k3,4:-:k5");
+      "1:-:k1,2:-:k2,3:-:k3,5:-:k5");
 }
 
 // A class related to itself holds both keys, and once reopened the catalog lists it as the
@@ -203,7 +203,7 @@ TEST_P(RelationshipSchema,
   relate(u"e");
   ASSERT_OK(transactions->AbortTransaction());
   relate(u"g");
-  EXPECT_EQ(workspace_.PlainSql(parents), "1:-:-,2:a:-,3:-:-,4:c:-,5:-:-,6:g:-");
+  EXPECT_EQ(workspace_.PlainSql(parents), "1:-:-,2:a:-,3:-:-,4:c:-,7:-:-,8:g:-");
 }
 
 // A table made without a class id has no id or item by which a relationship class could name it:

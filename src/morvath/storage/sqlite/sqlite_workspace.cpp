@@ -3,6 +3,7 @@
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/cloning.h"
@@ -95,6 +96,7 @@ HRESULT SqliteWorkspace::Connect() {
   database_.OnCommit([this] { putBacks_.clear(); });
   const HRESULT result = [&] {
     RETURN_IF_FAILED(database_.Open(Path(), BusyTimeout()));
+    EditJournal::KeepGivenIds(database_, std::exchange(givenAtDisconnection_, {}));
     RETURN_IF_FAILED(locks_.Open(Path(), database_.IsReadOnly()));
     RETURN_IF_FAILED(InitializeCatalog());
     // Tables that stayed open over a disconnection have lost their locks.
@@ -109,8 +111,10 @@ HRESULT SqliteWorkspace::Disconnect() {
   // of the rows that it stored, which they would otherwise write once connected again.
   if (journal_) StopEditing(VARIANT_FALSE);
   // So does a transaction of the caller's, taken back as its abort takes it back: the classes let
-  // go of the rows stored in it, which they too would write once connected again.
+  // go of the rows stored in it, which they too would write once connected again, and the ids
+  // given in it are not given out again.
   const bool takesBack = database_.InTransaction();
+  if (takesBack) EditJournal::ReadGivenIds(database_, givenAtDisconnection_);
   const HRESULT closed = CloseConnection();
   if (takesBack) ForgetRowsOfRollback();
   return closed;

@@ -385,6 +385,9 @@ class SqliteWorkspace
   TableDirectory tables_{database_};
   SchemaLocks locks_;
   std::unique_ptr<EditJournal> journal_;
+  /// The ids given out when a disconnection took back the caller's transaction, kept from being
+  /// given out again once connected again.
+  EditJournal::GivenIds givenAtDisconnection_;
   KeysetGroups keysets_;
   VARIANT_BOOL withUndoRedo_ = VARIANT_TRUE;
   /// How many times this connection has rolled back writes.

@@ -436,9 +436,9 @@ HRESULT EditJournal::StopOperation() {
 
 HRESULT EditJournal::AbortOperation() {
   GivenIds given;
-  RETURN_IF_FAILED(ReadGivenIds(given));
+  RETURN_IF_FAILED(ReadGivenIds(database_, given));
   RETURN_IF_FAILED(database_.RollbackToSavepoint(kSavepoint));
-  KeepGivenIds(given);
+  KeepGivenIds(database_, given);
   current_ = 0;
   writtenBeside_ = writtenBesideAtStart_;
   forgetCurrent_ = false;
@@ -601,23 +601,23 @@ constexpr std::string_view kHasSequences =
 
 }  // namespace
 
-HRESULT EditJournal::ReadGivenIds(GivenIds& given) {
+HRESULT EditJournal::ReadGivenIds(Database& database, GivenIds& given) {
   given.clear();
   int64_t kept = 0;
-  RETURN_IF_FAILED(database_.QueryInteger(kHasSequences, kept));
+  RETURN_IF_FAILED(database.QueryInteger(kHasSequences, kept));
   if (kept == 0) return S_OK;
   Statement rows;
-  RETURN_IF_FAILED(database_.Prepare("SELECT name, seq FROM main.sqlite_sequence", rows));
+  RETURN_IF_FAILED(database.Prepare("SELECT name, seq FROM main.sqlite_sequence", rows));
   return rows.ForEachRow([&] {
     given.emplace_back(rows.Column(0).Text(), rows.Column(1).Integer());
     return S_OK;
   });
 }
 
-void EditJournal::KeepGivenIds(const GivenIds& given) {
+void EditJournal::KeepGivenIds(Database& database, const GivenIds& given) {
   // Most rollbacks took back no insert: then nothing is written, and no lock is waited for.
   GivenIds now;
-  if (given.empty() || FAILED(ReadGivenIds(now))) return;
+  if (given.empty() || FAILED(ReadGivenIds(database, now))) return;
   const std::map<std::string, int64_t> highest(now.begin(), now.end());
   GivenIds lowered;
   std::ranges::copy_if(given, std::back_inserter(lowered), [&](const auto& table) {
@@ -626,11 +626,11 @@ void EditJournal::KeepGivenIds(const GivenIds& given) {
   });
   if (lowered.empty()) return;
   // A table made within what was rolled back is gone, and so is its sequence.
-  database_.Atomically([&] {
+  database.Atomically([&] {
     Statement raise, add;
-    RETURN_IF_FAILED(database_.Prepare(
+    RETURN_IF_FAILED(database.Prepare(
         "UPDATE main.sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2", raise));
-    RETURN_IF_FAILED(database_.Prepare(
+    RETURN_IF_FAILED(database.Prepare(
         "INSERT INTO main.sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
         "(SELECT 1 FROM main.sqlite_sequence WHERE name = ?1) AND EXISTS "
         "(SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1)",

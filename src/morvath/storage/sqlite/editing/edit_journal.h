@@ -107,11 +107,11 @@ class EditJournal {
 
   /// The highest id that each table has given out, by the table's name.
   using GivenIds = std::vector<std::pair<std::string, int64_t>>;
-  HRESULT ReadGivenIds(GivenIds& given);
-  /// After a rollback of the session or of an operation: no id is given out again, as no row's id
-  /// ever is, so that an object of a row taken back can't be stored over a new row that has its id.
-  /// Best kept: where it fails, ids are given out again.
-  void KeepGivenIds(const GivenIds& given);
+  static HRESULT ReadGivenIds(Database& database, GivenIds& given);
+  /// After a rollback of the session, of an operation or of a transaction: no id is given out
+  /// again, as no row's id ever is, so that an object of a row taken back can't be stored over a
+  /// new row that has its id. Best kept: where it fails, ids are given out again.
+  static void KeepGivenIds(Database& database, const GivenIds& given);
 
   /// Drops the temporary tables, after the session's transaction has ended.
   void Discard();

@@ -115,9 +115,10 @@ HRESULT SqliteWorkspace::StopEditing(VARIANT_BOOL saveEdits) {
 
 HRESULT SqliteWorkspace::EndEditSession(bool saved) {
   EditJournal::GivenIds given;
-  const HRESULT read = saved ? S_OK : journal_->ReadGivenIds(given);
+  const HRESULT read = saved ? S_OK : EditJournal::ReadGivenIds(database_, given);
   const HRESULT rolledBack = saved ? S_OK : database_.Rollback();
-  if (!saved && SUCCEEDED(read) && SUCCEEDED(rolledBack)) journal_->KeepGivenIds(given);
+  if (!saved && SUCCEEDED(read) && SUCCEEDED(rolledBack))
+    EditJournal::KeepGivenIds(database_, given);
   database_.SetJournal(nullptr);
   HRESULT result = S_OK;
   for (const IDatasetEditImplPtr& edited : EditedClasses(*this)) {

@@ -8,6 +8,7 @@
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/open_datasets.h"
 
@@ -56,8 +57,13 @@ HRESULT SqliteWorkspace::CommitTransaction() {
 HRESULT SqliteWorkspace::AbortTransaction() {
   if (journal_) return S_FALSE;
   const bool wasOpen = database_.InTransaction();
+  // As an abort of an edit operation, that of a transaction gives out no id again that it gave.
+  EditJournal::GivenIds given;
+  const HRESULT read = wasOpen ? EditJournal::ReadGivenIds(database_, given) : S_OK;
   const HRESULT rolledBack = database_.Rollback();
-  if (wasOpen && !database_.InTransaction()) ForgetRowsOfRollback();
+  if (!wasOpen || database_.InTransaction()) return rolledBack;
+  if (SUCCEEDED(read)) EditJournal::KeepGivenIds(database_, given);
+  ForgetRowsOfRollback();
   return rolledBack;
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -81,6 +83,58 @@ class SimpleClassForms : public testing::TestWithParam<SchemaForm> {
         "ORDER BY OBJECTID)");
   }
 
+  /// Adds to `Relate` the names of owners 1 and 3 for the first parcel, held in a table, and a
+  /// trigger by which storage refuses to delete any parcel.
+  void RelateThroughBothAndKeepParcels() {
+    Relate(Create(false));
+    IRelationshipClassPtr names;
+    ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"ParcelNames", IObjectClassPtr(workspace_.OpenTable(u"Parcels")),
+        IObjectClassPtr(workspace_.OpenTable(u"Owners")), u"named", u"names",
+        qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE, nullptr,
+        u"PIN", u"Name", u"ParcelPIN", u"OwnerName", &names));
+    IRelationshipPtr relationship;
+    for (const int64_t owner : {1, 3}) {
+      ASSERT_OK(
+          names->CreateRelationship(Row(u"Parcels", 1), Row(u"Owners", owner), &relationship));
+    }
+    names = nullptr;
+    ReopenWorkspace();
+    workspace_.PlainSql(
+        "CREATE TRIGGER KeepParcels BEFORE DELETE ON Parcels BEGIN SELECT RAISE(ABORT, 'kept'); "
+        "END");
+    ASSERT_EQ(Named(), "O'Hara>Ann|O'Hara>Cy");
+  }
+
+  std::string Named() {
+    return workspace_.PlainSql(
+        "SELECT group_concat(ParcelPIN || '>' || OwnerName, '|') FROM (SELECT * FROM ParcelNames "
+        "ORDER BY rowid)");
+  }
+
+  /// Each way of deleting the first parcel, which storage refuses.
+  std::vector<std::pair<const char*, std::function<HRESULT()>>> RefusedDeletions() {
+    return {
+        {"Delete", [this] { return Row(u"Parcels", 1)->Delete(); }},
+        {"DeleteSet",
+         [this] {
+           const IRowPtr first(Row(u"Parcels", 1));
+           return IRowSetDeletePtr(first)->DeleteSet(MakeSet(std::vector{first}));
+         }},
+        {"DeleteSearchedRows",
+         [this] {
+           return workspace_.OpenTable(u"Parcels")
+               ->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1"));
+         }},
+    };
+  }
+
+  void ExpectAllKept(const char* way) {
+    EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*) FROM Parcels"), "2") << way;
+    EXPECT_EQ(Keys(), "O'Hara|O'Hara|Main 1") << way;
+    EXPECT_EQ(Named(), "O'Hara>Ann|O'Hara>Cy") << way;
+  }
+
   TempWorkspace workspace_{GetParam()};
   ITablePtr parcels_, owners_;
 };
@@ -119,42 +173,35 @@ TEST_P(SimpleClassForms, DeletingAnOriginClearsTheKeysOfItsDestinations) {
 // Outside an edit session the relationships of an origin go only with the origin itself: when
 // storage refuses its deletion, its destinations keep their keys and its relationship rows stay.
 TEST_P(SimpleClassForms, AnOriginWhoseDeletionStorageRefusesKeepsItsRelationships) {
-  Relate(Create(false));
-  IRelationshipClassPtr names;
-  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
-      u"ParcelNames", IObjectClassPtr(workspace_.OpenTable(u"Parcels")),
-      IObjectClassPtr(workspace_.OpenTable(u"Owners")), u"named", u"names",
-      qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE, nullptr,
-      u"PIN", u"Name", u"ParcelPIN", u"OwnerName", &names));
-  IRelationshipPtr relationship;
-  for (const int64_t owner : {1, 3}) {
-    ASSERT_OK(names->CreateRelationship(Row(u"Parcels", 1), Row(u"Owners", owner), &relationship));
-  }
-  names = nullptr;
-  ReopenWorkspace();
-  workspace_.PlainSql(
-      "CREATE TRIGGER KeepParcels BEFORE DELETE ON Parcels BEGIN SELECT RAISE(ABORT, 'kept'); END");
-  const auto named = [&] {
-    return workspace_.PlainSql(
-        "SELECT group_concat(ParcelPIN || '>' || OwnerName, '|') FROM (SELECT * FROM ParcelNames "
-        "ORDER BY rowid)");
-  };
-  ASSERT_EQ(named(), "O'Hara>Ann|O'Hara>Cy");
-
-  const ITablePtr parcels = workspace_.OpenTable(u"Parcels");
-  const IRowPtr first(Row(u"Parcels", 1));
-  const std::pair<const char*, std::function<HRESULT()>> ways[] = {
-      {"Delete", [&] { return first->Delete(); }},
-      {"DeleteSet",
-       [&] { return IRowSetDeletePtr(first)->DeleteSet(MakeSet(std::vector{first})); }},
-      {"DeleteSearchedRows",
-       [&] { return parcels->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")); }},
-  };
-  for (const auto& [way, remove] : ways) {
+  RelateThroughBothAndKeepParcels();
+  for (const auto& [way, remove] : RefusedDeletions()) {
     EXPECT_TRUE(FAILED(remove())) << way;
-    EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*) FROM Parcels"), "2") << way;
-    EXPECT_EQ(Keys(), "O'Hara|O'Hara|Main 1") << way;
-    EXPECT_EQ(named(), "O'Hara>Ann|O'Hara>Cy") << way;
+    ExpectAllKept(way);
+  }
+}
+
+// In an edit session storage may refuse the deletion only when the session writes it: then the
+// save fails, and the file keeps the origin with all its relationships.
+TEST_P(SimpleClassForms, AnOriginWhoseDeletionStorageRefusesInASessionKeepsItsRelationships) {
+  RelateThroughBothAndKeepParcels();
+  const auto edit = workspace_.As<IWorkspaceEdit>();
+  for (const VARIANT_BOOL withUndo : {VARIANT_FALSE, VARIANT_TRUE}) {
+    for (const bool inOperation : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "undo " << (withUndo != 0) << ", in an operation " << inOperation);
+      for (const auto& [way, remove] : RefusedDeletions()) {
+        ASSERT_OK(edit->StartEditing(withUndo));
+        HRESULT result = inOperation ? edit->StartEditOperation() : S_OK;
+        if (SUCCEEDED(result)) result = remove();
+        if (SUCCEEDED(result) && inOperation) result = edit->StopEditOperation();
+        if (SUCCEEDED(result)) result = edit->StopEditing(VARIANT_TRUE);
+        EXPECT_TRUE(FAILED(result)) << way;
+        if (FlagOf(edit, &IWorkspaceEdit::IsBeingEdited)) {
+          ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+        }
+        ExpectAllKept(way);
+      }
+    }
   }
 }
 

@@ -19,12 +19,15 @@
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/relationships.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -242,6 +245,10 @@ TEST_P(AttributedRelationships, IsNeitherDeletedNorRenamedWhileAnEditSessionEdit
   ASSERT_OK(edit->StartEditOperation());
   EXPECT_EQ(dataset->Delete(), kErrorNotAllowedWhileEditing);
   EXPECT_EQ(dataset->Rename(u"Deeds"), kErrorDatasetRenameWhileEditing);
+  INamePtr name;
+  ASSERT_OK(dataset->get_FullName(&name));
+  EXPECT_TRUE(
+      FAILED(workspace_.As<IFeatureWorkspaceManage>()->DeleteByName(IDatasetNamePtr(name))));
   ASSERT_OK(edit->StopEditOperation());
   EXPECT_FALSE(FlagOf(IDatasetImplPtr(class_), &IDatasetImpl::get_IsDeleted));
   EXPECT_EQ(TextOf(dataset, &IDataset::get_Name), u"Ownership");

@@ -36,6 +36,7 @@
 #include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
@@ -147,6 +148,20 @@ void ForgetSchemaLocks(FdbWorkspace& workspace, TextView name, IUnknown* open) {
   });
 }
 
+/// A class or relationship class that this workspace holds open and an edit session edits is
+/// still needed by the session's undo, redo and pending rows, under its name.
+bool OwnObjectIsBeingEdited(FdbWorkspace& workspace, qeltDatasetType type, TextView qualified) {
+  const bool isClass = type == qeltDTTable || type == qeltDTFeatureClass;
+  if (!isClass && type != qeltDTRelationshipClass) return false;
+  ITablePtr table;
+  IRelationshipClassPtr relationshipClass;
+  const HRESULT found = isClass ? workspace.FindOpenTable(qualified, &table)
+                                : workspace.FindRelationshipClass(qualified, &relationshipClass);
+  const IDatasetEditPtr edited =
+      isClass ? IDatasetEditPtr(table) : IDatasetEditPtr(relationshipClass);
+  return found == S_OK && edited && FlagOf(edited, &IDatasetEdit::IsBeingEdited);
+}
+
 }  // namespace
 
 // ---- By name object and by name and type
@@ -191,6 +206,10 @@ HRESULT FdbWorkspace::DeleteByName(TextView name, qeltDatasetType type) {
   }
   BString qualified;
   RETURN_IF_FAILED(GetFullyQualifiedName(name, &qualified));
+  // The name route is refused what the dataset's own deletion is refused while it is edited.
+  if (!IsDeltaName(name) && OwnObjectIsBeingEdited(*this, type, qualified)) {
+    return FdaCoreUtil::ChainError(kErrorNotAllowedWhileEditing, IFeatureWorkspaceManageImpl::kId);
+  }
 
   switch (type) {
     case qeltDTFeatureDataset:

@@ -87,10 +87,15 @@ HRESULT Unknown::NoInterface(void** object) {
   return count_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+// The object's end is a call of its own, so that the release of any other reference, which is
+// nearly every release, saves no register and makes no frame.
 [[gnu::hot, gnu::aligned(64)]] uint32_t Unknown::InternalRelease() {
   const uint32_t count = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (count != 0) return count;
+  return Die();
+}
 
+uint32_t Unknown::Die() {
   // A reference taken and dropped while the object dies must not bring the count to zero again.
   count_.store(1, std::memory_order_relaxed);
   FinalRelease();

@@ -102,6 +102,9 @@ class Unknown : public IQELTInternalUnknown, public UnknownErrorBase {
     Unknown& owner;
   };
 
+  /// Ends the object once its last reference is let go of. Answers the count, which is then none.
+  [[gnu::noinline, gnu::cold]] uint32_t Die();
+
   IUnknown* const outer_;
   Inner inner_{*this};
   std::atomic<uint32_t> count_ = 1;

@@ -67,7 +67,12 @@ class Implements<Base, Interfaces...> : public Base, public Interfaces... {
     if (!((*object = detail::TableFor<Interfaces>(this, iid)) || ...)) {
       return Base::InternalQueryInterface(iid, object);
     }
-    AddRef();
+    // What AddRef does, written out: AddRef is virtual, and the call would ask which it is first.
+    if (IUnknown* outer = this->OuterUnknown()) {
+      outer->AddRef();
+    } else {
+      this->InternalAddRef();
+    }
     return S_OK;
   }
 };

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -73,17 +71,6 @@ HRESULT Load(IRecordSet* records, ITable* table, bool buffered) {
     return inserter->InsertRow(buffer, &id);
   }));
   return inserter->Flush();
-}
-
-struct Place {
-  double x, y;
-};
-
-Place WebMercatorOf(double longitude, double latitude) {
-  constexpr double kRadius = 6378137.0;
-  const double radians = std::numbers::pi / 180.0;
-  return {kRadius * longitude * radians,
-          kRadius * std::log(std::tan(std::numbers::pi / 4 + latitude * radians / 2))};
 }
 
 // A record set that names its spatial reference once, for all its features, holds each feature's

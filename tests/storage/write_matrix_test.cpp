@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -235,18 +234,6 @@ int32_t LoadedRowsOf(unsigned traits, const ClassCase& each, Mode mode, bool for
 }
 
 constexpr int32_t kDepth = 7;
-
-/// Where a shape lands in the class's spatial reference (web Mercator), worked out by hand.
-struct Place {
-  double x, y;
-};
-
-Place WebMercatorOf(double longitude, double latitude) {
-  constexpr double kRadius = 6378137.0;
-  const double radians = std::numbers::pi / 180.0;
-  return {kRadius * longitude * radians,
-          kRadius * std::log(std::tan(std::numbers::pi / 4 + latitude * radians / 2))};
-}
 
 /// A workspace of one schema form with the parts of composite objects, the sources of notified
 /// rows, and the classes of `kClasses`, each made when it is first asked for.

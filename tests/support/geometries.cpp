@@ -1,5 +1,8 @@
 #include "support/geometries.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "morvath/model/geometry/geometry_collections.h"
 #include "support/errors.h"
 
@@ -71,6 +74,13 @@ WKSEnvelope ExtentOf(IGeometry* geometry) {
     EXPECT_OK(geometry->QueryWKSEnvelope(&extent));
   }
   return extent;
+}
+
+Place WebMercatorOf(double longitude, double latitude) {
+  constexpr double kRadius = 6378137.0;
+  const double radians = std::numbers::pi / 180.0;
+  return {kRadius * longitude * radians,
+          kRadius * std::log(std::tan(std::numbers::pi / 4 + latitude * radians / 2))};
 }
 
 }  // namespace morvath

@@ -30,4 +30,13 @@ Points VerticesOf(IGeometry* geometry);
 /// Empty for null.
 WKSEnvelope ExtentOf(IGeometry* geometry);
 
+/// A place in a plane coordinate system.
+struct Place {
+  double x, y;
+};
+
+/// Where a longitude and latitude in degrees land in web Mercator, worked out by hand from the
+/// sphere's formulas rather than by the projection engine.
+Place WebMercatorOf(double longitude, double latitude);
+
 }  // namespace morvath

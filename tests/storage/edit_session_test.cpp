@@ -143,6 +143,26 @@ class EditSession : public testing::Test {
         "(SELECT * FROM \"Wells$shapes\" ORDER BY id)");
   }
 
+  /// Fills the wells' spatial cache for the whole domain of their spatial reference.
+  HRESULT FillTheWellsCache() const {
+    return ISpatialCacheManagerImplPtr(wells_)->FillCache(
+        MakeEnvelope({-180, -90, 180, 90}, reference_), nullptr);
+  }
+
+  /// The wells that a search of the box finds, in the order it hands them out: their ids, each
+  /// with its value after a colon when `withValues`.
+  std::string WellsFoundIn(const WKSEnvelope& box, bool withValues = false) const {
+    ICursorPtr cursor;
+    EXPECT_OK(wells_->Search(MakeSpatialFilter(MakeBox(box, reference_), qeltSpatialRelIntersects),
+                             VARIANT_FALSE, &cursor));
+    std::string ids;
+    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
+      ids += (ids.empty() ? "" : " ") + std::to_string(ValueOf(row, &IRow::get_OID));
+      if (withValues) ids += ':' + std::to_string(ValueNamed(row, u"Value").AsInt32());
+    }));
+    return ids;
+  }
+
   /// The ids of the rows that the session inserted, updated and deleted in the class.
   using ChangedIds = std::array<std::vector<int64_t>, 3>;
   static ChangedIds ChangedIdsOf(ITable* table) {
@@ -1889,60 +1909,37 @@ TEST_F(EditSession, ARandomRunAgreesWithAModel) {
 // With a full spatial cache, an undo or a redo of a deletion or of a new row brings the cache up to
 // date with the rows that it touched, and an abort or a discarded session empties it.
 TEST_F(EditSession, AFullCacheFollowsWhatAnUndoOrARedoBringsBackOrTakesAway) {
-  ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->FillCache(
-      MakeEnvelope({-180, -90, 180, 90}, reference_), nullptr));
-  const auto found = [&](const WKSEnvelope& box) {
-    ICursorPtr cursor;
-    EXPECT_OK(wells_->Search(MakeSpatialFilter(MakeBox(box, reference_), qeltSpatialRelIntersects),
-                             VARIANT_FALSE, &cursor));
-    std::string ids;
-    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
-      ids += (ids.empty() ? "" : " ") + std::to_string(ValueOf(row, &IRow::get_OID));
-    }));
-    return ids;
-  };
+  ASSERT_OK(FillTheWellsCache());
   const WKSEnvelope everywhere{-170, -80, 170, 80};
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   Operation([&] { Delete(wells_, 1); });
-  EXPECT_EQ(found(everywhere), "2 3");
+  EXPECT_EQ(WellsFoundIn(everywhere), "2 3");
   ASSERT_OK(edit_->UndoEditOperation());
-  EXPECT_EQ(found(everywhere), "1 2 3");
+  EXPECT_EQ(WellsFoundIn(everywhere), "1 2 3");
   ASSERT_OK(edit_->RedoEditOperation());
-  EXPECT_EQ(found(everywhere), "2 3");
+  EXPECT_EQ(WellsFoundIn(everywhere), "2 3");
   Operation([&] { Create(wells_, 40); });
   ASSERT_OK(edit_->UndoEditOperation());
-  EXPECT_EQ(found(everywhere), "2 3");
+  EXPECT_EQ(WellsFoundIn(everywhere), "2 3");
   ASSERT_OK(edit_->RedoEditOperation());
-  EXPECT_EQ(found(everywhere), "2 3 4");
+  EXPECT_EQ(WellsFoundIn(everywhere), "2 3 4");
 
   const WKSEnvelope aside{60, -80, 80, 0};
   ASSERT_OK(edit_->StartEditOperation());
   Change(wells_, 2, 70);
   ASSERT_OK(edit_->AbortEditOperation());
-  EXPECT_EQ(found(aside), "");
+  EXPECT_EQ(WellsFoundIn(aside), "");
   Operation([&] { Change(wells_, 3, 71); });
-  EXPECT_EQ(found(aside), "3");
+  EXPECT_EQ(WellsFoundIn(aside), "3");
   ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
-  EXPECT_EQ(found(aside), "");
-  EXPECT_EQ(found(everywhere), "1 2 3");
+  EXPECT_EQ(WellsFoundIn(aside), "");
+  EXPECT_EQ(WellsFoundIn(everywhere), "1 2 3");
   ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->EmptyCache());
 }
 
 // The same for rows that a cursor wrote, which the pool does not hold.
 TEST_F(EditSession, AFullCacheFollowsAnUndoOrARedoOfWhatACursorWrote) {
-  ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->FillCache(
-      MakeEnvelope({-180, -90, 180, 90}, reference_), nullptr));
-  const auto found = [&](const WKSEnvelope& box) {
-    ICursorPtr cursor;
-    EXPECT_OK(wells_->Search(MakeSpatialFilter(MakeBox(box, reference_), qeltSpatialRelIntersects),
-                             VARIANT_FALSE, &cursor));
-    std::string ids;
-    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
-      ids += (ids.empty() ? "" : " ") + std::to_string(ValueOf(row, &IRow::get_OID)) + ':' +
-             std::to_string(ValueNamed(row, u"Value").AsInt32());
-    }));
-    return ids;
-  };
+  ASSERT_OK(FillTheWellsCache());
   const WKSEnvelope everywhere{-170, -80, 170, 80};
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   Operation([&] {
@@ -1956,11 +1953,11 @@ TEST_F(EditSession, AFullCacheFollowsAnUndoOrARedoOfWhatACursorWrote) {
     ASSERT_OK(cursor->InsertRow(buffer, &id));
     ASSERT_OK(cursor->Flush());
   });
-  EXPECT_EQ(found(everywhere), "1:10 2:20 3:30 4:40");
+  EXPECT_EQ(WellsFoundIn(everywhere, true), "1:10 2:20 3:30 4:40");
   ASSERT_OK(edit_->UndoEditOperation());
-  EXPECT_EQ(found(everywhere), "1:10 2:20 3:30");
+  EXPECT_EQ(WellsFoundIn(everywhere, true), "1:10 2:20 3:30");
   ASSERT_OK(edit_->RedoEditOperation());
-  EXPECT_EQ(found(everywhere), "1:10 2:20 3:30 4:40");
+  EXPECT_EQ(WellsFoundIn(everywhere, true), "1:10 2:20 3:30 4:40");
   Operation([&] {
     ICursorPtr cursor;
     ASSERT_OK(wells_->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
@@ -1973,11 +1970,11 @@ TEST_F(EditSession, AFullCacheFollowsAnUndoOrARedoOfWhatACursorWrote) {
     ASSERT_OK(cursor->NextRow(&row));
     ASSERT_OK(cursor->DeleteRow());
   });
-  EXPECT_EQ(found(everywhere), "1:10 2:21 4:40");
+  EXPECT_EQ(WellsFoundIn(everywhere, true), "1:10 2:21 4:40");
   ASSERT_OK(edit_->UndoEditOperation());
-  EXPECT_EQ(found(everywhere), "1:10 2:20 3:30 4:40");
+  EXPECT_EQ(WellsFoundIn(everywhere, true), "1:10 2:20 3:30 4:40");
   ASSERT_OK(edit_->RedoEditOperation());
-  EXPECT_EQ(found(everywhere), "1:10 2:21 4:40");
+  EXPECT_EQ(WellsFoundIn(everywhere, true), "1:10 2:21 4:40");
   ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
   ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->EmptyCache());
 }

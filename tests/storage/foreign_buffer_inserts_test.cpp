@@ -51,6 +51,20 @@ void AddRule(ITable* table, TextView name, qeltAttributeRuleType type, TextView 
   ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
 }
 
+/// A class of wells with a global id, a depth and a note, whose calculation rule, when `ruled`,
+/// notes the depth on an insert.
+ITablePtr CreateWells(TempWorkspace& workspace, bool ruled) {
+  const ITablePtr wells = workspace.CreateTable(
+      u"Wells",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Note", qeltFieldTypeString)},
+      kObjectClass);
+  if (ruled) {
+    AddRule(wells, u"Note", qeltARTCalculation, u"Note", u"return 'n' + $feature.Depth");
+  }
+  return wells;
+}
+
 /// A row fetched with the one field named.
 IRowPtr FetchWith(ITable* table, TextView field) {
   ICursorPtr cursor;
@@ -304,12 +318,7 @@ TEST(ForeignBufferInserts, ABufferOfAnotherClassGetsTheRulesOfTheClassThatInsert
                      (buffered ? ", buffered" : ", unbuffered") +
                      (inSession ? ", in an edit session" : ", outside a session"));
         TempWorkspace workspace(SchemaForm::kCatalog);
-        const ITablePtr wells = workspace.CreateTable(
-            u"Wells",
-            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-             MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Note", qeltFieldTypeString)},
-            kObjectClass);
-        AddRule(wells, u"Note", qeltARTCalculation, u"Note", u"return 'n' + $feature.Depth");
+        const ITablePtr wells = CreateWells(workspace, true);
         std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
                                          MakeField(u"Depth", qeltFieldTypeInteger)};
         if (otherHasNote) fields.push_back(MakeField(u"Note", qeltFieldTypeString));
@@ -350,14 +359,7 @@ TEST(ForeignBufferInserts, ARowOfAnotherClassKeepsItsIdsWhenItIsInserted) {
                      (buffered ? ", buffered" : ", unbuffered") +
                      (inSession ? ", in an edit session" : ", outside a session"));
         TempWorkspace workspace(SchemaForm::kCatalog);
-        const ITablePtr wells = workspace.CreateTable(
-            u"Wells",
-            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-             MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Note", qeltFieldTypeString)},
-            kObjectClass);
-        if (ruled) {
-          AddRule(wells, u"Note", qeltARTCalculation, u"Note", u"return 'n' + $feature.Depth");
-        }
+        const ITablePtr wells = CreateWells(workspace, ruled);
         const ITablePtr plain = workspace.CreateTable(
             u"Plain",
             {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),

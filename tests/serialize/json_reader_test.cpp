@@ -18,6 +18,7 @@
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/spatial_reference.h"
@@ -33,6 +34,7 @@
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/safe_array.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_serializer.h"
 #include "support/errors.h"
@@ -123,6 +125,13 @@ IRecordSetPtr WriteAndRead(IRecordSet* records) {
   IRecordSetPtr back;
   EXPECT_OK(Read(text, back, nullptr));
   return back;
+}
+
+std::vector<String> FieldNames(IRecordSet* records) {
+  std::vector<String> names;
+  ForEachField(ObjectOf(records, &IRecordSet::get_Fields),
+               [&](int32_t, IField* field) { names.push_back(NameOf(field)); });
+  return names;
 }
 
 TEST(JsonRecordSetReader, ReadsBackWhatWasWritten) {
@@ -235,6 +244,12 @@ TEST(JsonRecordSetReader, RefusesMalformedInputAndHandsOutNothing) {
       {uR"({"fields": [{"name": "a", "type": "qeltFieldTypeWhatever"}], "features": []})",
        kErrorFieldInvalidType},
       {uR"({"fields": [3], "features": []})", E_POINTER},
+      {uR"({"features": "all"})", E_FAIL},
+      {uR"({"features": [[1, 2]]})", E_FAIL},
+      {uR"({"fields": [[{"name": "n"}]], "features": []})", E_POINTER},
+      {uR"({"fields": [{"name": 5, "type": "qeltFieldTypeInteger"}], "features": []})",
+       kErrorFieldInvalidName},
+      {uR"({"fields": [{"name": "n", "type": 1}], "features": []})", kErrorFieldInvalidType},
       {uR"({"geometryType": "qeltGeometryPolygon", "features": [{"geometry": {"rings": 5}}]})",
        E_INVALIDARG},
       {uR"({"geometryType": "qeltGeometryPoint",
@@ -291,6 +306,216 @@ TEST(JsonRecordSetReader, TakesMissingValuesAsNullsAndDefaults) {
   ASSERT_OK(Read(uR"({"features": [{}, {}]})", records, nullptr,
                  MakePropertySet({{u"DefaultOID", u"7"}})));
   EXPECT_EQ(RowsOf(records), (Rows{{7}, {7}}));
+}
+
+// An object id is a whole number of 0 or more: anything else, a whole number beyond 64 bits, a
+// text or a boolean included, gives the feature its place as its id. A fraction for a field of
+// whole numbers is rounded as the value conversion rounds it, a half to the even number; one
+// beyond the field's range is refused.
+TEST(JsonRecordSetReader, RoundsAFractionForAWholeNumberAsTheValueConversionDoes) {
+  const struct {
+    const char16_t* id;
+    Variant stored;
+  } ids[] = {{u"1e20", Variant(0)},
+             {u"\"4\"", Variant(0)},
+             {u"true", Variant(0)},
+             {u"{}", Variant(0)},
+             {u"4294967297", Variant(int64_t{4294967297})}};
+  for (const auto& [id, stored] : ids) {
+    IRecordSetPtr records;
+    ASSERT_OK(Read(String(uR"({"fields": [{"name": "OBJECTID", "type": "qeltFieldTypeOID"}],
+                               "features": [{"attributes": {"OBJECTID": )") +
+                       id + u"}}]}",
+                   records))
+        << ToUtf8(id);
+    EXPECT_EQ(RowsOf(records), (Rows{{stored}})) << ToUtf8(id);
+  }
+  const struct {
+    const char16_t* type;
+    const char16_t* value;
+    Variant stored;
+  } numbers[] = {
+      {u"qeltFieldTypeInteger", u"2.5", Variant(2)},
+      {u"qeltFieldTypeInteger", u"3.5", Variant(4)},
+      {u"qeltFieldTypeInteger", u"2.7", Variant(3)},
+      {u"qeltFieldTypeInteger", u"\"12.5\"", Variant(12)},
+      {u"qeltFieldTypeSmallInteger", u"-2.5", Variant(int16_t{-2})},
+      {u"qeltFieldTypeSmallInteger", u"-2.7", Variant(int16_t{-3})},
+      {u"qeltFieldTypeBigInteger", u"-3.5", Variant(int64_t{-4})},
+      {u"qeltFieldTypeSmallInteger", u"40000", Variant()},
+      {u"qeltFieldTypeInteger", u"1e12", Variant()},
+      {u"qeltFieldTypeBigInteger", u"1e19", Variant()},
+  };
+  for (const auto& [type, value, stored] : numbers) {
+    IRecordSetPtr records;
+    const HRESULT read = Read(String(uR"({"fields": [{"name": "v", "type": ")") + type +
+                                  uR"("}], "features": [{"attributes": {"v": )" + value + u"}}]}",
+                              records);
+    if (stored.IsEmpty()) {
+      EXPECT_EQ(read, kErrorValueTypeMismatch) << ToUtf8(value);
+      continue;
+    }
+    ASSERT_OK(read) << ToUtf8(value);
+    EXPECT_EQ(RowsOf(records), (Rows{{stored}})) << ToUtf8(value);
+  }
+}
+
+// An attribute whose JSON type the field can't take is refused, at whatever feature it stands,
+// and no record set is handed out: none is stored as null, or as the date that stands for 0.
+// A value that converts is taken as the value conversion gives it.
+TEST(JsonRecordSetReader, RefusesAnAttributeOfAJsonTypeThatTheFieldCantTake) {
+  const struct {
+    const char16_t* type;
+    const char16_t* value;
+    HRESULT result;
+  } refused[] = {
+      {u"qeltFieldTypeInteger", u"\"abc\"", kErrorValueTypeMismatch},
+      {u"qeltFieldTypeInteger", u"{}", kErrorValueTypeMismatch},
+      {u"qeltFieldTypeDouble", u"[]", kErrorValueTypeMismatch},
+      {u"qeltFieldTypeSingle", u"1e300", kErrorValueTypeMismatch},
+      {u"qeltFieldTypeGUID", u"5", kErrorValueTypeMismatch},
+      {u"qeltFieldTypeGUID", u"\"not a guid\"", kErrorValueTypeMismatch},
+      {u"qeltFieldTypeGlobalID", u"5", kErrorValueTypeMismatch},
+      {u"qeltFieldTypeGlobalID", u"{}", kErrorValueTypeMismatch},
+      {u"qeltFieldTypeBlob", u"5", kErrorValueTypeMismatch},
+      {u"qeltFieldTypeXML", u"{}", kErrorValueTypeMismatch},
+      {u"qeltFieldTypeDate", u"{}", E_FAIL},
+      {u"qeltFieldTypeDate", u"\"1577836800000\"", E_FAIL},
+      {u"qeltFieldTypeDateOnly", u"20200101", E_FAIL},
+      {u"qeltFieldTypeTimeOnly", u"{}", E_FAIL},
+      {u"qeltFieldTypeTimestampOffset", u"1577836800000", E_FAIL},
+  };
+  for (const auto& [type, value, result] : refused) {
+    const String fields = String(uR"({"fields": [{"name": "v", "type": ")") + type + u"\"}], ";
+    for (const char16_t* features :
+         {u"\"features\": [{\"attributes\": {\"v\": %s}}]}",
+          u"\"features\": [{\"attributes\": {}}, {\"attributes\": {\"v\": %s}}]}"}) {
+      IRecordSetPtr records;
+      const String json = fields + Format(features, value);
+      EXPECT_EQ(Read(json, records), result) << ToUtf8(json);
+      EXPECT_FALSE(records) << ToUtf8(json);
+    }
+  }
+  IRecordSetPtr records;
+  ASSERT_OK(
+      Read(uR"({"fields": [{"name": "t", "type": "qeltFieldTypeString"},
+                                 {"name": "d", "type": "qeltFieldTypeDouble"},
+                                 {"name": "n", "type": "qeltFieldTypeInteger"}],
+                      "features": [{"attributes": {"t": 5, "d": "1.5", "n": true}}]})",
+           records));
+  // True converts to the whole number that stands for it, -1.
+  EXPECT_EQ(RowsOf(records), (Rows{{u"5", 1.5, -1}}));
+}
+
+// A member of the record set, a feature or a field that is not of the JSON type that the form
+// gives it is not found, and the reader goes on as it does without it: attributes that are no
+// object give null values, a geometry that is no object a null shape, fields that are no array
+// the one field "OID", a spatial reference that is no object none (so that shapes are taken to be
+// in the coordinate system of the class that loads them), and a field's length, nullability or
+// alias of another type the field's own. What the form says must be there, or be an object, is
+// refused, as the reader of malformed input shows.
+TEST(JsonRecordSetReader, TakesAMemberOfAnotherJsonTypeForNoneOfThatName) {
+  const struct {
+    const char* what;
+    const char16_t* json;
+    std::vector<String> names;
+    Rows rows;
+  } absent[] = {
+      {"attributes that are an array",
+       uR"({"fields": [{"name": "n", "type": "qeltFieldTypeInteger"}],
+            "features": [{"attributes": [1, 2]}, {"attributes": 5}, {"attributes": {"n": 3}}]})",
+       {u"n"},
+       {{Variant::Null()}, {Variant::Null()}, {3}}},
+      {"fields that are an object",
+       uR"({"fields": {"name": "n", "type": "qeltFieldTypeInteger"},
+            "features": [{"attributes": {"n": 3}}]})",
+       {u"OID"},
+       {{0}}},
+      {"a geometry type that is a number",
+       uR"({"geometryType": 4, "features": [{"geometry": {"x": 1, "y": 2}}]})",
+       {u"OID", u"Shape"},
+       {{0, Variant(MakePoint(1, 2))}}},
+      {"a geometry that is an array or a text",
+       uR"({"geometryType": "qeltGeometryPoint",
+            "features": [{"geometry": [1, 2]}, {"geometry": "1 2"}]})",
+       {u"OID", u"Shape"},
+       {{0, Variant::Null()}, {1, Variant::Null()}}},
+  };
+  for (const auto& [what, json, names, rows] : absent) {
+    IRecordSetPtr records;
+    ASSERT_OK(Read(json, records)) << what;
+    EXPECT_EQ(FieldNames(records), names) << what;
+    const Rows read = RowsOf(records);
+    ASSERT_EQ(read.size(), rows.size()) << what;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      for (size_t j = 0; j < rows[i].size(); ++j) {
+        if (ObjectOf<IGeometry>(rows[i][j])) {
+          EXPECT_TRUE(AreEqualObjects(ObjectOf<IPoint>(read[i][j]), ObjectOf<IPoint>(rows[i][j])))
+              << what;
+        } else {
+          EXPECT_EQ(read[i][j], rows[i][j]) << what << ", row " << i << ", field " << j;
+        }
+      }
+    }
+  }
+
+  const auto referenceOf = [](TextView json) {
+    IRecordSetPtr records;
+    EXPECT_OK(Read(json, records));
+    const Rows rows = RowsOf(records);
+    return rows.empty() ? -1
+                        : ValueOf(ObjectOf(ObjectOf<IGeometry>(rows[0].back()),
+                                           &IGeometry::get_SpatialReference),
+                                  &ISpatialReference::get_FactoryCode, -1);
+  };
+  EXPECT_EQ(referenceOf(uR"({"geometryType": "qeltGeometryPoint", "spatialReference": 4326,
+                             "features": [{"geometry": {"x": 1, "y": 2}}]})"),
+            0);
+  EXPECT_EQ(referenceOf(uR"({"geometryType": "qeltGeometryPoint", "sr": ["4326"],
+                             "features": [{"geometry": {"x": 1, "y": 2}}]})"),
+            0);
+  EXPECT_EQ(referenceOf(uR"({"geometryType": "qeltGeometryPoint", "spatialReference": "4326",
+                             "sr": {"wkid": 3857}, "features": [{"geometry": {"x": 1, "y": 2}}]})"),
+            3857);
+  EXPECT_EQ(referenceOf(uR"({"geometryType": "qeltGeometryPoint", "sr": {"wkid": 3857},
+                             "features": [{"geometry": {"x": 1, "y": 2,
+                                                        "spatialReference": "4326"}}]})"),
+            3857);
+
+  IRecordSetPtr records;
+  ASSERT_OK(
+      Read(uR"({"hasZ": "true", "fields": [{"name": "t", "type": "qeltFieldTypeString",
+                                                  "length": "10", "nullable": "false",
+                                                  "alias": 5}],
+                      "geometryType": "qeltGeometryPoint",
+                      "features": [{"geometry": {"x": 1, "y": 2, "z": 3}}]})",
+           records));
+  const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
+  const IFieldPtr text = FieldAt(fields, 0);
+  EXPECT_EQ(ValueOf(text, &IField::get_Length), 1024);
+  EXPECT_TRUE(FlagOf(text, &IField::get_IsNullable));
+  EXPECT_EQ(TextOf(text, &IField::get_AliasName), u"t");
+  const IGeometryDefPtr definition = ObjectOf(FieldAt(fields, 1), &IField::get_GeometryDef);
+  ASSERT_TRUE(definition);
+  EXPECT_FALSE(FlagOf(definition, &IGeometryDef::get_HasZ));
+}
+
+// A second object-id field, of the same name or another, is kept as a field of whole numbers
+// that holds what the features give it; the first gives each row its id.
+TEST(JsonRecordSetReader, KeepsASecondObjectIdFieldAsAFieldOfWholeNumbers) {
+  IRecordSetPtr records;
+  ASSERT_OK(
+      Read(uR"({"fields": [{"name": "OBJECTID", "type": "qeltFieldTypeOID"},
+                                 {"name": "OBJECTID", "type": "qeltFieldTypeOID"},
+                                 {"name": "FID", "type": "qeltFieldTypeOID"}],
+                      "features": [{"attributes": {"OBJECTID": 5, "FID": 9}},
+                                   {"attributes": {"FID": 7}}]})",
+           records));
+  EXPECT_EQ(FieldNames(records), (std::vector<String>{u"OBJECTID", u"OBJECTID_1", u"FID"}));
+  const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
+  EXPECT_EQ(TypeOf(FieldAt(fields, 1)), qeltFieldTypeInteger);
+  EXPECT_EQ(TypeOf(FieldAt(fields, 2)), qeltFieldTypeInteger);
+  EXPECT_EQ(RowsOf(records), (Rows{{5, 5, 9}, {1, Variant::Null(), 7}}));
 }
 
 // Each shape is in the spatial reference that the record set names, unless its geometry names
@@ -471,13 +696,6 @@ HRESULT ReadGeoJson(TextView json, IRecordSetPtr& records,
   const auto set = MakePropertySet();
   for (const auto& [name, value] : all) EXPECT_OK(set->SetProperty(name, value));
   return Read(json, records, nullptr, set);
-}
-
-std::vector<String> FieldNames(IRecordSet* records) {
-  std::vector<String> names;
-  ForEachField(ObjectOf(records, &IRecordSet::get_Fields),
-               [&](int32_t, IField* field) { names.push_back(NameOf(field)); });
-  return names;
 }
 
 TEST(GeoJsonReader, KeepsShapesNumbersAndTexts) {
@@ -855,6 +1073,38 @@ TEST(GeoJsonReader, KeepsOneGeometryKindAndSkipsTheRest) {
             E_FAIL);
   EXPECT_EQ(TakeErrorDescriptions(),
             std::vector<std::string>{"Geometries of the type \"Null" + unknownKind});
+}
+
+// As in the other form, a member that is not of the JSON type that GeoJSON gives it is not found:
+// properties that are no object give no fields of their own, a feature whose geometry is no object
+// has none and is left out, and a "crs" that is no object leaves the collection in the geographic
+// coordinate system of GeoJSON. A geometry's "type" or coordinates of another type are refused.
+TEST(GeoJsonReader, TakesAMemberOfAnotherJsonTypeForNoneOfThatName) {
+  IRecordSetPtr records;
+  ASSERT_OK(
+      ReadGeoJson(uR"({"type": "FeatureCollection", "crs": "EPSG:3857", "features": [
+      {"type": "Feature", "geometry": "1 2", "properties": {"n": 1}},
+      {"type": "Feature", "geometry": {"type": "Point", "coordinates": [3, 4]},
+       "properties": [2]}]})",
+                  records));
+  EXPECT_EQ(FieldNames(records), (std::vector<String>{u"Shape", u"OBJECTID"}));
+  const Rows rows = RowsOf(records);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][1], Variant(1));
+  const IGeometryPtr shape = ObjectOf<IGeometry>(rows[0][0]);
+  EXPECT_EQ(VerticesOf(shape), (Points{{3, 4}}));
+  EXPECT_EQ(ValueOf(ObjectOf(shape, &IGeometry::get_SpatialReference),
+                    &ISpatialReference::get_FactoryCode),
+            4326);
+
+  for (const char16_t* json :
+       {uR"({"features": {"type": "Feature"}})",
+        uR"({"features": [{"geometry": {"type": 1, "coordinates": [1, 2]}}]})",
+        uR"({"features": [{"geometry": {"type": "Point", "coordinates": "1, 2"}}]})"}) {
+    EXPECT_EQ(ReadGeoJson(json, records), E_FAIL) << ToUtf8(json);
+    EXPECT_FALSE(records) << ToUtf8(json);
+  }
+  TakeErrorDescriptions();
 }
 
 }  // namespace

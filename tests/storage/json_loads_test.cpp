@@ -12,6 +12,7 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/geometry/geometry.h"
@@ -335,6 +336,40 @@ TEST(JsonLoads, WriteAsGeoJsonAClassOfHeightsThatSomeShapesLack) {
   ASSERT_OK(JSONDeserializerKivImpl::ToRecordSet(
       nullptr, object, nullptr, MakePropertySet({{u"format", u"geojson"}}), &back, nullptr));
   EXPECT_EQ(ValueOf(back, &IRecordSet::get_Count, int64_t{0}), 2);
+}
+
+// Dates read from JSON are kept as the class keeps its dates: a date to the whole second, half a
+// second or more counting as a whole one; a date-only value without its time of day; a time of
+// day to the whole second. So in either schema form, buffered or not.
+TEST(JsonLoads, KeepADateGivenWithAFractionAsTheClassKeepsItsDates) {
+  const IRecordSetPtr records = ReadRecordSet(
+      uR"({"fields": [{"name": "OBJECTID", "type": "qeltFieldTypeOID"},
+                      {"name": "Seen", "type": "qeltFieldTypeDate"},
+                      {"name": "Day", "type": "qeltFieldTypeDateOnly"},
+                      {"name": "Hour", "type": "qeltFieldTypeTimeOnly"}],
+          "features": [{"attributes": {"Seen": 1577836800499, "Day": "2020-01-01T23:59:59",
+                                       "Hour": "12:00:00.499"}},
+                       {"attributes": {"Seen": 1577836800500, "Day": "2020-01-01T12:00:00",
+                                       "Hour": "12:00:00.500"}}]})");
+  ASSERT_TRUE(records);
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool buffered : {false, true}) {
+      SCOPED_TRACE(std::string(form == SchemaForm::kCatalog ? "catalog" : "per kind") +
+                   (buffered ? ", buffered" : ", unbuffered"));
+      TempWorkspace workspace(form);
+      const ITablePtr visits = workspace.CreateTable(
+          u"Visits",
+          {MakeOIDField(u"OBJECTID"), MakeField(u"Seen", qeltFieldTypeDate),
+           MakeField(u"Day", qeltFieldTypeDateOnly), MakeField(u"Hour", qeltFieldTypeTimeOnly)},
+          kObjectClass);
+      ASSERT_OK(Load(records, visits, buffered));
+      EXPECT_EQ(workspace.PlainSql("SELECT strftime('%Y-%m-%d %H:%M:%f', Seen), "
+                                   "strftime('%Y-%m-%d %H:%M:%f', Day), Hour FROM Visits "
+                                   "ORDER BY OBJECTID"),
+                "2020-01-01 00:00:00.000|2020-01-01 00:00:00.000|12:00:00\n"
+                "2020-01-01 00:00:01.000|2020-01-01 00:00:00.000|12:00:01");
+    }
+  }
 }
 
 }  // namespace

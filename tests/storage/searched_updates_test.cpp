@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/cloning.h"
@@ -159,6 +163,54 @@ TEST(OriginalRows, GoIntoTheFieldsOfTheirNamesAfterTheClassChangedItsFields) {
       EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Extra, Owner FROM ORG_Parcels ORDER BY 1"),
                 deleted ? "1|7|Ann\n2|NULL|Bob" : "1|7|Ann\n2|7|Bob")
           << form << (deleted ? " deleted" : " added");
+    }
+  }
+}
+
+// The originals logged stay when an undo, a redo or an abort later takes back or brings back an
+// operation that changed the rows, in either schema form: the log is no part of those operations.
+TEST(OriginalRows, StayWhenLaterOperationsAreUndoneRedoneOrAborted) {
+  const std::function<HRESULT(IWorkspaceEdit2&)> afterwards[] = {
+      [](IWorkspaceEdit2& edit) { return edit.UndoEditOperation(); },
+      [](IWorkspaceEdit2& edit) {
+        RETURN_IF_FAILED(edit.UndoEditOperation());
+        return edit.RedoEditOperation();
+      },
+      [](IWorkspaceEdit2& edit) {
+        RETURN_IF_FAILED(edit.StartEditOperation());
+        return edit.AbortEditOperation();
+      },
+  };
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (size_t way = 0; way < std::size(afterwards); ++way) {
+      SCOPED_TRACE(std::string(form == SchemaForm::kCatalog ? "catalog" : "per kind") + ", way " +
+                   std::to_string(way));
+      TempWorkspace workspace(form);
+      const ITablePtr table = workspace.CreateTable(
+          u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+          kObjectClass);
+      for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table, {{u"Owner", owner}});
+      const auto edit = workspace.As<IWorkspaceEdit2>();
+      ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+      for (const auto& [oid, owner] : {std::pair{1, u"Dee"}, {2, u"Eve"}}) {
+        ASSERT_OK(edit->StartEditOperation());
+        IRowPtr row;
+        ASSERT_OK(table->GetRow(oid, &row));
+        ASSERT_OK(PutValueNamed(row, u"Owner", Variant(owner)));
+        ASSERT_OK(row->Store());
+        if (oid == 2) {
+          ASSERT_OK(table->GetRow(3, &row));
+          ASSERT_OK(row->Delete());
+        }
+        ASSERT_OK(edit->StopEditOperation());
+      }
+      ASSERT_OK(ITableWriteImplPtr(table)->LogOriginalUpdatedRows());
+      ASSERT_OK(afterwards[way](*edit));
+      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM ORG_Parcels ORDER BY OBJECTID"),
+                "1|Ann\n2|Bob\n3|Cem");
+      EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY OBJECTID"),
+                way == 0 ? "1|Dee\n2|Bob\n3|Cem" : "1|Dee\n2|Eve");
     }
   }
 }

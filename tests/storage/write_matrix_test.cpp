@@ -22,6 +22,7 @@
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/editing/spatial_cache.h"
@@ -58,7 +59,7 @@ enum Trait : unsigned {
   kNothing = 0,
   kRule = 1,       // calculation rules: Label = 'd' & Depth, and on inserts Note, on updates Remark
   kTracking = 2,   // editor tracking in four fields
-  kSubtypes = 4,   // subtypes, whose default code 1 gives Height 50
+  kSubtypes = 4,   // subtypes, whose default code 1 gives Height 50 where the field gives 10
   kComposite = 8,  // origin of a composite relationship to Parts
   kNotifying = 16,  // origin of a relationship that notifies both ways
   kTable = 32,      // a table without shapes, whose buffered inserts storage may hold together
@@ -76,13 +77,26 @@ enum class Mode {
   kBareOperation,
   kUpdating,
   kCached,
-  kRedone
+  kRedone,
+  kUpdatingInOperation,
+  kUndone,
+  kAborted,
+  kDiscarded,
+  kUpdatingUndone
 };
+
+/// Whether the mode takes back what was written in it, leaving storage as it found it.
+bool TakesBack(Mode mode) {
+  return mode == Mode::kUndone || mode == Mode::kAborted || mode == Mode::kDiscarded ||
+         mode == Mode::kUpdatingUndone;
+}
+
 enum class Way {
   kBlankRow,
   kCreateRow,
   kCreateThenUpdate,
   kInsertBuffered,
+  kInsertBufferedHeld,
   kInsert,
   kLoad,
   kJsonLoad,
@@ -101,7 +115,8 @@ enum class Way {
   kWriteChangedRows,
   kMoveSet,
   kRotateSet,
-  kSearched
+  kSearched,
+  kStoreThenSearched
 };
 
 const char* NameOf(Mode mode) {
@@ -112,7 +127,12 @@ const char* NameOf(Mode mode) {
                                     "in an edit operation of a session without undo",
                                     "in update mode",
                                     "outside a session with the class's spatial cache full",
-                                    "in an edit operation undone and redone"};
+                                    "in an edit operation undone and redone",
+                                    "in update mode inside an edit operation",
+                                    "in an edit operation undone",
+                                    "in an edit operation aborted",
+                                    "in a session without undo whose edits are discarded",
+                                    "in update mode inside an edit operation undone"};
   return kNames[static_cast<int>(mode)];
 }
 
@@ -121,6 +141,7 @@ const char* NameOf(Way way) {
                                     "CreateRow and Store",
                                     "CreateRow and Store, then an update cursor",
                                     "buffered insert cursor",
+                                    "buffered insert cursor that the mode's end flushes",
                                     "insert cursor",
                                     "load through a buffered insert cursor",
                                     "load of a record set read from JSON",
@@ -139,11 +160,15 @@ const char* NameOf(Way way) {
                                     "WriteChangedRows",
                                     "MoveSet",
                                     "RotateSet",
-                                    "UpdateSearchedRows"};
+                                    "UpdateSearchedRows",
+                                    "Store, then UpdateSearchedRows of the row stored"};
   return kNames[static_cast<int>(way)];
 }
 
 bool MakesNewRows(Way way) { return way <= Way::kInsertFetched; }
+
+/// Whether the way gives the rows that it selects what a buffer holds.
+bool WritesSearched(Way way) { return way == Way::kSearched || way == Way::kStoreThenSearched; }
 
 /// Whether the way copies a row stored before into a new one.
 bool CopiesExisting(Way way) {
@@ -160,8 +185,8 @@ int32_t WritesOf(Way way) {
 
 /// Whether the way inserts from one buffer, filled again for each row.
 bool InsertsFromABuffer(Way way) {
-  return way == Way::kInsert || way == Way::kInsertBuffered || way == Way::kLoad ||
-         way == Way::kJsonLoad || way == Way::kGeoJsonLoad;
+  return way == Way::kInsert || way == Way::kInsertBuffered || way == Way::kInsertBufferedHeld ||
+         way == Way::kLoad || way == Way::kJsonLoad || way == Way::kGeoJsonLoad;
 }
 
 /// The code with which a write is refused, or null when it is not. A class that relationships hear
@@ -291,6 +316,8 @@ class WriteMatrixBase : public testing::Test {
     }
     if (traits & kTracking) TrackEdits(table);
     if (traits & kSubtypes) {
+      // The field's own default, which the default subtype's overrides.
+      Must(IClassSchemaEditPtr(table)->AlterDefaultValue(u"Height", Variant(10)));
       const ISubtypesPtr subtypes(table);
       Must(subtypes->put_SubtypeFieldName(u"Kind"));
       Must(subtypes->AddSubtype(1, u"Deep"));
@@ -404,6 +431,7 @@ class WriteMatrixBase : public testing::Test {
         return {id};
       }
       case Way::kInsertBuffered:
+      case Way::kInsertBufferedHeld:
       case Way::kInsert:
       case Way::kLoad: {
         ICursorPtr cursor;
@@ -419,7 +447,13 @@ class WriteMatrixBase : public testing::Test {
           ids.push_back(oid.AsInt64(-1));
         }
         firstInserted_ = ids.front();
-        Must(cursor->Flush());
+        // Left to whatever ends the mode: the end of the operation, the save, the undo, or the
+        // cursor's release.
+        if (way == Way::kInsertBufferedHeld) {
+          heldCursor_ = cursor;
+        } else {
+          Must(cursor->Flush());
+        }
         return ids;
       }
       case Way::kJsonLoad:
@@ -513,6 +547,22 @@ class WriteMatrixBase : public testing::Test {
         Must(IFeatureSetEditPtr(row)->RotateSet(MakeSet(std::vector{row}), MakePoint(500.5, 1000.5),
                                                 std::numbers::pi));
         Keep(row);
+        break;
+      }
+      case Way::kStoreThenSearched: {
+        // The row waits to be written with what the store gave it as the searched write selects it.
+        const IRowPtr row = fetched();
+        Must(PutValueNamed(row, u"Depth", kDepth - 2));
+        Must(row->Store());
+        IRowBufferPtr buffer;
+        Must(table->CreateRowBuffer(&buffer));
+        Fill(buffer, foreign);
+        Must(table->UpdateSearchedRows(MakeQueryFilter(where), buffer));
+        // Whoever fetches the row now is handed what the searched write gave it.
+        IRowPtr again;
+        Must(table->GetRow(oid, &again));
+        EXPECT_EQ(ValueNamed(again, u"Depth").AsInt64(-1), kDepth) << "the row handed out";
+        written_ = nullptr;
         break;
       }
       case Way::kSearched: {
@@ -619,16 +669,46 @@ class WriteMatrixBase : public testing::Test {
     VARIANT_BOOL editing = VARIANT_FALSE;
     edit_->IsBeingEdited(&editing);
     if (editing) edit_->StopEditing(VARIANT_FALSE);
+    heldCursor_ = nullptr;
     if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
     if (const ISpatialCacheManagerImplPtr cache{table}) cache->EmptyCache();
     return {};
   }
 
+  /// Writes in the mode given. A mode that takes back what it wrote leaves every row of the class
+  /// and of its related tables as it found them, and gives no ids.
   std::vector<int64_t> WriteInMode(Mode mode, ITable* table, Way way, bool foreign) {
     const int64_t existing = NeedsExisting(way) ? Existing(table) : -1;
+    const std::string before = Snapshot(table, existing);
     std::vector<int64_t> ids;
     InMode(mode, table, [&] { ids = Write(table, way, foreign, existing); });
-    return ids;
+    heldCursor_ = nullptr;
+    if (!TakesBack(mode)) return ids;
+    EXPECT_EQ(Snapshot(table, existing), before) << "what was taken back";
+    return {};
+  }
+
+  /// How many rows the class, its shape index and the tables related to it hold, with their
+  /// highest ids, and the row `oid` with what is related to it, as SQLite alone reads them.
+  std::string Snapshot(ITable* table, int64_t oid) const {
+    const std::string name = "\"" + ToUtf8(NameOf(IDatasetPtr(table))) + "\"";
+    const std::string id = std::to_string(oid);
+    const std::string gid = "(SELECT GlobalID FROM " + name + " WHERE OBJECTID = " + id + ")";
+    std::string rows = "class " + Sql("SELECT count(*), max(OBJECTID) FROM " + name) +
+                       Sql("SELECT * FROM " + name + " WHERE OBJECTID = " + id);
+    if (IFeatureClassPtr(table)) {
+      const std::string shapes = "\"" + ToUtf8(NameOf(IDatasetPtr(table))) + "$shapes\"";
+      rows += "shapes " + Sql("SELECT count(*), max(id) FROM " + shapes) +
+              Sql("SELECT * FROM " + shapes + " WHERE id = " + id);
+    }
+    const std::string source =
+        IndexOfField(ObjectOf(table, &ITable::get_Fields), u"SourceID") >= 0
+            ? "(SELECT SourceID FROM " + name + " WHERE OBJECTID = " + id + ")"
+            : "NULL";
+    return rows + "parts " + Sql("SELECT count(*), max(OBJECTID) FROM Parts") +
+           Sql("SELECT * FROM Parts WHERE WellID = " + gid) + "sources " +
+           Sql("SELECT count(*), max(OBJECTID) FROM Sources") +
+           Sql("SELECT * FROM Sources WHERE GlobalID = " + source);
   }
 
   /// Enters the mode given, runs `act`, and leaves the mode, saving what `act` did.
@@ -642,18 +722,34 @@ class WriteMatrixBase : public testing::Test {
       case Mode::kUndoSession:
       case Mode::kOperation:
       case Mode::kBareOperation:
-      case Mode::kRedone: {
-        const bool undo = mode != Mode::kSession && mode != Mode::kBareOperation;
-        const bool operation = mode != Mode::kSession && mode != Mode::kUndoSession;
+      case Mode::kRedone:
+      case Mode::kUpdatingInOperation:
+      case Mode::kUndone:
+      case Mode::kAborted:
+      case Mode::kDiscarded:
+      case Mode::kUpdatingUndone: {
+        const bool undo =
+            mode != Mode::kSession && mode != Mode::kBareOperation && mode != Mode::kDiscarded;
+        const bool operation =
+            mode != Mode::kSession && mode != Mode::kUndoSession && mode != Mode::kDiscarded;
+        const bool updates = mode == Mode::kUpdatingInOperation || mode == Mode::kUpdatingUndone;
         Must(edit_->StartEditing(undo ? VARIANT_TRUE : VARIANT_FALSE));
         if (operation) Must(edit_->StartEditOperation());
+        if (updates) Must(updating->StartUpdating());
         act();
-        if (operation) Must(edit_->StopEditOperation());
-        if (mode == Mode::kRedone) {
-          Must(edit_->UndoEditOperation());
-          Must(edit_->RedoEditOperation());
+        if (mode == Mode::kUpdatingInOperation) Must(updating->StopUpdating());
+        if (mode == Mode::kAborted) {
+          Must(edit_->AbortEditOperation());
+        } else if (operation) {
+          Must(edit_->StopEditOperation());
         }
-        Must(edit_->StopEditing(VARIANT_TRUE));
+        if (mode == Mode::kRedone || mode == Mode::kUndone || mode == Mode::kUpdatingUndone) {
+          Must(edit_->UndoEditOperation());
+        }
+        if (mode == Mode::kRedone) Must(edit_->RedoEditOperation());
+        // Update mode outlives the operation that it began in, and the undo.
+        if (mode == Mode::kUpdatingUndone) Must(updating->StopUpdating());
+        Must(edit_->StopEditing(mode == Mode::kDiscarded ? VARIANT_FALSE : VARIANT_TRUE));
         return;
       }
       case Mode::kUpdating:
@@ -803,9 +899,9 @@ class WriteMatrixBase : public testing::Test {
       // searched write gives the rows what the buffer holds where no rule runs.
       const bool ruled = traits & kRule;
       const bool changed = !isNew || way == Way::kCreateThenUpdate;
-      const std::string note = isNew && ruled                   ? "n7"
-                               : isNew || way == Way::kSearched ? "NULL"
-                                                                : noteBefore_;
+      const std::string note = isNew && ruled                 ? "n7"
+                               : isNew || WritesSearched(way) ? "NULL"
+                                                              : noteBefore_;
       EXPECT_EQ(test("coalesce(Note, 'NULL')"), note) << "rule of inserts";
       EXPECT_EQ(test("coalesce(Remark, 'NULL')"), changed && ruled ? "r7" : "NULL")
           << "rule of updates";
@@ -813,10 +909,10 @@ class WriteMatrixBase : public testing::Test {
       // which the rules of the last row may have set: its first row from nothing.
       const bool firstOfBuffer = InsertsFromABuffer(way) && oid == firstInserted_;
       if (way == Way::kCreateRow || changed || firstOfBuffer) {
-        const int64_t runs = !ruled                  ? 0
-                             : way == Way::kSearched ? 1
-                             : isNew                 ? WritesOf(way)
-                                                     : std::stoll(runsBefore_) + WritesOf(way);
+        const int64_t runs = !ruled                ? 0
+                             : WritesSearched(way) ? 1
+                             : isNew               ? WritesOf(way)
+                                                   : std::stoll(runsBefore_) + WritesOf(way);
         EXPECT_EQ(test("coalesce(Runs, 0)"), std::to_string(runs)) << "runs of the rules";
       }
     }
@@ -835,10 +931,9 @@ class WriteMatrixBase : public testing::Test {
     }
     // A searched write gives every selected row what the buffer holds, the source's key too.
     if (traits & kNotified) {
-      EXPECT_EQ(test("coalesce(SourceID, 'NULL')"), CopiesExisting(way) ? sourceBefore_
-                                                    : isNew || way == Way::kSearched
-                                                        ? "NULL"
-                                                        : sourceBefore_)
+      EXPECT_EQ(test("coalesce(SourceID, 'NULL')"), CopiesExisting(way)            ? sourceBefore_
+                                                    : isNew || WritesSearched(way) ? "NULL"
+                                                                                   : sourceBefore_)
           << "related source";
     }
   }
@@ -895,6 +990,8 @@ class WriteMatrixBase : public testing::Test {
   int64_t firstInserted_ = -1;
   /// How many rows a load inserts into the class written.
   int32_t loadedRows_ = 0;
+  /// The insert cursor whose rows wait for the end of the mode to be written.
+  ICursorPtr heldCursor_;
   /// The row object that the last write stored; null when it stored none.
   IFeaturePtr written_;
   /// The global id of the row that the last update found, before the update.
@@ -931,11 +1028,14 @@ std::string CellName(const testing::TestParamInfo<EveryCell::ParamType>& info) {
 TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
   constexpr Mode kModes[] = {Mode::kOutside,       Mode::kSession, Mode::kUndoSession,
                              Mode::kOperation,     Mode::kRedone,  Mode::kUpdating,
-                             Mode::kBareOperation, Mode::kCached};
+                             Mode::kBareOperation, Mode::kCached,  Mode::kUpdatingInOperation,
+                             Mode::kUndone,        Mode::kAborted, Mode::kDiscarded,
+                             Mode::kUpdatingUndone};
   constexpr Way kWays[] = {Way::kBlankRow,
                            Way::kCreateRow,
                            Way::kCreateThenUpdate,
                            Way::kInsertBuffered,
+                           Way::kInsertBufferedHeld,
                            Way::kInsert,
                            Way::kLoad,
                            Way::kJsonLoad,
@@ -954,7 +1054,8 @@ TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
                            Way::kWriteChangedRows,
                            Way::kMoveSet,
                            Way::kRotateSet,
-                           Way::kSearched};
+                           Way::kSearched,
+                           Way::kStoreThenSearched};
   const ClassCase& each = kClasses[Index()];
   const ITablePtr& table = ClassOf(Index());
   const unsigned traits = Traits(each);
@@ -964,7 +1065,8 @@ TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
         // A blank row has no shape, and a move is by a vector in the class's own system. A table
         // has no shapes to move, or to give in one system or another.
         const bool turns = way == Way::kMoveSet || way == Way::kRotateSet;
-        if ((way == Way::kBlankRow || turns) && foreign) continue;
+        // What is taken back is taken back whatever system its shape came in.
+        if ((way == Way::kBlankRow || turns || TakesBack(mode)) && foreign) continue;
         if ((traits & kTable) && (turns || foreign || mode == Mode::kCached)) {
           continue;
         }
@@ -987,11 +1089,14 @@ TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
 // A deleted row leaves storage, with its shape, whichever way it was deleted and in whatever mode,
 // once the mode is left with its edits saved. The parts of a composite object go with it, and a
 // related row of a simple relationship loses its key, where the deletion tells the related rows.
-// A class that relationships hear of is changed in edit sessions only: elsewhere its row stays.
+// A class that relationships hear of is changed in edit sessions only: elsewhere its row stays. An
+// undo, an abort or a discard leaves the class and its related rows as they were.
 TEST_P(EveryCell, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
   constexpr Mode kModes[] = {Mode::kOutside,       Mode::kSession, Mode::kUndoSession,
                              Mode::kOperation,     Mode::kRedone,  Mode::kUpdating,
-                             Mode::kBareOperation, Mode::kCached};
+                             Mode::kBareOperation, Mode::kCached,  Mode::kUpdatingInOperation,
+                             Mode::kUndone,        Mode::kAborted, Mode::kDiscarded,
+                             Mode::kUpdatingUndone};
   constexpr Deletion kDeletions[] = {Deletion::kRowDelete,    Deletion::kDeleteSet,
                                      Deletion::kRemoveRow,    Deletion::kRemoveRows,
                                      Deletion::kUpdateCursor, Deletion::kRecyclingUpdateCursor,
@@ -1007,6 +1112,7 @@ TEST_P(EveryCell, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
       const int64_t oid = Existing(table);
       const std::string gid = globalIdBefore_;
       const std::string partsBefore = Sql("SELECT count(*) FROM Parts");
+      const std::string before = Snapshot(table, oid);
       const bool refused =
           (traits & kRelated) &&
           (mode == Mode::kOutside || mode == Mode::kUpdating || mode == Mode::kCached);
@@ -1020,6 +1126,10 @@ TEST_P(EveryCell, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
         if (editing) edit_->StopEditing(VARIANT_FALSE);
         if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
         if (const ISpatialCacheManagerImplPtr cache{table}) cache->EmptyCache();
+      }
+      if (TakesBack(mode)) {
+        EXPECT_EQ(Snapshot(table, oid), before) << "what was taken back";
+        continue;
       }
       const std::string where = " WHERE " + std::string(traits & kTable ? "OBJECTID" : "id") +
                                 " = " + std::to_string(oid);

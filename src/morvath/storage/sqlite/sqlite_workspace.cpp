@@ -114,6 +114,11 @@ HRESULT SqliteWorkspace::Disconnect() {
   // go of the rows stored in it, which they too would write once connected again, and the ids
   // given in it are not given out again.
   const bool takesBack = database_.InTransaction();
+  // Outside a transaction, what classes in update mode keep pending was stored for good: it is
+  // written before the connection closes, as a commit writes it, since a class let go of while
+  // disconnected could write it nowhere. A disconnection that can't write it is refused, and the
+  // rows stay pending.
+  if (!takesBack && database_.IsOpen()) RETURN_IF_FAILED(FlushPendingRows());
   if (takesBack) EditJournal::ReadGivenIds(database_, givenAtDisconnection_);
   const HRESULT closed = CloseConnection();
   if (takesBack) ForgetRowsOfRollback();

@@ -79,6 +79,25 @@ TEST_P(Disconnection, ThatCantWriteThePendingRowsIsRefused) {
   EXPECT_EQ(Stored(), "1|Ann\n2|Eve\n3|Cem");
 }
 
+// While disconnected, a class in update mode refuses a store or a delete, as a class that writes at
+// once does: queued, the row would be written only once connected again, and lost if that never
+// came. Nothing of it is written once connected, and the class goes on queueing then.
+TEST_P(Disconnection, RefusesTheWritesThatAClassInUpdateModeWouldQueue) {
+  Must(ITableUpdatePtr(table_)->StartUpdating());
+  const IRowPtr first = Fetch(1);
+  const IRowPtr second = Fetch(2);
+  ASSERT_OK(Connection().Disconnect());
+  EXPECT_EQ(Rename(first, u"Dee"), kErrorWorkspaceNotConnected);
+  EXPECT_EQ(second->Delete(), kErrorWorkspaceNotConnected);
+  ASSERT_OK(Connection().Connect());
+  ASSERT_OK(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+  ASSERT_OK(Rename(Fetch(3), u"Fay"));
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+  ASSERT_OK(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Fay");
+}
+
 INSTANTIATE_TEST_SUITE_P(, Disconnection, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/workspace.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
@@ -102,6 +104,17 @@ HRESULT RefuseValuesForGoneFields(FdbClass& table, ISet* rows) {
   return rows->Reset();
 }
 
+/// Rows that update mode keeps pending are written by a later flush, on the workspace's
+/// connection. While that is closed they are refused, as a write at once is: queued, they would be
+/// written only once connected again, and lost without a word if that never comes.
+HRESULT RefuseWhileDisconnected(FdbClass& table) {
+  IWorkspaceConnectionPtr connection;
+  table.GetWorkspaceAs(&connection);
+  VARIANT_BOOL connected = VARIANT_TRUE;
+  if (!connection || FAILED(connection->get_IsConnected(&connected)) || connected) return S_OK;
+  return table.Refuse(kErrorWorkspaceNotConnected, ITableWrite::kId);
+}
+
 /// Sends one row or a set on its way, by the operation that each destination has for it.
 template <class Rows>
 HRESULT Send(FdbClass& table, Rows* rows, bool deletes, HRESULT (ITableWrite::*toSession)(Rows*),
@@ -111,6 +124,7 @@ HRESULT Send(FdbClass& table, Rows* rows, bool deletes, HRESULT (ITableWrite::*t
       if (!deletes) RETURN_IF_FAILED(RefuseValuesForGoneFields(table, rows));
       return (*table.EditState().sessionWriter.*toSession)(rows);
     case Route::kPending:
+      if (!table.EditState().beingEdited) RETURN_IF_FAILED(RefuseWhileDisconnected(table));
       return (table.Pending().*toPending)(rows);
     case Route::kStorage:
       break;

@@ -226,6 +226,55 @@ TEST_P(BufferedInserts, ARefusedRowKeepsTheRowsBeforeItAndTheCursorGoesOn) {
   }
 }
 
+// A held row was handed its id as it was taken, before storage refused it: no row taken after it
+// gets that id too, of the same cursor, of another or made by the class, in a transaction of the
+// caller's or not, in an edit session or not.
+TEST_P(BufferedInserts, NoRowGetsTheIdThatARefusedHeldRowWasHanded) {
+  const auto transactions = workspace_.As<ITransactions>();
+  const auto edit = workspace_.As<IWorkspaceEdit>();
+  const auto insertInto = [&](ICursor* cursor, const char16_t* name, int32_t n) {
+    EXPECT_OK(PutValueNamed(buffer_, u"Name", Variant(name)));
+    EXPECT_OK(PutValueNamed(buffer_, u"N", Variant(n)));
+    Variant id;
+    EXPECT_OK(cursor->InsertRow(buffer_, &id));
+    return id.AsInt64();
+  };
+  enum class Around { kNothing, kTransaction, kSession };
+  for (const Around around : {Around::kNothing, Around::kTransaction, Around::kSession}) {
+    SCOPED_TRACE(static_cast<int>(around));
+    Make();
+    if (around == Around::kTransaction) {
+      ASSERT_OK(transactions->StartTransaction());
+    } else if (around == Around::kSession) {
+      ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    }
+    ASSERT_OK(table_->Insert(VARIANT_TRUE, &cursor_));
+    EXPECT_EQ(insertInto(cursor_, u"a", 1), 1);
+    EXPECT_EQ(insertInto(cursor_, u"b", 2), 2);
+    EXPECT_EQ(insertInto(cursor_, u"a", 3), 3);  // held, and refused as it is written
+    EXPECT_FALSE(Succeeded(cursor_->Flush()));
+
+    EXPECT_EQ(insertInto(cursor_, u"c", 4), 4);
+    ICursorPtr other;
+    ASSERT_OK(table_->Insert(VARIANT_FALSE, &other));
+    EXPECT_EQ(insertInto(other, u"d", 5), 5);
+    other = nullptr;
+    IRowPtr row;
+    ASSERT_OK(table_->CreateRow(&row));
+    ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"e")));
+    ASSERT_OK(PutValueNamed(row, u"N", Variant(6)));
+    ASSERT_OK(row->Store());
+    EXPECT_EQ(ValueOf(row, &IRow::get_OID), 6);
+    ASSERT_OK(cursor_->Flush());
+    if (around == Around::kTransaction) {
+      ASSERT_OK(transactions->CommitTransaction());
+    } else if (around == Around::kSession) {
+      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    }
+    EXPECT_EQ(Stored(), "1:a:1 2:b:2 4:c:4 5:d:5 6:e:6");
+  }
+}
+
 // Rows inserted in an edit operation and still waiting when it stops are taken back by its undo
 // and put back by its redo.
 TEST_P(BufferedInserts, AnUndoTakesBackTheRowsThatWaitedAtTheEndOfTheOperation) {

@@ -17,6 +17,7 @@
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/string.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 
 namespace morvath::sqlite {
@@ -545,7 +546,8 @@ bool InsertCursor::WriteHeldTogether(std::span<RowWriter::Values> rows) {
 
 void InsertCursor::WriteHeldOneByOne(std::span<RowWriter::Values> rows) {
   const int32_t idColumn = writer_->Table().idColumn;
-  const Database& database = Db();
+  Database& database = Db();
+  const int64_t endsAtStart = database.TransactionEnds();
   bool refused = false;
   for (size_t i = 0; i < rows.size(); ++i) {
     RowWriter::Values& values = rows[i];
@@ -561,8 +563,14 @@ void InsertCursor::WriteHeldOneByOne(std::span<RowWriter::Values> rows) {
     // The rest went with the transaction.
     if (database.TransactionEnds() != endsBefore) break;
   }
-  // SQLite gives the next row an id after those stored, which a refused last row is not.
-  if (refused) nextId_ = 0;
+  if (!refused) return;
+  // SQLite gives the next row an id after those stored, which a refused last row is not. Its id
+  // was handed out all the same, as the row was taken: no other row may get it too.
+  nextId_ = 0;
+  if (idColumn >= 0 && database.TransactionEnds() == endsAtStart) {
+    const int64_t lastHandedOut = firstHeldId_ + std::ssize(rows) - 1;
+    EditJournal::RaiseGivenIds(database, {{ToUtf8(writer_->Table().name), lastHandedOut}});
+  }
 }
 
 void InsertCursor::KeepRefusal(HRESULT code) {

@@ -625,25 +625,27 @@ void EditJournal::KeepGivenIds(Database& database, const GivenIds& given) {
     return found == highest.end() || found->second < table.second;
   });
   if (lowered.empty()) return;
+  database.Atomically([&] { return RaiseGivenIds(database, lowered); });
+}
+
+HRESULT EditJournal::RaiseGivenIds(Database& database, const GivenIds& given) {
   // A table made within what was rolled back is gone, and so is its sequence.
-  database.Atomically([&] {
-    Statement raise, add;
-    RETURN_IF_FAILED(database.Prepare(
-        "UPDATE main.sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2", raise));
-    RETURN_IF_FAILED(database.Prepare(
-        "INSERT INTO main.sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
-        "(SELECT 1 FROM main.sqlite_sequence WHERE name = ?1) AND EXISTS "
-        "(SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1)",
-        add));
-    for (const auto& [table, id] : lowered) {
-      for (Statement* statement : {&raise, &add}) {
-        statement->BindText(1, table);
-        statement->BindInteger(2, id);
-        RETURN_IF_FAILED(statement->Run());
-      }
+  Statement raise, add;
+  RETURN_IF_FAILED(database.Prepare(
+      "UPDATE main.sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2", raise));
+  RETURN_IF_FAILED(database.Prepare(
+      "INSERT INTO main.sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
+      "(SELECT 1 FROM main.sqlite_sequence WHERE name = ?1) AND EXISTS "
+      "(SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1)",
+      add));
+  for (const auto& [table, id] : given) {
+    for (Statement* statement : {&raise, &add}) {
+      statement->BindText(1, table);
+      statement->BindInteger(2, id);
+      RETURN_IF_FAILED(statement->Run());
     }
-    return S_OK;
-  });
+  }
+  return S_OK;
 }
 
 void EditJournal::Discard() {

@@ -112,6 +112,9 @@ class EditJournal {
   /// again, as no row's id ever is, so that an object of a row taken back can't be stored over a
   /// new row that has its id. Best kept: where it fails, ids are given out again.
   static void KeepGivenIds(Database& database, const GivenIds& given);
+  /// Raises the sequence of each table whose highest id given out is below the one given, with no
+  /// transaction of its own: each statement keeps its own effects whole.
+  static HRESULT RaiseGivenIds(Database& database, const GivenIds& given);
 
   /// Drops the temporary tables, after the session's transaction has ended.
   void Discard();

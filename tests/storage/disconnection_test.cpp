@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/workspace.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -96,6 +102,85 @@ TEST_P(Disconnection, RefusesTheWritesThatAClassInUpdateModeWouldQueue) {
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
   ASSERT_OK(ITableUpdatePtr(table_)->StopUpdating());
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Fay");
+}
+
+// Without a connection a class holds no schema lock, so another connection may change its table
+// meanwhile: add, delete or retype a field, or delete the table and make another of its name. Once
+// connected again, the class that no longer describes its table answers that it is deleted and
+// writes nothing: neither a row fetched before, nor a new row, over what the other connection
+// left. Opened again, the class has the fields as they are now, and writes. A class whose table
+// was not changed goes on as it was.
+TEST_P(Disconnection, RetiresAClassWhoseTableAnotherConnectionChangedMeanwhile) {
+  const struct {
+    const char* change;
+    std::function<void(IFeatureWorkspace*, ITable*)> make;
+  } changes[] = {
+      {"a field added",
+       [](IFeatureWorkspace*, ITable* other) {
+         Must(other->AddField(MakeField(u"Depth", qeltFieldTypeInteger)));
+       }},
+      {"a field deleted",
+       [](IFeatureWorkspace*, ITable* other) {
+         Must(other->DeleteField(FieldNamed(ObjectOf(other, &ITable::get_Fields), u"Note")));
+       }},
+      {"a field of another type",
+       [](IFeatureWorkspace*, ITable* other) {
+         Must(other->DeleteField(FieldNamed(ObjectOf(other, &ITable::get_Fields), u"Note")));
+         Must(other->AddField(MakeField(u"Note", qeltFieldTypeInteger)));
+       }},
+      {"the table made again, alike",
+       [](IFeatureWorkspace* another, ITable* other) {
+         Must(IDatasetPtr(other)->Delete());
+         ITablePtr made;
+         Must(another->CreateTable(u"Notes", ObjectOf(other, &ITable::get_Fields),
+                                   MakeUID(kObjectClass), nullptr, {}, &made));
+         InsertRow(made, {{u"Owner", u"Xav"}});
+       }},
+  };
+  for (const auto& [change, make] : changes) {
+    SCOPED_TRACE(change);
+    TempWorkspace workspace(GetParam());
+    const IWorkspaceConnectionPtr connection(workspace.Get());
+    const ITablePtr notes =
+        workspace.CreateTable(u"Notes",
+                              {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+                               MakeField(u"Note", qeltFieldTypeString)},
+                              kObjectClass);
+    InsertRow(notes, {{u"Owner", u"Ann"}});
+    IRowPtr fetched;
+    ASSERT_OK(notes->GetRow(1, &fetched));
+    ASSERT_OK(PutValueNamed(fetched, u"Owner", Variant(u"Bob")));
+    const ITablePtr kept = workspace.CreateTable(
+        u"Kept", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+        kObjectClass);
+    ASSERT_OK(connection->Disconnect());
+    {
+      const IFeatureWorkspacePtr another(workspace.OpenAnother());
+      ITablePtr other;
+      ASSERT_OK(another->OpenTable(u"Notes", &other));
+      make(another, other);
+    }
+    const std::string left = workspace.PlainSql("SELECT * FROM Notes");
+    ASSERT_OK(connection->Connect());
+
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(notes), &IDatasetImpl::get_IsDeleted));
+    EXPECT_EQ(fetched->Store(), kErrorObjectIsDeleted);
+    ICursorPtr inserting;
+    EXPECT_EQ(notes->Insert(VARIANT_FALSE, &inserting), kErrorObjectIsDeleted);
+    EXPECT_EQ(workspace.PlainSql("SELECT * FROM Notes"), left);
+
+    const ITablePtr again = workspace.OpenTable(u"Notes");
+    EXPECT_FALSE(IsSameObject(again, notes));
+    EXPECT_EQ(FieldCountOf(ObjectOf(again, &ITable::get_Fields)),
+              std::stoi(workspace.PlainSql("SELECT count(*) FROM pragma_table_info('Notes')")));
+    const int64_t id = InsertRow(again, {{u"Owner", u"Cem"}});
+    EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Notes WHERE OBJECTID = " + std::to_string(id)),
+              "Cem");
+
+    EXPECT_FALSE(FlagOf(IDatasetImplPtr(kept), &IDatasetImpl::get_IsDeleted));
+    InsertRow(kept, {{u"Owner", u"Dee"}});
+    EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Kept"), "Dee");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Disconnection, testing::ValuesIn(kBothSchemaForms));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/cloning.h"
@@ -12,12 +13,15 @@
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "morvath/platform/sqlite/sql_names.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/schema/names.h"
+#include "morvath/storage/sqlite/tables/sqlite_table.h"
 #include "morvath/workspace/open_datasets.h"
 
 namespace morvath::sqlite {
@@ -99,8 +103,10 @@ HRESULT SqliteWorkspace::Connect() {
     EditJournal::KeepGivenIds(database_, std::exchange(givenAtDisconnection_, {}));
     RETURN_IF_FAILED(locks_.Open(Path(), database_.IsReadOnly()));
     RETURN_IF_FAILED(InitializeCatalog());
+    if (Registries().tables.All().empty()) return S_OK;
+    RETURN_IF_FAILED(RetireTablesChangedMeanwhile());
     // Tables that stayed open over a disconnection have lost their locks.
-    return Registries().tables.All().empty() ? S_OK : ReacquireSchemaLocks();
+    return ReacquireSchemaLocks();
   }();
   if (FAILED(result)) Disconnect();
   return result;
@@ -123,6 +129,29 @@ HRESULT SqliteWorkspace::Disconnect() {
   const HRESULT closed = CloseConnection();
   if (takesBack) ForgetRowsOfRollback();
   return closed;
+}
+
+// Without a connection a class holds no schema lock, and another connection may have changed its
+// table or deleted it and made another of its name. A class that no longer describes its table
+// would write its rows' values to columns that mean something else now, or over rows of another
+// table that have their ids: it answers that it is deleted, as after a deletion, and opening it
+// again gives the table as it is.
+HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile() {
+  std::vector<std::pair<ITablePtr, String>> changed;
+  for (const auto& [name, table] : Registries().tables.All()) {
+    SqliteTable* const open = ImplementationOf<SqliteTable>(table);
+    if (!open || !open->Identity().exists) continue;
+    bool matches = false;
+    RETURN_IF_FAILED(open->MatchesStoredTable(matches));
+    if (!matches) changed.emplace_back(table, open->Identity().name);
+  }
+  for (const auto& [table, name] : changed) {
+    RETURN_IF_FAILED(IDatasetImplPtr(table)->DeleteInMemoryInstance());
+    // One that a feature dataset opened is registered still.
+    BString qualified;
+    if (SUCCEEDED(GetFullyQualifiedName(name, &qualified))) UnregisterTable(qualified);
+  }
+  return S_OK;
 }
 
 HRESULT SqliteWorkspace::CloseConnection() {

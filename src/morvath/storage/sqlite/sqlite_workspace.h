@@ -322,6 +322,8 @@ class SqliteWorkspace
  private:
   /// Closes the file. An edit session still open ends unsaved, its classes left untold.
   HRESULT CloseConnection();
+  /// Retires each open table that another connection changed while this one was not connected.
+  HRESULT RetireTablesChangedMeanwhile();
   String Path();
   std::chrono::milliseconds BusyTimeout() const;
 

@@ -145,6 +145,10 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   HRESULT AlterFieldType(TextView fieldName, qeltFieldType type) override;
   HRESULT AlterFieldLength(TextView fieldName, int32_t length) override;
   HRESULT AlterFieldNullable(TextView fieldName, VARIANT_BOOL nullable) override;
+  /// Whether the stored table is still the one that the class was opened on, as the class knows
+  /// it: registered as it was, with the same columns. Another connection may have changed it, or
+  /// deleted it and made another of its name, while this one was not connected.
+  HRESULT MatchesStoredTable(bool& matches);
 
   // ---- What only a feature class has
 

@@ -4,6 +4,7 @@
 // building the table anew beside the old one and putting it in the old one's place, in one
 // transaction, with its indexes and the highest object id that it ever handed out.
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "morvath/core/queries/table_probes.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/class_record.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/tables.h"
@@ -149,6 +151,47 @@ std::string CastTo(const Column& column) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The same columns, whatever their order, each of the same name, type and length.
+bool HaveSameColumns(const TableSchema& a, const TableSchema& b) {
+  const auto sameColumn = [](const Column& x, const Column& y) {
+    return EqualsNoCase(x.name, y.name) && x.type == y.type && x.length == y.length;
+  };
+  return a.columns.size() == b.columns.size() &&
+         std::ranges::all_of(a.columns, [&](const Column& column) {
+           return std::ranges::any_of(
+               b.columns, [&](const Column& other) { return sameColumn(column, other); });
+         });
+}
+
+}  // namespace
+
+HRESULT SqliteTable::MatchesStoredTable(bool& matches) {
+  matches = false;
+  TableSchema stored;
+  const HRESULT described = workspace_->DescribeTable(schema_.name, stored);
+  if (described == kErrorTableNotFound) return S_OK;
+  RETURN_IF_FAILED(described);
+  if (!HaveSameColumns(schema_, stored)) return S_OK;
+
+  IObjectClassRecordPtr record;
+  IDataElementPtr definition;
+  Variant extensionProperties;
+  const HRESULT registered =
+      workspace_->ReadClassRecord(schema_.name, false, &record, &definition, &extensionProperties);
+  RETURN_IF_FAILED(registered);
+  const ClassIdentity& identity = Identity();
+  if (registered == S_FALSE) {
+    matches = identity.objectClassId < 0;
+    return S_OK;
+  }
+  // Neither the ids of the older tables nor those of the item catalog are given out again.
+  matches = ValueOf(record, &IObjectClassRecord::get_ObjectClassID, -1) == identity.objectClassId &&
+            ValueOf(record, &IObjectClassRecord::get_CatalogID) == identity.catalogId;
+  return S_OK;
+}
 
 HRESULT SqliteTable::RefreshSchema() {
   TableSchema schema;

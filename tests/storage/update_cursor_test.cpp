@@ -16,8 +16,10 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/editing/class_events.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/feature.h"
@@ -27,6 +29,7 @@
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
+#include "support/calculation_rules.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -833,6 +836,77 @@ TEST_F(UpdateCursor, LetsGoOfTheRowThatItsClassKeepsOnceAnEditSessionHasBegun) {
   cursor = nullptr;
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(StoredN(), "11 12 3");
+}
+
+// A row deleted while the cursor stands on it is gone for its class in every mode: outside a
+// session storage holds it no more, and in an edit session, or while the class is updated, its
+// delete may still wait to be written but the class fetches the row no more. The cursor neither
+// updates nor deletes it then, and goes on to the next row; so with rules and without, in either
+// schema form.
+TEST(CursorWrites, RefuseARowDeletedWhileTheCursorStandsOnIt) {
+  enum class Mode { kOutside, kSession, kOperation, kUpdating };
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool ruled : {false, true}) {
+      // Attribute rules are kept only in the catalog form.
+      if (ruled && form != SchemaForm::kCatalog) continue;
+      for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kOperation, Mode::kUpdating}) {
+        for (const bool deleting : {false, true}) {
+          SCOPED_TRACE(std::string(form == SchemaForm::kCatalog ? "catalog" : "per kind") +
+                       (ruled ? ", ruled, mode " : ", mode ") +
+                       std::to_string(static_cast<int>(mode)) +
+                       (deleting ? ", deleting" : ", updating"));
+          TempWorkspace workspace(form);
+          const ITablePtr table = workspace.CreateTable(
+              u"T",
+              {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+               MakeField(u"N", qeltFieldTypeInteger), MakeField(u"Note", qeltFieldTypeString)},
+              kObjectClass);
+          for (int32_t n = 1; n <= 3; ++n) InsertRow(table, {{u"N", n}});
+          if (ruled) {
+            AddCalculationRule(table, u"Note", u"return 'n' + $feature.N", {qeltARTEUpdate});
+          }
+          const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+          const ITableUpdatePtr updating(table);
+          if (mode == Mode::kSession || mode == Mode::kOperation) {
+            ASSERT_OK(edit->StartEditing(ToVariantBool(mode == Mode::kOperation)));
+          }
+          if (mode == Mode::kOperation) {
+            ASSERT_OK(edit->StartEditOperation());
+          }
+          if (mode == Mode::kUpdating) {
+            ASSERT_OK(updating->StartUpdating());
+          }
+
+          ICursorPtr cursor;
+          ASSERT_OK(table->Update(nullptr, VARIANT_TRUE, &cursor));
+          IRowPtr row;
+          ASSERT_OK(cursor->NextRow(&row));
+          IRowPtr deleted;
+          ASSERT_OK(table->GetRow(1, &deleted));
+          ASSERT_OK(deleted->Delete());
+          ASSERT_OK(PutValueNamed(row, u"N", 10));
+          EXPECT_TRUE(FAILED(deleting ? cursor->DeleteRow() : cursor->UpdateRow(row)));
+          ASSERT_OK(cursor->NextRow(&row));
+          ASSERT_OK(PutValueNamed(row, u"N", 20));
+          EXPECT_OK(cursor->UpdateRow(row));
+          cursor = nullptr;
+          row = deleted = nullptr;
+
+          if (mode == Mode::kOperation) {
+            ASSERT_OK(edit->StopEditOperation());
+          }
+          if (mode == Mode::kSession || mode == Mode::kOperation) {
+            ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+          }
+          if (mode == Mode::kUpdating) {
+            ASSERT_OK(updating->StopUpdating());
+          }
+          EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || N, ' ') FROM T"),
+                    "2:20 3:3");
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
@@ -100,6 +101,17 @@ void SqliteCursor::ForgetRowInPool(int64_t id, IRow* written) const {
   IRowPtr pooled;
   if (shape_.owner->FindInObjectPool(id, &pooled) != S_OK || !pooled) return;
   if (!written || !IsSameObject(pooled, written)) shape_.owner->RemoveFromObjectPool(pooled);
+}
+
+HRESULT SqliteCursor::RefuseIfDeletedInPool(int64_t id, IRow* written) const {
+  FdbClass& owner = *shape_.owner;
+  if (owner.Pending().IsBeingFlushed()) return S_OK;
+  IRowPtr pooled;
+  if (owner.FindInObjectPool(id, &pooled) != S_OK || !pooled) return S_OK;
+  if (!FlagOf(IRowBufferStatePtr(pooled), &IRowBufferState::get_IsDeleted)) return S_OK;
+  return written && IsSameObject(pooled, written)
+             ? FdaCoreUtil::ChainError(kErrorObjectIsDeleted, IRow::kId)
+             : FdaCoreUtil::ChainError(kErrorRowNotFound, ICursor::kId);
 }
 
 void SqliteCursor::EmptyFullSpatialCache() const {

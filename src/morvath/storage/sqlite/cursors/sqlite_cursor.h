@@ -149,6 +149,14 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   void ForgetPooledRow(int64_t id, IRow* written) const {
     if (shape_.owner && shape_.owner->ObjectPoolingEnabled()) ForgetRowInPool(id, written);
   }
+  /// While the class pools its rows, one deleted since the cursor handed it out is gone for the
+  /// class, which fetches it no more, though its delete may still wait to be written: a write of
+  /// it is refused, as storage refuses it once the delete is there. `written` is the object that
+  /// the write is of; the class's own flush writes what waits as it stands.
+  HRESULT RefuseRowDeletedInPool(int64_t id, IRow* written) const {
+    if (!shape_.owner || !shape_.owner->ObjectPoolingEnabled()) return S_OK;
+    return RefuseIfDeletedInPool(id, written);
+  }
   /// Empties a full spatial cache, which a write of only some of a row's fields would leave out of
   /// step: until it is filled again, searches go to storage.
   void EmptySpatialCache() const {
@@ -181,6 +189,7 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   /// The rest of the steps above, for a cursor of a class's features or of a class that pools.
   void MirrorInFullSpatialCache(int64_t id, IRow* row, bool deleted) const;
   void ForgetRowInPool(int64_t id, IRow* written) const;
+  HRESULT RefuseIfDeletedInPool(int64_t id, IRow* written) const;
   void EmptyFullSpatialCache() const;
 
   IInternalCursorEventsManager* events_ = nullptr;

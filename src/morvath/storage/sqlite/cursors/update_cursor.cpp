@@ -334,6 +334,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid(writer_.Table().name));
   const int64_t id = *currentId_;
+  RETURN_IF_FAILED(RefuseRowDeletedInPool(id, row));
   if (ClassFieldsChanged()) [[unlikely]] {
     FdbClass& owner = *shape_.owner;
     if (owner.Tracking().enabled || owner.AttributeRules().enabled) {
@@ -376,6 +377,7 @@ HRESULT UpdateCursor::DeleteRow() {
   if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid(writer_.Table().name));
   const int64_t id = *currentId_;
+  RETURN_IF_FAILED(RefuseRowDeletedInPool(id, row_));
   const IEnvelopePtr extent = ExtentOf(row_);
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));
   RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_.Delete(id); }));

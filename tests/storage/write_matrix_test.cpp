@@ -30,6 +30,7 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/segment.h"
+#include "morvath/model/geometry/transformation.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
@@ -115,6 +116,7 @@ enum class Way {
   kWriteChangedRows,
   kMoveSet,
   kRotateSet,
+  kTransformSet,
   kSearched,
   kStoreThenSearched
 };
@@ -160,6 +162,7 @@ const char* NameOf(Way way) {
                                     "WriteChangedRows",
                                     "MoveSet",
                                     "RotateSet",
+                                    "TransformSet",
                                     "UpdateSearchedRows",
                                     "Store, then UpdateSearchedRows of the row stored"};
   return kNames[static_cast<int>(way)];
@@ -205,6 +208,7 @@ const char* RefusalOf(unsigned traits, Mode mode, Way way) {
 enum class Deletion {
   kRowDelete,
   kDeleteSet,
+  kDeleteRows,
   kRemoveRow,
   kRemoveRows,
   kUpdateCursor,
@@ -215,6 +219,7 @@ enum class Deletion {
 const char* NameOf(Deletion deletion) {
   constexpr const char* kNames[] = {"Delete",
                                     "DeleteSet",
+                                    "DeleteRows",
                                     "RemoveRow",
                                     "RemoveRows",
                                     "update cursor",
@@ -549,6 +554,18 @@ class WriteMatrixBase : public testing::Test {
         Keep(row);
         break;
       }
+      case Way::kTransformSet: {
+        // By the same vector as the move.
+        IRowPtr row;
+        Must(table->GetRow(oid, &row));
+        Must(PutValueNamed(row, u"Depth", kDepth));
+        const auto shift = CreateObject<IAffineTransformation2D>(kAffineTransformation2DClass);
+        Must(shift->Move(999, 1999));
+        Must(IFeatureSetTransformPtr(row)->TransformSet(MakeSet(std::vector{row}),
+                                                        ITransformationPtr(shift)));
+        Keep(row);
+        break;
+      }
       case Way::kStoreThenSearched: {
         // The row waits to be written with what the store gave it as the searched write selects it.
         const IRowPtr row = fetched();
@@ -777,6 +794,9 @@ class WriteMatrixBase : public testing::Test {
     switch (deletion) {
       case Deletion::kRowDelete:
         Must(row->Delete());
+        break;
+      case Deletion::kDeleteRows:
+        Must(ITableWrite2Ptr(table)->DeleteRows(MakeSet(std::vector{row})));
         break;
       case Deletion::kDeleteSet:
         Must(IRowSetDeletePtr(row)->DeleteSet(MakeSet(std::vector{row})));
@@ -1054,6 +1074,7 @@ TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
                            Way::kWriteChangedRows,
                            Way::kMoveSet,
                            Way::kRotateSet,
+                           Way::kTransformSet,
                            Way::kSearched,
                            Way::kStoreThenSearched};
   const ClassCase& each = kClasses[Index()];
@@ -1064,7 +1085,8 @@ TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
       for (const bool foreign : {false, true}) {
         // A blank row has no shape, and a move is by a vector in the class's own system. A table
         // has no shapes to move, or to give in one system or another.
-        const bool turns = way == Way::kMoveSet || way == Way::kRotateSet;
+        const bool turns =
+            way == Way::kMoveSet || way == Way::kRotateSet || way == Way::kTransformSet;
         // What is taken back is taken back whatever system its shape came in.
         if ((way == Way::kBlankRow || turns || TakesBack(mode)) && foreign) continue;
         if ((traits & kTable) && (turns || foreign || mode == Mode::kCached)) {
@@ -1097,9 +1119,13 @@ TEST_P(EveryCell, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
                              Mode::kBareOperation, Mode::kCached,  Mode::kUpdatingInOperation,
                              Mode::kUndone,        Mode::kAborted, Mode::kDiscarded,
                              Mode::kUpdatingUndone};
-  constexpr Deletion kDeletions[] = {Deletion::kRowDelete,    Deletion::kDeleteSet,
-                                     Deletion::kRemoveRow,    Deletion::kRemoveRows,
-                                     Deletion::kUpdateCursor, Deletion::kRecyclingUpdateCursor,
+  constexpr Deletion kDeletions[] = {Deletion::kRowDelete,
+                                     Deletion::kDeleteSet,
+                                     Deletion::kDeleteRows,
+                                     Deletion::kRemoveRow,
+                                     Deletion::kRemoveRows,
+                                     Deletion::kUpdateCursor,
+                                     Deletion::kRecyclingUpdateCursor,
                                      Deletion::kSearched};
   const ClassCase& each = kClasses[Index()];
   const ITablePtr& table = ClassOf(Index());

@@ -715,6 +715,40 @@ TEST_F(EditSession, ATakenBackRowsIdIsNotGivenToANewRow) {
   EXPECT_EQ(Stored("Owners"), "2:50 4:50 6:50 8:50 10:50");
 }
 
+// The same once SQLite itself took the caller's transaction back, as a later statement in it failed
+// (here a trigger that rolls back): the sequence that told which ids were given went with it, and
+// neither the abort of the transaction that follows nor a disconnection gives them out again.
+TEST_F(EditSession, ARowsIdIsNotGivenAgainOnceSqliteTookItsTransactionBack) {
+  const ITablePtr refusals = workspace_.CreateTable(
+      u"Refusals", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  workspace_.PlainSql(
+      "CREATE TRIGGER takeback BEFORE INSERT ON Refusals BEGIN SELECT RAISE(ROLLBACK, 'no'); END");
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  for (const bool disconnects : {false, true}) {
+    SCOPED_TRACE(disconnects ? "a disconnection" : "an abort");
+    ASSERT_OK(transactions->StartTransaction());
+    IRowPtr taken;
+    ASSERT_OK(parcels_->CreateRow(&taken));
+    ASSERT_OK(PutValueNamed(taken, u"Value", 40));
+    ASSERT_OK(taken->Store());
+    IRowPtr refused;
+    EXPECT_TRUE(FAILED(refusals->CreateRow(&refused)));
+    TakeErrorText();
+    if (disconnects) {
+      ASSERT_OK(workspace_.As<IWorkspaceConnection>()->Disconnect());
+      ASSERT_OK(workspace_.As<IWorkspaceConnection>()->Connect());
+    } else {
+      ASSERT_OK(transactions->AbortTransaction());
+    }
+    EXPECT_GT(Create(parcels_, 50), ValueOf(taken, &IRow::get_OID));
+    ASSERT_OK(PutValueNamed(taken, u"Value", 41));
+    EXPECT_TRUE(FAILED(taken->Store()));
+    TakeErrorText();
+  }
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30 5:50 7:50");
+}
+
 /// A change that an abort or a discarded session took back while it was still pending does not
 /// come back when the caller stores the same row object again for another change.
 TEST_F(EditSession, AChangeTakenBackWhilePendingIsNotStoredWithALaterOne) {

@@ -97,7 +97,10 @@ HRESULT SqliteWorkspace::Connect() {
   database_.OnRollback(
       [this](bool wholeTransaction, uint64_t since) { NoteRollback(wholeTransaction, since); });
   database_.OnSavepoint([this] { return nextPutBack_; });
-  database_.OnCommit([this] { putBacks_.clear(); });
+  database_.OnCommit([this] {
+    putBacks_.clear();
+    database_.ForgetGivenIds();
+  });
   const HRESULT result = [&] {
     RETURN_IF_FAILED(database_.Open(Path(), BusyTimeout()));
     EditJournal::KeepGivenIds(database_, std::exchange(givenAtDisconnection_, {}));
@@ -164,6 +167,7 @@ HRESULT SqliteWorkspace::CloseConnection() {
   journal_.reset();
   const HRESULT flushed = database_.Flush();
   database_.Close();
+  database_.ForgetGivenIds();  // a disconnection that took them back has read them
   locks_.Close();
   keysets_ = {};  // the keyset table went with the connection
   return flushed;

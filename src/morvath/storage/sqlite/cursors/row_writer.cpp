@@ -36,6 +36,7 @@ HRESULT RowWriter::Insert(Values& values, int64_t& id) {
   }
   RETURN_IF_FAILED(insert_.Step());
   id = database_.LastInsertedId();
+  database_.NoteGivenId(table_.name, id, givenIdPlace_);
   EditJournal* journal = database_.Journal();
   return journal ? journal->NoteCreated(table_.name, id) : S_OK;
 }
@@ -82,6 +83,7 @@ HRESULT RowWriter::InsertTogether(std::span<Values> rows, int64_t& lastId) {
   }
   RETURN_IF_FAILED(insertTogether_.Step());
   lastId = database_.LastInsertedId();
+  database_.NoteGivenId(table_.name, lastId, givenIdPlace_);
   EditJournal* journal = database_.Journal();
   if (!journal) return S_OK;
   const int64_t firstId = lastId - static_cast<int64_t>(rows.size()) + 1;

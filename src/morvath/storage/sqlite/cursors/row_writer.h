@@ -94,6 +94,7 @@ class RowWriter {
   std::vector<int32_t> updatedColumns_;
   std::vector<std::string> buffers_;
   std::vector<int64_t> notedIds_;
+  Database::GivenIdPlace givenIdPlace_;
 };
 
 /// Takes the values of a table's columns from row buffers, matching fields to columns by name.

@@ -599,13 +599,12 @@ namespace {
 constexpr std::string_view kHasSequences =
     "SELECT count(*) FROM main.sqlite_schema WHERE name = 'sqlite_sequence'";
 
-}  // namespace
-
-HRESULT EditJournal::ReadGivenIds(Database& database, GivenIds& given) {
+/// What the tables' sequences hold; S_FALSE when the file has none.
+HRESULT ReadSequences(Database& database, EditJournal::GivenIds& given) {
   given.clear();
   int64_t kept = 0;
   RETURN_IF_FAILED(database.QueryInteger(kHasSequences, kept));
-  if (kept == 0) return S_OK;
+  if (kept == 0) return S_FALSE;
   Statement rows;
   RETURN_IF_FAILED(database.Prepare("SELECT name, seq FROM main.sqlite_sequence", rows));
   return rows.ForEachRow([&] {
@@ -614,10 +613,26 @@ HRESULT EditJournal::ReadGivenIds(Database& database, GivenIds& given) {
   });
 }
 
+}  // namespace
+
+HRESULT EditJournal::ReadGivenIds(Database& database, GivenIds& given) {
+  const HRESULT read = ReadSequences(database, given);
+  if (read != S_OK) return FAILED(read) ? read : S_OK;
+  for (const auto& [table, id] : database.GivenSinceCommit()) {
+    const auto found = std::ranges::find(given, table, &GivenIds::value_type::first);
+    if (found == given.end()) {
+      given.emplace_back(table, id);
+    } else if (found->second < id) {
+      found->second = id;
+    }
+  }
+  return S_OK;
+}
+
 void EditJournal::KeepGivenIds(Database& database, const GivenIds& given) {
   // Most rollbacks took back no insert: then nothing is written, and no lock is waited for.
   GivenIds now;
-  if (given.empty() || FAILED(ReadGivenIds(database, now))) return;
+  if (given.empty() || FAILED(ReadSequences(database, now))) return;
   const std::map<std::string, int64_t> highest(now.begin(), now.end());
   GivenIds lowered;
   std::ranges::copy_if(given, std::back_inserter(lowered), [&](const auto& table) {

@@ -105,7 +105,8 @@ class EditJournal {
   /// `NoteWriteBeside`.
   HRESULT HasChanges(bool& changed);
 
-  /// The highest id that each table has given out, by the table's name.
+  /// The highest id that each table has given out, by the table's name: as its sequence holds it,
+  /// or as this connection gave it since its last commit, whichever is higher.
   using GivenIds = std::vector<std::pair<std::string, int64_t>>;
   static HRESULT ReadGivenIds(Database& database, GivenIds& given);
   /// After a rollback of the session, of an operation or of a transaction: no id is given out

@@ -133,6 +133,14 @@ const ConnectionTerms& WorkspaceTerms() {
   return terms;
 }
 
+void Database::FindGivenIdPlace(TextView table, GivenIdPlace& place) {
+  const std::string name = ToUtf8(table);
+  const auto found = std::ranges::find(givenSinceCommit_, name, &GivenIds::value_type::first);
+  place.index = static_cast<size_t>(found - givenSinceCommit_.begin());
+  if (found == givenSinceCommit_.end()) givenSinceCommit_.emplace_back(name, 0);
+  place.generation = givenGeneration_;
+}
+
 HRESULT Database::PointAtGivenClause(const Selection& selection, HRESULT failure) {
   if (failure != kErrorInvalidSql) return failure;
   constexpr std::string_view kProbe = "SELECT 1 WHERE ";

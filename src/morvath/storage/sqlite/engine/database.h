@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "morvath/platform/com/text_view.h"
 #include "morvath/platform/sqlite/connection.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
@@ -31,8 +37,38 @@ class Database : public Connection {
   EditJournal* Journal() const { return journal_; }
   void SetJournal(EditJournal* journal) { journal_ = journal; }
 
+  /// Where a writer found its table's entry among the ids given in the transaction, to find it
+  /// again at once while the entries stand.
+  struct GivenIdPlace {
+    uint64_t generation = 0;
+    size_t index = 0;
+  };
+  /// The highest id that this connection's writers gave a row of each table, by its name, since
+  /// the last commit. A rollback that SQLite makes of itself, as a statement fails, takes the
+  /// table's sequence back before anyone could read it: these are the ids not to give out again.
+  using GivenIds = std::vector<std::pair<std::string, int64_t>>;
+  const GivenIds& GivenSinceCommit() const { return givenSinceCommit_; }
+  /// Notes that a row of `table` was inserted with `id`, within a transaction.
+  void NoteGivenId(TextView table, int64_t id, GivenIdPlace& place) {
+    if (!InTransaction()) return;
+    if (place.generation != givenGeneration_ || place.index >= givenSinceCommit_.size()) {
+      FindGivenIdPlace(table, place);
+    }
+    int64_t& highest = givenSinceCommit_[place.index].second;
+    if (highest < id) highest = id;
+  }
+  /// Once they are committed, the table's sequence holds them.
+  void ForgetGivenIds() {
+    givenSinceCommit_.clear();
+    ++givenGeneration_;
+  }
+
  private:
+  void FindGivenIdPlace(TextView table, GivenIdPlace& place);
+
   EditJournal* journal_ = nullptr;
+  GivenIds givenSinceCommit_;
+  uint64_t givenGeneration_ = 1;
 };
 
 }  // namespace morvath::sqlite

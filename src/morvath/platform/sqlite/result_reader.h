@@ -64,7 +64,7 @@ class ResultReader final : private OpenReader {
 
   /// Hands the next row to `read`, which returns an HRESULT and must not write. S_FALSE at the end.
   template <class Read>
-  HRESULT Next(Read read) {
+  [[gnu::always_inline]] HRESULT Next(Read read) {
     if (const HRESULT result = Advance(); result != S_OK) return result;
     const HRESULT result = read(StoredRow(row_));
     if (fetch_) fetch_.Reset();

@@ -139,14 +139,19 @@ HRESULT ReadCursor::MayFetch() {
 
 [[gnu::hot, gnu::aligned(64)]] HRESULT ReadCursor::NextRow(IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
-  const HRESULT result = MoveToNextRow();
+  const HRESULT result = ownSteps_ ? MoveToNextRow() : StepRows<false>();
   return result == S_OK ? Answer(row, row_) : result;
 }
 
-[[gnu::hot, gnu::aligned(64)]] HRESULT ReadCursor::MoveToNextRow() {
+[[gnu::hot, gnu::aligned(64)]] HRESULT ReadCursor::MoveToNextRow() { return StepRows<true>(); }
+
+template <bool kOverridden>
+HRESULT ReadCursor::StepRows() {
   HRESULT result = S_OK;
   do {
-    result = reader_.Next([this](StoredRow stored) { return Fill(stored); });
+    result = reader_.Next([this](StoredRow stored) __attribute__((always_inline)) {
+      return kOverridden ? Fill(stored) : FillRow(stored);
+    });
   } while (result == S_OK && !taken_);
   if (result == S_OK) {
     if (!recycling_ && shape_.whole && shape_.owner && shape_.owner->ObjectPoolingEnabled()) Pool();
@@ -161,7 +166,7 @@ HRESULT ReadCursor::MayFetch() {
 
 [[gnu::hot, gnu::aligned(64)]] HRESULT ReadCursor::NextFeature(IFeature** feature) {
   RETURN_IF_FAILED(ClearOut(feature));
-  const HRESULT result = MoveToNextRow();
+  const HRESULT result = ownSteps_ ? MoveToNextRow() : StepRows<false>();
   if (result != S_OK) return result;
   if (row_.Get() != featureRow_) {
     const IFeaturePtr asked(row_);
@@ -389,6 +394,10 @@ void ReadCursor::ForgetPoint() {
 }
 
 [[gnu::hot, gnu::aligned(64)]] HRESULT ReadCursor::Fill(StoredRow stored) {
+  return FillRow(stored);
+}
+
+HRESULT ReadCursor::FillRow(StoredRow stored) {
   if (filter_) return FillPassing(stored);
   // While the class pools its rows, one handed out may wait on a pending list to be written: it
   // must not turn into the next row meanwhile.

@@ -297,6 +297,9 @@ class ReadCursor : public SqliteCursor, private FetchGuard {
   IRowPtr row_;
   /// Whether the row that `Fill` was given last passed the filter, and so fills `row_`.
   bool taken_ = true;
+  /// Set by a kind of cursor that overrides `MoveToNextRow` or `Fill`: any other takes their steps
+  /// inline, with no call of either.
+  bool ownSteps_ = false;
 
  private:
   /// The statement that fetches the rows left by their ids names the table as the class was called
@@ -306,6 +309,12 @@ class ReadCursor : public SqliteCursor, private FetchGuard {
   HRESULT MayFetch() override;
 
   HRESULT MakeRow();
+  /// The step of `MoveToNextRow`, which fills the row through `Fill` when that may be overridden,
+  /// and otherwise takes its step inline.
+  template <bool kOverridden>
+  [[gnu::always_inline]] inline HRESULT StepRows();
+  /// The step of `Fill`.
+  [[gnu::always_inline]] inline HRESULT FillRow(StoredRow stored);
   /// A new row of `shape` with `count` value records, and its state.
   static HRESULT MakeRowOf(const RowShape& shape, size_t count, IRowPtr& row,
                            IRowBufferStatePtr& state, std::span<tagFieldValue>& records);

@@ -26,7 +26,9 @@ class UpdateCursor final : public ReadCursor {
                std::shared_ptr<WriterShelf> shelf, std::unique_ptr<LentWriter> lent)
       : ReadCursor(workspace, std::move(shape), std::move(sources), recycling),
         shelf_(std::move(shelf)),
-        lent_(std::move(lent)) {}
+        lent_(std::move(lent)) {
+    ownSteps_ = true;
+  }
   ~UpdateCursor() override {
     KeepRowForNext();
     if (Statement ended = reader_.TakeEndedQuery()) lent_->spareQuery = std::move(ended);

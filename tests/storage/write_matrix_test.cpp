@@ -663,8 +663,7 @@ class WriteMatrixBase : public testing::Test {
     globalIdBefore_.clear();
     creationBefore_.clear();
     written_ = nullptr;
-    const std::string name = ToUtf8(NameOf(IDatasetPtr(table)));
-    const std::string before = Sql("SELECT count(*) || '/' || count(Depth) FROM \"" + name + "\"");
+    snapshot_.clear();
     try {
       std::vector<int64_t> ids = WriteInMode(mode, table, way, foreign);
       EXPECT_FALSE(refused) << "not refused";
@@ -676,32 +675,30 @@ class WriteMatrixBase : public testing::Test {
         EXPECT_EQ(message.substr(0, 10), refusal) << message;
       }
     }
-    if (refused) {
-      const std::string existing = NeedsExisting(way) ? " + 1" : "";
-      EXPECT_EQ(Sql("SELECT count(*) || '/' || count(Depth) FROM \"" + name + "\""),
-                Sql("SELECT (" + before.substr(0, before.find('/')) + existing + ") || '/" +
-                    before.substr(before.find('/') + 1) + "'"))
-          << "written though refused";
-    }
     VARIANT_BOOL editing = VARIANT_FALSE;
     edit_->IsBeingEdited(&editing);
     if (editing) edit_->StopEditing(VARIANT_FALSE);
     heldCursor_ = nullptr;
     if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
     if (const ISpatialCacheManagerImplPtr cache{table}) cache->EmptyCache();
+    // Once the mode is left, nothing of a refused write is in the file: not the row, its shape,
+    // nor what is related to it.
+    if (refused && !snapshot_.empty()) {
+      EXPECT_EQ(Snapshot(table, existing_), snapshot_) << "written though refused";
+    }
     return {};
   }
 
   /// Writes in the mode given. A mode that takes back what it wrote leaves every row of the class
   /// and of its related tables as it found them, and gives no ids.
   std::vector<int64_t> WriteInMode(Mode mode, ITable* table, Way way, bool foreign) {
-    const int64_t existing = NeedsExisting(way) ? Existing(table) : -1;
-    const std::string before = Snapshot(table, existing);
+    existing_ = NeedsExisting(way) ? Existing(table) : -1;
+    snapshot_ = Snapshot(table, existing_);
     std::vector<int64_t> ids;
-    InMode(mode, table, [&] { ids = Write(table, way, foreign, existing); });
+    InMode(mode, table, [&] { ids = Write(table, way, foreign, existing_); });
     heldCursor_ = nullptr;
     if (!TakesBack(mode)) return ids;
-    EXPECT_EQ(Snapshot(table, existing), before) << "what was taken back";
+    EXPECT_EQ(Snapshot(table, existing_), snapshot_) << "what was taken back";
     return {};
   }
 
@@ -1010,6 +1007,10 @@ class WriteMatrixBase : public testing::Test {
   int64_t firstInserted_ = -1;
   /// How many rows a load inserts into the class written.
   int32_t loadedRows_ = 0;
+  /// The row stored before the write, or -1, and what the file held of it and of the class before
+  /// the write began; empty when it did not begin.
+  int64_t existing_ = -1;
+  std::string snapshot_;
   /// The insert cursor whose rows wait for the end of the mode to be written.
   ICursorPtr heldCursor_;
   /// The row object that the last write stored; null when it stored none.

@@ -909,5 +909,59 @@ TEST(CursorWrites, RefuseARowDeletedWhileTheCursorStandsOnIt) {
   }
 }
 
+// So is a store of a row that a search handed out before another object of it was deleted: outside
+// a session storage holds the row no more, and in an edit session, or while the class is updated,
+// the delete may wait, but the class fetches the row no more. The delete stands.
+TEST(CursorWrites, RefuseAStoreOfARowThatASearchHandedOutBeforeItsDelete) {
+  enum class Mode { kOutside, kSession, kOperation, kUpdating };
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kOperation, Mode::kUpdating}) {
+      SCOPED_TRACE(
+          std::string(form == SchemaForm::kCatalog ? "catalog, mode " : "per kind, mode ") +
+          std::to_string(static_cast<int>(mode)));
+      TempWorkspace workspace(form);
+      const ITablePtr table = workspace.CreateTable(
+          u"T", {MakeOIDField(u"OBJECTID"), MakeField(u"N", qeltFieldTypeInteger)}, kObjectClass);
+      for (int32_t n = 1; n <= 2; ++n) InsertRow(table, {{u"N", n}});
+      const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+      const ITableUpdatePtr updating(table);
+      if (mode == Mode::kSession || mode == Mode::kOperation) {
+        ASSERT_OK(edit->StartEditing(ToVariantBool(mode == Mode::kOperation)));
+      }
+      if (mode == Mode::kOperation) {
+        ASSERT_OK(edit->StartEditOperation());
+      }
+      if (mode == Mode::kUpdating) {
+        ASSERT_OK(updating->StartUpdating());
+      }
+
+      ICursorPtr cursor;
+      ASSERT_OK(table->Search(nullptr, VARIANT_TRUE, &cursor));
+      IRowPtr handed;
+      ASSERT_OK(cursor->NextRow(&handed));
+      ASSERT_EQ(ValueOf(handed, &IRow::get_OID), 1);
+      IRowPtr deleted;
+      ASSERT_OK(table->GetRow(1, &deleted));
+      ASSERT_FALSE(IsSameObject(deleted, handed));
+      ASSERT_OK(deleted->Delete());
+      ASSERT_OK(PutValueNamed(handed, u"N", 10));
+      EXPECT_TRUE(FAILED(handed->Store()));
+      cursor = nullptr;
+      handed = deleted = nullptr;
+
+      if (mode == Mode::kOperation) {
+        ASSERT_OK(edit->StopEditOperation());
+      }
+      if (mode == Mode::kSession || mode == Mode::kOperation) {
+        ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      }
+      if (mode == Mode::kUpdating) {
+        ASSERT_OK(updating->StopUpdating());
+      }
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || N, ' ') FROM T"), "2:2");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -164,13 +164,21 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
   return FAILED(flushed) ? flushed : after;
 }
 
-/// A row that the pool does not hand out for its id may have outlived its stored row, when an undo
-/// or an abort took that row away. Queued, it would be written to nothing at the next flush and
-/// handed out by fetches until then, so it is refused.
-HRESULT RequireStoredRow(FdbClass& table, IRow* row) {
+/// A row that the pool does not hand out for its id may have outlived its stored row: another
+/// object of it was deleted since this one was handed out, and the class fetches it no more though
+/// the delete may still wait to be written; or, when `mayBeTakenBack`, an undo or an abort took
+/// the stored row away. Queued, it would be written to nothing at the next flush and handed out by
+/// fetches until then, so it is refused, as storage refuses it once the delete is there.
+HRESULT RequireStoredRow(FdbClass& table, IRow* row, bool mayBeTakenBack) {
   const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
   IRowPtr pooled;
-  if (table.FindInObjectPool(oid, &pooled) == S_OK && IsSameObject(pooled, row)) return S_OK;
+  if (table.FindInObjectPool(oid, &pooled) == S_OK && pooled) {
+    if (IsSameObject(pooled, row)) return S_OK;
+    if (FlagOf(IRowBufferStatePtr(pooled), &IRowBufferState::get_IsDeleted)) {
+      return FdaCoreUtil::ChainError(kErrorRowNotFound, IRow::kId);
+    }
+  }
+  if (!mayBeTakenBack) return S_OK;
   const TextView idField = table.Fields().OidQueryName();
   const IQueryFilterPtr filter = MakeQueryFilter(Format(u"%s = %lld", idField, oid), idField);
   if (!filter) return E_FAIL;
@@ -236,7 +244,9 @@ HRESULT FdbClass::WriteRowEx(IRow* row) {
 HRESULT FdbClass::WriteExistingRow(IRow* row) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
-  if (editState_->beingEdited) RETURN_IF_FAILED(RequireStoredRow(*this, row));
+  if (editState_->beingEdited || ObjectPoolingEnabled()) {
+    RETURN_IF_FAILED(RequireStoredRow(*this, row, editState_->beingEdited));
+  }
   RETURN_IF_FAILED(SettleShapes(*this, &row, 1));
   const HRESULT written = Send(*this, row, false, &ITableWrite::WriteRow,
                                &PendingChanges::AddToChangedList, &ITableImpl::WriteRowBasic);

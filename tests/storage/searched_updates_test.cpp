@@ -170,14 +170,21 @@ TEST(OriginalRows, GoIntoTheFieldsOfTheirNamesAfterTheClassChangedItsFields) {
 // The originals logged stay when an undo, a redo or an abort later takes back or brings back an
 // operation that changed the rows, in either schema form: the log is no part of those operations.
 TEST(OriginalRows, StayWhenLaterOperationsAreUndoneRedoneOrAborted) {
-  const std::function<HRESULT(IWorkspaceEdit2&)> afterwards[] = {
-      [](IWorkspaceEdit2& edit) { return edit.UndoEditOperation(); },
-      [](IWorkspaceEdit2& edit) {
+  const std::function<HRESULT(IWorkspaceEdit2&, ITable*)> afterwards[] = {
+      [](IWorkspaceEdit2& edit, ITable*) { return edit.UndoEditOperation(); },
+      [](IWorkspaceEdit2& edit, ITable*) {
         RETURN_IF_FAILED(edit.UndoEditOperation());
         return edit.RedoEditOperation();
       },
-      [](IWorkspaceEdit2& edit) {
+      [](IWorkspaceEdit2& edit, ITable* table) {
+        // The operation taken back changes a row again, and one logged only after it.
         RETURN_IF_FAILED(edit.StartEditOperation());
+        for (const auto& [oid, owner] : {std::pair{1, u"Fay"}, {2, u"Gus"}}) {
+          IRowPtr row;
+          RETURN_IF_FAILED(table->GetRow(oid, &row));
+          RETURN_IF_FAILED(PutValueNamed(row, u"Owner", Variant(owner)));
+          RETURN_IF_FAILED(row->Store());
+        }
         return edit.AbortEditOperation();
       },
   };
@@ -205,7 +212,7 @@ TEST(OriginalRows, StayWhenLaterOperationsAreUndoneRedoneOrAborted) {
         ASSERT_OK(edit->StopEditOperation());
       }
       ASSERT_OK(ITableWriteImplPtr(table)->LogOriginalUpdatedRows());
-      ASSERT_OK(afterwards[way](*edit));
+      ASSERT_OK(afterwards[way](*edit, table));
       ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
       EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM ORG_Parcels ORDER BY OBJECTID"),
                 "1|Ann\n2|Bob\n3|Cem");

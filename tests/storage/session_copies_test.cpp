@@ -218,6 +218,35 @@ TEST_P(SessionCopies, UndoAndRedoOfFollowingAndScatteredWritesKeepTheSessionsSta
   EXPECT_EQ(Stored(), "1:10 2:20 3:30 4:40 5:50 6:60");
 }
 
+// Rows written as one run of following ids are read as the session found them, an operation that
+// wrote them and was aborted takes back that it did, and a field added later leaves them so.
+TEST_P(SessionCopies, RowsWrittenInRunsAreFoundAsTheSessionFoundThem) {
+  for (const int32_t value : {40, 50, 60}) Create(value);
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  for (const int64_t oid : {1, 2, 3}) Change(oid, 0);
+  ASSERT_EQ(Read(), "1:0 2:0 3:0 4:40 5:50 6:60");
+  ASSERT_OK(edit_->AbortEditOperation());
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), ChangedIds{});
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasEdits));
+
+  for (int64_t oid = 1; oid <= 6; ++oid) Change(oid, static_cast<int32_t>(oid * 10 + 1));
+  ASSERT_EQ(Read(), "1:11 2:21 3:31 4:41 5:51 6:61");
+  Delete(5);
+  ASSERT_EQ(Read(), "1:11 2:21 3:31 4:41 6:61");
+  const std::string found = "1:10 2:20 3:30 4:40 5:50 6:60";
+  const ChangedIds changed{{{}, {1, 2, 3, 4, 6}, {5}}};
+  EXPECT_EQ(AsFound(), found);
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), changed);
+  EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasEdits));
+  ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeInteger)));
+  Change(2, 22);
+  EXPECT_EQ(AsFound(), found);
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), changed);
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+  EXPECT_EQ(Stored(), found);
+}
+
 // A field added, renamed or deleted during the session is so in the copies too, also once the rows
 // as the session found them have been read: they have the fields of the class, an added one
 // holding what each row was given with it. Only a workspace with an item catalog renames a field.

@@ -145,6 +145,8 @@ class Connection {
   /// Rolls back what is not committed. Statements that are still lent out fail from now on.
   void Close();
   bool IsOpen() const { return connection_ != nullptr; }
+  /// The file, as it was given to open.
+  TextView Path() const { return path_; }
   bool IsReadOnly() const;
   /// Writes a consistent copy to a new file, which appears under its name only when whole.
   HRESULT CopyTo(TextView path);

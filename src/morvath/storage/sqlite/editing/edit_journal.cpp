@@ -9,6 +9,7 @@
 #include "morvath/catalog/definitions/system_table_defs.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/system_tables.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
 #include "morvath/storage/sqlite/engine/database.h"
@@ -23,6 +24,43 @@ constexpr int kBefore = 0;
 constexpr int kAfter = 1;
 /// The operation whose copies hold the rows as the session found them.
 constexpr int64_t kSessionStart = 0;
+
+/// Whether `id` lies in one of the runs of ids that the table `runs` holds. Runs never overlap, so
+/// only the last that begins at or before `id` can hold it.
+std::string InRun(const std::string& runs, const std::string& id) {
+  return "coalesce((SELECT \"undo:last\" >= " + id + " FROM " + runs +
+         " WHERE \"undo:first\" <= " + id + " ORDER BY \"undo:first\" DESC LIMIT 1), 0)";
+}
+
+/// Binds `value` as it is stored; text and bytes must last until the run is over.
+void BindStored(Statement& statement, int parameter, StoredValue value) {
+  switch (value.Class()) {
+    case StorageClass::kInteger:
+      return statement.BindInteger(parameter, value.Integer());
+    case StorageClass::kReal:
+      return statement.BindReal(parameter, value.Real());
+    case StorageClass::kText:
+      return statement.BindText(parameter, value.Text());
+    case StorageClass::kBlob:
+      return statement.BindBytes(parameter, value.Bytes());
+    case StorageClass::kNull:
+      return statement.BindNull(parameter);
+  }
+}
+
+/// The quoted names of the columns of `table` in `schema`, in their order; empty when it has none.
+HRESULT ColumnsOf(Database& database, const std::string& table, std::string_view schema,
+                  std::string& columns) {
+  columns.clear();
+  Statement names;
+  RETURN_IF_FAILED(database.Prepare("SELECT name FROM pragma_table_info(?, ?)", names));
+  names.BindText(1, table);
+  names.BindText(2, schema);
+  return names.ForEachRow([&] {
+    AppendItem(columns, QuoteName(FromUtf8(names.Column(0).Text())));
+    return S_OK;
+  });
+}
 
 std::string Where(int64_t operation, int side) {
   return " WHERE \"undo:operation\" = " + std::to_string(operation) +
@@ -40,6 +78,63 @@ bool HoldsSchema(TextView table) {
 }
 
 }  // namespace
+
+HRESULT EditJournal::UseFileAsStart() {
+  fileIsStart_ = unnotedAsAtStart_ = false;
+  // A trigger, or the action of a foreign key, writes rows that the journal is not told of.
+  int64_t behind = 0;
+  RETURN_IF_FAILED(database_.QueryInteger(
+      "SELECT (SELECT count(*) FROM main.sqlite_schema WHERE type = 'trigger') + "
+      "(SELECT count(*) FROM temp.sqlite_schema WHERE type = 'trigger')",
+      behind));
+  int64_t keys = 0;
+  RETURN_IF_FAILED(database_.QueryInteger("PRAGMA foreign_keys", keys));
+  if (behind > 0 || keys != 0) return S_OK;
+  // The file spares copies only where it can be read beside the session's writes: elsewhere every
+  // row is copied.
+  Statement mode;
+  RETURN_IF_FAILED(database_.Prepare("PRAGMA main.journal_mode", mode));
+  RETURN_IF_FAILED(mode.Step());
+  fileIsStart_ = unnotedAsAtStart_ = mode.Column(0).Text() == "wal";
+  mode.Reset();
+  return S_OK;
+}
+
+EditJournal::EditJournal(Database& database) : database_(database) {}
+
+EditJournal::~EditJournal() = default;
+
+// The session's transaction holds the write lock from its start, so what the file holds as last
+// committed is what the session found, for as long as the transaction lasts. It is read through a
+// connection of its own, so that no name that the session drops is ever found there.
+HRESULT EditJournal::FileAsFound(Database*& found) {
+  found = nullptr;
+  if (!fileIsStart_ || !database_.InTransaction() || database_.TransactionLost())
+    return E_UNEXPECTED;
+  if (!found_) {
+    auto opened = std::make_unique<Database>();
+    RETURN_IF_FAILED(opened->OpenAsItStands(database_.Path(), Connection::Access::kReadOnly));
+    found_ = std::move(opened);
+  }
+  found = found_.get();
+  return S_OK;
+}
+
+HRESULT EditJournal::MayNoteRuns(TextView table, Copied& copied, bool& may) {
+  may = false;
+  if (!unnotedAsAtStart_ || readAsFound_.contains(String(table))) return S_OK;
+  if (!copied.columnsAsFound) {
+    std::string found;
+    Database* file = nullptr;
+    HRESULT read = FileAsFound(file);
+    if (SUCCEEDED(read)) read = ColumnsOf(*file, copied.table, "main", found);
+    // A file that can't be read so only costs copies.
+    if (FAILED(read)) SetErrorInfo(0, nullptr);
+    copied.columnsAsFound = SUCCEEDED(read) && found == copied.columns;
+  }
+  may = *copied.columnsAsFound;
+  return S_OK;
+}
 
 // ---- Tracking the tables that the session writes
 
@@ -77,6 +172,7 @@ HRESULT EditJournal::Prepare(Track& track, TextView table) {
 
 HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withRowId) {
   Copied copied;
+  copied.table = name;
   copied.name = "main." + QuoteName(FromUtf8(name));
   const std::string bareCopies = QuoteName(FromUtf8("undo:" + name));
   copied.copies = "temp." + bareCopies;
@@ -108,6 +204,9 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
     RETURN_IF_FAILED(database_.Execute("CREATE TEMP TABLE IF NOT EXISTS " + bareStart +
                                        " (\"undo:id\" INTEGER PRIMARY KEY, \"undo:present\", " +
                                        copied.columns + ")"));
+    const std::string bareRuns = QuoteName(FromUtf8("runs:" + name));
+    copied.runs = "temp." + bareRuns;
+    if (fileIsStart_) RETURN_IF_FAILED(PrepareRuns(bareRuns, copied));
     RETURN_IF_FAILED(PrepareNotes(copied.start, copied, false, copied.atStart));
   }
   RETURN_IF_FAILED(database_.Prepare(
@@ -118,26 +217,44 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
 
 // A copy is keyed by `key`, the parameters of the operation and the side or nothing, and the row's
 // id. Parameters that a statement leaves unread may still be bound, so that notes of either table
-// are bound alike.
+// are bound alike. The start table notes no row of a run again: the run noted it first.
 HRESULT EditJournal::PrepareNotes(const std::string& copies, const Copied& copied, bool byOperation,
                                   Notes& notes) {
   const std::string key = byOperation ? "?1, ?2, " : "";
   const std::string into = "INSERT OR IGNORE INTO " + copies + " SELECT " + key;
+  const bool besideRuns = !byOperation && fileIsStart_;
+  const auto unnoted = [&](const char* joined, const std::string& id) {
+    return besideRuns ? std::string(joined) + " NOT " + InRun(copied.runs, id) : std::string();
+  };
   RETURN_IF_FAILED(database_.Prepare(into + "?3, t._rowid_ IS NOT NULL, " + copied.ofRow +
                                          " FROM (SELECT 1) LEFT JOIN " + copied.name +
-                                         " AS t ON t._rowid_ = ?3",
+                                         " AS t ON t._rowid_ = ?3" + unnoted(" WHERE", "?3"),
                                      notes.copy));
   RETURN_IF_FAILED(database_.Prepare(into + "k.value, t._rowid_ IS NOT NULL, " + copied.ofRow +
                                          " FROM json_each(?3) AS k LEFT JOIN " + copied.name +
-                                         " AS t ON t._rowid_ = k.value",
+                                         " AS t ON t._rowid_ = k.value" +
+                                         unnoted(" WHERE", "k.value"),
                                      notes.copyEach));
   RETURN_IF_FAILED(database_.Prepare(into + "t._rowid_, 1, " + copied.ofRow + " FROM " +
-                                         copied.name + " AS t WHERE t._rowid_ BETWEEN ?3 AND ?4",
+                                         copied.name + " AS t WHERE t._rowid_ BETWEEN ?3 AND ?4" +
+                                         unnoted(" AND", "t._rowid_"),
                                      notes.copyRun));
   const std::string keyColumns = byOperation ? std::string(kKey) : "\"undo:id\"";
   return database_.Prepare("INSERT OR IGNORE INTO " + copies + " (" + keyColumns +
-                               ", \"undo:present\") VALUES (" + key + "?3, 0)",
+                               ", \"undo:present\") SELECT " + key + "?3, 0" +
+                               unnoted(" WHERE", "?3"),
                            notes.created);
+}
+
+HRESULT EditJournal::PrepareRuns(const std::string& bareRuns, Copied& copied) {
+  RETURN_IF_FAILED(database_.Execute("CREATE TEMP TABLE IF NOT EXISTS " + bareRuns +
+                                     " (\"undo:first\" INTEGER PRIMARY KEY, \"undo:last\")"));
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT EXISTS (SELECT 1 FROM " + copied.start +
+          " WHERE \"undo:id\" BETWEEN ?1 AND ?2) OR coalesce((SELECT \"undo:last\" >= ?1 FROM " +
+          copied.runs + " WHERE \"undo:first\" <= ?2 ORDER BY \"undo:first\" DESC LIMIT 1), 0)",
+      copied.noted));
+  return database_.Prepare("INSERT INTO " + copied.runs + " VALUES (?1, ?2)", copied.addRun);
 }
 
 HRESULT EditJournal::ForgetUndoneOutsideOperations() {
@@ -208,6 +325,13 @@ HRESULT EditJournal::NoteBeforeEach(TextView table, std::span<const int64_t> ids
       Notes* notes = NotesOf(copied, operation);
       if (!notes) continue;
       const bool byRange = run && copied.withRowId;
+      if (byRange && operation == kSessionStart && fileIsStart_) {
+        bool may = false;
+        RETURN_IF_FAILED(MayNoteRuns(table, copied, may));
+        bool noted = false;
+        if (may) RETURN_IF_FAILED(NoteRun(copied, ids.front(), ids.back(), noted));
+        if (noted) continue;
+      }
       Statement& statement = byRange ? notes->copyRun : notes->copyEach;
       statement.BindInteger(1, operation);
       statement.BindInteger(2, kBefore);
@@ -238,6 +362,23 @@ HRESULT EditJournal::AllThere(Copied& copied, std::span<const int64_t> ids, bool
   return S_OK;
 }
 
+HRESULT EditJournal::NoteRun(Copied& copied, int64_t first, int64_t last, bool& noted) {
+  noted = false;
+  Statement& check = copied.noted;
+  check.BindInteger(1, first);
+  check.BindInteger(2, last);
+  const HRESULT checked = check.Step();
+  RETURN_IF_FAILED(checked);
+  const bool notedBefore = checked != S_OK || check.Column(0).Integer() != 0;
+  check.Reset();
+  if (notedBefore) return S_OK;
+  copied.addRun.BindInteger(1, first);
+  copied.addRun.BindInteger(2, last);
+  RETURN_IF_FAILED(copied.addRun.Run());
+  noted = true;
+  return S_OK;
+}
+
 HRESULT EditJournal::NoteCreated(TextView table, int64_t id) {
   return NoteWith(table, &Notes::created, [&](Statement& note) { note.BindInteger(3, id); });
 }
@@ -252,9 +393,11 @@ HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
       const std::string into = atStart ? copied.start + " SELECT "
                                        : copied.copies + " SELECT " + std::to_string(operation) +
                                              ", " + std::to_string(kBefore) + ", ";
+      const std::string unnoted =
+          atStart && fileIsStart_ ? " AND NOT " + InRun(copied.runs, "t._rowid_") : "";
       RETURN_IF_FAILED(database_.Execute("INSERT OR IGNORE INTO " + into + "t._rowid_, 1, " +
                                          copied.ofRow + " FROM " + copied.name +
-                                         " AS t WHERE t._rowid_ IN (" + idQuery + ")"));
+                                         " AS t WHERE t._rowid_ IN (" + idQuery + ")" + unnoted));
     }
     return S_OK;
   });
@@ -262,6 +405,7 @@ HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
 
 HRESULT EditJournal::NoteWriteBeside() {
   writtenBeside_ = true;
+  unnotedAsAtStart_ = false;
   return ForgetUndoneOutsideOperations();
 }
 
@@ -303,6 +447,14 @@ HRESULT EditJournal::FollowColumns(TextView table) {
                        [&](const std::string& column) { return lacks(copied, column); });
   if (dropped.empty() && added.empty()) return S_OK;
 
+  // The rows of the runs are read from the file by the columns as they were.
+  std::string copiedColumns;
+  std::string ofRow;
+  for (const std::string& column : copied) {
+    AppendItem(copiedColumns, QuoteName(FromUtf8(column)));
+    AppendItem(ofRow, "t." + QuoteName(FromUtf8(column)));
+  }
+  RETURN_IF_FAILED(CopyRuns(name, copiedColumns, ofRow));
   // The view of the rows as the session found them names the columns too.
   RETURN_IF_FAILED(LetGoOfStartView(table));
   found->second.ready = false;
@@ -331,6 +483,8 @@ HRESULT EditJournal::FollowColumns(TextView table) {
 }
 
 HRESULT EditJournal::ForgetUnfitOperations(TextView table, const std::string& unfit) {
+  // The rebuild may have changed rows that the session has not noted.
+  unnotedAsAtStart_ = false;
   const auto found = tracks_.find(String(table));
   if (found == tracks_.end()) return S_OK;
   Track& track = found->second;
@@ -537,7 +691,7 @@ HRESULT EditJournal::SessionChanges(TextView table, bool withinOperation,
           " AS k LEFT JOIN " + copied->name + " AS t ON t._rowid_ = k.\"undo:id\"" + since +
           " ORDER BY k.\"undo:id\"",
       rows));
-  return rows.ForEachRow([&] {
+  RETURN_IF_FAILED(rows.ForEachRow([&] {
     const int64_t id = rows.Column(0).Integer();
     const bool was = rows.Column(1).Integer() != 0;
     const bool is = rows.Column(2).Integer() != 0;
@@ -545,7 +699,104 @@ HRESULT EditJournal::SessionChanges(TextView table, bool withinOperation,
     if (!was && is) inserted.push_back(id);
     if (was && !is) deleted.push_back(id);
     return S_OK;
-  });
+  }));
+  if (withinOperation || !fileIsStart_) return S_OK;
+  const size_t copiedUpdates = updated.size();
+  const size_t copiedDeletes = deleted.size();
+  RETURN_IF_FAILED(RunChanges(*copied, updated, deleted));
+  // The ids of the copies and of the runs are apart, and each in order.
+  std::ranges::inplace_merge(updated, updated.begin() + static_cast<ptrdiff_t>(copiedUpdates));
+  std::ranges::inplace_merge(deleted, deleted.begin() + static_cast<ptrdiff_t>(copiedDeletes));
+  return S_OK;
+}
+
+HRESULT EditJournal::RunChanges(const Copied& copied, std::vector<int64_t>& updated,
+                                std::vector<int64_t>& deleted) {
+  std::vector<std::pair<int64_t, int64_t>> runs;
+  Statement read;
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT \"undo:first\", \"undo:last\" FROM " + copied.runs + " ORDER BY 1", read));
+  RETURN_IF_FAILED(read.ForEachRow([&] {
+    runs.emplace_back(read.Column(0).Integer(), read.Column(1).Integer());
+    return S_OK;
+  }));
+  if (runs.empty()) return S_OK;
+  Statement there;
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT _rowid_ FROM " + copied.name + " WHERE _rowid_ BETWEEN ?1 AND ?2 ORDER BY _rowid_",
+      there));
+  for (const auto& [first, last] : runs) {
+    // Each id of the run in turn, as far as `end`, which it does not reach: so a run that ends at
+    // the highest id takes no step past it.
+    int64_t next = first;
+    bool past = false;
+    const auto goneUpTo = [&](int64_t end) {
+      for (; !past && next < end; ++next) deleted.push_back(next);
+    };
+    there.BindInteger(1, first);
+    there.BindInteger(2, last);
+    RETURN_IF_FAILED(there.ForEachRow([&] {
+      const int64_t id = there.Column(0).Integer();
+      goneUpTo(id);
+      updated.push_back(id);
+      if (id == last) {
+        past = true;
+      } else {
+        next = id + 1;
+      }
+      return S_OK;
+    }));
+    goneUpTo(last);
+    if (!past) deleted.push_back(last);
+  }
+  return S_OK;
+}
+
+HRESULT EditJournal::CopyRuns(const std::string& name, const std::string& columns,
+                              const std::string& ofRow) {
+  if (!fileIsStart_) return S_OK;
+  Statement exists;
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT 1 FROM temp.sqlite_schema WHERE type = 'table' AND name = ?", exists));
+  exists.BindText(1, "runs:" + name);
+  const HRESULT found = exists.Step();
+  exists.Reset();
+  RETURN_IF_FAILED(found);
+  if (found != S_OK) return S_OK;
+  const std::string runs = "temp." + QuoteName(FromUtf8("runs:" + name));
+  Statement held;
+  RETURN_IF_FAILED(
+      database_.Prepare("SELECT \"undo:first\", \"undo:last\" FROM " + runs + " ORDER BY 1", held));
+  std::vector<std::pair<int64_t, int64_t>> ranges;
+  RETURN_IF_FAILED(held.ForEachRow([&] {
+    ranges.emplace_back(held.Column(0).Integer(), held.Column(1).Integer());
+    return S_OK;
+  }));
+  // None is left once the columns have changed since the start.
+  if (ranges.empty()) return S_OK;
+  Database* file = nullptr;
+  RETURN_IF_FAILED(FileAsFound(file));
+  Statement rows;
+  RETURN_IF_FAILED(file->Prepare("SELECT t._rowid_, " + ofRow + " FROM main." +
+                                     QuoteName(FromUtf8(name)) +
+                                     " AS t WHERE t._rowid_ BETWEEN ?1 AND ?2",
+                                 rows));
+  std::string values = "?1, 1";
+  for (int i = 1; i < rows.ColumnCount(); ++i) values += ", ?" + std::to_string(i + 1);
+  Statement copy;
+  RETURN_IF_FAILED(database_.Prepare(
+      "INSERT OR IGNORE INTO temp." + QuoteName(FromUtf8("start:" + name)) +
+          " (\"undo:id\", \"undo:present\", " + columns + ") VALUES (" + values + ")",
+      copy));
+  for (const auto& [first, last] : ranges) {
+    rows.BindInteger(1, first);
+    rows.BindInteger(2, last);
+    RETURN_IF_FAILED(rows.ForEachRow([&] {
+      for (int i = 0; i < rows.ColumnCount(); ++i) BindStored(copy, i + 1, rows.Column(i));
+      return copy.Run();
+    }));
+  }
+  return database_.Execute("DELETE FROM " + runs);
 }
 
 HRESULT EditJournal::SessionStartView(TextView table, std::string& view) {
@@ -555,6 +806,10 @@ HRESULT EditJournal::SessionStartView(TextView table, std::string& view) {
   if (!copied) return kErrorTableNotFound;
   const std::string bare = QuoteName(u"undo:" + table + u":start");
   view = "temp." + bare;
+  // The view reads copies alone: the rows of the runs are copied now, and those written from now
+  // on are copied as they are first written.
+  readAsFound_.insert(String(table));
+  RETURN_IF_FAILED(CopyRuns(copied->table, copied->columns, copied->ofRow));
   const std::string kept = " FROM " + copied->start;
   return database_.Execute("CREATE TEMP VIEW IF NOT EXISTS " + bare + " AS SELECT t._rowid_ AS " +
                            "_rowid_, " + copied->ofRow + " FROM " + copied->name +
@@ -586,6 +841,10 @@ HRESULT EditJournal::HasChanges(bool& changed) {
     int64_t copies = 0;
     RETURN_IF_FAILED(database_.QueryInteger(
         "SELECT count(*) FROM (SELECT 1 FROM " + copied->start + " LIMIT 1)", copies));
+    if (copies == 0 && fileIsStart_) {
+      RETURN_IF_FAILED(database_.QueryInteger(
+          "SELECT count(*) FROM (SELECT 1 FROM " + copied->runs + " LIMIT 1)", copies));
+    }
     if (copies > 0) {
       changed = true;
       return S_OK;
@@ -670,11 +929,17 @@ void EditJournal::Discard() {
       copied.operations = Notes();
       copied.atStart = Notes();
       copied.countRun = Statement();
+      copied.noted = Statement();
+      copied.addRun = Statement();
       database_.Execute("DROP TABLE IF EXISTS " + copied.copies);
       if (!copied.start.empty()) database_.Execute("DROP TABLE IF EXISTS " + copied.start);
+      if (!copied.runs.empty()) database_.Execute("DROP TABLE IF EXISTS " + copied.runs);
     }
   }
   tracks_.clear();
+  readAsFound_.clear();
+  found_.reset();
+  fileIsStart_ = unnotedAsAtStart_ = false;
   done_.clear();
   undone_.clear();
   current_ = 0;

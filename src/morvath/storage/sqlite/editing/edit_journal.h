@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -24,6 +26,10 @@ class Database;
 ///
 /// - the session's start table holds each row as it was when the session began, for the changes of
 ///   the session, keyed by the row's id alone, so that a row copied once costs nothing more;
+/// - where the file keeps a write-ahead log, it can be read as last committed beside the session's
+///   writes, which is as the session found it: a batch of rows that follow each other, none of
+///   them noted before and all of them as they were then, is noted as one run of ids in the
+///   session's runs table, and their rows are copied from the file only when they are asked for;
 /// - the operations' table holds, keyed by operation, side and id, each row as it was before
 ///   operation N (side 0), which an undo puts back, and as an undo of N found it (side 1), which a
 ///   redo puts back.
@@ -38,8 +44,14 @@ class Database;
 /// rows and their copies. The journal never writes through the row writers: it copies stored bytes.
 class EditJournal {
  public:
-  explicit EditJournal(Database& database) : database_(database) {}
+  explicit EditJournal(Database& database);
   EditJournal(const EditJournal&) = delete;
+  ~EditJournal();
+
+  /// As the session starts, within its transaction: whether the file as last committed can give
+  /// the rows as the session found them, which it can where it keeps a write-ahead log and nothing
+  /// in it writes rows behind the journal. Where it can't, every row is copied.
+  HRESULT UseFileAsStart();
 
   // ---- Told by the writers, before the stored row changes or goes, and after one is made
 
@@ -131,15 +143,22 @@ class EditJournal {
   };
   /// A stored table and the temporary tables of its copies.
   struct Copied {
+    std::string table;    ///< the stored table's name
     std::string name;     ///< quoted, in the main database
     std::string copies;   ///< of the operations, quoted, in the temporary database
     std::string start;    ///< of the session's start, the same; empty for a spatial index
+    std::string runs;     ///< of the session's start, the runs of ids whose rows the file holds
     std::string columns;  ///< the stored columns, quoted, in their order
     std::string ofRow;    ///< the same, each of the row "t"
     bool withRowId = false;
+    /// Whether the file as the session found it has the table with the same columns, so that its
+    /// rows may be read from there; asked for when a run is first to be noted.
+    std::optional<bool> columnsAsFound;
     Notes operations;
     Notes atStart;       ///< into the start table
     Statement countRun;  ///< (first id, last id): how many rows have those ids
+    Statement noted;     ///< (first id, last id): whether the start notes any of those ids
+    Statement addRun;    ///< (first id, last id)
   };
   /// The tables that one table of the user's keeps in step with its rows.
   struct Track {
@@ -153,6 +172,19 @@ class EditJournal {
   HRESULT TrackOfWrite(TextView table, Track*& track);
   /// Whether `ids`, ascending and following each other, are all ids of rows of `copied`.
   HRESULT AllThere(Copied& copied, std::span<const int64_t> ids, bool& there);
+  /// Notes the ids from `first` to `last`, all of rows as they were at the start, as a run, unless
+  /// one of them is noted already; `noted` tells whether it did.
+  HRESULT NoteRun(Copied& copied, int64_t first, int64_t last, bool& noted);
+  /// The ids of the runs, split by whether a row has each now.
+  HRESULT RunChanges(const Copied& copied, std::vector<int64_t>& updated,
+                     std::vector<int64_t>& deleted);
+  /// Copies the rows of the runs of the table `name` from the file into its start table, by the
+  /// start table's `columns`, quoted, and the same of the row "t", and forgets the runs.
+  HRESULT CopyRuns(const std::string& name, const std::string& columns, const std::string& ofRow);
+  /// A connection that reads the file as last committed, opened at the first call.
+  HRESULT FileAsFound(Database*& found);
+  /// Whether a batch of `table` that is all there may be noted as a run.
+  HRESULT MayNoteRuns(TextView table, Copied& copied, bool& may);
   /// Runs the statement `note` of each copied table of `table` for each kept operation, bound to
   /// the operation and the side before it, and by `bind` from its third parameter on.
   template <class Bind>
@@ -168,6 +200,8 @@ class EditJournal {
   /// id when `byOperation`, else by id alone.
   HRESULT PrepareNotes(const std::string& copies, const Copied& copied, bool byOperation,
                        Notes& notes);
+  /// Makes the runs table `bareRuns` of `copied` and prepares its statements.
+  HRESULT PrepareRuns(const std::string& bareRuns, Copied& copied);
   /// Outside any operation: forgets the operations undone, which a redo would write over the
   /// change about to be made.
   HRESULT ForgetUndoneOutsideOperations();
@@ -182,6 +216,15 @@ class EditJournal {
 
   Database& database_;
   std::map<String, Track> tracks_;
+  /// Whether the file as last committed gives the rows as the session found them.
+  bool fileIsStart_ = false;
+  std::unique_ptr<Database> found_;  ///< reads the file so; null until it is needed
+  /// The tables whose rows as the session found them have been read: they are copied from then on,
+  /// so that a view of them reads copies alone.
+  std::set<String> readAsFound_;
+  /// Whether each row that the session has not noted is as the file has it: a write of the
+  /// caller's own statements, or a table rebuilt, ends it for the rest of the session.
+  bool unnotedAsAtStart_ = false;
   int64_t lastIssued_ = 0;
   int64_t current_ = 0;          ///< the open operation; 0 when none is
   std::vector<int64_t> done_;    ///< the next undo takes the last

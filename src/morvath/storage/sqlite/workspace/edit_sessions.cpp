@@ -85,6 +85,7 @@ HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
   withUndoRedo_ = withUndoRedo;
   const HRESULT result = [&] {
     RETURN_IF_FAILED(journal_->ReadSchemaAtStart());
+    RETURN_IF_FAILED(journal_->UseFileAsStart());
     RETURN_IF_FAILED(journal_->SetUndoRedo(withUndoRedo));
     database_.SetJournal(journal_.get());
     for (const IDatasetEditImplPtr& edited : EditedClasses(*this)) {

@@ -282,6 +282,22 @@ TEST_P(SessionCopies, TheRowsAsTheSessionFoundThemFollowTheFields) {
   ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
 }
 
+// Rows first written after a field was added are found as the session found them, as are those
+// written before it, without the field that the file did not have then.
+TEST_P(SessionCopies, RowsFirstWrittenAfterAFieldWasAddedAreFoundAsTheSessionFoundThem) {
+  for (const int32_t value : {40, 50, 60}) Create(value);
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  for (const int64_t oid : {1, 2}) Change(oid, 0);
+  ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeInteger)));
+  for (const int64_t oid : {4, 5, 6}) Change(oid, 1);
+  const std::string found = "1:10 2:20 3:30 4:40 5:50 6:60";
+  EXPECT_EQ(AsFound(), found);
+  const ChangedIds changed{{{}, {1, 2, 4, 5, 6}, {}}};
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), changed);
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+  EXPECT_EQ(Stored(), found);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, SessionCopies, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -13,12 +13,17 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
+#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -33,8 +38,8 @@ class SimpleClassForms : public testing::TestWithParam<SchemaForm> {
         kObjectClass);
     owners_ = workspace_.CreateTable(
         u"Owners",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL_PIN", qeltFieldTypeString),
-         MakeField(u"Name", qeltFieldTypeString)},
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"PARCEL_PIN", qeltFieldTypeString), MakeField(u"Name", qeltFieldTypeString)},
         kObjectClass);
     for (const char16_t* pin : {u"O'Hara", u"Main 1"}) InsertRow(parcels_, {{u"PIN", pin}});
     for (const char16_t* name : {u"Ann", u"Bo", u"Cy"}) InsertRow(owners_, {{u"Name", name}});
@@ -75,6 +80,23 @@ class SimpleClassForms : public testing::TestWithParam<SchemaForm> {
   void ReopenWorkspace() {
     parcels_ = owners_ = nullptr;
     workspace_.Reopen();
+  }
+
+  /// Gives the owners a constraint with `script`, in place of any given before.
+  void ConstrainOwners(TextView script) {
+    const IAttributeRulesPtr rules(workspace_.OpenTable(u"Owners"));
+    rules->DeleteAttributeRule(u"Owners");
+    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    ASSERT_TRUE(rule);
+    ASSERT_OK(rule->put_Name(u"Owners"));
+    ASSERT_OK(rule->put_Type(qeltARTConstraint));
+    ASSERT_OK(rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE));
+    ASSERT_OK(rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE));
+    ASSERT_OK(rule->put_ScriptExpression(script));
+    ASSERT_OK(rule->put_ErrorNumber(3));
+    ASSERT_OK(rule->put_ErrorMessage(u"Owners stay where they are"));
+    int32_t id = -1;
+    ASSERT_OK(rules->AddAttributeRule(rule, &id));
   }
 
   std::string Keys() {
@@ -160,6 +182,64 @@ TEST_P(SimpleClassForms, IsMadeStoredAndOpenedAgain) {
   IUnknownPtr parcel;
   ASSERT_OK(related->Next(&parcel));
   EXPECT_EQ(ValueOf(IRowPtr(parcel), &IRow::get_OID), 2);
+}
+
+// The destination's rules run as its new key is stored and once more after: when they refuse it,
+// or its clearing, the first time or the second, the call is refused and the destination keeps the
+// key it had, in the file and in the row, within an edit session and an edit operation or not. The
+// older system tables hold no attribute rules.
+TEST_P(SimpleClassForms, ARelationshipThatTheDestinationsRulesRefuseLeavesItAsItWas) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP();
+  const auto relationships = Create(false);
+  Relate(relationships);
+  const auto edit = workspace_.As<IWorkspaceEdit>();
+  const char16_t* const scripts[] = {
+      u"return $feature.PARCEL_PIN == \"O'Hara\"",
+      // Passes for the row about to be stored, and refuses once it is.
+      u"return Count(Filter(FeatureSetByName($datastore, 'Owners'), "
+      u"\"PARCEL_PIN = 'Main 1' OR PARCEL_PIN IS NULL\")) < 2",
+  };
+  enum class Mode { kOutside, kUpdating, kSession, kSessionWithUndo, kOperation };
+  for (const char16_t* script : scripts) {
+    ConstrainOwners(script);
+    for (const Mode mode : {Mode::kOutside, Mode::kUpdating, Mode::kSession,
+                            Mode::kSessionWithUndo, Mode::kOperation}) {
+      SCOPED_TRACE(testing::Message() << ToUtf8(script) << ", mode " << static_cast<int>(mode));
+      const bool inSession = mode != Mode::kOutside && mode != Mode::kUpdating;
+      if (mode == Mode::kUpdating) {
+        ASSERT_OK(ITableUpdatePtr(workspace_.OpenTable(u"Owners"))->StartUpdating());
+      }
+      if (inSession) {
+        ASSERT_OK(edit->StartEditing(ToVariantBool(mode != Mode::kSession)));
+      }
+      if (mode == Mode::kOperation) {
+        ASSERT_OK(edit->StartEditOperation());
+      }
+      const IObjectPtr first = Row(u"Owners", 1), second = Row(u"Owners", 2);
+      IRelationshipPtr relationship;
+      EXPECT_EQ(relationships->CreateRelationship(Row(u"Parcels", 2), first, &relationship),
+                kErrorConstraintViolated);
+      EXPECT_FALSE(relationship);
+      EXPECT_EQ(relationships->DeleteRelationship(Row(u"Parcels", 1), second),
+                kErrorConstraintViolated);
+      EXPECT_EQ(ValueNamed(first, u"PARCEL_PIN"), Variant(u"O'Hara"));
+      EXPECT_EQ(ValueNamed(second, u"PARCEL_PIN"), Variant(u"O'Hara"));
+      // Update mode keeps the rows that it stores pending until it stops.
+      if (mode != Mode::kUpdating) {
+        EXPECT_EQ(Keys(), "O'Hara|O'Hara|Main 1");
+      }
+      if (mode == Mode::kOperation) {
+        ASSERT_OK(edit->StopEditOperation());
+      }
+      if (inSession) {
+        ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      }
+      if (mode == Mode::kUpdating) {
+        ASSERT_OK(ITableUpdatePtr(workspace_.OpenTable(u"Owners"))->StopUpdating());
+      }
+      EXPECT_EQ(Keys(), "O'Hara|O'Hara|Main 1");
+    }
+  }
 }
 
 TEST_P(SimpleClassForms, DeletingAnOriginClearsTheKeysOfItsDestinations) {

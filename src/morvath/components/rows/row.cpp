@@ -224,6 +224,26 @@ HRESULT PlainRow::put_ConstraintRulesDone(VARIANT_BOOL done) {
   return S_OK;
 }
 
+HRESULT PlainRow::HoldRow(HeldRow* held) {
+  if (!held) return E_POINTER;
+  held->fields.resize(values_.FieldCount());
+  for (int32_t index = 0; index < values_.FieldCount(); ++index) {
+    RETURN_IF_FAILED(values_.Hold(index, &held->fields[index]));
+  }
+  held->calculationDone = markers_.calculationDone;
+  held->constraintsDone = markers_.constraintsDone;
+  held->rulesSpent = markers_.spent;
+  return S_OK;
+}
+
+HRESULT PlainRow::PutBackRow(const HeldRow& held) {
+  for (const HeldField& field : held.fields) values_.PutBack(field);
+  markers_ = {.calculationDone = held.calculationDone,
+              .constraintsDone = held.constraintsDone,
+              .spent = held.rulesSpent};
+  return S_OK;
+}
+
 HRESULT PlainRow::BeginWrite() {
   ++openWrites_;
   return S_OK;

@@ -7,6 +7,7 @@
 #include "morvath/components/rows/row_values.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_hold.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/rows/row_messages.h"
 #include "morvath/model/values/collections.h"
@@ -20,7 +21,7 @@ namespace morvath {
 /// read-only fields.
 class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRowInternal,
                                    IRowChangeState, IRowFieldChanges, IRowBufferChangeMarks,
-                                   IRowSubtypes, IRowSetDelete, IRowMessageSink> {
+                                   IRowSubtypes, IRowSetDelete, IRowMessageSink, IRowHold> {
  public:
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
   HRESULT GetCLSID(GUID* classId) override;
@@ -87,6 +88,10 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   HRESULT InitDefaultValues() override;
 
   HRESULT DeleteSet(ISet* rows) override;
+
+  // IRowHold
+  HRESULT HoldRow(HeldRow* held) override;
+  HRESULT PutBackRow(const HeldRow& held) override;
 
   // For derived classes to react to; a plain row has nothing to do.
   HRESULT OnRowChanged() override { return S_OK; }

@@ -234,6 +234,10 @@ class FdbSimpleRelationshipClass
   HRESULT MakeChangeRecord(IObject* origin, IObject* destination, const VARIANT& previousKey,
                            IRelationship** record);
   HRESULT EvaluateDestinationRules(IObject* destination);
+  /// Runs `write`, which changes the destination's key, stores it (setting `stored`) and runs its
+  /// rules; when it fails, the destination is left as it was, in memory and in storage.
+  HRESULT WriteKeyOrLeaveRow(IObject* destination,
+                             const std::function<HRESULT(bool& stored)>& write);
   HRESULT GetRelCursorByOrigKey(bool nullKey, TextView condition, ICursor** rows);
   HRESULT GetRelCursorByDestKey(bool nullKey, TextView condition, ICursor** rows);
   HRESULT OnDelete(IRow* destinationRow);

@@ -4,9 +4,11 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/core/values/value_equality.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/class_ids/rows.h"
@@ -20,6 +22,7 @@
 #include "morvath/model/relationships/related_queries.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/cursor_internals.h"
+#include "morvath/model/rows/row_hold.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/schema/rules.h"
 #include "morvath/platform/framework/text/format.h"
@@ -150,6 +153,67 @@ HRESULT FdbSimpleRelationshipClass::EvaluateDestinationRules(IObject* destinatio
   return internal->StoreInternal(VARIANT_FALSE);
 }
 
+namespace {
+
+/// Whether the class of `row` may keep its stored rows pending rather than write them at once.
+bool QueuesWrites(IObject* row) {
+  IObjectClassPtr rowClass;
+  if (FAILED(row->get_Class(&rowClass)) || !rowClass) return false;
+  return FlagOf(IDatasetEditPtr(rowClass), &IDatasetEdit::IsBeingEdited) ||
+         FlagOf(ITableUpdatePtr(rowClass), &ITableUpdate::IsBeingUpdated);
+}
+
+/// The places of the fields whose values `row` holds now in place of those `held`.
+std::vector<int32_t> FieldsChangedSince(IObject* row, const HeldRow& held) {
+  std::vector<int32_t> changed;
+  for (const HeldField& field : held.fields) {
+    if (field.index < 0) continue;
+    Variant now;
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    if (FAILED(row->get_Value(field.index, &now)) ||
+        FAILED(FdaCoreUtil::IsValueEqual(now, field.value, &equal)) || !equal) {
+      changed.push_back(field.index);
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+/// A destination whose new key, or whose key's clearing, the destination's own rules or storage
+/// refuse keeps the values it had, and so does its stored row: the rules run once the key is
+/// stored, as they would see it. Outside an edit session and update mode the write is a step that
+/// a refusal takes back; otherwise the row is stored again with the values it had.
+HRESULT FdbSimpleRelationshipClass::WriteKeyOrLeaveRow(
+    IObject* destination, const std::function<HRESULT(bool& stored)>& write) {
+  const IRowHoldPtr hold(destination);
+  HeldRow held;
+  if (hold) RETURN_IF_FAILED(hold->HoldRow(&held));
+  const bool queues = QueuesWrites(destination);
+  bool stored = false;
+  HRESULT result = S_OK;
+  if (queues) {
+    result = write(stored);
+  } else {
+    IWorkspacePtr workspace;
+    RETURN_IF_FAILED(get_Workspace(&workspace));
+    result = AsOneStep(workspace, [&] { return write(stored); });
+  }
+  if (SUCCEEDED(result) || !hold) return result;
+
+  const std::vector<int32_t> changed = FieldsChangedSince(destination, held);
+  RETURN_IF_FAILED(hold->PutBackRow(held));
+  if (!queues || !stored || changed.empty()) return result;
+  // Marked as changed, the values it had are written over those stored, or over those waiting to
+  // be, without the rules that refused the others: the marks stay for a write that waits.
+  const IRowBufferChangeMarksPtr marks(destination);
+  const IRowInternalPtr internal(destination);
+  if (!marks || !internal) return result;
+  for (const int32_t index : changed) marks->put_FieldChanged(index, VARIANT_TRUE);
+  const HRESULT restored = internal->StoreInternal(VARIANT_TRUE);
+  return FAILED(restored) ? restored : result;
+}
+
 HRESULT FdbSimpleRelationshipClass::CreateRelationship(IObject* first, IObject* second,
                                                        IRelationship** relationship) {
   IRelationshipPtr previous;
@@ -184,14 +248,21 @@ HRESULT FdbSimpleRelationshipClass::CreateRelationship(IObject* first, IObject* 
   const IRowBufferImplPtr buffer(destination);
   const IRowInternalPtr internal(destination);
   if (!buffer || !internal) return E_NOINTERFACE;
-  RETURN_IF_FAILED(buffer->put_InternalValue(foreignKeyPlace, newKey));
-  RETURN_IF_FAILED(internal->StoreInternal(VARIANT_FALSE));
-
-  RETURN_IF_FAILED(MakeRelationship(destination.Get(), relationship));
-  if (previous) {
-    RETURN_IF_FAILED(MakeChangeRecord(origin.Get(), destination.Get(), previousKey, previous));
+  const HRESULT written = WriteKeyOrLeaveRow(destination.Get(), [&](bool& stored) -> HRESULT {
+    RETURN_IF_FAILED(buffer->put_InternalValue(foreignKeyPlace, newKey));
+    RETURN_IF_FAILED(internal->StoreInternal(VARIANT_FALSE));
+    stored = true;
+    RETURN_IF_FAILED(MakeRelationship(destination.Get(), relationship));
+    if (previous) {
+      RETURN_IF_FAILED(MakeChangeRecord(origin.Get(), destination.Get(), previousKey, previous));
+    }
+    return EvaluateDestinationRules(destination.Get());
+  });
+  if (FAILED(written)) {
+    ClearOut(relationship);
+    if (previous) ClearOut(previous);
   }
-  return EvaluateDestinationRules(destination.Get());
+  return written;
 }
 
 HRESULT FdbSimpleRelationshipClass::GetRelationship(IObject* first, IObject* second,
@@ -239,13 +310,17 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationship(IObject* first, IObject* 
   const IRowBufferImplPtr buffer(destination);
   const IRowInternalPtr internal(destination);
   if (!buffer || !internal) return E_NOINTERFACE;
-  if (FAILED(buffer->put_InternalValue(foreignKeyPlace, Variant::Null()))) return E_FAIL;
-  RETURN_IF_FAILED(internal->StoreInternal(VARIANT_FALSE));
-
-  if (previous) {
-    RETURN_IF_FAILED(MakeChangeRecord(origin.Get(), destination.Get(), previousKey, previous));
-  }
-  return EvaluateDestinationRules(destination.Get());
+  const HRESULT written = WriteKeyOrLeaveRow(destination.Get(), [&](bool& stored) -> HRESULT {
+    if (FAILED(buffer->put_InternalValue(foreignKeyPlace, Variant::Null()))) return E_FAIL;
+    RETURN_IF_FAILED(internal->StoreInternal(VARIANT_FALSE));
+    stored = true;
+    if (previous) {
+      RETURN_IF_FAILED(MakeChangeRecord(origin.Get(), destination.Get(), previousKey, previous));
+    }
+    return EvaluateDestinationRules(destination.Get());
+  });
+  if (FAILED(written) && previous) ClearOut(previous);
+  return written;
 }
 
 HRESULT FdbSimpleRelationshipClass::OnDelete(IRelationship*) { return S_OK; }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "morvath/model/rows/shape_hold.h"
+#include "morvath/platform/com/interface.h"
+
+namespace morvath {
+
+/// A row's fetched values with their change marks, and which attribute rules had run on them.
+struct HeldRow {
+  std::vector<HeldField> fields;
+  bool calculationDone = false;
+  bool constraintsDone = false;
+  bool rulesSpent = false;
+};
+
+/// Lets a write that changes a row and is then refused leave the row as it was.
+struct IRowHold : IUnknown {
+  static constexpr GUID kId = "{BB25BA19-7E88-4C6C-A8EC-54875FDC3F62}"_guid;
+
+  virtual HRESULT HoldRow(HeldRow* held) = 0;
+  /// Puts back what `HoldRow` answered: the values, their change marks and the rule markers.
+  virtual HRESULT PutBackRow(const HeldRow& held) = 0;
+};
+using IRowHoldPtr = ComPtr<IRowHold>;
+
+}  // namespace morvath

@@ -16,8 +16,8 @@
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
-#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/relationships/relationship.h"
@@ -186,8 +186,8 @@ TEST_P(SimpleClassForms, IsMadeStoredAndOpenedAgain) {
 
 // The destination's rules run as its new key is stored and once more after: when they refuse it,
 // or its clearing, the first time or the second, the call is refused and the destination keeps the
-// key it had, in the file and in the row, within an edit session and an edit operation or not. The
-// older system tables hold no attribute rules.
+// key it had, in the file and in the row, within an edit session and an edit operation or not, and
+// in update mode. The older system tables hold no attribute rules.
 TEST_P(SimpleClassForms, ARelationshipThatTheDestinationsRulesRefuseLeavesItAsItWas) {
   if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP();
   const auto relationships = Create(false);
@@ -202,8 +202,8 @@ TEST_P(SimpleClassForms, ARelationshipThatTheDestinationsRulesRefuseLeavesItAsIt
   enum class Mode { kOutside, kUpdating, kSession, kSessionWithUndo, kOperation };
   for (const char16_t* script : scripts) {
     ConstrainOwners(script);
-    for (const Mode mode : {Mode::kOutside, Mode::kUpdating, Mode::kSession,
-                            Mode::kSessionWithUndo, Mode::kOperation}) {
+    for (const Mode mode : {Mode::kOutside, Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo,
+                            Mode::kOperation}) {
       SCOPED_TRACE(testing::Message() << ToUtf8(script) << ", mode " << static_cast<int>(mode));
       const bool inSession = mode != Mode::kOutside && mode != Mode::kUpdating;
       if (mode == Mode::kUpdating) {
@@ -222,6 +222,8 @@ TEST_P(SimpleClassForms, ARelationshipThatTheDestinationsRulesRefuseLeavesItAsIt
       EXPECT_FALSE(relationship);
       EXPECT_EQ(relationships->DeleteRelationship(Row(u"Parcels", 1), second),
                 kErrorConstraintViolated);
+      // So do the keys of all the first parcel's owners, cleared together.
+      EXPECT_TRUE(FAILED(relationships->DeleteRelationshipsForObject(Row(u"Parcels", 1))));
       EXPECT_EQ(ValueNamed(first, u"PARCEL_PIN"), Variant(u"O'Hara"));
       EXPECT_EQ(ValueNamed(second, u"PARCEL_PIN"), Variant(u"O'Hara"));
       // Update mode keeps the rows that it stores pending until it stops.

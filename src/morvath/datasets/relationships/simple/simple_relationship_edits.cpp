@@ -155,12 +155,10 @@ HRESULT FdbSimpleRelationshipClass::EvaluateDestinationRules(IObject* destinatio
 
 namespace {
 
-/// Whether the class of `row` may keep its stored rows pending rather than write them at once.
-bool QueuesWrites(IObject* row) {
-  IObjectClassPtr rowClass;
-  if (FAILED(row->get_Class(&rowClass)) || !rowClass) return false;
-  return FlagOf(IDatasetEditPtr(rowClass), &IDatasetEdit::IsBeingEdited) ||
-         FlagOf(ITableUpdatePtr(rowClass), &ITableUpdate::IsBeingUpdated);
+/// Whether the class may keep its stored rows pending rather than write them at once.
+bool QueuesWrites(IUnknown* objectClass) {
+  return FlagOf(IDatasetEditPtr(objectClass), &IDatasetEdit::IsBeingEdited) ||
+         FlagOf(ITableUpdatePtr(objectClass), &ITableUpdate::IsBeingUpdated);
 }
 
 /// The places of the fields whose values `row` holds now in place of those `held`.
@@ -178,6 +176,23 @@ std::vector<int32_t> FieldsChangedSince(IObject* row, const HeldRow& held) {
   return changed;
 }
 
+/// Puts back what `held` holds of `row`, whose write was refused. With `rewrite`, for a row that
+/// its class has stored, or keeps pending, the values it had are stored again over the others,
+/// without the rules that refused those: the marks stay for a write that waits.
+HRESULT PutBackRefused(IObject* row, const HeldRow& held, bool rewrite) {
+  const IRowHoldPtr hold(row);
+  if (!hold) return E_NOINTERFACE;
+  const std::vector<int32_t> changed = FieldsChangedSince(row, held);
+  RETURN_IF_FAILED(hold->PutBackRow(held));
+  if (!rewrite || changed.empty()) return S_OK;
+  const IRowBufferChangeMarksPtr marks(row);
+  const IRowInternalPtr internal(row);
+  if (!marks || !internal) return E_NOINTERFACE;
+  for (const int32_t index : changed)
+    RETURN_IF_FAILED(marks->put_FieldChanged(index, VARIANT_TRUE));
+  return internal->StoreInternal(VARIANT_TRUE);
+}
+
 }  // namespace
 
 /// A destination whose new key, or whose key's clearing, the destination's own rules or storage
@@ -189,7 +204,9 @@ HRESULT FdbSimpleRelationshipClass::WriteKeyOrLeaveRow(
   const IRowHoldPtr hold(destination);
   HeldRow held;
   if (hold) RETURN_IF_FAILED(hold->HoldRow(&held));
-  const bool queues = QueuesWrites(destination);
+  IObjectClassPtr destinationClass;
+  RETURN_IF_FAILED(destination->get_Class(&destinationClass));
+  const bool queues = QueuesWrites(destinationClass);
   bool stored = false;
   HRESULT result = S_OK;
   if (queues) {
@@ -200,18 +217,8 @@ HRESULT FdbSimpleRelationshipClass::WriteKeyOrLeaveRow(
     result = AsOneStep(workspace, [&] { return write(stored); });
   }
   if (SUCCEEDED(result) || !hold) return result;
-
-  const std::vector<int32_t> changed = FieldsChangedSince(destination, held);
-  RETURN_IF_FAILED(hold->PutBackRow(held));
-  if (!queues || !stored || changed.empty()) return result;
-  // Marked as changed, the values it had are written over those stored, or over those waiting to
-  // be, without the rules that refused the others: the marks stay for a write that waits.
-  const IRowBufferChangeMarksPtr marks(destination);
-  const IRowInternalPtr internal(destination);
-  if (!marks || !internal) return result;
-  for (const int32_t index : changed) marks->put_FieldChanged(index, VARIANT_TRUE);
-  const HRESULT restored = internal->StoreInternal(VARIANT_TRUE);
-  return FAILED(restored) ? restored : result;
+  const HRESULT putBack = PutBackRefused(destination, held, queues && stored);
+  return FAILED(putBack) ? putBack : result;
 }
 
 HRESULT FdbSimpleRelationshipClass::CreateRelationship(IObject* first, IObject* second,
@@ -385,8 +392,10 @@ HRESULT FdbSimpleRelationshipClass::OnDelete(IRow* destinationRow) {
 }
 
 /// Only clears foreign keys, and deletes no row: a relationship of a simple class ends when the
-/// destination's key becomes null. The rows go to storage in batches of a thousand; a failure
-/// leaves the earlier batches written.
+/// destination's key becomes null. The rows go to storage in batches of a thousand. A refusal, of
+/// the hook, of a row or of storage, leaves every row as it was: outside an edit session and update
+/// mode the whole is a step that the refusal takes back; otherwise the rows, which the class holds
+/// and its callers share, get their values back, and those handed to storage are stored again.
 HRESULT FdbSimpleRelationshipClass::DeleteRelationships(ICursor* relationships,
                                                         VARIANT_BOOL notifyOnly) {
   IObjectClassPtr destinationClass;
@@ -395,33 +404,58 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationships(ICursor* relationships,
   const ITableImplPtr tracking(destinationClass);
   const auto batch = MakeSet();
   if (!batch || (!writer && !notifyOnly)) return E_FAIL;
+  const bool queues = QueuesWrites(destinationClass);
 
+  std::vector<std::pair<IObjectPtr, HeldRow>> cleared;  // kept only where the rows are shared
+  size_t handedOver = 0;
   int32_t pending = 0;
   const auto writeBatch = [&]() -> HRESULT {
     if (pending == 0) return S_OK;
+    // A batch that storage refuses may have been written in part.
+    handedOver = cleared.size();
     if (FAILED(writer->WriteRows(batch.Get()))) return E_FAIL;
     pending = 0;
     return batch->RemoveAll();
   };
 
-  HRESULT told = S_OK;
-  const HRESULT walked = ForEachRow(relationships, [&](IRow* row) -> HRESULT {
-    told = OnDelete(row);
-    RETURN_IF_FAILED(told);
-    if (notifyOnly) return S_OK;
-    const IRowBufferImplPtr buffer(row);
-    if (!buffer || FAILED(buffer->put_InternalValue(originForeignKeyIndex_, Variant::Null()))) {
-      return E_FAIL;
-    }
-    if (tracking) (void)tracking->SetEditorTrackingValues(row, VARIANT_FALSE);
-    RETURN_IF_FAILED(batch->Add(row));
-    return ++pending == kRowsPerWrite ? writeBatch() : S_OK;
-  });
-  // A refusal of the hook ends the deletion there; an end of the rows, or a failing read of them,
-  // first writes what was cleared.
-  if (FAILED(told)) return told;
-  RETURN_IF_FAILED(writeBatch());
-  return FAILED(walked) ? walked : S_OK;
+  const auto clear = [&]() -> HRESULT {
+    HRESULT told = S_OK;
+    const HRESULT walked = ForEachRow(relationships, [&](IRow* row) -> HRESULT {
+      told = OnDelete(row);
+      RETURN_IF_FAILED(told);
+      if (notifyOnly) return S_OK;
+      const IRowBufferImplPtr buffer(row);
+      if (!buffer) return E_FAIL;
+      if (queues) {
+        const IRowHoldPtr hold(row);
+        if (!hold) return E_FAIL;
+        auto& [object, held] = cleared.emplace_back(IObjectPtr(row), HeldRow{});
+        RETURN_IF_FAILED(hold->HoldRow(&held));
+      }
+      if (FAILED(buffer->put_InternalValue(originForeignKeyIndex_, Variant::Null()))) return E_FAIL;
+      if (tracking) (void)tracking->SetEditorTrackingValues(row, VARIANT_FALSE);
+      RETURN_IF_FAILED(batch->Add(row));
+      return ++pending == kRowsPerWrite ? writeBatch() : S_OK;
+    });
+    // A refusal of the hook ends the deletion there; an end of the rows, or a failing read of
+    // them, first writes what was cleared.
+    if (FAILED(told)) return told;
+    RETURN_IF_FAILED(writeBatch());
+    return FAILED(walked) ? walked : S_OK;
+  };
+  if (notifyOnly) return clear();
+  if (!queues) {
+    IWorkspacePtr workspace;
+    RETURN_IF_FAILED(get_Workspace(&workspace));
+    return AsOneStep(workspace, clear);
+  }
+  const HRESULT result = clear();
+  if (SUCCEEDED(result)) return result;
+  for (size_t index = 0; index < cleared.size(); ++index) {
+    const auto& [row, held] = cleared[index];
+    PutBackRefused(row, held, index < handedOver);
+  }
+  return result;
 }
 
 HRESULT FdbSimpleRelationshipClass::DeleteRelationshipsForObject(IObject* object) {

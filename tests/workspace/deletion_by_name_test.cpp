@@ -30,10 +30,12 @@
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_domains.h"
@@ -740,6 +742,45 @@ TEST_P(DeletionByName, ByANameObjectTheClassThatTheWorkspaceHoldsOpenIsRetired) 
 // A class that the workspace held open and deleted by its name holds no schema lock once it is
 // gone, as after its own deletion: another connection deletes a class made again under its name.
 // Rolled back, the deletion gives the open class its lock again.
+// The rows that an edit session wrote are kept for its undo, redo and save under their table's name
+// after no object of the table is open any more: the table is not deleted by its name, as it is not
+// while open, nor is an attributed relationship class whose table the session wrote. Once the
+// session is over they go.
+TEST_P(DeletionByName, WhatAnEditSessionWroteIsNotDeletedOnceItIsNoLongerOpen) {
+  RelateInWaterAndReopen();
+  const auto edit = workspace_.As<IWorkspaceEdit>();
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  {
+    const ITablePtr pipes = workspace_.OpenTable(u"Pipes");
+    const ITablePtr valves = workspace_.OpenTable(u"Valves");
+    InsertRow(pipes, {});
+    InsertRow(valves, {});
+    IRelationshipClassPtr pipeValves;
+    ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"PipeValves", &pipeValves));
+    IRowPtr pipe, valve;
+    ASSERT_OK(pipes->GetRow(1, &pipe));
+    ASSERT_OK(valves->GetRow(1, &valve));
+    IRelationshipPtr relationship;
+    ASSERT_OK(pipeValves->CreateRelationship(IObjectPtr(pipe), IObjectPtr(valve), &relationship));
+  }
+  ASSERT_OK(edit->StopEditOperation());
+  ITablePtr open;
+  ASSERT_NE(workspace_.As<IFeatureWorkspaceImpl>()->FindTable(u"Pipes", &open), S_OK);
+
+  EXPECT_EQ(DeleteByName(u"PipeValves", qeltDTRelationshipClass), kErrorNotAllowedWhileEditing);
+  EXPECT_EQ(DeleteByName(u"Pipes", qeltDTFeatureClass), kErrorNotAllowedWhileEditing);
+  ASSERT_OK(edit->UndoEditOperation());
+  ASSERT_OK(edit->RedoEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace_.PlainSql("SELECT PipeID || '>' || ValveID FROM PipeValves"), "1>1");
+
+  EXPECT_EQ(DeleteByName(u"Pipes", qeltDTFeatureClass), S_FALSE) << "it is not open";
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name IN ('Pipes', "
+                                "'PipeValves')"),
+            "0");
+}
+
 TEST_P(DeletionByName, AClassDeletedByNameLeavesNoSchemaLockBehind) {
   workspace_.CreateTable(u"Notes", {MakeOIDField(u"OBJECTID")}, kObjectClass);
   workspace_.CreatePointClass(u"Hydrants", {MakeOIDField(u"OBJECTID")}, MakeSpatialReference(3857));

@@ -526,6 +526,9 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   virtual HRESULT ReplaceDomain(TextView name, IDomain* domain);
   /// Takes the shared lock of every open dataset again.
   virtual HRESULT ReacquireSchemaLocks();
+  /// Whether an edit session of the workspace has kept what it did to the rows of the table, which
+  /// its undo, redo and save still need under that name, also once no object of the table is open.
+  virtual bool EditSessionUsesTable(TextView /*name*/) { return false; }
   virtual HRESULT get_SupportsValidation(VARIANT_BOOL* supported);
   /// Runs the batch calculation and validation rules, and reports the counts.
   virtual HRESULT EvaluateAttributeRulesInValidationService(

@@ -125,6 +125,7 @@ class SqliteWorkspace
   HRESULT get_IsInEditOperation(VARIANT_BOOL* inOperation) override;
   /// Starts editing a class opened while a session is open.
   HRESULT JoinEditSession(IDatasetEditImpl& table);
+  bool EditSessionUsesTable(TextView name) override;
   /// Null outside an edit session.
   EditJournal* Journal() const { return journal_.get(); }
 

@@ -149,10 +149,12 @@ void ForgetSchemaLocks(FdbWorkspace& workspace, TextView name, IUnknown* open) {
 }
 
 /// A class or relationship class that this workspace holds open and an edit session edits is
-/// still needed by the session's undo, redo and pending rows, under its name.
-bool OwnObjectIsBeingEdited(FdbWorkspace& workspace, qeltDatasetType type, TextView qualified) {
+/// still needed by the session's undo, redo and pending rows, under its name; so is a table whose
+/// rows the session has written, open or not.
+bool EditSessionNeeds(FdbWorkspace& workspace, qeltDatasetType type, TextView qualified) {
   const bool isClass = type == qeltDTTable || type == qeltDTFeatureClass;
   if (!isClass && type != qeltDTRelationshipClass) return false;
+  if (workspace.EditSessionUsesTable(qualified)) return true;
   ITablePtr table;
   IRelationshipClassPtr relationshipClass;
   const HRESULT found = isClass ? workspace.FindOpenTable(qualified, &table)
@@ -207,7 +209,7 @@ HRESULT FdbWorkspace::DeleteByName(TextView name, qeltDatasetType type) {
   BString qualified;
   RETURN_IF_FAILED(GetFullyQualifiedName(name, &qualified));
   // The name route is refused what the dataset's own deletion is refused while it is edited.
-  if (!IsDeltaName(name) && OwnObjectIsBeingEdited(*this, type, qualified)) {
+  if (!IsDeltaName(name) && EditSessionNeeds(*this, type, qualified)) {
     return FdaCoreUtil::ChainError(kErrorNotAllowedWhileEditing, IFeatureWorkspaceManageImpl::kId);
   }
 

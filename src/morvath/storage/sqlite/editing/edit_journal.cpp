@@ -138,6 +138,12 @@ HRESULT EditJournal::MayNoteRuns(TextView table, Copied& copied, bool& may) {
 
 // ---- Tracking the tables that the session writes
 
+bool EditJournal::Tracks(TextView table) const {
+  return std::ranges::any_of(tracks_, [&](const auto& entry) {
+    return !entry.second.holdsSchema && EqualsNoCase(entry.first, table);
+  });
+}
+
 HRESULT EditJournal::TrackOf(TextView table, Track*& track) {
   track = &tracks_[String(table)];
   return track->ready ? S_OK : Prepare(*track, table);

@@ -61,6 +61,8 @@ class EditJournal {
   HRESULT NoteCreated(TextView table, int64_t id);
   /// Before a statement removes the rows whose ids `idQuery` selects.
   HRESULT NoteBeforeAll(TextView table, const std::string& idQuery);
+  /// Whether the session has kept copies of the rows of `table`, or been asked of its changes.
+  bool Tracks(TextView table) const;
   /// Before a column of the table is dropped: lets go of the view of the rows as the session found
   /// them, which names the column, since SQLite drops no column that a view names. The next reading
   /// makes it again.

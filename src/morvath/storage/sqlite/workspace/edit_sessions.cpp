@@ -63,6 +63,10 @@ HRESULT SqliteWorkspace::JoinEditSession(IDatasetEditImpl& table) {
   return journal_ ? table.StartEditing(withUndoRedo_) : S_OK;
 }
 
+bool SqliteWorkspace::EditSessionUsesTable(TextView name) {
+  return journal_ && journal_->Tracks(name);
+}
+
 HRESULT SqliteWorkspace::IsBeingEdited(VARIANT_BOOL* editing) {
   return Answer(editing, journal_ != nullptr);
 }

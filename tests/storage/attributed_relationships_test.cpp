@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/relationships.h"
@@ -264,6 +266,43 @@ TEST_P(AttributedRelationships, IsNeitherDeletedNorRenamedWhileAnEditSessionEdit
   EXPECT_EQ(ValueOf(dataset, &IDataset::CanDelete), VARIANT_TRUE);
   ASSERT_OK(dataset->Delete());
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Deeds'"), "0");
+}
+
+// A class that an edit session can't edit is still related through a table that the session edits:
+// deleting the class, by itself or by name, would drop that table with its relationship classes
+// from under the session's undo and redo, and is refused as the table's own deletion is. Once the
+// session is over it goes, and takes the table with it.
+TEST_P(AttributedRelationships, AClassIsNotDeletedWhileAnEditSessionEditsTheTableThatRelatesIt) {
+  ASSERT_OK(parcels_->AddIndex(MakeIndex(
+      u"ByNumber", {FieldNamed(ObjectOf(parcels_, &ITable::get_Fields), u"ParcelNo")}, true)));
+  const IObjectPtr parcel = Parcel(1);
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_FALSE(FlagOf(IDatasetEditPtr(parcels_), &IDatasetEdit::IsBeingEdited));
+  ASSERT_OK(edit->StartEditOperation());
+  IRelationshipPtr relationship;
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), parcel, &relationship));
+  relationship = nullptr;
+  ASSERT_OK(edit->StopEditOperation());
+
+  const IDatasetPtr dataset(parcels_);
+  INamePtr name;
+  ASSERT_OK(dataset->get_FullName(&name));
+  EXPECT_EQ(dataset->Delete(), kErrorNotAllowedWhileEditing);
+  EXPECT_TRUE(
+      FAILED(workspace_.As<IFeatureWorkspaceManage>()->DeleteByName(IDatasetNamePtr(name))));
+  EXPECT_TRUE(
+      FAILED(workspace_.As<IFeatureWorkspaceManageImpl>()->DeleteByName(u"Parcels", qeltDTTable)));
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(class_), &IDatasetImpl::get_IsDeleted));
+  ASSERT_OK(edit->UndoEditOperation());
+  ASSERT_OK(edit->RedoEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace_.PlainSql("SELECT OwnerKey || ParcelNo FROM Ownership"), "Ames1");
+
+  ASSERT_OK(dataset->Delete());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name IN ('Parcels', "
+                                "'Ownership')"),
+            "0");
 }
 
 // A parcel deleted from a class related to itself takes every row that names it, as the origin and

@@ -12,12 +12,14 @@
 #include "morvath/model/class_ids/datasets.h"
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/networks.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/networks/utility_network.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/transactions.h"
@@ -61,12 +63,26 @@ HRESULT CheckNotHeldByController(FdbClass& table, IWorkspace* workspace) {
   return held ? table.Refuse(kErrorClassInUtilityNetwork, IObjectClass::kId) : S_OK;
 }
 
+/// Whether an edit session edits the table of one of the class's attributed relationship classes,
+/// which the class's deletion would drop from under the session's undo and redo, also when the
+/// session could not edit the class itself.
+bool RelationshipTableIsBeingEdited(FdbClass& table) {
+  for (const IRelationshipClassPtr& relationshipClass : table.Relationships().Existing()) {
+    if (FlagOf(relationshipClass, &IRelationshipClass::get_IsAttributed) &&
+        FlagOf(IDatasetEditPtr(relationshipClass), &IDatasetEdit::IsBeingEdited)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 HRESULT CheckCanDelete(FdbClass& table) {
   const ClassIdentity& identity = table.Identity();
   const auto refuse = [&](HRESULT code) { return table.Refuse(code, IDataset::kId); };
   if (!table.SupportsSQL()) return refuse(kErrorNotSupported);
   if (!identity.exists) return refuse(kErrorObjectIsDeleted);
-  if (table.EditState().beingEdited && !StartsWithNoCase(identity.name, kDeltaTablePrefix)) {
+  if ((table.EditState().beingEdited || RelationshipTableIsBeingEdited(table)) &&
+      !StartsWithNoCase(identity.name, kDeltaTablePrefix)) {
     return refuse(kErrorNotAllowedWhileEditing);
   }
   if (identity.isFeatureClass) {

@@ -9,6 +9,7 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/names/server_names.h"
 #include "morvath/core/values/cloning.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/catalog_workspace.h"
@@ -18,8 +19,10 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/relationship_class_element.h"
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/names/item_relationship_types.h"
@@ -29,6 +32,7 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/bstring.h"
@@ -256,6 +260,16 @@ HRESULT FdbWorkspace::DeleteRelationshipClassRecords(TextView name, bool& attrib
 }
 
 HRESULT FdbWorkspace::DeleteRelationshipClassByName(TextView name) {
+  // The table of an attributed class that an edit session edits, or has written, is still needed
+  // by the session's undo, redo and save; a simple class keeps no table of its own. So it goes
+  // also when it is deleted with a class related through it.
+  IRelationshipClassPtr edited;
+  if (EditSessionUsesTable(name) ||
+      (FindRelationshipClass(name, &edited) == S_OK &&
+       FlagOf(edited, &IRelationshipClass::get_IsAttributed) &&
+       FlagOf(IDatasetEditPtr(edited), &IDatasetEdit::IsBeingEdited))) {
+    return FdaCoreUtil::ChainError(kErrorNotAllowedWhileEditing, IFeatureWorkspaceManageImpl::kId);
+  }
   // The table of an attributed class, which another connection may be using, must be able to go
   // with the records.
   ExclusiveLock lock(*this);

@@ -7,20 +7,30 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_extension.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/editing/notifications.h"
 #include "morvath/model/relationships/relationship.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/row_messages.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/object_double.h"
 #include "support/relationship_class_double.h"
@@ -370,6 +380,163 @@ TEST_F(RelatedMessages, ACascadeTellsNoObjectTwice) {
   ASSERT_OK(parcels.NotifyObjectsRelatedToObject(parcels_[0], false, false, false, false, nullptr,
                                                  nullptr, 0, nullptr));
   EXPECT_EQ(owner_->heard, Heard{"changed"});
+}
+
+constexpr GUID kListeningExtension = "{F83062CB-8D7D-478D-B02A-FC66376FD237}"_guid;
+
+/// The extension of a class related to itself: writes down the ids of the objects of its class
+/// that hear of an edit, and has each tell of a change of its own as it hears, as an object that
+/// changes in turn would.
+class ListeningExtension final
+    : public Implements<IClassExtension, IRelatedMessageFilter, IRelatedClassMessageSink> {
+ public:
+  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
+  HRESULT Shutdown() override { return S_OK; }
+
+  // A change of a set is told to the related objects alone, once for each that is asked about.
+  HRESULT ConfirmChange(IRelationshipClass*, IObject*, VARIANT_BOOL* send) override {
+    ++confirmed;
+    return Answer(send, true);
+  }
+  HRESULT ConfirmMove(IRelationshipClass*, IObject*, ILine*, VARIANT_BOOL* send) override {
+    return Answer(send, true);
+  }
+  HRESULT ConfirmSetMove(IRelationshipClass*, ISet*, ILine*, VARIANT_BOOL* send) override {
+    return Answer(send, true);
+  }
+  HRESULT ConfirmRotate(IRelationshipClass*, IObject*, IPoint*, double,
+                        VARIANT_BOOL* send) override {
+    return Answer(send, true);
+  }
+  HRESULT ConfirmSetRotate(IRelationshipClass*, ISet*, IPoint*, double,
+                           VARIANT_BOOL* send) override {
+    return Answer(send, true);
+  }
+
+  HRESULT OnRelatedChanged(IRelationshipClass*, IObject*, IObject* related) override {
+    heard.push_back(ValueOf(related, &IRow::get_OID));
+    const ITableNotifImplPtr table(ObjectOf(IRowPtr(related), &IRow::get_Table));
+    return table ? table->SendChangeNotifications(related) : E_NOINTERFACE;
+  }
+  HRESULT OnRelatedMoved(IRelationshipClass*, IObject*, ILine*, IObject*) override { return S_OK; }
+  HRESULT OnRelatedSetMoved(IRelationshipClass*, ISet* related, ISet*, ILine*) override {
+    return ForEachMember<IRow>(related, [](IRow* row) {
+      heard.push_back(ValueOf(row, &IRow::get_OID));
+      return S_OK;
+    });
+  }
+  HRESULT OnRelatedRotated(IRelationshipClass*, IObject*, IPoint*, double, IObject*) override {
+    return S_OK;
+  }
+  HRESULT OnRelatedSetRotated(IRelationshipClass*, ISet*, ISet*, IPoint*, double) override {
+    return S_OK;
+  }
+
+  /// Sorted, and emptied.
+  static std::vector<int64_t> TakeHeard() {
+    std::ranges::sort(heard);
+    return std::exchange(heard, {});
+  }
+
+  static inline std::vector<int64_t> heard;
+  static inline int confirmed = 0;
+};
+
+/// Parcel 2 is related to parcels 1 and 3 as their origin, and to parcel 1 as its destination:
+/// "a" > "b", "b" > "a" and "b" > "c", each by a foreign key or by a row of a table.
+class ParcelsRelatedToThemselves : public testing::TestWithParam<std::tuple<SchemaForm, bool>> {
+ protected:
+  void SetUp() override {
+    parcels_ =
+        workspace_.CreateTable(u"Parcels",
+                               {MakeOIDField(u"OBJECTID"), MakeField(u"PIN", qeltFieldTypeString),
+                                MakeField(u"PrevPIN", qeltFieldTypeString)},
+                               kObjectClass);
+    for (const auto& [pin, previous] : {std::pair{u"a", u"b"}, {u"b", u"a"}, {u"c", u"b"}}) {
+      InsertRow(parcels_, {{u"PIN", pin}, {u"PrevPIN", previous}});
+    }
+    ListeningExtension::heard.clear();
+    ListeningExtension::confirmed = 0;
+  }
+
+  IRelationshipClassPtr Relate(qeltRelNotification direction) {
+    const bool attributed = std::get<1>(GetParam());
+    IRelationshipClassPtr made;
+    const IObjectClassPtr parcels(parcels_);
+    Must(workspace_.Features()->CreateRelationshipClass(
+        Format(u"Next%d", static_cast<int32_t>(direction)), parcels, parcels, u"next", u"previous",
+        attributed ? qeltRelCardinalityManyToMany : qeltRelCardinalityOneToMany, direction,
+        VARIANT_FALSE, ToVariantBool(attributed), nullptr, u"PIN", attributed ? u"PIN" : u"",
+        attributed ? u"FromPIN" : u"PrevPIN", attributed ? u"ToPIN" : u"", &made));
+    if (attributed) {
+      IRelationshipPtr relationship;
+      for (const auto& [from, to] : {std::pair{1, 2}, {2, 1}, {2, 3}}) {
+        Must(made->CreateRelationship(Parcel(from), Parcel(to), &relationship));
+      }
+    }
+    return made;
+  }
+
+  IObjectPtr Parcel(int64_t id) {
+    IRowPtr row;
+    Must(parcels_->GetRow(id, &row));
+    return IObjectPtr(row);
+  }
+
+  TempWorkspace workspace_{std::get<0>(GetParam())};
+  ClassRegistration registered_ = RegisterClass<ListeningExtension>(kListeningExtension);
+  ITablePtr parcels_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothFormsAndKinds, ParcelsRelatedToThemselves,
+                         testing::Combine(testing::ValuesIn(kBothSchemaForms), testing::Bool()));
+
+// A class related to itself is at both ends of the relationship class: its messages go to the
+// destinations of the edited object, to its origins, or to both, as the relationship class sends
+// them; an object that is both hears once, and one that tells of its own change as it hears sets
+// off no endless round of messages, also where each fetch of a row makes an object of its own. A
+// class whose relationship class sends messages stores rows only in an edit session.
+TEST_P(ParcelsRelatedToThemselves, HearOfAnEditAlongEachWayTheRelationshipClassSends) {
+  const struct {
+    qeltRelNotification direction;
+    std::vector<int64_t> heard;
+  } cases[] = {
+      {qeltRelNotificationNone, {}},
+      {qeltRelNotificationForward, {1, 3}},
+      {qeltRelNotificationBackward, {1}},
+      {qeltRelNotificationBoth, {1, 3}},
+  };
+  ClassExtensions& extensions = ImplementationOf<FdbClass>(parcels_.Get())->Extensions();
+  extensions.SetClassId(kListeningExtension);
+  ASSERT_OK(extensions.LoadExtension());
+  const auto edit = workspace_.As<IWorkspaceEdit>();
+  for (const auto& [direction, heard] : cases) {
+    const IRelationshipClassPtr next = Relate(direction);
+    for (const int session : {0, 1, 2}) {  // none, one without undo, one with undo
+      SCOPED_TRACE(testing::Message() << "direction " << direction << ", session " << session);
+      if (session > 0) {
+        ASSERT_OK(edit->StartEditing(ToVariantBool(session == 2)));
+      }
+      const IObjectPtr changed = Parcel(2);
+      if (session > 0) {
+        ASSERT_OK(changed->Store());
+      } else {
+        ASSERT_OK(ITableNotifImplPtr(parcels_)->SendChangeNotifications(changed));
+      }
+      EXPECT_EQ(ListeningExtension::TakeHeard(), heard);
+
+      const ISetPtr set = MakeSet(std::vector{IUnknownPtr(changed)});
+      ASSERT_OK(ITableNotifImplPtr(parcels_)->SendSetMoveNotifications(set, nullptr));
+      EXPECT_EQ(ListeningExtension::TakeHeard(), heard);
+      ListeningExtension::confirmed = 0;
+      ASSERT_OK(ITableNotifImplPtr(parcels_)->SendSetChangeNotifications(set));
+      EXPECT_EQ(std::exchange(ListeningExtension::confirmed, 0), std::ssize(heard));
+      if (session > 0) {
+        ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      }
+    }
+    ASSERT_OK(IDatasetPtr(next)->Delete());
+  }
 }
 
 // While rows are written they stay findable by their ids: the first row given an id keeps it, and

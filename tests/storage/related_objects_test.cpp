@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/collections.h"
@@ -81,6 +82,11 @@ class MappedRelationshipClass final
     keysGoWithRows.push_back(objectsAreBeingDeleted);
     return S_OK;
   }
+  /// Of a class related to itself, the origins of objects: there are none.
+  HRESULT GetObjectsRelatedToObjectIds(IFIDSet*, qeltRelRole, VARIANT_BOOL,
+                                       ICursor** related) override {
+    return origin_->Search(MakeQueryFilter(u"OBJECTID < 0"), VARIANT_FALSE, related);
+  }
 
   // Not asked for by the class.
   HRESULT get_OriginPrimaryKey(BSTR* key) override { return Answer(key, originPrimaryKey); }
@@ -93,9 +99,6 @@ class MappedRelationshipClass final
     ISetPtr set;
     RETURN_IF_FAILED(CreateObject(kSetClass, &set));
     return Answer(out, set);
-  }
-  HRESULT GetObjectsRelatedToObjectIds(IFIDSet*, qeltRelRole, VARIANT_BOOL, ICursor**) override {
-    return E_NOTIMPL;
   }
   HRESULT GetRelationshipsForObjectIds(IFIDSet*, qeltRelRole, VARIANT_BOOL, ICursor**) override {
     return E_NOTIMPL;

@@ -2,8 +2,14 @@
 // set through which rows being written stay findable.
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/collections.h"
@@ -14,6 +20,7 @@
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/rows/row_messages.h"
@@ -81,25 +88,68 @@ class Cascade {
     return S_OK;
   }
 
-  /// Whether `object` is still to be messaged; it then counts as messaged.
+  /// Whether `object` is still to be messaged; it then counts as messaged. A row counts as
+  /// messaged also when another object of the same row is: outside an edit session each fetch of
+  /// a row makes an object of its own, and a cycle of related rows would go round for ever.
   HRESULT Admit(IUnknown* object, bool& admitted) {
     admitted = true;
     if (!messaged_) return S_OK;
     VARIANT_BOOL found = VARIANT_FALSE;
     RETURN_IF_FAILED(messaged_->Find(object, &found));
+    const std::optional<RowKey> key = KeyOf(object);
+    if (!found && key) {
+      RETURN_IF_FAILED(IndexRows());
+      found = ToVariantBool(rows_.contains(*key));
+    }
     if (found) {
       admitted = false;
       return S_OK;
     }
+    if (key && indexed_) rows_.insert(*key);
     return messaged_->Add(object);
   }
 
   bool HasSet() const { return messaged_ != nullptr; }
 
  private:
+  /// A row by its table, compared and never reached through, and its id.
+  using RowKey = std::pair<const IUnknown*, int64_t>;
+
+  static std::optional<RowKey> KeyOf(IUnknown* object) {
+    const IRowPtr row(object);
+    ITablePtr table;
+    int64_t id = -1;
+    if (!row || FAILED(row->get_Table(&table)) || !table || FAILED(row->get_OID(&id))) {
+      return std::nullopt;
+    }
+    return RowKey{IdentityOf(table), id};
+  }
+
+  /// The rows of the cascade's set, read once, when an object is first not found in it.
+  HRESULT IndexRows() {
+    if (indexed_) return S_OK;
+    RETURN_IF_FAILED(ForEach(messaged_, [&](IUnknown* member) -> HRESULT {
+      if (const std::optional<RowKey> key = KeyOf(member)) rows_.insert(*key);
+      return S_OK;
+    }));
+    indexed_ = true;
+    return S_OK;
+  }
+
   IWorkspaceNotificationPtr guard_;
   ISetPtr messaged_;
+  std::set<RowKey> rows_;
+  bool indexed_ = false;
   bool began_ = false;
+};
+
+/// The related objects that a walk along a relationship class reaches. The relationship class's
+/// queries take an object of a class related to itself as an origin, and find its destinations;
+/// the origins of which it is a destination are found by its id.
+enum class Reach {
+  kFarEnd,   ///< the objects at the other end, found as the relationship class finds them
+  kOrigins,  ///< of a class related to itself, the origins of the object
+  kBoth,     ///< of a class related to itself, its destinations and its origins
 };
 
 /// A relationship class along which this class's messages go, with what is at its other end.
@@ -107,6 +157,7 @@ struct Walked {
   IRelationshipClass* relationshipClass;
   IObjectClass* other;
   IUnknown* extension;  ///< of the other class; may be null
+  Reach reach = Reach::kFarEnd;
 };
 
 /// The class at the other end of `relationshipClass`, which is held while `table` is edited.
@@ -162,13 +213,20 @@ HRESULT WalkRelationshipClasses(FdbClass& table, Visit visit, Lending lending = 
     qeltRelNotification direction = qeltRelNotificationNone;
     RETURN_IF_FAILED(relationshipClass->get_Notification(&direction));
     if (direction == qeltRelNotificationNone) continue;
-    const bool walks =
-        fromOrigin
-            ? direction == qeltRelNotificationForward || direction == qeltRelNotificationBoth
-            : direction == qeltRelNotificationBackward || direction == qeltRelNotificationBoth;
-    if (!walks) continue;
+    const bool forward =
+        direction == qeltRelNotificationForward || direction == qeltRelNotificationBoth;
+    const bool backward =
+        direction == qeltRelNotificationBackward || direction == qeltRelNotificationBoth;
+    if (!fromOrigin && !backward) continue;
     IObjectClassPtr other;
     RETURN_IF_FAILED(OpenFarEnd(table, relationshipClass, fromOrigin, other));
+    // A class related to itself is at both ends, and is listed as the origin: its messages go
+    // each way that the relationship class sends them, along it once.
+    const bool reflexive =
+        fromOrigin && backward && other && IsSameObject(other, table.AsUnknown());
+    if (fromOrigin && !forward && !reflexive) continue;
+    Reach reach = Reach::kFarEnd;
+    if (reflexive) reach = forward ? Reach::kBoth : Reach::kOrigins;
     // The other class draws what this one invalidates, while it hears of the edit. Its own area,
     // which a caller may have lent it, is given back afterwards; a class related to itself keeps
     // its area throughout.
@@ -183,7 +241,7 @@ HRESULT WalkRelationshipClasses(FdbClass& table, Visit visit, Lending lending = 
     const HRESULT result = [&]() -> HRESULT {
       IUnknownPtr extension;
       if (other) RETURN_IF_FAILED(other->get_Extension(&extension));
-      return visit(Walked{relationshipClass, other, extension});
+      return visit(Walked{relationshipClass, other, extension, reach});
     }();
     if (drawn) drawn->putref_InvalidArea(held);
     RETURN_IF_FAILED(result);
@@ -242,6 +300,90 @@ HRESULT TellRelatedObject(const Walked& walked, IObject* object, IObject* relate
 
 HRESULT NewSet(ISetPtr& set) {
   return SUCCEEDED(CreateObject(kSetClass, &set)) && set ? S_OK : REGDB_E_CLASSNOTREG;
+}
+
+/// Visits the origins of which the objects of `ids` are destinations, along a relationship class
+/// whose class is related to itself.
+HRESULT ForEachOrigin(IRelationshipClass* relationshipClass, IFIDSet* ids,
+                      const std::function<HRESULT(IRow*)>& visit) {
+  const IRelationshipClassImpl2Ptr byIds(relationshipClass);
+  if (!byIds || !ids) return E_NOINTERFACE;
+  ICursorPtr origins;
+  RETURN_IF_FAILED(
+      byIds->GetObjectsRelatedToObjectIds(ids, qeltRelRoleDestination, VARIANT_FALSE, &origins));
+  return origins ? ForEachRow(origins, visit) : S_OK;
+}
+
+/// The ids of the rows of a set, as far as they have ids.
+HRESULT IdsOf(ISet* rows, std::set<int64_t>& ids) {
+  RETURN_IF_FAILED(ForEachMember<IRow>(rows, [&](IRow* row) -> HRESULT {
+    int64_t id = -1;
+    if (SUCCEEDED(row->get_OID(&id)) && id >= 0) ids.insert(id);
+    return S_OK;
+  }));
+  return rows->Reset();
+}
+
+/// The objects related to `objects` that the walk reaches, each once: a member of a set or an
+/// object of its own.
+HRESULT RelatedObjects(const Walked& walked, IUnknown* objects, ISetPtr& related) {
+  const ISetPtr set(objects);
+  const IObjectPtr object(objects);
+  if (walked.reach != Reach::kOrigins) {
+    RETURN_IF_FAILED(set ? walked.relationshipClass->GetObjectsRelatedToObjectSet(set, &related)
+                         : walked.relationshipClass->GetObjectsRelatedToObject(object, &related));
+  }
+  if (walked.reach == Reach::kFarEnd) return S_OK;
+  if (!related) RETURN_IF_FAILED(NewSet(related));
+  std::set<int64_t> sources, found;
+  if (set) {
+    RETURN_IF_FAILED(IdsOf(set, sources));
+  } else if (int64_t id = -1; object && SUCCEEDED(object->get_OID(&id)) && id >= 0) {
+    sources.insert(id);
+  }
+  if (sources.empty()) return S_OK;
+  RETURN_IF_FAILED(IdsOf(related, found));
+  RETURN_IF_FAILED(ForEachOrigin(walked.relationshipClass, MakeFIDSet(sources), [&](IRow* origin) {
+    return found.insert(ValueOf(origin, &IRow::get_OID)).second ? related->Add(origin) : S_OK;
+  }));
+  return related->Reset();
+}
+
+using RowPairs = std::vector<std::pair<IRowPtr, IRowPtr>>;
+
+/// Each changed object with each object related to it that the walk reaches, once; an object with
+/// none of the far end's is paired with null, as the relationship class pairs it.
+HRESULT MatchingPairs(const Walked& walked, ISet* objects, RowPairs& pairs) {
+  if (walked.reach != Reach::kOrigins) {
+    IRelClassEnumRowPairsPtr matched;
+    RETURN_IF_FAILED(walked.relationshipClass->GetObjectsMatchingObjectSet(objects, &matched));
+    if (matched) {
+      RETURN_IF_FAILED(matched->Reset());
+      for (;;) {
+        IRowPtr changed, related;
+        const HRESULT next = matched->Next(&changed, &related);
+        if (FAILED(next)) return next;
+        if (next != S_OK) break;
+        pairs.emplace_back(std::move(changed), std::move(related));
+      }
+    }
+  }
+  if (walked.reach == Reach::kFarEnd) return S_OK;
+  std::set<std::pair<int64_t, int64_t>> paired;
+  for (const auto& [changed, related] : pairs) {
+    if (related) paired.emplace(ValueOf(changed, &IRow::get_OID), ValueOf(related, &IRow::get_OID));
+  }
+  RETURN_IF_FAILED(ForEachMember<IRow>(objects, [&](IRow* changed) -> HRESULT {
+    const int64_t id = ValueOf(changed, &IRow::get_OID, int64_t{-1});
+    if (id < 0) return S_OK;
+    return ForEachOrigin(walked.relationshipClass, MakeFIDSet({id}), [&](IRow* origin) {
+      if (paired.emplace(id, ValueOf(origin, &IRow::get_OID)).second) {
+        pairs.emplace_back(changed, origin);
+      }
+      return S_OK;
+    });
+  }));
+  return objects->Reset();
 }
 
 HRESULT Announce(FdbClass& table, IObject* object, RowEvent fire, ObjectEvent event,
@@ -461,7 +603,7 @@ HRESULT FdbClass::NotifyObjectsRelatedToObject(IObject* object, bool create, boo
     RETURN_IF_FAILED(ConfirmObject(walked, object, edit, send));
     if (!send) return S_OK;
     ISetPtr related;
-    RETURN_IF_FAILED(walked.relationshipClass->GetObjectsRelatedToObject(object, &related));
+    RETURN_IF_FAILED(RelatedObjects(walked, object, related));
     return ForEach(related, [&](IUnknown* member) -> HRESULT {
       bool admitted = true;
       RETURN_IF_FAILED(cascade.Admit(member, admitted));
@@ -575,7 +717,7 @@ HRESULT FdbClass::NotifyObjectsRelatedToObjectSet(ISet* objects, bool create, bo
       if (!send) return S_OK;
     }
     ISetPtr related;
-    RETURN_IF_FAILED(relationshipClass->GetObjectsRelatedToObjectSet(objects, &related));
+    RETURN_IF_FAILED(RelatedObjects(walked, objects, related));
     ISetPtr admitted;
     RETURN_IF_FAILED(NewSet(admitted));
     RETURN_IF_FAILED(ForEachMember<IRow>(related, [&](IRow* row) -> HRESULT {
@@ -626,19 +768,11 @@ HRESULT FdbClass::NotifyObjectsRelatedToChangedObjectSet(ISet* objects) {
 
   return WalkRelationshipClasses(*this, [&](const Walked& walked) -> HRESULT {
     IRelationshipClass* relationshipClass = walked.relationshipClass;
-    IRelClassEnumRowPairsPtr pairs;
-    RETURN_IF_FAILED(relationshipClass->GetObjectsMatchingObjectSet(objects, &pairs));
-    if (!pairs) return S_OK;
+    RowPairs pairs;
+    RETURN_IF_FAILED(MatchingPairs(walked, objects, pairs));
     const auto forEachPair = [&](auto visit) -> HRESULT {
-      RETURN_IF_FAILED(pairs->Reset());
-      for (;;) {
-        IRowPtr changed;
-        IRowPtr related;
-        const HRESULT next = pairs->Next(&changed, &related);
-        if (FAILED(next)) return next;
-        if (next != S_OK) return S_OK;
-        RETURN_IF_FAILED(visit(changed, related));
-      }
+      for (const auto& [changed, related] : pairs) RETURN_IF_FAILED(visit(changed, related));
+      return S_OK;
     };
     bool anyNew = false;
     RETURN_IF_FAILED(forEachPair([&](IRow*, IRow* related) -> HRESULT {

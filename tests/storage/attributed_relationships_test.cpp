@@ -268,6 +268,25 @@ TEST_P(AttributedRelationships, IsNeitherDeletedNorRenamedWhileAnEditSessionEdit
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Deeds'"), "0");
 }
 
+// The relationships of a set of objects go in batches, which storage may refuse partway: outside an
+// edit session the call then leaves every relationship of the set, as does that of one object whose
+// rows storage refuses to delete.
+TEST_P(AttributedRelationships, ADeletionOfRelationshipsThatStorageRefusesPartwayLeavesThemAll) {
+  const IObjectPtr owner = Owner(u"Ames");
+  IRelationshipPtr relationship;
+  for (int32_t number = 1; number <= 150; ++number) {
+    ASSERT_OK(class_->CreateRelationship(owner, Parcel(number), &relationship));
+  }
+  relationship = nullptr;
+  workspace_.PlainSql(
+      "CREATE TRIGGER KeepTheLast BEFORE DELETE ON Ownership WHEN old.ParcelNo = 150 BEGIN "
+      "SELECT RAISE(ABORT, 'kept'); END");
+  EXPECT_TRUE(FAILED(class_->DeleteRelationshipsForObjectSet(RowsAsSet(parcels_))));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Ownership"), "150");
+  EXPECT_TRUE(FAILED(class_->DeleteRelationshipsForObject(owner)));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Ownership"), "150");
+}
+
 // A class that an edit session can't edit is still related through a table that the session edits:
 // deleting the class, by itself or by name, would drop that table with its relationship classes
 // from under the session's undo and redo, and is refused as the table's own deletion is. Once the

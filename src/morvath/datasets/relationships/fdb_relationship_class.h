@@ -328,6 +328,10 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   /// transaction is aborted, the rules held in memory are put back as they were, and that failure
   /// is the answer.
   HRESULT InTransactionKeepingRules(const std::function<HRESULT()>& step);
+  /// Runs `removal`, which deletes or clears the rows that hold relationships, so that a refusal
+  /// partway takes back what went before it: outside an edit session and update mode of the class
+  /// that holds those rows, where each write reaches storage at once, it is one step.
+  HRESULT RemoveRelationshipsAsOneStep(const std::function<HRESULT()>& removal);
 
   // ---- The definition ---------------------------------------------------------------------------
 

@@ -5,10 +5,14 @@
 #include <array>
 #include <tuple>
 
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/logging/server_log.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/editing/dataset_edit.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/enums/server_types.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/relationships/related_queries.h"
@@ -384,7 +388,28 @@ HRESULT FdbRelationshipClass::DeleteRelationshipsForObjectSet2(
   input.objectSet = objects;
   input.deleteFlag = objectsAreBeingDeleted;
   RelatedOperationOutput output;
-  return RelatedOperationUsingInOrJoinQuery(qeltDeleteRelationshipsForObjectSet, input, output);
+  // The objects go in batches, and the join falls back to IN lists when it fails.
+  return RemoveRelationshipsAsOneStep([&] {
+    return RelatedOperationUsingInOrJoinQuery(qeltDeleteRelationshipsForObjectSet, input, output);
+  });
+}
+
+HRESULT FdbRelationshipClass::RemoveRelationshipsAsOneStep(
+    const std::function<HRESULT()>& removal) {
+  // An attributed class answers for its table; a simple one's relationships are destination rows.
+  IUnknownPtr holder(static_cast<IRelationshipClass*>(this));
+  if (!HasTable()) {
+    IObjectClassPtr destination;
+    RETURN_IF_FAILED(get_DestinationClass(&destination));
+    holder = destination;
+  }
+  if (FlagOf(IDatasetEditPtr(holder), &IDatasetEdit::IsBeingEdited) ||
+      FlagOf(ITableUpdatePtr(holder), &ITableUpdate::IsBeingUpdated)) {
+    return removal();
+  }
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  return AsOneStep(workspace, removal);
 }
 
 HRESULT FdbRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet* ids, qeltRelRole role,

@@ -250,7 +250,8 @@ class FdbAttributedRelationshipClass
 
   HRESULT FillRelationshipRow(IRow* row, const VARIANT& originKey, const VARIANT& destinationKey);
   HRESULT FindRelationshipRow(IObject* first, IObject* second, IRowPtr& row);
-  /// Hands the rows to RemoveDeletedRows in sets of at most `perSet`.
+  /// Hands the rows to RemoveDeletedRows in sets of at most `perSet`, as one step where the rows
+  /// reach storage at once.
   HRESULT RemoveRowsOf(ICursor* rows, int32_t perSet);
 
   // ---- relationship_rows.cpp

@@ -98,13 +98,15 @@ HRESULT FdbAttributedRelationshipClass::DeleteRelationship(IObject* first, IObje
 HRESULT FdbAttributedRelationshipClass::RemoveRowsOf(ICursor* rows, int32_t perSet) {
   const ISetPtr batch = MakeSet();
   if (!batch) return E_FAIL;
-  RETURN_IF_FAILED(ForEachRow(rows, [&](IRow* row) -> HRESULT {
-    RETURN_IF_FAILED(batch->Add(row));
-    if (CountOf(batch) < perSet) return S_OK;
-    RETURN_IF_FAILED(RemoveDeletedRows(batch));
-    return batch->RemoveAll();
-  }));
-  return CountOf(batch) > 0 ? RemoveDeletedRows(batch) : S_OK;
+  return RemoveRelationshipsAsOneStep([&]() -> HRESULT {
+    RETURN_IF_FAILED(ForEachRow(rows, [&](IRow* row) -> HRESULT {
+      RETURN_IF_FAILED(batch->Add(row));
+      if (CountOf(batch) < perSet) return S_OK;
+      RETURN_IF_FAILED(RemoveDeletedRows(batch));
+      return batch->RemoveAll();
+    }));
+    return CountOf(batch) > 0 ? RemoveDeletedRows(batch) : S_OK;
+  });
 }
 
 HRESULT FdbAttributedRelationshipClass::DeleteRelationshipsForObject(IObject* object) {

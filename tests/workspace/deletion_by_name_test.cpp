@@ -45,6 +45,7 @@
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/workspace/fdb_workspace.h"
 #include "support/dataset_extension_double.h"
 #include "support/domains.h"
 #include "support/errors.h"
@@ -737,6 +738,58 @@ TEST_P(DeletionByName, ByANameObjectTheClassThatTheWorkspaceHoldsOpenIsRetired) 
     EXPECT_FALSE(Succeeded(workspace_.Features()->OpenTable(name, &again)));
     EXPECT_FALSE(again);
   }
+}
+
+// So for a raster catalog, which opens as the feature class of its footprints, and for a feature
+// dataset, whose members and their relationship class go with it.
+TEST_P(DeletionByName, ByANameObjectTheRasterCatalogOrFeatureDatasetHeldOpenIsRetired) {
+  RelateInWaterAndReopen();
+  workspace_.CreatePointClass(u"Scenes", {MakeOIDField(u"OBJECTID")}, MakeSpatialReference(3857));
+  if (GetParam() == SchemaForm::kPerKind) {
+    workspace_.PlainSql(
+        "UPDATE KIV_FeatureClasses SET FeatureType = 14 WHERE ObjectClassID = "
+        "(SELECT ID FROM KIV_ObjectClasses WHERE Name = 'Scenes');"
+        "INSERT INTO KIV_RasterCatalogs (ObjectClassID, RasterField, IsRasterDataset) "
+        "SELECT ID, 'Raster', 0 FROM KIV_ObjectClasses WHERE Name = 'Scenes'");
+  }
+  workspace_.Reopen();
+  const auto locks = workspace_.As<IWorkspaceSchemaLockImpl>();
+  ASSERT_OK(locks->OpenSchemaLockSession());
+  const ITablePtr scenes = workspace_.OpenTable(u"Scenes");
+  IFeatureDatasetPtr water;
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  IFeatureClassPtr pipes;
+  ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+  IRelationshipClassPtr pipeValves;
+  ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"PipeValves", &pipeValves));
+  ASSERT_OK(locks->CloseSchemaLockSession());
+
+  auto& names = static_cast<FdbWorkspace&>(*workspace_.Get());
+  for (const auto& [name, type] :
+       {std::pair{u"Scenes", qeltDTRasterCatalog}, std::pair{u"Water", qeltDTFeatureDataset}}) {
+    SCOPED_TRACE(ToUtf8(name));
+    if (type == qeltDTRasterCatalog && GetParam() != SchemaForm::kPerKind) continue;
+    IDatasetNamePtr datasetName;
+    ASSERT_OK(names.GetDatasetNameByNameAndType({}, name, type, &datasetName));
+    ASSERT_TRUE(datasetName);
+    ASSERT_OK(workspace_.As<IFeatureWorkspaceManage>()->DeleteByName(datasetName));
+  }
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(scenes), &IDatasetImpl::get_IsDeleted));
+    IRowPtr row;
+    EXPECT_EQ(scenes->CreateRow(&row), kErrorObjectIsDeleted);
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name IN ('Pipes', "
+                                "'Valves', 'PipeValves')"),
+            "0");
+  for (IUnknown* open : {IUnknownPtr(water), IUnknownPtr(pipes), IUnknownPtr(pipeValves)}) {
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(open), &IDatasetImpl::get_IsDeleted));
+  }
+  IFeatureDatasetPtr again;
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureDataset(u"Water", &again)));
+  IRelationshipClassPtr relationshipAgain;
+  EXPECT_FALSE(
+      Succeeded(workspace_.Features()->OpenRelationshipClass(u"PipeValves", &relationshipAgain)));
 }
 
 // A class that the workspace held open and deleted by its name holds no schema lock once it is

@@ -31,6 +31,7 @@
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/datasets.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/datasets/class_containers.h"
@@ -59,6 +60,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/workspace/fdb_workspace.h"
+#include "morvath/workspace/open_datasets.h"
 #include "morvath/workspace/schema/deletable_items.h"
 #include "morvath/workspace/schema/exclusive_lock.h"
 
@@ -108,6 +110,36 @@ void Retire(IUnknown* open) {
   }
 }
 
+/// A feature dataset that another connection deleted took its members and their relationship
+/// classes with it: what this workspace holds open of them answers that it is deleted and is
+/// handed out no more, as the deletion by name leaves them here.
+void RetireOwnFeatureDataset(FdbWorkspace& workspace, TextView qualified, IUnknown* deleted) {
+  IFeatureDatasetPtr open;
+  if (workspace.FindFeatureDataset(qualified, &open) != S_OK || !open ||
+      IsSameObject(open, deleted)) {
+    return;
+  }
+  for (const auto& [member, table] : workspace.Registries().tables.All()) {
+    IUnknownPtr parent;
+    const IDAGChildPtr child(table);
+    if (!child || FAILED(child->get_Parent(&parent)) || !IsSameObject(parent, open)) continue;
+    Retire(table);
+    workspace.UnregisterTable(member);
+  }
+  for (const auto& [relationship, relationshipClass] :
+       workspace.Registries().relationshipClasses.All()) {
+    VARIANT_BOOL exists = VARIANT_TRUE;
+    if (FAILED(workspace.get_NameExists(qeltDTRelationshipClass, relationship, &exists)) ||
+        exists) {
+      continue;
+    }
+    Retire(relationshipClass);
+    workspace.UnregisterRelationshipClass(relationship);
+  }
+  SetErrorInfo(0, nullptr);
+  if (const IFeatureDatasetImplPtr retired{open}) retired->RetireAfterDeletionByName();
+}
+
 /// A dataset that a name opened may be another workspace object's, on the same database. What
 /// this workspace holds open of a class or relationship class so deleted then answers that it is
 /// deleted and is handed out no more, as a deletion by name leaves it: a class is not written to a
@@ -115,10 +147,13 @@ void Retire(IUnknown* open) {
 /// send messages, through it.
 void RetireOwnObject(FdbWorkspace& workspace, qeltDatasetType type, TextView name,
                      IUnknown* deleted) {
-  const bool isClass = type == qeltDTTable || type == qeltDTFeatureClass;
-  if (!isClass && type != qeltDTRelationshipClass) return;
   BString qualified;
   if (FAILED(workspace.GetFullyQualifiedName(name, &qualified))) return;
+  if (type == qeltDTFeatureDataset) return RetireOwnFeatureDataset(workspace, qualified, deleted);
+  // A raster catalog opens as the feature class of its footprints.
+  const bool isClass = type == qeltDTTable || type == qeltDTFeatureClass ||
+                       type == qeltDTRasterCatalog || type == qeltDTRasterDataset;
+  if (!isClass && type != qeltDTRelationshipClass) return;
   ITablePtr table;
   IRelationshipClassPtr relationshipClass;
   const HRESULT found = isClass ? workspace.FindOpenTable(qualified, &table)

@@ -74,6 +74,7 @@ class MockWorkspace : public Implements<IWorkspace, IFeatureWorkspace, ISQLSynta
   MOCK_METHOD(HRESULT, FreeSchemaLock, (TextView), (override));
   MOCK_METHOD(HRESULT, ChangeSchemaLock, (TextView, qeltSchemaLock), (override));
   MOCK_METHOD(HRESULT, RenameSchemaLock, (TextView, TextView), (override));
+  MOCK_METHOD(HRESULT, ForgetSchemaLocks, (TextView), (override));
   MOCK_METHOD(HRESULT, GetCurrentSchemaLocks, (TextView, IEnumSchemaLockInfo**), (override));
   MOCK_METHOD(HRESULT, OpenSchemaLockSession, (), (override));
   MOCK_METHOD(HRESULT, CloseSchemaLockSession, (), (override));

@@ -859,6 +859,64 @@ TEST_P(DeletionByName, AClassDeletedByNameLeavesNoSchemaLockBehind) {
   }
 }
 
+// A class deleted by name in a transaction that is rolled back is held again by what still holds
+// it, and by nothing that let go of it meanwhile: the relationship class that relates it keeps
+// another connection from deleting it while it is open, whether the class was open here or not,
+// and once everything here has let go, nothing does.
+TEST_P(DeletionByName, ARollbackGivesTheLocksOnAClassBackToWhatStillHoldsIt) {
+  RelateInWaterAndReopen();
+  const auto other = ConnectTo(workspace_);
+  const auto heldHere = [&](TextView name) {
+    const HRESULT taken = other->AcquireSchemaLock(name, qeltExclusiveSchemaLock);
+    if (SUCCEEDED(taken)) other->FreeSchemaLock(name);
+    return taken == kErrorSchemaLockConflict;
+  };
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  for (const bool classOpen : {false, true}) {
+    for (const bool letGoBeforeRollback : {false, true}) {
+      SCOPED_TRACE(std::string(classOpen ? "class open" : "class not open") +
+                   (letGoBeforeRollback ? ", relationship class let go of first" : ""));
+      IRelationshipClassPtr pipeValves;
+      ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"PipeValves", &pipeValves));
+      ITablePtr pipes = classOpen ? workspace_.OpenTable(u"Pipes") : nullptr;
+      ASSERT_OK(transactions->StartTransaction());
+      ASSERT_OK(DeleteByName(u"Pipes", qeltDTFeatureClass));
+      if (letGoBeforeRollback) pipeValves = nullptr;
+      ASSERT_OK(transactions->AbortTransaction());
+      EXPECT_EQ(heldHere(u"Pipes"), classOpen || !letGoBeforeRollback);
+      pipeValves = nullptr;
+      EXPECT_EQ(heldHere(u"Pipes"), classOpen);
+      pipes = nullptr;
+      EXPECT_FALSE(heldHere(u"Pipes"));
+      EXPECT_FALSE(heldHere(u"Valves"));
+    }
+  }
+}
+
+// The table of an attributed relationship class deleted by name holds no lock on its name once it
+// is gone, also while its retired object is still held: another connection deletes a table made
+// again under the name. Rolled back, the deletion gives the table its lock again.
+TEST_P(DeletionByName, AnAttributedRelationshipClassDeletedByNameLeavesNoLockOnItsName) {
+  RelateInWaterAndReopen();
+  const auto other = ConnectTo(workspace_);
+  IRelationshipClassPtr open;
+  ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"PipeValves", &open));
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(DeleteByName(u"PipeValves", qeltDTRelationshipClass));
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(open), &IDatasetImpl::get_IsDeleted));
+  EXPECT_EQ(other->AcquireSchemaLock(u"PipeValves", qeltExclusiveSchemaLock),
+            kErrorSchemaLockConflict);
+
+  ASSERT_OK(DeleteByName(u"PipeValves", qeltDTRelationshipClass));
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(open), &IDatasetImpl::get_IsDeleted));
+  ASSERT_OK(other->ExecuteSQL(u"CREATE TABLE PipeValves (OBJECTID INTEGER PRIMARY KEY)"));
+  ITablePtr remade;
+  ASSERT_OK(other->OpenTable(u"PipeValves", &remade));
+  EXPECT_OK(IDatasetPtr(remade)->Delete());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, DeletionByName, testing::ValuesIn(kBothSchemaForms));
 
 TEST(FeatureDatasetDeletionByName, AnExtensionThatObjectsStopsItBeforeAnythingGoes) {

@@ -118,6 +118,7 @@ class Locks : public Implements<IWorkspaceSchemaLockImpl, ISchemaLock, IBranchIm
   HRESULT UnlockTransaction() override { return Note("-transaction"); }
 
   HRESULT RenameSchemaLock(TextView, TextView) override { return E_NOTIMPL; }
+  HRESULT ForgetSchemaLocks(TextView) override { return E_NOTIMPL; }
   HRESULT FreeSchemaLock(TextView) override { return E_NOTIMPL; }
   HRESULT ChangeSchemaLock(TextView, qeltSchemaLock) override { return E_NOTIMPL; }
   HRESULT GetCurrentSchemaLocks(TextView, IEnumSchemaLockInfo**) override { return E_NOTIMPL; }

@@ -56,6 +56,11 @@ struct IWorkspaceSchemaLockImpl : IUnknown {
   virtual HRESULT ChangeSchemaLock(TextView name, qeltSchemaLock lock) = 0;
   /// Carries the locks of a dataset over to its new name.
   virtual HRESULT RenameSchemaLock(TextView oldName, TextView newName) = 0;
+  /// Gives up every lock on the name of a dataset that is gone, so that none keeps another
+  /// connection from a dataset made again under the name; their holders free them as before.
+  /// Inside a transaction, a rollback that brings the dataset back holds again those that their
+  /// holders have not freed by then. S_FALSE when the name holds none.
+  virtual HRESULT ForgetSchemaLocks(TextView name) = 0;
   virtual HRESULT GetCurrentSchemaLocks(TextView name, IEnumSchemaLockInfo** locks) = 0;
   /// Locks acquired within a session are freed when it is closed.
   virtual HRESULT OpenSchemaLockSession() = 0;

@@ -100,6 +100,7 @@ HRESULT SqliteWorkspace::Connect() {
   database_.OnCommit([this] {
     putBacks_.clear();
     database_.ForgetGivenIds();
+    locks_.Settle();
   });
   const HRESULT result = [&] {
     RETURN_IF_FAILED(database_.Open(Path(), BusyTimeout()));

@@ -98,6 +98,7 @@ class SqliteWorkspace
 
   HRESULT AcquireSchemaLock(TextView name, qeltSchemaLock lock) override;
   HRESULT FreeSchemaLock(TextView name) override;
+  HRESULT ForgetSchemaLocks(TextView name) override;
   HRESULT ChangeSchemaLock(TextView name, qeltSchemaLock lock) override;
   HRESULT RenameSchemaLock(TextView oldName, TextView newName) override;
   HRESULT GetCurrentSchemaLocks(TextView name, IEnumSchemaLockInfo** locks) override;

@@ -63,6 +63,7 @@
 #include "morvath/workspace/open_datasets.h"
 #include "morvath/workspace/schema/deletable_items.h"
 #include "morvath/workspace/schema/exclusive_lock.h"
+#include "morvath/workspace/schema/own_lock.h"
 
 namespace morvath {
 namespace {
@@ -101,11 +102,12 @@ HRESULT DeleteEachFromLast(const StringArray& names, Delete deleteOne) {
   return S_OK;
 }
 
-/// Makes the open object of a class that is being deleted answer that it is deleted, as the
-/// class's own deletion does; a rollback brings it back.
+/// Makes the open object of a class that is being deleted answer that it is deleted and hold no
+/// lock on its name, as the class's own deletion does; a rollback brings both back.
 void Retire(IUnknown* open) {
   if (const IDatasetImplPtr retired{open};
       retired && !FlagOf(retired, &IDatasetImpl::get_IsDeleted)) {
+    GiveUpOwnLockUntilRollback(open);
     retired->DeleteInMemoryInstance();
   }
 }
@@ -166,21 +168,6 @@ void RetireOwnObject(FdbWorkspace& workspace, qeltDatasetType type, TextView nam
   } else {
     workspace.UnregisterRelationshipClass(qualified);
   }
-}
-
-/// Gives up what this connection still holds of the schema locks on a class that is gone, as the
-/// class's own deletion does, so that they keep nobody from a class made again under its name. A
-/// rollback that brings the class back gives them back to its open object.
-void ForgetSchemaLocks(FdbWorkspace& workspace, TextView name, IUnknown* open) {
-  IWorkspaceSchemaLockImpl& locks = workspace;
-  size_t holds = 0;
-  while (locks.FreeSchemaLock(name) == S_OK) ++holds;
-  const ITransactionRollbackImplPtr rollback(static_cast<IWorkspace*>(&workspace));
-  if (holds == 0 || !open || !rollback) return;
-  // The workspace keeps the put-back, which must hold no reference to it.
-  rollback->PutBackOnRollback(IdentityOf(open), [&locks, name = String(name), holds] {
-    for (size_t i = 0; i < holds; ++i) locks.AcquireSchemaLock(name, qeltSharedSchemaLock);
-  });
 }
 
 /// A class or relationship class that this workspace holds open and an edit session edits is
@@ -445,8 +432,11 @@ HRESULT FdbWorkspace::DeleteClassByName(TextView name, bool isRasterCatalog) {
   // The table goes only once its records are gone for good; a failed commit keeps both.
   RETURN_IF_FAILED(transaction.Commit());
   DeleteDBMStable(name);
+  // What this connection still holds of the locks on the class goes, as after the class's own
+  // deletion, so that they keep nobody from a class made again under its name. The open class
+  // gave up its own when it was retired.
   lock.Release();
-  ForgetSchemaLocks(*this, name, open);
+  ForgetSchemaLocks(name);
   KeepOpenTableUntilRollback(name);
   UnregisterTable(name);
   return answer;

@@ -41,6 +41,7 @@
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/schema/deletable_items.h"
 #include "morvath/workspace/schema/exclusive_lock.h"
+#include "morvath/workspace/schema/own_lock.h"
 
 namespace morvath {
 namespace {
@@ -301,9 +302,15 @@ HRESULT FdbWorkspace::DeleteRelationshipClassByName(TextView name) {
     // An open object of the class is retired, so that the classes it relates stop using it.
     IRelationshipClassPtr open;
     if (FindRelationshipClass(name, &open) == S_OK && open) {
+      // The table of an attributed class holds a lock on the class's name.
+      GiveUpOwnLockUntilRollback(open);
       if (const IDatasetImplPtr retired{open}) retired->DeleteInMemoryInstance();
     }
     UnregisterRelationshipClass(name);
+    // Nothing that this connection held on the name keeps another from a dataset made again
+    // under it, as after the class's own deletion.
+    lock.Release();
+    ForgetSchemaLocks(name);
   }
   return S_OK;
 }

@@ -101,6 +101,7 @@ void SchemaLocks::Close() {
   if (file_ && Lock(file_, kPresenceByte, qeltExclusiveSchemaLock)) ::unlink(path_.c_str());
   file_ = Descriptor();
   holds_.clear();
+  owed_.clear();
   sessionHolds_.reset();
 }
 
@@ -134,6 +135,10 @@ HRESULT SchemaLocks::Acquire(TextView name, qeltSchemaLock lock) {
 }
 
 HRESULT SchemaLocks::Free(TextView name) {
+  if (const auto owed = owed_.find(name); owed != owed_.end()) {
+    if (--owed->second == 0) owed_.erase(owed);
+    return S_OK;
+  }
   Holds holds = HoldsOf(name);
   if (holds.empty()) return S_FALSE;
   holds.pop_back();
@@ -154,10 +159,28 @@ HRESULT SchemaLocks::Change(TextView name, qeltSchemaLock lock) {
   return SetHolds(name, std::move(holds));
 }
 
-size_t SchemaLocks::Forget(TextView name) {
+size_t SchemaLocks::Forget(TextView name, bool untilSettled) {
+  // Holds owed from before stay owed: those holders free them as they would have.
+  size_t owed = 0;
+  if (const auto found = owed_.find(name); found != owed_.end()) {
+    owed = found->second;
+    owed_.erase(found);
+  }
   size_t freed = 0;
   while (Free(name) == S_OK) ++freed;
+  if (untilSettled) owed += freed;
+  if (owed > 0) owed_[String(name)] = owed;
   return freed;
+}
+
+HRESULT SchemaLocks::Reclaim(TextView name) {
+  const auto owed = owed_.find(name);
+  if (owed == owed_.end()) return S_FALSE;
+  Holds holds = HoldsOf(name);
+  holds.insert(holds.end(), owed->second, qeltSharedSchemaLock);
+  RETURN_IF_FAILED(SetHolds(name, std::move(holds)));
+  owed_.erase(owed);
+  return S_OK;
 }
 
 HRESULT SchemaLocks::Rename(TextView oldName, TextView newName) {

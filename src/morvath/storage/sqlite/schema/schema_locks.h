@@ -29,8 +29,15 @@ class SchemaLocks {
   /// Gives up the latest hold on the name; S_FALSE when there is none.
   HRESULT Free(TextView name);
   HRESULT Change(TextView name, qeltSchemaLock lock);
-  /// Gives up every hold on the name of a dataset that is gone, and tells how many there were.
-  size_t Forget(TextView name);
+  /// Gives up every hold on the name of a dataset that is gone, and tells how many there were. With
+  /// `untilSettled`, inside a transaction that may bring the dataset back, their holders are owed
+  /// them until `Settle` or `Reclaim`: each one that frees its hold meanwhile takes back one of
+  /// those, not a hold taken since.
+  size_t Forget(TextView name, bool untilSettled = false);
+  /// Holds again, shared, what `Forget` gave up on the name and no holder has freed since.
+  HRESULT Reclaim(TextView name);
+  /// The holds given up are gone for good.
+  void Settle() { owed_.clear(); }
   /// Carries the holds on a dataset over to its new name.
   HRESULT Rename(TextView oldName, TextView newName);
   /// This connection's lock, and the strongest that any other holds.
@@ -62,6 +69,8 @@ class SchemaLocks {
   std::string path_;
   Descriptor file_;
   NameMap<Holds> holds_;
+  /// The holds given up on each name that their holders have not freed yet.
+  NameMap<size_t> owed_;
   std::optional<std::vector<String>> sessionHolds_;
 };
 

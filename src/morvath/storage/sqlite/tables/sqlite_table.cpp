@@ -21,6 +21,7 @@
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
+#include "morvath/workspace/schema/own_lock.h"
 
 namespace morvath::sqlite {
 
@@ -191,13 +192,11 @@ HRESULT SqliteTable::Copy(TextView, IWorkspace*, IDataset** copy) {
 
 // The relationship classes of a dropped class go with it, the tables of the attributed ones too.
 // Inside a caller's transaction a rollback brings the table back, and its holds, shared as after
-// a deletion that failed.
+// a deletion that failed: the class's own, and those of others that still hold it.
 HRESULT SqliteTable::DeleteSelf() {
   RETURN_IF_FAILED(workspace_->DeleteDBMStable(schema_.name));
-  const size_t holds = workspace_->Locks().Forget(schema_.name);
-  workspace_->PutBackOnRollback(AsUnknown(), [this, name = schema_.name, holds] {
-    for (size_t i = 0; i < holds; ++i) workspace_->Locks().Acquire(name, qeltSharedSchemaLock);
-  });
+  GiveUpOwnLockUntilRollback(AsUnknown());
+  workspace_->ForgetSchemaLocks(schema_.name);
   return DeleteSelfForRelationshipClasses(*this, false);
 }
 

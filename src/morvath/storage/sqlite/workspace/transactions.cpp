@@ -138,6 +138,17 @@ HRESULT SqliteWorkspace::AcquireSchemaLock(TextView name, qeltSchemaLock lock) {
 
 HRESULT SqliteWorkspace::FreeSchemaLock(TextView name) { return locks_.Free(name); }
 
+HRESULT SqliteWorkspace::ForgetSchemaLocks(TextView name) {
+  const bool mayComeBack = database_.InTransaction();
+  if (locks_.Forget(name, mayComeBack) == 0) return S_FALSE;
+  // The workspace keeps the put-back, which must hold no reference to it.
+  if (mayComeBack) {
+    PutBackOnRollback(static_cast<IWorkspace*>(this),
+                      [this, name = String(name)] { locks_.Reclaim(name); });
+  }
+  return S_OK;
+}
+
 HRESULT SqliteWorkspace::ChangeSchemaLock(TextView name, qeltSchemaLock lock) {
   return locks_.Change(name, lock);
 }

@@ -25,6 +25,7 @@
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/locks.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
@@ -35,6 +36,7 @@
 #include "morvath/model/values/progress.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -121,6 +123,34 @@ TEST_F(CachedFeatures, AnswerSearchesInsideTheFilledExtentFromTheCache) {
   EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
   ASSERT_OK(Cache()->EmptyCache());
   EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+}
+
+// The features of a full cache hold their class, which holds the cache: once nothing else holds
+// the class, it goes with its workspace and its schema lock as soon as nobody holds a feature that
+// it cached either. A feature still held keeps the class, which goes on working.
+TEST_F(CachedFeatures, LetTheClassGoOnceOnlyItsCachedFeaturesHoldIt) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  ICursorPtr cursor;
+  ASSERT_OK(ITablePtr(wells_)->Search(
+      MakeSpatialFilter(MakeBox({0, 0, 2, 2}, reference_), qeltSpatialRelIntersects), VARIANT_FALSE,
+      &cursor));
+  IRowPtr west;
+  ASSERT_OK(cursor->NextRow(&west));
+  ASSERT_TRUE(west);
+  cursor = nullptr;
+  const IWorkspaceSchemaLockImplPtr other(workspace_.OpenAnother());
+  wells_ = nullptr;
+  workspace_.Close();
+
+  EXPECT_EQ(other->AcquireSchemaLock(u"Wells", qeltExclusiveSchemaLock), kErrorSchemaLockConflict);
+  ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Westmost")));
+  ASSERT_OK(west->Store());
+  EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells ORDER BY OBJECTID"),
+            "Westmost\nMiddle\nFar");
+
+  west = nullptr;
+  ASSERT_OK(other->AcquireSchemaLock(u"Wells", qeltExclusiveSchemaLock));
+  EXPECT_OK(other->FreeSchemaLock(u"Wells"));
 }
 
 // A deleted class answers no search from the features that its cache still holds.

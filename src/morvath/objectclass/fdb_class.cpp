@@ -175,7 +175,26 @@ HRESULT FdbClass::FinishQI(IUnknown* found, void** object) {
 
 uint32_t FdbClass::InternalAddRef() { return parentCount_.AddRef(); }
 
-uint32_t FdbClass::InternalRelease() { return parentCount_.Release(); }
+uint32_t FdbClass::InternalRelease() {
+  const uint32_t left = parentCount_.Release();
+  // The features of a full spatial cache hold the class, which holds the cache: once they are all
+  // that holds it, nobody reaches the class but through a cached feature that they hold too. The
+  // cache lets go of its features then, so that the class goes when nobody holds those either. A
+  // member of a feature dataset lives as long as the dataset, which hands it out again.
+  if (left == 0 || !spatialCache_ || !spatialCache_->features || Parent()) return left;
+  uint32_t cached = 0;
+  if (FAILED(spatialCache_->features->get_ClassReferences(&cached)) || cached != left) return left;
+  return LetGoOfCachedFeatures();
+}
+
+uint32_t FdbClass::LetGoOfCachedFeatures() {
+  // Both stay alive until the cache is done: the features that it lets go of release the class.
+  const IClassFeatureCachePtr cache = spatialCache_->features;
+  parentCount_.AddRef();
+  spatialCache_->active = false;
+  cache->Clear();
+  return parentCount_.Release();
+}
 
 HRESULT FdbClass::putref_Parent(IUnknown* parent) { return parentCount_.SetParent(parent); }
 

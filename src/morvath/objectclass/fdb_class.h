@@ -443,6 +443,9 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
   uint32_t InternalAddRef() override;
   uint32_t InternalRelease() override;
+  /// Empties the spatial cache, whose features alone hold the class, and lets go of the reference
+  /// being released; answers what that release answers.
+  uint32_t LetGoOfCachedFeatures();
 
   // IClass: opening/field_cache.cpp, schema/class_extensions.cpp
   HRESULT FindField(TextView name, int32_t* index) override;

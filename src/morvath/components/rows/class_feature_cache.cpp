@@ -199,7 +199,8 @@ class WhereTest {
 };
 
 /// Holds the features it caches, which the class's pool then hands out. The class that made it
-/// holds it, so it does not hold the class; but its features do, until the cache is cleared.
+/// holds it, so it does not hold the class; but its features do, until the cache is cleared. It
+/// counts their references to the class, so that the class can tell when nothing else holds it.
 class ClassFeatureCache final : public Implements<IClassFeatureCache> {
  public:
   HRESULT GetCLSID(GUID* classId) override { return Answer(classId, kClassFeatureCacheClass); }
@@ -207,7 +208,12 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
   HRESULT Initialize(IFeatureClass* featureClass) override {
     if (!featureClass) return E_POINTER;
     class_ = featureClass;
+    classTable_ = ITablePtr(featureClass).Get();
     return S_OK;
+  }
+
+  HRESULT get_ClassReferences(uint32_t* references) override {
+    return Answer(references, classReferences_);
   }
 
   HRESULT get_IsFull(VARIANT_BOOL* full) override { return Answer(full, full_); }
@@ -234,8 +240,9 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
   }
 
   HRESULT Clear() override {
-    std::map<int64_t, IFeaturePtr> dropped;
+    std::map<int64_t, Kept> dropped;
     dropped.swap(features_);  // released after the cache is consistent: they may come back here
+    classReferences_ = 0;
     full_ = false;
     return S_OK;
   }
@@ -252,7 +259,7 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
     const ICachedClassImplPtr storage(class_);
     if (!storage) return E_NOINTERFACE;
 
-    std::map<int64_t, IFeaturePtr> read;
+    std::map<int64_t, Kept> read;
     const HRESULT walked = [&] {
       StopStatementsOnCancel stop(trackCancel);
       const HRESULT result = ReadFeatures(*storage, filter, stop, read);
@@ -260,6 +267,8 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
     }();
     if (FAILED(walked)) return walked;
     features_.swap(read);
+    classReferences_ = static_cast<uint32_t>(
+        std::ranges::count_if(features_, [](const auto& kept) { return kept.second.ofClass; }));
     full_ = true;
     return S_OK;
   }
@@ -270,7 +279,7 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
     if (!feature) return E_POINTER;
     const int64_t oid = ValueOf(feature, &IRow::get_OID, -1);
     if (Overlaps(extent_, BoundsOf(ObjectOf(feature, &IFeature::get_Shape)))) {
-      features_[oid] = feature;
+      Keep(oid, feature);
     } else {
       Drop(oid);
     }
@@ -294,22 +303,49 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
     RETURN_IF_FAILED(where.Setup(filter, fields));
 
     std::vector<IRowPtr> found;
-    for (const auto& [oid, feature] : features_) {
-      if (shapes.Passes(feature) && where.Passes(feature)) found.emplace_back(feature);
+    for (const auto& [oid, kept] : features_) {
+      if (shapes.Passes(kept.feature) && where.Passes(kept.feature)) {
+        found.emplace_back(kept.feature);
+      }
     }
     return Answer(cursor, MakeObject<CachedFeatureCursor>(fields, std::move(found)));
   }
 
  private:
-  static HRESULT ReadFeatures(ICachedClassImpl& storage, ISpatialFilter* filter,
-                              StopStatementsOnCancel& stop, std::map<int64_t, IFeaturePtr>& read) {
+  /// A feature kept, and whether it is one of the class's, which holds the class.
+  struct Kept {
+    IFeaturePtr feature;
+    bool ofClass = false;
+  };
+
+  bool IsOfClass(IFeature* feature) const {
+    const ITablePtr table = ObjectOf(feature, &IRow::get_Table);
+    return table && table.Get() == classTable_;
+  }
+
+  HRESULT ReadFeatures(ICachedClassImpl& storage, ISpatialFilter* filter,
+                       StopStatementsOnCancel& stop, std::map<int64_t, Kept>& read) const {
     if (stop.AskTracker()) return E_ABORT;
     ICursorPtr cursor;
     RETURN_IF_FAILED(storage.SearchDatabase(filter, VARIANT_FALSE, &cursor));
     return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
-      if (const IFeaturePtr feature{row}) read[ValueOf(row, &IRow::get_OID, -1)] = feature;
+      if (const IFeaturePtr feature{row}) {
+        const bool ofClass = IsOfClass(feature);
+        read[ValueOf(row, &IRow::get_OID, -1)] = {feature, ofClass};
+      }
       return stop.AskTracker() ? E_ABORT : S_OK;
     });
+  }
+
+  /// The count goes up once the feature is kept, and down before one is let go of, so that it
+  /// never tells more references than the features hold.
+  void Keep(int64_t oid, IFeature* feature) {
+    const bool ofClass = IsOfClass(feature);
+    Kept& slot = features_[oid];
+    const IFeaturePtr former = std::move(slot.feature);
+    if (former && slot.ofClass) --classReferences_;
+    slot = {IFeaturePtr(feature), ofClass};
+    if (ofClass) ++classReferences_;
   }
 
   bool WantsOtherOutput(ISpatialFilter* filter) const {
@@ -332,13 +368,17 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
   void Drop(int64_t oid) {
     const auto held = features_.find(oid);
     if (held == features_.end()) return;
-    const IFeaturePtr dropped = std::move(held->second);
+    if (held->second.ofClass) --classReferences_;
+    const IFeaturePtr dropped = std::move(held->second.feature);
     features_.erase(held);
   }
 
   IFeatureClass* class_ = nullptr;
+  /// The class as its features name it. Not counted.
+  ITable* classTable_ = nullptr;
   WKSEnvelope extent_;
-  std::map<int64_t, IFeaturePtr> features_;
+  std::map<int64_t, Kept> features_;
+  uint32_t classReferences_ = 0;
   bool full_ = false;
 };
 

@@ -52,6 +52,9 @@ struct IClassFeatureCache : IUnknown {
   virtual HRESULT UpdateFeature(IFeature* feature) = 0;
   virtual HRESULT DeleteFeature(IFeature* feature) = 0;
   virtual HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) = 0;
+  /// How many references to its class the features that it keeps hold: one for each of them that
+  /// is a feature of the class. Never more than they hold, at any moment.
+  virtual HRESULT get_ClassReferences(uint32_t* references) = 0;
 };
 using IClassFeatureCachePtr = ComPtr<IClassFeatureCache>;
 

@@ -539,6 +539,24 @@ TEST_P(ParcelsRelatedToThemselves, HearOfAnEditAlongEachWayTheRelationshipClassS
   }
 }
 
+// A row that a later cascade tells, through an object of its own, hears no more when an earlier
+// cascade then comes to it: parcel 3 tells parcels 4 and 5, and parcel 4 tells parcel 5 first.
+TEST_P(ParcelsRelatedToThemselves, HearOnceWhenALaterCascadeToldThemFirst) {
+  if (!std::get<1>(GetParam())) GTEST_SKIP() << "a foreign key relates a row to one origin";
+  ClassExtensions& extensions = ImplementationOf<FdbClass>(parcels_.Get())->Extensions();
+  extensions.SetClassId(kListeningExtension);
+  ASSERT_OK(extensions.LoadExtension());
+  for (const char16_t* pin : {u"d", u"e"}) InsertRow(parcels_, {{u"PIN", pin}});
+  const IRelationshipClassPtr next = Relate(qeltRelNotificationForward);
+  IRelationshipPtr relationship;
+  for (const auto& [from, to] : {std::pair{3, 4}, {3, 5}, {4, 5}}) {
+    ASSERT_OK(next->CreateRelationship(Parcel(from), Parcel(to), &relationship));
+  }
+
+  ASSERT_OK(ITableNotifImplPtr(parcels_)->SendChangeNotifications(Parcel(2)));
+  EXPECT_EQ(ListeningExtension::TakeHeard(), (std::vector<int64_t>{1, 3, 4, 5}));
+}
+
 // While rows are written they stay findable by their ids: the first row given an id keeps it, and
 // what is not a row is passed over.
 TEST_F(RelatedMessages, TheChangeSetKeepsTheFirstRowOfAnId) {

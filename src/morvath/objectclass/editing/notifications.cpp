@@ -105,8 +105,12 @@ class Cascade {
       admitted = false;
       return S_OK;
     }
-    if (key && indexed_) rows_.insert(*key);
-    return messaged_->Add(object);
+    RETURN_IF_FAILED(messaged_->Add(object));
+    if (indexedCount_ >= 0) {
+      ++indexedCount_;
+      if (key) rows_.insert(*key);
+    }
+    return S_OK;
   }
 
   bool HasSet() const { return messaged_ != nullptr; }
@@ -125,21 +129,26 @@ class Cascade {
     return RowKey{IdentityOf(table), id};
   }
 
-  /// The rows of the cascade's set, read once, when an object is first not found in it.
+  /// The rows of the cascade's set, read when an object is first not found in it, and again
+  /// when the set has grown since: the cascades that the related objects set off as they hear
+  /// share the workspace's set, and add to it.
   HRESULT IndexRows() {
-    if (indexed_) return S_OK;
+    int32_t count = 0;
+    RETURN_IF_FAILED(messaged_->get_Count(&count));
+    if (count == indexedCount_) return S_OK;
+    rows_.clear();
     RETURN_IF_FAILED(ForEach(messaged_, [&](IUnknown* member) -> HRESULT {
       if (const std::optional<RowKey> key = KeyOf(member)) rows_.insert(*key);
       return S_OK;
     }));
-    indexed_ = true;
+    indexedCount_ = count;
     return S_OK;
   }
 
   IWorkspaceNotificationPtr guard_;
   ISetPtr messaged_;
   std::set<RowKey> rows_;
-  bool indexed_ = false;
+  int32_t indexedCount_ = -1;  ///< the size of the set that `rows_` was read from; -1 unread
   bool began_ = false;
 };
 

@@ -764,7 +764,9 @@ HRESULT EditJournal::CopyRuns(const std::string& name, const std::string& column
   Statement exists;
   RETURN_IF_FAILED(database_.Prepare(
       "SELECT 1 FROM temp.sqlite_schema WHERE type = 'table' AND name = ?", exists));
-  exists.BindText(1, "runs:" + name);
+  // A bound text is not copied: it must outlive the step.
+  const std::string runsName = "runs:" + name;
+  exists.BindText(1, runsName);
   const HRESULT found = exists.Step();
   exists.Reset();
   RETURN_IF_FAILED(found);

@@ -54,6 +54,17 @@ HRESULT AnswerFirstRow(ICursor* rows, IObject** object) {
 
 // ---- Keys and end objects -----------------------------------------------------------------------
 
+namespace {
+
+// A refused write hands out nothing: what it made for the caller is let go of.
+template <typename T>
+void LetGoOfOut(T** out) {
+  if (*out) (*out)->Release();
+  *out = nullptr;
+}
+
+}  // namespace
+
 HRESULT FdbSimpleRelationshipClass::get_RelationshipKeys(IRow* row, BSTR* originKey,
                                                          BSTR* destinationKey) {
   if (!originKey || !destinationKey) return E_POINTER;
@@ -266,8 +277,8 @@ HRESULT FdbSimpleRelationshipClass::CreateRelationship(IObject* first, IObject* 
     return EvaluateDestinationRules(destination.Get());
   });
   if (FAILED(written)) {
-    ClearOut(relationship);
-    if (previous) ClearOut(previous);
+    LetGoOfOut(relationship);
+    if (previous) LetGoOfOut(previous);
   }
   return written;
 }
@@ -326,7 +337,7 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationship(IObject* first, IObject* 
     }
     return EvaluateDestinationRules(destination.Get());
   });
-  if (FAILED(written) && previous) ClearOut(previous);
+  if (FAILED(written) && previous) LetGoOfOut(previous);
   return written;
 }
 

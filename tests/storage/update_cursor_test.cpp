@@ -838,13 +838,49 @@ TEST_F(UpdateCursor, LetsGoOfTheRowThatItsClassKeepsOnceAnEditSessionHasBegun) {
   EXPECT_EQ(StoredN(), "11 12 3");
 }
 
+// Where a row is written: outside an edit session, in a session outside an operation, in an
+// operation of a session that can undo, or while the class is updated.
+enum class Mode { kOutside, kSession, kOperation, kUpdating };
+
+HRESULT Enter(Mode mode, TempWorkspace& workspace, ITable* table) {
+  const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+  switch (mode) {
+    case Mode::kOutside:
+      return S_OK;
+    case Mode::kSession:
+      return edit->StartEditing(VARIANT_FALSE);
+    case Mode::kOperation:
+      RETURN_IF_FAILED(edit->StartEditing(VARIANT_TRUE));
+      return edit->StartEditOperation();
+    case Mode::kUpdating:
+      return ITableUpdatePtr(table)->StartUpdating();
+  }
+  return E_INVALIDARG;
+}
+
+/// Leaves what Enter entered, saving the session's edits.
+HRESULT Leave(Mode mode, TempWorkspace& workspace, ITable* table) {
+  const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+  switch (mode) {
+    case Mode::kOutside:
+      return S_OK;
+    case Mode::kSession:
+      return edit->StopEditing(VARIANT_TRUE);
+    case Mode::kOperation:
+      RETURN_IF_FAILED(edit->StopEditOperation());
+      return edit->StopEditing(VARIANT_TRUE);
+    case Mode::kUpdating:
+      return ITableUpdatePtr(table)->StopUpdating();
+  }
+  return E_INVALIDARG;
+}
+
 // A row deleted while the cursor stands on it is gone for its class in every mode: outside a
 // session storage holds it no more, and in an edit session, or while the class is updated, its
 // delete may still wait to be written but the class fetches the row no more. The cursor neither
 // updates nor deletes it then, and goes on to the next row; so with rules and without, in either
 // schema form.
 TEST(CursorWrites, RefuseARowDeletedWhileTheCursorStandsOnIt) {
-  enum class Mode { kOutside, kSession, kOperation, kUpdating };
   for (const SchemaForm form : kBothSchemaForms) {
     for (const bool ruled : {false, true}) {
       // Attribute rules are kept only in the catalog form.
@@ -865,17 +901,7 @@ TEST(CursorWrites, RefuseARowDeletedWhileTheCursorStandsOnIt) {
           if (ruled) {
             AddCalculationRule(table, u"Note", u"return 'n' + $feature.N", {qeltARTEUpdate});
           }
-          const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
-          const ITableUpdatePtr updating(table);
-          if (mode == Mode::kSession || mode == Mode::kOperation) {
-            ASSERT_OK(edit->StartEditing(ToVariantBool(mode == Mode::kOperation)));
-          }
-          if (mode == Mode::kOperation) {
-            ASSERT_OK(edit->StartEditOperation());
-          }
-          if (mode == Mode::kUpdating) {
-            ASSERT_OK(updating->StartUpdating());
-          }
+          ASSERT_OK(Enter(mode, workspace, table));
 
           ICursorPtr cursor;
           ASSERT_OK(table->Update(nullptr, VARIANT_TRUE, &cursor));
@@ -892,15 +918,7 @@ TEST(CursorWrites, RefuseARowDeletedWhileTheCursorStandsOnIt) {
           cursor = nullptr;
           row = deleted = nullptr;
 
-          if (mode == Mode::kOperation) {
-            ASSERT_OK(edit->StopEditOperation());
-          }
-          if (mode == Mode::kSession || mode == Mode::kOperation) {
-            ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-          }
-          if (mode == Mode::kUpdating) {
-            ASSERT_OK(updating->StopUpdating());
-          }
+          ASSERT_OK(Leave(mode, workspace, table));
           EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || N, ' ') FROM T"),
                     "2:20 3:3");
         }
@@ -913,7 +931,6 @@ TEST(CursorWrites, RefuseARowDeletedWhileTheCursorStandsOnIt) {
 // a session storage holds the row no more, and in an edit session, or while the class is updated,
 // the delete may wait, but the class fetches the row no more. The delete stands.
 TEST(CursorWrites, RefuseAStoreOfARowThatASearchHandedOutBeforeItsDelete) {
-  enum class Mode { kOutside, kSession, kOperation, kUpdating };
   for (const SchemaForm form : kBothSchemaForms) {
     for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kOperation, Mode::kUpdating}) {
       SCOPED_TRACE(
@@ -923,17 +940,7 @@ TEST(CursorWrites, RefuseAStoreOfARowThatASearchHandedOutBeforeItsDelete) {
       const ITablePtr table = workspace.CreateTable(
           u"T", {MakeOIDField(u"OBJECTID"), MakeField(u"N", qeltFieldTypeInteger)}, kObjectClass);
       for (int32_t n = 1; n <= 2; ++n) InsertRow(table, {{u"N", n}});
-      const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
-      const ITableUpdatePtr updating(table);
-      if (mode == Mode::kSession || mode == Mode::kOperation) {
-        ASSERT_OK(edit->StartEditing(ToVariantBool(mode == Mode::kOperation)));
-      }
-      if (mode == Mode::kOperation) {
-        ASSERT_OK(edit->StartEditOperation());
-      }
-      if (mode == Mode::kUpdating) {
-        ASSERT_OK(updating->StartUpdating());
-      }
+      ASSERT_OK(Enter(mode, workspace, table));
 
       ICursorPtr cursor;
       ASSERT_OK(table->Search(nullptr, VARIANT_TRUE, &cursor));
@@ -949,15 +956,7 @@ TEST(CursorWrites, RefuseAStoreOfARowThatASearchHandedOutBeforeItsDelete) {
       cursor = nullptr;
       handed = deleted = nullptr;
 
-      if (mode == Mode::kOperation) {
-        ASSERT_OK(edit->StopEditOperation());
-      }
-      if (mode == Mode::kSession || mode == Mode::kOperation) {
-        ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-      }
-      if (mode == Mode::kUpdating) {
-        ASSERT_OK(updating->StopUpdating());
-      }
+      ASSERT_OK(Leave(mode, workspace, table));
       EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || N, ' ') FROM T"), "2:2");
     }
   }

@@ -10,12 +10,14 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
+#include "support/calculation_rules.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -180,6 +182,71 @@ TEST_P(Disconnection, RetiresAClassWhoseTableAnotherConnectionChangedMeanwhile) 
     EXPECT_FALSE(FlagOf(IDatasetImplPtr(kept), &IDatasetImpl::get_IsDeleted));
     InsertRow(kept, {{u"Owner", u"Dee"}});
     EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Kept"), "Dee");
+  }
+}
+
+// Nor does it hold one on what the system tables say of the class: another connection may change
+// a field's default, or add an attribute rule, meanwhile. A class that holds them as they were
+// would give its new rows the default that was, and write them without the rule: once connected
+// again it answers that it is deleted, and opening it again gives the class as it is now. Rows that
+// the other connection writes meanwhile leave a class as it was.
+TEST_P(Disconnection, RetiresAClassWhoseRecordsAnotherConnectionChangedMeanwhile) {
+  const struct {
+    const char* change;
+    bool catalogOnly;  // attribute rules are kept only in the item catalog
+    std::function<void(ITable*)> make;
+    const char* note;
+  } changes[] = {
+      {"a default changed", false,
+       [](ITable* other) {
+         Must(IClassSchemaEditPtr(other)->AlterDefaultValue(u"Note", Variant(u"new")));
+       },
+       "new"},
+      {"a rule added", true,
+       [](ITable* other) {
+         AddCalculationRule(other, u"Note", u"return 'n' + $feature.Owner", {qeltARTEInsert});
+       },
+       "nCem"},
+  };
+  for (const auto& [change, catalogOnly, make, note] : changes) {
+    if (catalogOnly && GetParam() != SchemaForm::kCatalog) continue;
+    SCOPED_TRACE(change);
+    TempWorkspace workspace(GetParam());
+    const IWorkspaceConnectionPtr connection(workspace.Get());
+    const ITablePtr notes = workspace.CreateTable(
+        u"Notes",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"Owner", qeltFieldTypeString), MakeField(u"Note", qeltFieldTypeString)},
+        kObjectClass);
+    ASSERT_OK(IClassSchemaEditPtr(notes)->AlterDefaultValue(u"Note", Variant(u"old")));
+    InsertRow(notes, {{u"Owner", u"Ann"}});
+    IRowPtr fetched;
+    ASSERT_OK(notes->GetRow(1, &fetched));
+    ASSERT_OK(PutValueNamed(fetched, u"Owner", Variant(u"Bob")));
+    const ITablePtr kept = workspace.CreateTable(
+        u"Kept", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+        kObjectClass);
+    ASSERT_OK(connection->Disconnect());
+    {
+      const IFeatureWorkspacePtr another(workspace.OpenAnother());
+      ITablePtr other;
+      ASSERT_OK(another->OpenTable(u"Notes", &other));
+      make(other);
+      ASSERT_OK(another->OpenTable(u"Kept", &other));
+      InsertRow(other, {{u"Owner", u"Xav"}});
+    }
+    ASSERT_OK(connection->Connect());
+
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(notes), &IDatasetImpl::get_IsDeleted));
+    EXPECT_EQ(fetched->Store(), kErrorObjectIsDeleted);
+    EXPECT_EQ(workspace.PlainSql("SELECT Owner, Note FROM Notes"), "Ann|old");
+    const int64_t id = InsertRow(workspace.OpenTable(u"Notes"), {{u"Owner", u"Cem"}});
+    EXPECT_EQ(workspace.PlainSql("SELECT Note FROM Notes WHERE OBJECTID = " + std::to_string(id)),
+              note);
+
+    EXPECT_FALSE(FlagOf(IDatasetImplPtr(kept), &IDatasetImpl::get_IsDeleted));
+    InsertRow(kept, {{u"Owner", u"Dee"}});
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Owner, ' ') FROM Kept"), "Xav Dee");
   }
 }
 

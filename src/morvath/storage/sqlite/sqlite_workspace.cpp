@@ -130,6 +130,7 @@ HRESULT SqliteWorkspace::Disconnect() {
   // rows stay pending.
   if (!takesBack && database_.IsOpen()) RETURN_IF_FAILED(FlushPendingRows());
   if (takesBack) EditJournal::ReadGivenIds(database_, givenAtDisconnection_);
+  if (database_.IsOpen()) KeepStoredRecordsOfOpenTables();
   const HRESULT closed = CloseConnection();
   if (takesBack) ForgetRowsOfRollback();
   return closed;
@@ -156,6 +157,17 @@ HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile() {
     if (SUCCEEDED(GetFullyQualifiedName(name, &qualified))) UnregisterTable(qualified);
   }
   return S_OK;
+}
+
+// A class reads what the system tables say of it when it opens, and without a connection it holds
+// no schema lock that keeps another connection from changing that either. (Inside a transaction
+// they say what the rollback at the close takes back: a class whose records the transaction changed
+// is retired as well.)
+void SqliteWorkspace::KeepStoredRecordsOfOpenTables() {
+  for (const auto& [name, table] : Registries().tables.All()) {
+    SqliteTable* const open = ImplementationOf<SqliteTable>(table);
+    if (open && open->Identity().exists) open->KeepStoredRecords();
+  }
 }
 
 HRESULT SqliteWorkspace::CloseConnection() {

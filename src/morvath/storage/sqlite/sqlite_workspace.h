@@ -326,6 +326,8 @@ class SqliteWorkspace
   HRESULT CloseConnection();
   /// Retires each open table that another connection changed while this one was not connected.
   HRESULT RetireTablesChangedMeanwhile();
+  /// Has each open table keep what the system tables say of it, for that comparison.
+  void KeepStoredRecordsOfOpenTables();
   String Path();
   std::chrono::milliseconds BusyTimeout() const;
 

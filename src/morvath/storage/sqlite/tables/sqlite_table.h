@@ -149,6 +149,9 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// it: registered as it was, with the same columns. Another connection may have changed it, or
   /// deleted it and made another of its name, while this one was not connected.
   HRESULT MatchesStoredTable(bool& matches);
+  /// Keeps what the system tables say of the class now, before the connection closes: once it is
+  /// open again, MatchesStoredTable also asks that they say the same.
+  void KeepStoredRecords();
 
   // ---- What only a feature class has
 
@@ -310,6 +313,9 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   // table_alteration.cpp
   /// Reads the columns again after they changed, and finds the fields with a role again.
   HRESULT RefreshSchema();
+  /// What the system tables say of the class, as one text: its record, its fields, subtypes,
+  /// defaults and rules, its relationship classes and its shapes, without the extent.
+  HRESULT ReadStoredRecords(std::string& records);
   /// What memory holds of the columns, kept while a change of them is stored.
   struct ColumnsInMemory;
   /// What memory holds of the columns now, when an open transaction would take a change of them
@@ -379,6 +385,9 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
     int64_t changedRows = -1;
     int64_t transactionEnds = -1;
   } waitingIdsSeen_;
+  /// What the system tables said of the class when the connection last closed; none while it has
+  /// been open since, or when they could not be read then.
+  std::optional<std::string> recordsAtDisconnection_;
 
   friend class PreparedSearch;
 };

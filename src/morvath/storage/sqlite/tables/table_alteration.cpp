@@ -8,7 +8,10 @@
 #include <array>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -190,7 +193,91 @@ HRESULT SqliteTable::MatchesStoredTable(bool& matches) {
   // Neither the ids of the older tables nor those of the item catalog are given out again.
   matches = ValueOf(record, &IObjectClassRecord::get_ObjectClassID, -1) == identity.objectClassId &&
             ValueOf(record, &IObjectClassRecord::get_CatalogID) == identity.catalogId;
+  // The class holds its record as it read it, and what it changed itself: rules, editor tracking,
+  // subtypes, defaults and domains added or changed by another connection meanwhile would not be
+  // applied to what it writes.
+  const std::optional<std::string> kept = std::exchange(recordsAtDisconnection_, std::nullopt);
+  if (!matches || !kept) return S_OK;
+  std::string now;
+  RETURN_IF_FAILED(ReadStoredRecords(now));
+  matches = now == *kept;
   return S_OK;
+}
+
+void SqliteTable::KeepStoredRecords() {
+  std::string records;
+  if (SUCCEEDED(ReadStoredRecords(records))) recordsAtDisconnection_ = std::move(records);
+}
+
+namespace {
+
+/// What the system tables say of one class. Each statement takes the class's id as ?1, its
+/// catalog item's id as ?2 and its table's name as ?3, as many of them as it names.
+constexpr std::string_view kCatalogRecords[] = {
+    "SELECT Name, Definition, Defaults FROM KIV_Items WHERE ObjectID = ?1",
+    "SELECT OriginID, DestID, Type, Attributes FROM KIV_ItemRelationships "
+    "WHERE OriginID = ?2 OR DestID = ?2 ORDER BY ObjectID",
+};
+constexpr std::string_view kOlderRecords[] = {
+    "SELECT * FROM KIV_ObjectClasses WHERE ID = ?1",
+    "SELECT * FROM KIV_FeatureClasses WHERE ObjectClassID = ?1",
+    "SELECT * FROM KIV_FieldInfo WHERE ClassID = ?1 ORDER BY rowid",
+    "SELECT * FROM KIV_Subtypes WHERE ClassID = ?1 ORDER BY ID",
+    "SELECT * FROM KIV_DefaultValues WHERE ClassID = ?1 ORDER BY rowid",
+    "SELECT * FROM KIV_ValidRules WHERE ClassID = ?1 ORDER BY ID",
+    "SELECT r.* FROM KIV_AttrRules r JOIN KIV_ValidRules v ON v.ID = r.RuleID "
+    "WHERE v.ClassID = ?1 ORDER BY r.rowid",
+    "SELECT * FROM KIV_RelClasses WHERE OriginClassID = ?1 OR DestClassID = ?1 ORDER BY ID",
+};
+/// The extent, which writes widen, is left out.
+constexpr std::string_view kShapeRecord =
+    "SELECT c.ShapeField, c.GeometryType, c.HasZ, c.HasM, c.SRID, s.Definition "
+    "FROM KIV_ShapeColumns c LEFT JOIN KIV_SpatialRefs s ON s.SRID = c.SRID "
+    "WHERE c.TableName = ?3";
+
+/// Appends every value of every row that `sql` selects, each with its kind and its length.
+HRESULT AppendRows(Database& database, std::string_view sql, int64_t classId,
+                   const std::string& catalogId, const std::string& tableName,
+                   std::string& records) {
+  Statement statement;
+  RETURN_IF_FAILED(database.Prepare(sql, statement));
+  const int parameters = statement.ParameterCount();
+  if (parameters >= 1) statement.BindInteger(1, classId);
+  if (parameters >= 2) statement.BindText(2, catalogId);
+  if (parameters >= 3) statement.BindText(3, tableName);
+  const int columns = statement.ColumnCount();
+  return statement.ForEachRow([&] {
+    for (int column = 0; column < columns; ++column) {
+      const StoredValue value = statement.Column(column);
+      const std::span<const uint8_t> bytes = value.Bytes();
+      records += static_cast<char>(value.Class());
+      records += std::to_string(bytes.size());
+      records += ':';
+      records.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    records += '\n';
+    return S_OK;
+  });
+}
+
+}  // namespace
+
+HRESULT SqliteTable::ReadStoredRecords(std::string& records) {
+  records.clear();
+  const ClassIdentity& identity = Identity();
+  const std::string catalogId = ToUtf8(GuidToText(identity.catalogId));
+  const std::string tableName = ToUtf8(schema_.name);
+  const auto append = [&](std::string_view sql) {
+    return AppendRows(Db(), sql, identity.objectClassId, catalogId, tableName, records);
+  };
+  if (identity.objectClassId >= 0) {
+    for (const std::string_view sql : UsesItemCatalog()
+                                          ? std::span<const std::string_view>(kCatalogRecords)
+                                          : std::span<const std::string_view>(kOlderRecords)) {
+      RETURN_IF_FAILED(append(sql));
+    }
+  }
+  return identity.isFeatureClass ? append(kShapeRecord) : S_OK;
 }
 
 HRESULT SqliteTable::RefreshSchema() {

@@ -932,6 +932,32 @@ TEST_P(RelationshipSchema, DeletedItIsGoneFromTheWorkspaceAndRefusesASecondDelet
   }
 }
 
+// Its records are gone, so an edit has nothing to write to: it must neither write rules that no
+// class owns nor register the deleted object under a new name.
+TEST_P(RelationshipSchema, DeletedItRefusesEditsOfItsSchemaAndStoresNone) {
+  const ISubtypesPtr kinds(owners_);
+  ASSERT_OK(kinds->put_SubtypeFieldName(u"KIND"));
+  ASSERT_OK(kinds->AddSubtype(1, u"Private"));
+  const IRelationshipClassPtr holdings = Create(u"Holdings", false);
+  ASSERT_TRUE(Create(u"Estates", false));
+  ASSERT_OK(IDatasetPtr(holdings)->Delete());
+  const IRelClassSchemaEditPtr edit(holdings);
+  EXPECT_EQ(edit->AlterForwardPathLabel(u"holds"), kErrorObjectIsDeleted);
+  EXPECT_EQ(edit->AlterIsComposite(VARIANT_TRUE), kErrorObjectIsDeleted);
+  EXPECT_EQ(holdings->AddRelationshipRule(MakeHoldingRule(1, 3)), kErrorObjectIsDeleted);
+  EXPECT_EQ(IDatasetPtr(holdings)->Rename(u"Tenures"), kErrorObjectIsDeleted);
+  EXPECT_EQ(TextOf(holdings, &IRelationshipClass::get_ForwardPathLabel), u"owns");
+  EXPECT_TRUE(RulesOf(holdings).empty());
+  IRelationshipClassPtr renamed;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Tenures", &renamed)));
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(workspace_.PlainSql("SELECT (SELECT count(*) FROM KIV_ValidRules) || ' ' || "
+                                  "(SELECT count(*) FROM KIV_RelRules) || ' ' || "
+                                  "(SELECT group_concat(Name) FROM KIV_RelClasses)"),
+              "0 0 Estates");
+  }
+}
+
 /// A relationship class whose next commit fails, as a commit may when the disk is full.
 class FailingCommit final : public FdbSimpleRelationshipClass {
  public:

@@ -93,6 +93,12 @@ HRESULT FdbRelationshipClass::Refuse(HRESULT code, TextView description) {
   return FdaCoreUtil::ChainError(code, IRelationshipClass::kId, description);
 }
 
+// Its records are gone: an edit would write rules and names that no class owns, or register the
+// retired object under a new name.
+HRESULT FdbRelationshipClass::CheckNotDeleted() const {
+  return registered_ ? S_OK : kErrorObjectIsDeleted;
+}
+
 bool FdbRelationshipClass::IsCatalogWorkspace() {
   IWorkspacePtr workspace;
   return SUCCEEDED(get_Workspace(&workspace)) && KivCatalogUtil::IsCatalogSchema(workspace);

@@ -489,6 +489,9 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
                           PutBackList& putBacks);
   /// The class's interface id for refusals.
   HRESULT Refuse(HRESULT code, TextView description = {});
+  /// kErrorObjectIsDeleted once the class is deleted or retired, whose schema must not be written
+  /// again; else S_OK.
+  HRESULT CheckNotDeleted() const;
 
   // ---- The definition, as read ------------------------------------------------------------------
 

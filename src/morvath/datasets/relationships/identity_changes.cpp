@@ -245,6 +245,7 @@ HRESULT StoreItem(ICatalogEdit& catalog, ICatalogItem& item, IUnknown* definitio
 
 HRESULT FdbRelationshipClass::Rename(TextView newName) {
   if (newName.IsNull()) return E_INVALIDARG;
+  RETURN_IF_FAILED(CheckNotDeleted());
   const EventLogTimer timer(
       {.type = EventLog::kInformation,
        .category = u"Vornast.RelationshipClass.RenameDataset",

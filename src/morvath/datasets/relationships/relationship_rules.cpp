@@ -100,6 +100,7 @@ HRESULT FdbRelationshipClass::ValidateRelationshipRule(IRule* rule) {
 
 HRESULT FdbRelationshipClass::AddRelationshipRule(IRule* rule) {
   RETURN_IF_FAILED(CheckIsRelationshipRule(rule));
+  RETURN_IF_FAILED(CheckNotDeleted());
   RETURN_IF_FAILED(ValidateRelationshipRule(rule));
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
@@ -223,6 +224,7 @@ HRESULT FdbRelationshipClass::AddRelationshipRecord(IRule* rule, ITable* relatio
 
 HRESULT FdbRelationshipClass::DeleteRelationshipRule(IRule* rule) {
   RETURN_IF_FAILED(CheckIsRelationshipRule(rule));
+  RETURN_IF_FAILED(CheckNotDeleted());
   if (relationshipRules_.empty()) {
     return FdaCoreUtil::ChainError(kErrorRuleNotFound, IDataset::kId);
   }

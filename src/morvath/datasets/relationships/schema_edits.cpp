@@ -65,6 +65,7 @@ bool IsArchivingAndNotBranched(IUnknown* object) {
 HRESULT FdbRelationshipClass::AlterKeys(TextView originPrimaryKey, TextView originForeignKey,
                                         TextView destinationPrimaryKey,
                                         TextView destinationForeignKey) {
+  RETURN_IF_FAILED(CheckNotDeleted());
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
   if (!workspace || !IsCatalogWorkspace()) return kErrorRequiresCatalogSchema;
@@ -173,6 +174,7 @@ HRESULT FdbRelationshipClass::AlterDefinitionMember(
 
 HRESULT FdbRelationshipClass::AlterPathLabel(String& member, TextView label, bool forward) {
   if (String(label) == member) return S_OK;  // letter case counts
+  RETURN_IF_FAILED(CheckNotDeleted());
   KeepSchemaUntilRollback();
   const String old = member;
   member = String(label);
@@ -197,6 +199,7 @@ HRESULT FdbRelationshipClass::AlterBackwardPathLabel(TextView label) {
 HRESULT FdbRelationshipClass::AlterIsComposite(VARIANT_BOOL isComposite) {
   const VARIANT_BOOL value = isComposite ? VARIANT_TRUE : VARIANT_FALSE;
   if (value == isComposite_) return S_OK;
+  RETURN_IF_FAILED(CheckNotDeleted());
   if (value && cardinality_ == qeltRelCardinalityManyToMany) return E_INVALIDARG;
   KeepSchemaUntilRollback();
   const VARIANT_BOOL old = isComposite_;
@@ -297,6 +300,7 @@ HRESULT FdbRelationshipClass::SupportsSplitPolicy(qeltRelationshipSplitPolicy po
 
 HRESULT FdbRelationshipClass::put_SplitPolicy(qeltRelationshipSplitPolicy policy) {
   if (policy == splitPolicy_) return S_FALSE;
+  RETURN_IF_FAILED(CheckNotDeleted());
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
   RETURN_IF_FAILED(ValidateWorkspace(workspace));
@@ -320,6 +324,7 @@ HRESULT FdbRelationshipClass::put_FeatureDataset(TextView name, int32_t datasetI
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
   if (EqualsNoCase(name, featureDatasetName_)) return S_OK;
+  RETURN_IF_FAILED(CheckNotDeleted());
   // A move that the caller's transaction takes back leaves the class where it is stored.
   KeepSchemaUntilRollback();
   if (IsCatalogWorkspace()) {

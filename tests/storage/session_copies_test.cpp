@@ -298,6 +298,46 @@ TEST_P(SessionCopies, RowsFirstWrittenAfterAFieldWasAddedAreFoundAsTheSessionFou
   EXPECT_EQ(Stored(), found);
 }
 
+// The rows as the session found them are neither the open operation's, nor those of rows first
+// written after an operation was aborted, nor current in a session without undo; and a row whose
+// delete is pending is handed out as a copy of its own, not as the object that the class holds.
+// With the journal's runs of ids and without them, where the file keeps no write-ahead log.
+TEST_P(SessionCopies, RowsAsTheSessionFoundThemShowNoneOfItsChanges) {
+  for (const bool runs : {true, false}) {
+    SCOPED_TRACE(runs ? "with runs" : "without runs");
+    if (!runs) {
+      ASSERT_OK(workspace_->ExecuteSQL(u"PRAGMA journal_mode = DELETE"));
+    }
+    const std::string found = "1:10 2:20 3:30";
+    for (const bool undo : {true, false}) {
+      SCOPED_TRACE(undo ? "with undo" : "without undo");
+      ASSERT_OK(edit_->StartEditing(ToVariantBool(undo)));
+      Change(3, 31);
+      EXPECT_EQ(AsFound(), found);
+      ASSERT_OK(edit_->StartEditOperation());
+      Change(1, 11);
+      EXPECT_EQ(AsFound(), found);
+      ASSERT_OK(edit_->AbortEditOperation());
+      Change(1, 12);
+      Change(2, 21);
+      EXPECT_EQ(AsFound(), found);
+      IRowPtr held;
+      ASSERT_OK(parcels_->GetRow(2, &held));
+      ASSERT_OK(held->Delete());
+      ICursorPtr cursor;
+      ASSERT_OK(IEditSessionChangesPtr(parcels_)->SearchBaseTableUnPooled(
+          MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+      IRowPtr original;
+      ASSERT_OK(cursor->NextRow(&original));
+      EXPECT_NE(IUnknownPtr(original).Get(), IUnknownPtr(held).Get());
+      EXPECT_EQ(ValueNamed(original, u"Value").AsInt32(), 20);
+      EXPECT_EQ(AsFound(), found);
+      ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+      EXPECT_EQ(Stored(), found);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, SessionCopies, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -35,7 +35,8 @@ struct RowShape {
   RowFieldIndexes indexes;
   /// The class behind `table`, which `table` keeps alive; null for a query.
   FdbClass* owner = nullptr;
-  /// Whether the rows carry every field, as rows that the class's pool holds must.
+  /// Whether the rows are the class's rows as they stand, with every field, as rows that the
+  /// class's pool holds must be.
   bool whole = false;
 
   /// Whether the rows carry every field as the class has them now, and not as they were before

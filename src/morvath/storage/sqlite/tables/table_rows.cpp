@@ -455,8 +455,12 @@ HRESULT SqliteTable::SearchSource(IQueryFilter* filter, VARIANT_BOOL recycling,
   RETURN_IF_FAILED(SqliteTable::Plan(filter, request));
   if (!request.expressions.empty()) return Refuse(kErrorCursorInvalidOperation, ITable::kId);
   request.from = source;
+  // The rows are not the class's rows as they stand: none is taken from the class's pool, where
+  // the row may wait with its changes or its delete, nor goes into it.
+  RowShape shape = ShapeOf(request);
+  shape.whole = false;
   const auto opened =
-      MakeObject<ReadCursor>(*workspace_, ShapeOf(request), request.sources, recycling);
+      MakeObject<ReadCursor>(*workspace_, std::move(shape), request.sources, recycling);
   RETURN_IF_FAILED(RunQuery(request, *opened));
   return Answer(cursor, opened);
 }

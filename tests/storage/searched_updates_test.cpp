@@ -22,6 +22,7 @@
 #include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/platform/com/automation.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/calculation_rules.h"
 #include "support/edit_cases.h"
@@ -218,6 +219,62 @@ TEST(OriginalRows, StayWhenLaterOperationsAreUndoneRedoneOrAborted) {
                 "1|Ann\n2|Bob\n3|Cem");
       EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY OBJECTID"),
                 way == 0 ? "1|Dee\n2|Bob\n3|Cem" : "1|Dee\n2|Eve");
+    }
+  }
+}
+
+// An abort takes back what its operation wrote, but not the originals logged within it, nor the
+// table made for them: in sessions with undo and without, in either schema form, with the journal's
+// runs of ids and without them, where the file keeps no write-ahead log.
+TEST(OriginalRows, LoggedWithinAnOperationStayWhenItIsAborted) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool undo : {true, false}) {
+      for (const bool runs : {true, false}) {
+        for (const bool tableBefore : {false, true}) {
+          SCOPED_TRACE(testing::Message()
+                       << form << (undo ? ", undo" : ", no undo") << (runs ? ", runs" : ", no runs")
+                       << (tableBefore ? ", table before" : ", table within"));
+          // A class whose name comes before that of its table of originals hears of the abort
+          // before the table does.
+          const std::string name = tableBefore ? "Acres" : "Parcels";
+          TempWorkspace workspace(form);
+          const ITablePtr table = workspace.CreateTable(
+              FromUtf8(name), {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+              kObjectClass);
+          for (const char16_t* owner : {u"Ann", u"Bob", u"Cem", u"Dan"}) {
+            InsertRow(table, {{u"Owner", owner}});
+          }
+          if (!runs) {
+            ASSERT_OK(workspace->ExecuteSQL(u"PRAGMA journal_mode = DELETE"));
+          }
+          const auto change = [&](int64_t oid, const char16_t* owner) {
+            IRowPtr row;
+            ASSERT_OK(table->GetRow(oid, &row));
+            ASSERT_OK(PutValueNamed(row, u"Owner", Variant(owner)));
+            ASSERT_OK(row->Store());
+          };
+          const ITableWriteImplPtr log(table);
+          const auto edit = workspace.As<IWorkspaceEdit2>();
+          ASSERT_OK(edit->StartEditing(ToVariantBool(undo)));
+          if (tableBefore) {
+            change(4, u"Fay");
+            ASSERT_OK(log->LogOriginalUpdatedRows());
+          }
+          change(1, u"Dee");
+          ASSERT_OK(edit->StartEditOperation());
+          change(2, u"Eve");
+          IRowPtr row;
+          ASSERT_OK(table->GetRow(3, &row));
+          ASSERT_OK(row->Delete());
+          ASSERT_OK(log->LogOriginalUpdatedRows());
+          ASSERT_OK(edit->AbortEditOperation());
+          ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+          EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM ORG_" + name + " ORDER BY 1"),
+                    tableBefore ? "1|Ann\n2|Bob\n3|Cem\n4|Dan" : "1|Ann\n2|Bob\n3|Cem");
+          EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM " + name + " ORDER BY 1"),
+                    tableBefore ? "1|Dee\n2|Bob\n3|Cem\n4|Fay" : "1|Dee\n2|Bob\n3|Cem\n4|Dan");
+        }
+      }
     }
   }
 }

@@ -21,6 +21,7 @@
 #include "morvath/model/editing/edit_session.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/automation.h"
 #include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"

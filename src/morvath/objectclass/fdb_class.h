@@ -369,6 +369,8 @@ class FdbClass : public FdbClassInterfaces {
   /// passing over those that `target` has already.
   HRESULT CopyOriginalRows(ITable* target, IEditSessionChanges* changes,
                            const std::vector<int32_t>& fieldMap, IFIDSet* ids);
+  /// Copies the originals of `ids` into the table of original rows, which it opens or makes.
+  HRESULT LogOriginalsOf(IEditSessionChanges* changes, IFIDSet* ids);
   /// Inserts a copy of each row of `source` with its id.
   static HRESULT CopyRows(ICursor* insertCursor, ICursor* source, IRow* buffer,
                           const std::vector<int32_t>& fieldMap, int32_t oidIndex,

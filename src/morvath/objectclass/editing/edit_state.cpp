@@ -1,11 +1,14 @@
 #include "morvath/objectclass/editing/edit_state.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
@@ -248,6 +251,7 @@ HRESULT FdbClass::StopEditing(VARIANT_BOOL saveEdits) {
   state.sessionWriter.Reset();
   state.beingEdited = false;
   state.farEnds.clear();
+  state.loggedInOperation.clear();
   pending_->ClearFlushed();
   if (!saveEdits) {
     pending_->DiscardChanges();
@@ -271,6 +275,7 @@ HRESULT FdbClass::StopEditOperation_FlushChanges() { return FlushEdits(); }
 
 HRESULT FdbClass::StartEditOperation() {
   if (!editState_->beingEdited) return S_FALSE;
+  editState_->loggedInOperation.clear();
   return editState_->session ? editState_->session->StartEditOperation() : S_OK;
 }
 
@@ -278,7 +283,9 @@ HRESULT FdbClass::StopEditOperation() {
   if (!editState_->beingEdited) return S_FALSE;
   RETURN_IF_FAILED(ClearEngineCaches(*this));
   RETURN_IF_FAILED(InvalidateCursors(qeltCursorInvalidatedByEditOperation));
-  return editState_->session ? editState_->session->StopEditOperation() : S_OK;
+  RETURN_IF_FAILED(editState_->session ? editState_->session->StopEditOperation() : S_OK);
+  editState_->loggedInOperation.clear();
+  return S_OK;
 }
 
 HRESULT FdbClass::AbortEditOperation() {
@@ -293,6 +300,14 @@ HRESULT FdbClass::AbortEditOperation() {
   if (editState_->session) keepFirstFailure(editState_->session->AbortEditOperation());
   DiscardHeldRows(*this);
   pending_->DiscardChanges();
+  // The originals logged within the operation are no part of it: the log leaves the session as
+  // it was, and the rows as the session found them are the same after the abort.
+  const std::vector<int64_t> logged = std::exchange(editState_->loggedInOperation, {});
+  if (SUCCEEDED(result) && !logged.empty() && editState_->session) {
+    const IFIDSetPtr ids = MakeFIDSet(logged);
+    keepFirstFailure(ids ? LogOriginalsOf(IEditSessionChangesPtr(editState_->session), ids)
+                         : REGDB_E_CLASSNOTREG);
+  }
   return FAILED(result) ? result : S_OK;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,9 @@ class ClassEditState {
   std::vector<std::pair<IRelationshipClassPtr, IObjectClassPtr>> farEnds;
   ITablePtr sessionTable;
   ITableWritePtr sessionWriter;  ///< only for a class outside a vornast
+  /// The ids whose originals were logged within the open edit operation. An abort of the
+  /// operation takes back what it wrote, the log's rows and table too, which are logged again.
+  std::vector<int64_t> loggedInOperation;
 
  private:
   FdbClass& owner_;

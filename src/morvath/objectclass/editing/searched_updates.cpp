@@ -217,7 +217,16 @@ HRESULT FdbClass::LogOriginalUpdatedRows() {
     FilterOriginalRows(copy);
   }
   if (ValueOf(copy, &IFIDSet::Count, int64_t{0}) == 0) return S_FALSE;
+  RETURN_IF_FAILED(LogOriginalsOf(changes, copy));
+  if (!editState_->IsEditOperationInProgress()) return S_OK;
+  std::vector<int64_t> kept;
+  RETURN_IF_FAILED(ReadAll(copy, kept));
+  std::vector<int64_t>& inOperation = editState_->loggedInOperation;
+  inOperation.insert(inOperation.end(), kept.begin(), kept.end());
+  return S_OK;
+}
 
+HRESULT FdbClass::LogOriginalsOf(IEditSessionChanges* changes, IFIDSet* ids) {
   IFeatureWorkspacePtr workspace;
   RETURN_IF_FAILED(GetWorkspaceAs(&workspace));
   if (!workspace) return E_NOINTERFACE;
@@ -237,7 +246,7 @@ HRESULT FdbClass::LogOriginalUpdatedRows() {
     fieldMap.push_back(IndexOfField(fields_->all, NameOf(field)));
     return S_OK;
   }));
-  return CopyOriginalRows(originals, changes, fieldMap, copy);
+  return CopyOriginalRows(originals, changes, fieldMap, ids);
 }
 
 }  // namespace morvath

@@ -958,6 +958,71 @@ TEST_P(RelationshipSchema, DeletedItRefusesEditsOfItsSchemaAndStoresNone) {
   }
 }
 
+// A deletion takes the rules from the class with their records, and a rollback brings both back:
+// a rule that the class forgot would stay stored after its deletion, and past the class's own.
+TEST_P(RelationshipSchema, ADeletionTakenBackKeepsItsRulesToDeleteLater) {
+  const ISubtypesPtr kinds(owners_);
+  ASSERT_OK(kinds->put_SubtypeFieldName(u"KIND"));
+  ASSERT_OK(kinds->AddSubtype(1, u"Private"));
+  const IRelationshipClassPtr holdings = Create(u"Holdings", false);
+  const IRelationshipRulePtr rule = MakeHoldingRule(1, 3);
+  ASSERT_OK(holdings->AddRelationshipRule(rule));
+  const auto stored = RulesOf(holdings);
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  const ITransactionsPtr transactions(workspace_.Get());
+  const struct {
+    const char* how;
+    std::function<void()> start, takeBack;
+  } ways[] = {
+      {"a transaction of the caller's", [&] { ASSERT_OK(transactions->StartTransaction()); },
+       [&] { ASSERT_OK(transactions->AbortTransaction()); }},
+      {"an edit operation",
+       [&] {
+         ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+         ASSERT_OK(edit->StartEditOperation());
+       },
+       [&] {
+         ASSERT_OK(edit->AbortEditOperation());
+         ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+       }},
+  };
+  for (const auto& [how, start, takeBack] : ways) {
+    SCOPED_TRACE(how);
+    start();
+    ASSERT_OK(IDatasetPtr(holdings)->Delete());
+    EXPECT_TRUE(RulesOf(holdings).empty());
+    takeBack();
+    EXPECT_EQ(RulesOf(holdings), stored);
+  }
+  ASSERT_OK(IDatasetPtr(holdings)->Delete());
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(workspace_.PlainSql("SELECT (SELECT count(*) FROM KIV_ValidRules) || ' ' || "
+                                  "(SELECT count(*) FROM KIV_RelRules)"),
+              "0 0");
+  }
+}
+
+// The subtype that the rules of a deleted relationship class named can go: that class has no
+// rules left to take it out of.
+TEST_P(RelationshipSchema, ASubtypeThatADeletedClassesRuleNamedCanBeDeleted) {
+  const ISubtypesPtr kinds(owners_);
+  ASSERT_OK(kinds->put_SubtypeFieldName(u"KIND"));
+  ASSERT_OK(kinds->AddSubtype(1, u"Private"));
+  ASSERT_OK(kinds->AddSubtype(2, u"Public"));
+  const IRelationshipClassPtr holdings = Create(u"Holdings", false);
+  ASSERT_OK(holdings->AddRelationshipRule(MakeHoldingRule(1, 3)));
+  ASSERT_OK(IDatasetPtr(holdings)->Delete());
+  EXPECT_TRUE(RulesOf(holdings).empty());
+  ASSERT_OK(kinds->DeleteSubtype(1));
+  Reopen();
+  const IEnumSubtypePtr left = ObjectOf(ISubtypesPtr(owners_), &ISubtypes::get_Subtypes);
+  int32_t code = 0;
+  BString name;
+  ASSERT_EQ(left->Next(&code, &name), S_OK);
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(left->Next(&code, &name), S_OK);
+}
+
 /// A relationship class whose next commit fails, as a commit may when the disk is full.
 class FailingCommit final : public FdbSimpleRelationshipClass {
  public:

@@ -174,6 +174,9 @@ HRESULT FdbRelationshipClass::DeleteMetadata() {
   if (!registered_) return S_FALSE;
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
+  // The rules go from the list with their records: a transaction rolled back afterwards, which
+  // brings the records back, brings the list back too.
+  KeepSchemaUntilRollback();
   const String name = NameOf(*this);
   if (const IWorkspaceItemRegistryPtr items{workspace}) {
     items->DatasetRemoved(qeltDTRelationshipClass, name);
@@ -183,8 +186,11 @@ HRESULT FdbRelationshipClass::DeleteMetadata() {
     ICatalogEditPtr catalog;
     RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &catalog));
     // The classes of a feature dataset go together, and each of the two related reaches this.
-    const HRESULT deleted = catalog->DeleteItem(catalogId_);
-    return deleted == kErrorItemNotFound ? S_FALSE : deleted;
+    HRESULT deleted = catalog->DeleteItem(catalogId_);
+    if (deleted == kErrorItemNotFound) deleted = S_FALSE;
+    // The rules were kept in the item, and a class without it has none to be edited by.
+    if (SUCCEEDED(deleted)) relationshipRules_.clear();
+    return deleted;
   }
 
   return InTransactionKeepingRules([&]() -> HRESULT {

@@ -18,6 +18,7 @@
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/relationships/related_queries.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
@@ -289,6 +290,32 @@ TEST_P(AttributedRelatedObjects, DeleteThousandsOfRelationshipsOfOneObject) {
   ASSERT_OK(ownership_->DeleteRelationshipsForObjectSet(RowsAsSet(owners_, u"OBJECTID = 12")));
   EXPECT_EQ(CountRows(links, u"OwnerKey = 'O''11'"), 0);
   EXPECT_EQ(CountRows(links), 30);
+}
+
+// While the relationship rows are updated, their deletes wait, but the IN lists go in batches, and
+// the search for each batch writes what the one before it left waiting. A batch that storage
+// refuses then leaves every relationship of the set, written or waiting, and nothing waits after.
+TEST_P(AttributedRelatedObjects, DeleteNoRelationshipWhileUpdatedWhenStorageRefusesABatch) {
+  if (std::get<0>(GetParam()) != Form::kIn) GTEST_SKIP() << "the join takes the set at once";
+  const ITablePtr links(ownership_);
+  for (int32_t parcel = 100; parcel < 350; ++parcel) {
+    InsertRow(parcels_, {{u"ParcelNo", Variant(parcel)}});
+    InsertRow(links, {{u"OwnerKey", Variant(u"O'11")}, {u"ParcelNo", Variant(parcel)}});
+  }
+  workspace_.PlainSql(
+      "CREATE TRIGGER KeepOne BEFORE DELETE ON Ownership WHEN old.ParcelNo = 250 BEGIN "
+      "SELECT RAISE(ABORT, 'kept'); END");
+  const auto stored = [&] {
+    return workspace_.PlainSql("SELECT count(*) FROM Ownership WHERE ParcelNo >= 100");
+  };
+  const ITableUpdatePtr updating(links);
+  ASSERT_OK(updating->StartUpdating());
+  EXPECT_TRUE(
+      FAILED(ownership_->DeleteRelationshipsForObjectSet(RowsAsSet(parcels_, u"ParcelNo >= 100"))));
+  EXPECT_EQ(stored(), "250");
+  EXPECT_OK(updating->StopUpdating());
+  EXPECT_EQ(stored(), "250");
+  EXPECT_EQ(CountRows(links), 283);
 }
 
 TEST_P(AttributedRelatedObjects, PairTheObjectsOfEachRow) {

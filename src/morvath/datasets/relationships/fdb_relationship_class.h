@@ -329,8 +329,8 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   /// is the answer.
   HRESULT InTransactionKeepingRules(const std::function<HRESULT()>& step);
   /// Runs `removal`, which deletes or clears the rows that hold relationships, so that a refusal
-  /// partway takes back what went before it: outside an edit session and update mode of the class
-  /// that holds those rows, where each write reaches storage at once, it is one step.
+  /// partway takes back what went before it: outside an edit session of the class that holds those
+  /// rows, and outside a transaction of the caller's while that class is updated, it is one step.
   HRESULT RemoveRelationshipsAsOneStep(const std::function<HRESULT()>& removal);
 
   // ---- The definition ---------------------------------------------------------------------------

@@ -403,12 +403,18 @@ HRESULT FdbRelationshipClass::RemoveRelationshipsAsOneStep(
     RETURN_IF_FAILED(get_DestinationClass(&destination));
     holder = destination;
   }
-  if (FlagOf(IDatasetEditPtr(holder), &IDatasetEdit::IsBeingEdited) ||
-      FlagOf(ITableUpdatePtr(holder), &ITableUpdate::IsBeingUpdated)) {
-    return removal();
-  }
+  // In an edit session the caller's edit operation takes back what went before a refusal.
+  if (FlagOf(IDatasetEditPtr(holder), &IDatasetEdit::IsBeingEdited)) return removal();
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
+  // While the class is updated its rows wait to be written, but the search for each batch writes
+  // those that the batch before it left. Inside a transaction of the caller's, whose abort takes
+  // back both, a step would take back only those written; outside one, the transaction that makes
+  // the removal one step drops those that wait as well when it is rolled back.
+  if (FlagOf(ITableUpdatePtr(holder), &ITableUpdate::IsBeingUpdated) &&
+      FlagOf(ITransactionsPtr(workspace), &ITransactions::get_InTransaction)) {
+    return removal();
+  }
   return AsOneStep(workspace, removal);
 }
 

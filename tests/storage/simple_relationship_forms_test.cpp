@@ -10,6 +10,7 @@
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/settings/user_settings.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
@@ -24,7 +25,11 @@
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/os/settings_key.h"
+#include "support/attributed_relationships.h"
 #include "support/errors.h"
+#include "support/temp_folder.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -285,6 +290,35 @@ TEST_P(SimpleClassForms, AnOriginWhoseDeletionStorageRefusesInASessionKeepsItsRe
       }
     }
   }
+}
+
+// While the destinations are updated their cleared keys wait, but the objects of a set go in IN
+// lists of a hundred, and the search for each list writes what the list before it left waiting. A
+// list whose rows storage refuses then leaves every key of the set, and nothing waits after.
+TEST_P(SimpleClassForms, ADeletionThatStorageRefusesPartwayWhileUpdatedLeavesEveryKey) {
+  const FreshSettings fresh;
+  CRegKey key;
+  ASSERT_TRUE(key.Create(KivCoreUtil::kVornastSettingsKey) &&
+              key.SetDWORDValue(u"KeysetTableBasedSelection", 0));
+  const IRelationshipClassPtr relationships = Create(false);
+  for (int32_t i = 0; i < 250; ++i) {
+    const String pin = Format(u"P%d", i);
+    InsertRow(parcels_, {{u"PIN", Variant(pin)}});
+    InsertRow(owners_, {{u"PARCEL_PIN", Variant(pin)}});
+  }
+  workspace_.PlainSql(
+      "CREATE TRIGGER KeepOne BEFORE UPDATE ON Owners WHEN old.PARCEL_PIN = 'P150' BEGIN "
+      "SELECT RAISE(ABORT, 'kept'); END");
+  const auto keys = [&] {
+    return workspace_.PlainSql("SELECT count(*) FROM Owners WHERE PARCEL_PIN LIKE 'P%'");
+  };
+  const ITableUpdatePtr updating(owners_);
+  ASSERT_OK(updating->StartUpdating());
+  EXPECT_TRUE(FAILED(
+      relationships->DeleteRelationshipsForObjectSet(RowsAsSet(parcels_, u"PIN LIKE 'P%'"))));
+  EXPECT_EQ(keys(), "250");
+  EXPECT_OK(updating->StopUpdating());
+  EXPECT_EQ(keys(), "250");
 }
 
 TEST_P(SimpleClassForms, DeletingACompositeOriginDeletesItsPartsUntilUndone) {

@@ -200,6 +200,26 @@ TEST_P(CompositeCascades, MovingOriginsMovesTheirPartsWhicheverWayTheyAreFound) 
   }
 }
 
+// A part that a move reaches along two ways, as a valve that is part of its well and of the pipe
+// that is part of the same well, moves once: the first to tell it of the move counts for both.
+TEST_P(CompositeCascades, APartThatAMoveReachesTwiceMovesOnce) {
+  IRelationshipClassPtr pipeValves;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"PipeValves", IObjectClassPtr(pipes_), IObjectClassPtr(valves_), u"holds", u"held by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_FALSE, nullptr,
+      u"Order", {}, u"Where", {}, &pipeValves));
+  for (const bool operation : {false, true}) {
+    SCOPED_TRACE(operation ? "in an operation" : "outside an operation");
+    InSession(operation, 3, true, [&](const std::vector<IRowPtr>& wells) {
+      const auto by = CreateObject<ILine>(kLineClass);
+      Must(by->PutCoords(MakePoint(0, 0), MakePoint(10, 20)));
+      Must(IFeatureSetEditPtr(wells.front())->MoveSet(MakeSet(wells), by));
+    });
+    EXPECT_EQ(Moved("Pipes", "\"Order\""), "3.0/1.0");
+    EXPECT_EQ(Moved("Valves", "\"Where\""), "3.0/1.0");
+  }
+}
+
 // Wells fetched with their ids alone hold no key: their parts, and their rows in the table of the
 // attributed class, are found by the keys stored for them, whether each is deleted as a recycling
 // search hands it out or all go as a set through the keyset table. A well so fetched and related

@@ -557,6 +557,44 @@ TEST_P(ParcelsRelatedToThemselves, HearOnceWhenALaterCascadeToldThemFirst) {
   EXPECT_EQ(ListeningExtension::TakeHeard(), (std::vector<int64_t>{1, 3, 4, 5}));
 }
 
+// The cascade that an edit begins counts the rows that it tells as told: parcel 3 hears of parcel
+// 2's change from 2 and not again from parcel 4, which hears of 3's in turn and whose messages go
+// back to its origin 3. Nor does it tell a row again that a later cascade told first: parcel 1,
+// told first, tells parcel 3, which parcel 2 then leaves alone.
+TEST_P(ParcelsRelatedToThemselves, HearOnceOfAChangeThatTheCascadeItBeganToldThem) {
+  const bool attributed = std::get<1>(GetParam());
+  ClassExtensions& extensions = ImplementationOf<FdbClass>(parcels_.Get())->Extensions();
+  extensions.SetClassId(kListeningExtension);
+  ASSERT_OK(extensions.LoadExtension());
+  InsertRow(parcels_, {{u"PIN", u"d"}, {u"PrevPIN", u"c"}});
+  const struct {
+    qeltRelNotification direction;
+    std::pair<int64_t, int64_t> added;  // a relationship of the table of an attributed class
+    std::vector<int64_t> heard;
+  } cases[] = {
+      {qeltRelNotificationBoth, {3, 4}, {1, 3, 4}},
+      {qeltRelNotificationForward, {1, 3}, {1, 3}},
+  };
+  for (const auto& [direction, added, heard] : cases) {
+    if (!attributed && direction == qeltRelNotificationForward) continue;  // one origin a row
+    SCOPED_TRACE(testing::Message() << "direction " << direction);
+    const IRelationshipClassPtr next = Relate(direction);
+    if (attributed) {
+      IRelationshipPtr relationship;
+      ASSERT_OK(next->CreateRelationship(Parcel(added.first), Parcel(added.second), &relationship));
+    }
+    ASSERT_OK(ITableNotifImplPtr(parcels_)->SendChangeNotifications(Parcel(2)));
+    EXPECT_EQ(ListeningExtension::TakeHeard(), heard);
+    ASSERT_OK(IDatasetPtr(next)->Delete());
+  }
+
+  // Nor does it tell the objects edited: when parcels 1 and 2 move as a set, parcel 3 alone hears.
+  const IRelationshipClassPtr next = Relate(qeltRelNotificationForward);
+  const ISetPtr moved = MakeSet(std::vector{IUnknownPtr(Parcel(1)), IUnknownPtr(Parcel(2))});
+  ASSERT_OK(ITableNotifImplPtr(parcels_)->SendSetMoveNotifications(moved, nullptr));
+  EXPECT_EQ(ListeningExtension::TakeHeard(), (std::vector<int64_t>{3}));
+}
+
 // While rows are written they stay findable by their ids: the first row given an id keeps it, and
 // what is not a row is passed over.
 TEST_F(RelatedMessages, TheChangeSetKeepsTheFirstRowOfAnId) {

@@ -76,7 +76,10 @@ class Cascade {
     if (began_) guard_->ClearNotificationContext();
   }
 
-  /// Begins a cascade with `objects` when none runs; then this call has no set in hand.
+  /// Begins a cascade with `objects` when none runs. The call that begins it walks with the new
+  /// set in hand, as the later ones do: an object that it tells hears no more of the change from a
+  /// cascade that the related objects set off, it tells no object again that such a cascade told
+  /// first, and the objects that it began with count as told.
   HRESULT Begin(FdbClass& table, ISet* objects) {
     RETURN_IF_FAILED(table.GetWorkspaceAs(&guard_));
     if (!guard_) return S_OK;
@@ -85,7 +88,7 @@ class Cascade {
     VARIANT_BOOL began = VARIANT_FALSE;
     RETURN_IF_FAILED(guard_->CreateNotificationContext(objects, &began));
     began_ = began != VARIANT_FALSE;
-    return S_OK;
+    return guard_->get_NotificationSet(&messaged_);
   }
 
   /// Whether `object` is still to be messaged; it then counts as messaged. A row counts as

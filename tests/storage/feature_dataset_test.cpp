@@ -250,6 +250,62 @@ TEST_P(FeatureDataset, LivesAsLongAsOneOfItsClassesIsHeld) {
   EXPECT_EQ(registry->FindFeatureDataset(u"Water", &found), S_FALSE) << "both are let go";
 }
 
+// The features of a member's full spatial cache hold the member, and so the dataset, which holds
+// the member. The cache stays while the caller holds either; once it holds neither, both go, in
+// either order of letting go, and a cached feature still held keeps them, without the cache.
+TEST_P(FeatureDataset, GoesWithAMemberWhoseFullCacheHoldsIt) {
+  const IFeatureWorkspaceImplPtr registry(workspace_.Get());
+  const auto isOpen = [&] {
+    IFeatureDatasetPtr found;
+    return registry->FindFeatureDataset(u"Water", &found) == S_OK;
+  };
+  const auto isFull = [](IFeatureClass* member) {
+    return FlagOf(ICachedClassImplPtr(member), &ICachedClassImpl::get_CacheIsFull);
+  };
+  {
+    IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+    const IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");
+    ASSERT_TRUE(pipes);
+    for (const double x : {1.0, 2.0}) {
+      InsertRow(ITablePtr(pipes), {{u"Shape", Variant(MakePoint(x, x))}});
+    }
+  }
+  const IEnvelopePtr extent = MakeEnvelope({0, 0, 10, 10}, MakeSpatialReference(3857));
+  for (const bool datasetFirst : {false, true}) {
+    for (const bool holdFeature : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "dataset first " << datasetFirst << ", feature " << holdFeature);
+      IFeatureDatasetPtr water;
+      ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+      IFeatureClassPtr pipes;
+      ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+      ASSERT_OK(ISpatialCacheManagerImplPtr(water)->FillCache(extent, nullptr));
+      IFeaturePtr held;
+      if (holdFeature) {
+        ASSERT_OK(pipes->GetFeature(1, &held));
+      }
+      if (datasetFirst) {
+        water = nullptr;
+        EXPECT_TRUE(isFull(pipes)) << "the member alone keeps its cache";
+        pipes = nullptr;
+      } else {
+        pipes = nullptr;
+        ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+        EXPECT_TRUE(isFull(pipes)) << "the dataset alone keeps its member's cache";
+        pipes = nullptr;
+        water = nullptr;
+      }
+      EXPECT_EQ(isOpen(), holdFeature);
+      if (!held) continue;
+      ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"stored")));
+      ASSERT_OK(held->Store());
+      EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Pipes WHERE Name = 'stored'"), "1");
+      held = nullptr;
+      EXPECT_FALSE(isOpen());
+    }
+  }
+}
+
 TEST_P(FeatureDataset, LeavesAClassOfAnotherDatasetWithItsOwn) {
   const ISpatialReferencePtr reference = MakeSpatialReference(3857);
   IFeatureDatasetPtr water, sewer;

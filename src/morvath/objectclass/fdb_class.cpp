@@ -180,19 +180,16 @@ uint32_t FdbClass::InternalRelease() {
   // The features of a full spatial cache hold the class, which holds the cache: once they are all
   // that holds it, nobody reaches the class but through a cached feature that they hold too. The
   // cache lets go of its features then, so that the class goes when nobody holds those either. A
-  // member of a feature dataset lives as long as the dataset, which hands it out again.
+  // member of a feature dataset lives as long as the dataset, which hands it out again: their
+  // references count on the dataset, which tells when only its members' cached features hold it.
   if (left == 0 || !spatialCache_ || !spatialCache_->features || Parent()) return left;
-  uint32_t cached = 0;
-  if (FAILED(spatialCache_->features->get_ClassReferences(&cached)) || cached != left) return left;
+  if (spatialCache_->ClassReferences() != left) return left;
   return LetGoOfCachedFeatures();
 }
 
 uint32_t FdbClass::LetGoOfCachedFeatures() {
-  // Both stay alive until the cache is done: the features that it lets go of release the class.
-  const IClassFeatureCachePtr cache = spatialCache_->features;
-  parentCount_.AddRef();
-  spatialCache_->active = false;
-  cache->Clear();
+  parentCount_.AddRef();  // the features that the cache lets go of release the class
+  spatialCache_->LetGoOfFeatures();
   return parentCount_.Release();
 }
 

@@ -445,8 +445,8 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
   uint32_t InternalAddRef() override;
   uint32_t InternalRelease() override;
-  /// Empties the spatial cache, whose features alone hold the class, and lets go of the reference
-  /// being released; answers what that release answers.
+  /// Empties the spatial cache, whose features alone hold the class, and answers the count that
+  /// the class is left with.
   uint32_t LetGoOfCachedFeatures();
 
   // IClass: opening/field_cache.cpp, schema/class_extensions.cpp

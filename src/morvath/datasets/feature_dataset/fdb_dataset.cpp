@@ -15,6 +15,8 @@
 #include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
+#include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 
@@ -42,6 +44,7 @@ HRESULT FdbDataset::ReleaseChildren() {
     }
   }
   members_->ReleaseMembers();
+  spatialCache_.membersCache = false;
   ReleaseStorageChildren();
   members_->ReleaseExtensions();
   return S_OK;
@@ -200,6 +203,55 @@ HRESULT FdbDataset::EmptyCache() {
 }
 
 HRESULT FdbDataset::SuspendCache() { return E_NOTIMPL; }
+
+HRESULT FdbDataset::NoteMemberCache() {
+  spatialCache_.membersCache = true;
+  return S_OK;
+}
+
+uint32_t FdbDataset::InternalRelease() {
+  const uint32_t left = FdbDatasetInterfaces::InternalRelease();
+  if (left == 0 || !spatialCache_.membersCache || spatialCache_.lettingGoOfMembersCaches) {
+    return left;
+  }
+  // Then nobody reaches the dataset or a member but through a cached feature, which holds both.
+  return left == MembersCachedReferences() ? LetGoOfMembersCachedFeatures() : left;
+}
+
+namespace {
+
+/// The member classes that count on the dataset. Not counted.
+std::vector<FdbClass*> AttachedClasses(const DatasetMembers& members, IUnknown* dataset) {
+  std::vector<FdbClass*> attached;
+  for (const MemberClass& member : members.classes) {
+    FdbClass* const table = ImplementationOf<FdbClass>(member.object.Get());
+    if (table && table->Parent() == dataset) attached.push_back(table);
+  }
+  return attached;
+}
+
+}  // namespace
+
+uint32_t FdbDataset::MembersCachedReferences() {
+  uint32_t references = 0;
+  for (FdbClass* table : AttachedClasses(*members_, AsUnknown())) {
+    references += table->SpatialCache().ClassReferences();
+  }
+  return references;
+}
+
+uint32_t FdbDataset::LetGoOfMembersCachedFeatures() {
+  // The dataset stays alive until every cache is done: the features that they let go of release
+  // the members, whose references count here. The members are held by their slots.
+  FdbDatasetInterfaces::InternalAddRef();
+  spatialCache_.lettingGoOfMembersCaches = true;
+  spatialCache_.active = false;
+  for (FdbClass* table : AttachedClasses(*members_, AsUnknown())) {
+    table->SpatialCache().LetGoOfFeatures();
+  }
+  spatialCache_.lettingGoOfMembersCaches = false;
+  return FdbDatasetInterfaces::InternalRelease();
+}
 
 HRESULT FdbDataset::ResumeCache() { return E_NOTIMPL; }
 

@@ -63,6 +63,10 @@ struct FormerSpatialReferences {
 struct DatasetSpatialCache {
   bool active = false;  ///< set by the storage module, cleared by EmptyCache
   IEnvelopePtr extent;  ///< kept when the cache is emptied
+  /// A member filled its own cache, whose features hold the member and so the dataset; until the
+  /// members are let go of, each release of the dataset asks whether only they hold it.
+  bool membersCache = false;
+  bool lettingGoOfMembersCaches = false;  ///< while they let go, the releases that it makes ask not
 };
 
 using FdbDatasetInterfaces =
@@ -166,6 +170,11 @@ class FdbDataset : public FdbDatasetInterfaces {
 
   /// Lets go of the members and the extensions; the member names stay. It can be called again.
   HRESULT ReleaseChildren();
+
+  /// Once nothing but the features that its members' spatial caches keep holds the dataset, the
+  /// members let go of them, so that the dataset and its members go when nobody holds a feature
+  /// of theirs either.
+  uint32_t InternalRelease() override;
 
   /// `started` tells whether this call began the transaction, and so whether to end it.
   HRESULT StartTransaction(bool* started);
@@ -327,6 +336,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT ReacquireSchemaLocks() override;
   HRESULT get_HasOID32(VARIANT_BOOL* value) override;
   HRESULT RetireAfterDeletionByName() override;
+  HRESULT NoteMemberCache() override;
 
   // ---- IMetadata and IMetadataEdit --------------------------------------------------------------
 
@@ -615,6 +625,11 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT OpenDatabaseClass(size_t index);
   /// Whether the object is a child that counts on this dataset.
   bool CountsOnThis(IUnknown* object);
+  /// How many of the references counted on the dataset the features of the member classes' caches
+  /// hold. Asked while the dataset is released, so it takes no reference.
+  uint32_t MembersCachedReferences();
+  /// Has the member classes let go of the features of their caches; answers the dataset's count.
+  uint32_t LetGoOfMembersCachedFeatures();
   /// Keeps a member object in its slot, which holds the member's own reference when the member
   /// counts on this dataset: a reference of the slot's would keep the dataset alive for ever.
   template <class Interface>

@@ -7,6 +7,7 @@
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
@@ -50,6 +51,19 @@ bool IsInAnotherCoordinateSystem(IFeature* feature, ISpatialReference* own) {
 
 bool ClassSpatialCache::IsFull() const {
   return features && FlagOf(features, &IClassFeatureCache::get_IsFull);
+}
+
+uint32_t ClassSpatialCache::ClassReferences() const {
+  uint32_t references = 0;
+  if (!features || FAILED(features->get_ClassReferences(&references))) return 0;
+  return references;
+}
+
+void ClassSpatialCache::LetGoOfFeatures() {
+  // Held through the clear: the features that it lets go of release the class, which holds it.
+  const IClassFeatureCachePtr cache = features;
+  active = false;
+  if (cache) cache->Clear();
 }
 
 void ClassSpatialCache::Mirror(IRow* row, bool deleted, FdbClass& owner) const {
@@ -143,6 +157,8 @@ HRESULT FdbClass::FillCache(IEnvelope* extent, ITrackCancel* trackCancel) {
     cache.active = false;
     return filled;
   }
+  // The features hold the class now, and so the feature dataset whose member it is.
+  if (const IFeatureDatasetImplPtr dataset{Parent()}) dataset->NoteMemberCache();
   return S_OK;
 }
 

@@ -19,6 +19,11 @@ struct ClassSpatialCache {
   /// cache instead: searches go to storage until it is filled again. While `owner` does not pool
   /// its rows, the cache takes the stored row of the id written, not the object given.
   void Mirror(IRow* row, bool deleted, FdbClass& owner) const;
+  /// How many references to the class the features that the cache keeps hold.
+  uint32_t ClassReferences() const;
+  /// Lets go of the features, whose references may be all that holds the class; the cache stays
+  /// made, and inactive, until it is filled again. The caller keeps the class alive meanwhile.
+  void LetGoOfFeatures();
 
   IClassFeatureCachePtr features;  ///< made by the first fill
   bool active = false;

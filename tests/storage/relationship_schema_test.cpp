@@ -950,6 +950,21 @@ TEST_P(RelationshipSchema, DeletedItRefusesEditsOfItsSchemaAndStoresNone) {
   EXPECT_TRUE(RulesOf(holdings).empty());
   IRelationshipClassPtr renamed;
   EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Tenures", &renamed)));
+
+  // Nor does it relate rows any longer: their keys stay as they are.
+  IRowPtr owner, held, free;
+  ASSERT_OK(owners_->GetRow(1, &owner));
+  ASSERT_OK(parcels_->GetRow(1, &held));
+  ASSERT_OK(parcels_->GetRow(7, &free));
+  IRelationshipPtr relationship;
+  EXPECT_EQ(holdings->CreateRelationship(IObjectPtr(owner), IObjectPtr(free), &relationship),
+            kErrorObjectIsDeleted);
+  EXPECT_FALSE(relationship);
+  EXPECT_EQ(holdings->DeleteRelationship(IObjectPtr(owner), IObjectPtr(held)),
+            kErrorObjectIsDeleted);
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(k) FROM (SELECT coalesce(OWNER_KEY, '-') k "
+                                "FROM Parcels WHERE OBJECTID IN (1, 7) ORDER BY OBJECTID)"),
+            "a'1,-");
   if (GetParam() == SchemaForm::kPerKind) {
     EXPECT_EQ(workspace_.PlainSql("SELECT (SELECT count(*) FROM KIV_ValidRules) || ' ' || "
                                   "(SELECT count(*) FROM KIV_RelRules) || ' ' || "

@@ -244,6 +244,8 @@ HRESULT FdbSimpleRelationshipClass::CreateRelationship(IObject* first, IObject* 
   if (!first || !second) return E_INVALIDARG;
   if (!relationship) return E_POINTER;
   *relationship = nullptr;
+  // The key would relate the two through a class that is no longer there.
+  RETURN_IF_FAILED(CheckNotDeleted());
 
   IObjectPtr origin, destination;
   String originKey;
@@ -312,6 +314,7 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationship(IObject* first, IObject* 
 HRESULT FdbSimpleRelationshipClass::DeleteRelationship(IObject* first, IObject* second,
                                                        IRelationship** previous) {
   if (!first || !second) return E_INVALIDARG;
+  RETURN_IF_FAILED(CheckNotDeleted());
   if (FAILED(BindRelationshipClass())) return E_FAIL;
   IObjectPtr origin, destination;
   String originKey;

@@ -195,6 +195,19 @@ TEST_P(AttributedRelationships, DeletingAnObjectDeletesItsRelationships) {
   EXPECT_EQ(CountRows(parcels_), 1);  // the class is not composite: the other parcel stays
 }
 
+// Deleted by a where clause outside an edit session, the rows take their relationships along as
+// when each is deleted by itself: no relationship row is left of either end.
+TEST_P(AttributedRelationships, RowsDeletedByAWhereClauseTakeTheirRelationshipsAlong) {
+  IRelationshipPtr relationship;
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), Parcel(1), &relationship));
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Bell"), Parcel(2), &relationship));
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Cole"), Parcel(3), &relationship));
+  ASSERT_OK(owners_->DeleteSearchedRows(MakeQueryFilter(u"OwnerKey = 'Ames'")));
+  ASSERT_OK(parcels_->DeleteSearchedRows(MakeQueryFilter(u"ParcelNo = 3")));
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OwnerKey || ParcelNo) FROM Ownership"),
+            "Bell2");
+}
+
 TEST_P(AttributedRelationships, DeletingACompositeOriginDeletesItsPartsAndUndoBringsThemBack) {
   IRelationshipClassPtr holdings;
   ASSERT_OK(workspace_.Features()->CreateRelationshipClass(

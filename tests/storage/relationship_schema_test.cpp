@@ -12,6 +12,7 @@
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/sql_literals.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -329,7 +330,8 @@ TEST_P(RelationshipSchema, AnOpenOriginFollowsItsRelationshipClassInAndOutOfComp
   EXPECT_TRUE(FlagOf(info, &IObjectClassInfo2::CanBypassEditSession));
   ASSERT_OK(filter->put_WhereClause(u"OKEY = 'b''2'"));
   ASSERT_OK(owners_->DeleteSearchedRows(filter));
-  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OWNER_KEY = 'b''2'"), "2");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "5") << "no part goes along";
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OWNER_KEY = 'b''2'"), "0");
 }
 // an edit session: the origin when they go forward, the destination when they go back.
 TEST_P(RelationshipSchema, TheEndsThatSendMessagesNeedTheirRowsOnceReopened) {
@@ -518,6 +520,18 @@ TEST_P(RelationshipSchema, DeletingASimpleOriginClearsTheForeignKeysOfItsDestina
 
 // Sites and the wells that belong to them, as point features: moving a site moves its wells, which
 // hear of it as the class sends its messages forward.
+// Outside an edit session as well, origins deleted by a where clause clear the keys that their
+// destinations hold, as each deleted by itself does; destinations deleted so take nothing along.
+TEST_P(RelationshipSchema, OriginsDeletedByAWhereClauseClearTheKeysOfTheirDestinations) {
+  ASSERT_TRUE(Create(u"Holdings", false));
+  ASSERT_OK(owners_->DeleteSearchedRows(MakeQueryFilter(u"OKEY = 'c''3'")));
+  ASSERT_OK(parcels_->DeleteSearchedRows(MakeQueryFilter(u"OWNER_KEY = 'a''1'")));
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(coalesce(OWNER_KEY, '-')) FROM "
+                                "(SELECT OWNER_KEY FROM Parcels ORDER BY OBJECTID)"),
+            "b'2,b'2,-,-,-");
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OKEY) FROM Owners"), "a'1,b'2");
+}
+
 TEST_P(RelationshipSchema, MovingACompositeOriginMovesItsPartsAndUndoPutsThemBack) {
   const ISpatialReferencePtr reference = MakeSpatialReference(4326);
   const auto create = [&](TextView name, TextView keyField) {

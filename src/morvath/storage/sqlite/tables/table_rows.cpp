@@ -24,6 +24,8 @@
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/queries/spatial_filter.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/clone.h"
@@ -34,8 +36,10 @@
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
+#include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/sqlite/ids_in_order.h"
 #include "morvath/platform/sqlite/sql_tokens.h"
 #include "morvath/storage/sqlite/cursors/insert_cursor.h"
@@ -778,9 +782,32 @@ HRESULT SqliteTable::DeleteSearchedRowsInBatch(IQueryFilter* filter) {
   return DeleteSearchedRowsBasic(filter);
 }
 
+namespace {
+
+/// Whether deleting rows of the class takes relationships along: the rows of a relationship class
+/// that has a table of its own, or the keys that a simple class's destinations hold of its rows. A
+/// simple class's relationships that rows of the class hold go with those rows.
+bool DeletionTakesRelationships(const FdbClass& table) {
+  const String& name = table.Identity().name;
+  for (const IRelationshipClassPtr& relationshipClass : table.Relationships().Existing()) {
+    const bool hasTable = FlagOf(relationshipClass, &IRelationshipClass::get_IsAttributed) ||
+                          ValueOf(relationshipClass, &IRelationshipClass::get_Cardinality) ==
+                              qeltRelCardinalityManyToMany;
+    const IRelationshipClassImpl2Ptr named(relationshipClass);
+    if (hasTable || !named ||
+        EqualsNoCase(TextOf(named, &IRelationshipClassImpl2::get_OriginClassName), name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
   RETURN_IF_FAILED(EditState().CheckUpdateEnvironment());
-  if (!Capabilities().storeMethodRequired && !ObjectPoolingEnabled()) {
+  if (!Capabilities().storeMethodRequired && !ObjectPoolingEnabled() &&
+      !DeletionTakesRelationships(*this)) {
     bool recordsErrors = false;
     RETURN_IF_FAILED(ValidationErrors().WritesErrors(true, recordsErrors));
     if (!recordsErrors) return DeleteSearchedRowsBasic(filter);
@@ -792,7 +819,7 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
       return DeleteSearchedRowsBasic(filter);
     });
   }
-  // Others have a stake in these rows, so each deletes itself.
+  // Others have a stake in these rows, or relationships go with them, so each deletes itself.
   return Db().Atomically([&] {
     ICursorPtr cursor;
     RETURN_IF_FAILED(Search(filter, VARIANT_FALSE, &cursor));

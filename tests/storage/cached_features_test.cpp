@@ -153,6 +153,27 @@ TEST_F(CachedFeatures, LetTheClassGoOnceOnlyItsCachedFeaturesHoldIt) {
   EXPECT_OK(other->FreeSchemaLock(u"Wells"));
 }
 
+// A class in update mode whose features wait to be written, and are those its full cache holds,
+// writes them once they are all that holds it, and goes with its schema lock.
+TEST_F(CachedFeatures, WriteWhatWaitsOnceOnlyItsCachedAndPendingFeaturesHoldTheClass) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+  {
+    IFeaturePtr west;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Westmost")));
+    ASSERT_OK(west->Store());
+  }
+  const IWorkspaceSchemaLockImplPtr other(workspace_.OpenAnother());
+  wells_ = nullptr;
+  workspace_.Close();
+
+  EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells ORDER BY OBJECTID"),
+            "Westmost\nMiddle\nFar");
+  ASSERT_OK(other->AcquireSchemaLock(u"Wells", qeltExclusiveSchemaLock));
+  EXPECT_OK(other->FreeSchemaLock(u"Wells"));
+}
+
 // A deleted class answers no search from the features that its cache still holds.
 TEST_F(CachedFeatures, AnswerNoSearchOnceTheClassIsDeleted) {
   ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));

@@ -499,6 +499,38 @@ TEST(HeldRows, AreFetchedAgainOnceTheFieldsChange) {
   }
 }
 
+// A class in update mode that its caller lets go of writes what it keeps pending, as it would at
+// `StopUpdating`: the rows waiting to be written hold the class, and must not keep it, and so
+// themselves, alive unwritten. A row the caller still holds keeps the class until it is let go.
+TEST(PendingRowsOfAClassLetGo, AreWrittenWhenTheLastHolderLetsGo) {
+  for (const bool holdRow : {false, true}) {
+    SCOPED_TRACE(holdRow ? "a stored row still held" : "nothing held");
+    TempWorkspace workspace;
+    ITablePtr table = workspace.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+        kObjectClass);
+    for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table, {{u"Owner", owner}});
+    Must(ITableUpdatePtr(table)->StartUpdating());
+    IRowPtr held;
+    {
+      IRowPtr row;
+      Must(table->GetRow(1, &row));
+      Must(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+      Must(row->Store());
+      Must(row->Store());  // queued twice, written once
+      Must(table->GetRow(2, &row));
+      Must(row->Delete());
+      Must(table->GetRow(3, &held));
+      Must(PutValueNamed(held, u"Owner", Variant(u"Eve")));
+      Must(held->Store());
+    }
+    if (!holdRow) held = nullptr;
+    table = nullptr;
+    held = nullptr;
+    EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY 1"), "1|Dee\n3|Eve");
+  }
+}
+
 TEST_F(PendingRows, WriteWhatAListenerStoresDuringTheFlush) {
   const IRowPtr first = Fetch(1);
   const IRowPtr second = Fetch(2);

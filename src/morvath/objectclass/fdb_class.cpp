@@ -177,6 +177,12 @@ uint32_t FdbClass::InternalAddRef() { return parentCount_.AddRef(); }
 
 uint32_t FdbClass::InternalRelease() {
   const uint32_t left = parentCount_.Release();
+  // Rows that wait to be written hold the class, and the class holds them: once nothing else holds
+  // it, nobody will stop updating, and they would stay unwritten for good. They are written now, as
+  // stopping would write them; in an edit session the session's end writes or drops them.
+  if (left != 0 && !Parent() && IsHeldOnlyByItsPendingRows(left)) {
+    return WritePendingRowsOfClassLetGo();
+  }
   // The features of a full spatial cache hold the class, which holds the cache: once they are all
   // that holds it, nobody reaches the class but through a cached feature that they hold too. The
   // cache lets go of its features then, so that the class goes when nobody holds those either. A
@@ -187,10 +193,33 @@ uint32_t FdbClass::InternalRelease() {
   return LetGoOfCachedFeatures();
 }
 
+bool FdbClass::IsHeldOnlyByItsPendingRows(uint32_t left) {
+  if (writingOnRelease_ || !editState_ || !editState_->beingUpdated || editState_->beingEdited ||
+      !pending_ || pending_->IsEmpty() || pending_->IsBeingFlushed()) {
+    return false;
+  }
+  // A pending feature may be the very object that a full cache holds, which can't be told from
+  // here: while the cache holds features of the class, the pending rows wait for a stop or a flush.
+  const uint32_t cached = spatialCache_ ? spatialCache_->ClassReferences() : 0;
+  return cached == 0 && left <= pending_->QueuedObjects();
+}
+
+uint32_t FdbClass::WritePendingRowsOfClassLetGo() {
+  // The class stays alive until the write is done: the rows that it lets go of release the class.
+  parentCount_.AddRef();
+  writingOnRelease_ = true;
+  const HRESULT flushed = pending_->FlushChanges();
+  pool_->GarbageCollectObjectPool();
+  writingOnRelease_ = false;
+  // Rows that could not be written stay pending, with their holders, as after a failed flush.
+  return SUCCEEDED(flushed) ? InternalRelease() : parentCount_.Release();
+}
+
 uint32_t FdbClass::LetGoOfCachedFeatures() {
   parentCount_.AddRef();  // the features that the cache lets go of release the class
   spatialCache_->LetGoOfFeatures();
-  return parentCount_.Release();
+  // Pending features that it held too may be all that holds the class now.
+  return spatialCache_->ClassReferences() == 0 ? InternalRelease() : parentCount_.Release();
 }
 
 HRESULT FdbClass::putref_Parent(IUnknown* parent) { return parentCount_.SetParent(parent); }

@@ -448,6 +448,12 @@ class FdbClass : public FdbClassInterfaces {
   /// Empties the spatial cache, whose features alone hold the class, and answers the count that
   /// the class is left with.
   uint32_t LetGoOfCachedFeatures();
+  /// Whether the `left` references to a class in update mode outside an edit session are all held
+  /// by the rows that wait to be written.
+  bool IsHeldOnlyByItsPendingRows(uint32_t left);
+  /// Writes the pending rows, which alone hold the class, so that they let go of it; answers what
+  /// the release of the reference being released answers.
+  uint32_t WritePendingRowsOfClassLetGo();
 
   // IClass: opening/field_cache.cpp, schema/class_extensions.cpp
   HRESULT FindField(TextView name, int32_t* index) override;
@@ -1106,6 +1112,9 @@ class FdbClass : public FdbClassInterfaces {
 
   ClassIdentity identity_;
   ParentCount parentCount_{*this};
+  /// Set while the class writes its pending rows on a release: the releases that the write makes
+  /// start no write of their own.
+  bool writingOnRelease_ = false;
   /// Keeps creation messages from the extensions that are not to hear them. Nothing here sets it.
   bool withholdCreationMessages_ = false;
   IQueryDefPtr queryDef_;

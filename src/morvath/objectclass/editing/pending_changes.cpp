@@ -130,6 +130,7 @@ HRESULT PendingChanges::RemoveFromDeletedList(int64_t oid) {
   const IRowPtr row = std::exchange(queue.rows[place->second], nullptr);
   queue.places.erase(place);
   --queue.live;
+  counted_.stale = true;
   if (const IRowBufferStatePtr state{row}) state->put_NeedsStore(VARIANT_TRUE);
   // A full cache let the feature go when it was queued; storage still holds it.
   if (owner_.SpatialCache().IsFull()) owner_.SpatialCache().Mirror(row, false, owner_);
@@ -145,6 +146,7 @@ HRESULT PendingChanges::WithdrawNew(IRow* row) {
   if (entry == queue.rows.rend()) return S_FALSE;
   const IRowPtr taken = std::exchange(*entry, nullptr);
   --queue.live;
+  counted_.stale = true;
   UnpoolQueuedRow(taken);
   if (owner_.SpatialCache().IsFull()) owner_.SpatialCache().Mirror(taken, true, owner_);
   return S_OK;
@@ -172,6 +174,7 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
       IRowPtr row = std::exchange(queue.rows[place], nullptr);
       if (!row) continue;
       --queue.live;
+      counted_.stale = true;
       UnpoolQueuedRow(row);
       tookFeature = tookFeature || Supports<IFeature>(row);
       if (list != kDeleted) continue;
@@ -192,6 +195,28 @@ bool PendingChanges::MayHaveQueuedSince(const Mark& since, IRow* row) const {
     if (std::ranges::find(queued, row, &IRowPtr::Get) != queued.end()) return true;
   }
   return false;
+}
+
+size_t PendingChanges::QueuedObjects() {
+  const Mark now = Now();
+  // Entries are only appended while a list keeps its generation, unless one is taken off early.
+  bool appendedOnly = !std::exchange(counted_.stale, false);
+  for (size_t list = 0; list < lists_.size(); ++list) {
+    appendedOnly = appendedOnly && counted_.upTo.generation[list] == now.generation[list] &&
+                   counted_.upTo.end[list] <= now.end[list];
+  }
+  if (!appendedOnly) {
+    counted_.rows.clear();
+    counted_.upTo.end = {};
+  }
+  for (size_t list = 0; list < lists_.size(); ++list) {
+    const std::vector<IRowPtr>& rows = lists_[list].rows;
+    for (size_t place = counted_.upTo.end[list]; place < now.end[list]; ++place) {
+      if (rows[place]) counted_.rows.insert(rows[place].Get());
+    }
+  }
+  counted_.upTo = now;
+  return counted_.rows.size();
 }
 
 // ---- Writing

@@ -82,6 +82,10 @@ class PendingChanges {
   /// Whether the row may have been queued to be inserted or stored since the mark.
   bool MayHaveQueuedSince(const Mark& since, IRow* row) const;
 
+  /// How many row objects the lists hold, each counted once however often it is queued: each holds
+  /// its class.
+  size_t QueuedObjects();
+
   size_t Count(List list) const { return lists_[list].live; }
   bool IsEmpty() const { return Count(kNew) + Count(kChanged) + Count(kDeleted) == 0; }
   bool IsBeingFlushed() const { return flushing_; }
@@ -141,6 +145,13 @@ class PendingChanges {
   /// The rows that queuing put into the pool since the last write, each with the row of its id that
   /// the pool held before, if any.
   std::unordered_map<IRow*, IRowPtr> pooledByQueue_;
+  /// The objects that `QueuedObjects` counted, up to the mark; only rows queued since are added,
+  /// until a row is taken off early and they are counted afresh.
+  struct Counted {
+    Mark upTo{};
+    std::unordered_set<IRow*> rows;
+    bool stale = false;
+  } counted_;
   size_t holds_ = 0;
   bool flushing_ = false;
   bool flushed_ = false;

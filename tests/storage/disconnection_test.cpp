@@ -11,6 +11,7 @@
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/workspace.h"
@@ -19,6 +20,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "support/calculation_rules.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -248,6 +250,31 @@ TEST_P(Disconnection, RetiresAClassWhoseRecordsAnotherConnectionChangedMeanwhile
     InsertRow(kept, {{u"Owner", u"Dee"}});
     EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Owner, ' ') FROM Kept"), "Xav Dee");
   }
+}
+
+// The extent is no part of what a class holds against its records: another connection that adds
+// features far off and measures the extent again leaves a class open here as it was.
+TEST_P(Disconnection, KeepsAClassWhoseExtentAnotherConnectionMeasuredMeanwhile) {
+  TempWorkspace workspace(GetParam());
+  const IWorkspaceConnectionPtr connection(workspace.Get());
+  const IFeatureClassPtr wells = workspace.CreatePointClass(
+      u"Wells", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)},
+      MakeSpatialReference(3857));
+  InsertRow(ITablePtr(wells), {{u"Name", u"a"}, {u"Shape", Variant(MakePoint(1, 2))}});
+  ASSERT_OK(IFeatureClassManagePtr(wells)->UpdateExtent());
+  ASSERT_OK(connection->Disconnect());
+  {
+    const IFeatureWorkspacePtr another(workspace.OpenAnother());
+    IFeatureClassPtr other;
+    ASSERT_OK(another->OpenFeatureClass(u"Wells", &other));
+    InsertRow(ITablePtr(other), {{u"Name", u"b"}, {u"Shape", Variant(MakePoint(900, 700))}});
+    ASSERT_OK(IFeatureClassManagePtr(other)->UpdateExtent());
+  }
+  ASSERT_OK(connection->Connect());
+
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(wells), &IDatasetImpl::get_IsDeleted));
+  InsertRow(ITablePtr(wells), {{u"Name", u"c"}, {u"Shape", Variant(MakePoint(3, 4))}});
+  EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Wells"), "a b c");
 }
 
 INSTANTIATE_TEST_SUITE_P(, Disconnection, testing::ValuesIn(kBothSchemaForms));

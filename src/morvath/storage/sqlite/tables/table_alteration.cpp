@@ -214,7 +214,7 @@ namespace {
 /// What the system tables say of one class. Each statement takes the class's id as ?1, its
 /// catalog item's id as ?2 and its table's name as ?3, as many of them as it names.
 constexpr std::string_view kCatalogRecords[] = {
-    "SELECT Name, Definition, Defaults FROM KIV_Items WHERE ObjectID = ?1",
+    "SELECT Definition, Name, Defaults FROM KIV_Items WHERE ObjectID = ?1",
     "SELECT OriginID, DestID, Type, Attributes FROM KIV_ItemRelationships "
     "WHERE OriginID = ?2 OR DestID = ?2 ORDER BY ObjectID",
 };
@@ -235,9 +235,43 @@ constexpr std::string_view kShapeRecord =
     "FROM KIV_ShapeColumns c LEFT JOIN KIV_SpatialRefs s ON s.SRID = c.SRID "
     "WHERE c.TableName = ?3";
 
-/// Appends every value of every row that `sql` selects, each with its kind and its length.
+/// The bytes of a text as the item catalog keeps its definitions, in UTF-16.
+std::string_view DefinitionBytes(std::u16string_view text) {
+  return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
+}
+
+/// A catalog definition without its extent, which measuring the extent again writes anew, as
+/// writes widen the extent of the shape column. No element inside an extent has its name.
+std::string WithoutExtent(std::string_view definition) {
+  const std::string_view start = DefinitionBytes(u"<Extent");
+  const std::string_view end = DefinitionBytes(u"</Extent>");
+  const std::string_view close = DefinitionBytes(u">");
+  const std::string_view empty = DefinitionBytes(u"/>");
+  std::string kept;
+  size_t from = 0;
+  for (size_t at = definition.find(start); at != std::string_view::npos;
+       at = definition.find(start, at + start.size())) {
+    const std::string_view after = definition.substr(at + start.size(), sizeof(char16_t));
+    if (after != DefinitionBytes(u" ") && after != close && after != DefinitionBytes(u"/")) {
+      continue;
+    }
+    const size_t tagEnd = definition.find(close, at);
+    if (tagEnd == std::string_view::npos) break;
+    const bool isEmpty = definition.substr(tagEnd - sizeof(char16_t), empty.size()) == empty;
+    const size_t elementEnd = isEmpty ? tagEnd + close.size() : definition.find(end, tagEnd);
+    if (elementEnd == std::string_view::npos) break;
+    kept.append(definition.substr(from, at - from));
+    from = isEmpty ? elementEnd : elementEnd + end.size();
+    at = from - start.size();
+  }
+  kept.append(definition.substr(from));
+  return kept;
+}
+
+/// Appends every value of every row that `sql` selects, each with its kind and its length. The
+/// first column of `withDefinition` holds a catalog definition, which goes without its extent.
 HRESULT AppendRows(Database& database, std::string_view sql, int64_t classId,
-                   const std::string& catalogId, const std::string& tableName,
+                   const std::string& catalogId, const std::string& tableName, bool withDefinition,
                    std::string& records) {
   Statement statement;
   RETURN_IF_FAILED(database.Prepare(sql, statement));
@@ -250,10 +284,13 @@ HRESULT AppendRows(Database& database, std::string_view sql, int64_t classId,
     for (int column = 0; column < columns; ++column) {
       const StoredValue value = statement.Column(column);
       const std::span<const uint8_t> bytes = value.Bytes();
+      const std::string_view stored(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      const std::string text =
+          withDefinition && column == 0 ? WithoutExtent(stored) : std::string(stored);
       records += static_cast<char>(value.Class());
-      records += std::to_string(bytes.size());
+      records += std::to_string(text.size());
       records += ':';
-      records.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      records += text;
     }
     records += '\n';
     return S_OK;
@@ -268,7 +305,8 @@ HRESULT SqliteTable::ReadStoredRecords(std::string& records) {
   const std::string catalogId = ToUtf8(GuidToText(identity.catalogId));
   const std::string tableName = ToUtf8(schema_.name);
   const auto append = [&](std::string_view sql) {
-    return AppendRows(Db(), sql, identity.objectClassId, catalogId, tableName, records);
+    return AppendRows(Db(), sql, identity.objectClassId, catalogId, tableName,
+                      sql == kCatalogRecords[0], records);
   };
   if (identity.objectClassId >= 0) {
     for (const std::string_view sql : UsesItemCatalog()

@@ -1753,6 +1753,7 @@ class WrappedEditSession final : public Implements<IClassEditSession> {
   HRESULT DisableUndoRedo() override { return inner_->DisableUndoRedo(); }
   HRESULT EnableUndoRedo() override { return inner_->EnableUndoRedo(); }
   HRESULT FilterOriginalRows(IFIDSet* ids) override { return inner_->FilterOriginalRows(ids); }
+  HRESULT KeepLogApart(ITable* log) override { return inner_->KeepLogApart(log); }
 
  private:
   HRESULT Fail(HRESULT result) const { return failing_ ? E_UNEXPECTED : result; }

@@ -279,6 +279,48 @@ TEST(OriginalRows, LoggedWithinAnOperationStayWhenItIsAborted) {
   }
 }
 
+// The originals logged within an operation stay when it is undone, and when it is redone, and a log
+// made after an undo leaves it to be redone: the log is no part of any operation.
+TEST(OriginalRows, LoggedWithinAnOperationStayWhenItIsUndoneOrRedone) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool redo : {false, true}) {
+      SCOPED_TRACE(testing::Message() << form << (redo ? ", redone" : ", undone"));
+      TempWorkspace workspace(form);
+      const ITablePtr table = workspace.CreateTable(
+          u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+          kObjectClass);
+      for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table, {{u"Owner", owner}});
+      const auto change = [&](int64_t oid, const char16_t* owner) {
+        IRowPtr row;
+        ASSERT_OK(table->GetRow(oid, &row));
+        ASSERT_OK(PutValueNamed(row, u"Owner", Variant(owner)));
+        ASSERT_OK(row->Store());
+      };
+      const ITableWriteImplPtr log(table);
+      const auto edit = workspace.As<IWorkspaceEdit2>();
+      ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+      for (const auto& [oid, owner] : {std::pair{1, u"Dee"}, {2, u"Eve"}}) {
+        ASSERT_OK(edit->StartEditOperation());
+        change(oid, owner);
+        ASSERT_OK(log->LogOriginalUpdatedRows());
+        ASSERT_OK(edit->StopEditOperation());
+      }
+      change(3, u"Fay");
+      ASSERT_OK(edit->UndoEditOperation());
+      if (redo) {
+        ASSERT_OK(log->LogOriginalUpdatedRows());
+        EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::HasRedos));
+        ASSERT_OK(edit->RedoEditOperation());
+      }
+      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM ORG_Parcels ORDER BY 1"),
+                redo ? "1|Ann\n2|Bob\n3|Cem" : "1|Ann\n2|Bob");
+      EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY 1"),
+                redo ? "1|Dee\n2|Eve\n3|Fay" : "1|Dee\n2|Bob\n3|Fay");
+    }
+  }
+}
+
 constexpr GUID kOwnerSwap = "{8E3B5C14-7A2D-4F69-B0C1-3D9E6A48F215}"_guid;
 
 /// An extension that has a search for Ann's parcels find Bob's instead, and refuses to look at a

@@ -33,6 +33,10 @@ struct IClassEditSession : IUnknown {
   virtual HRESULT EnableUndoRedo() = 0;
   /// Removes the ids of the rows whose originals need not be logged.
   virtual HRESULT FilterOriginalRows(IFIDSet* ids) = 0;
+  /// Keeps the rows written into `log`, the table of the class's original rows, apart from the
+  /// session's edit operations: no undo or redo takes them back or brings them back, and writing
+  /// them leaves what was undone to be redone.
+  virtual HRESULT KeepLogApart(ITable* log) = 0;
 };
 using IClassEditSessionPtr = ComPtr<IClassEditSession>;
 

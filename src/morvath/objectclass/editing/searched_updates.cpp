@@ -235,6 +235,8 @@ HRESULT FdbClass::LogOriginalsOf(IEditSessionChanges* changes, IFIDSet* ids) {
   if (FAILED(workspace->OpenTable(name, &originals))) {
     RETURN_IF_FAILED(workspace->CreateTable(name, fields_->all, nullptr, nullptr, {}, &originals));
   }
+  // The log is no edit of the session's: what it writes is no part of an operation.
+  if (editState_->session) RETURN_IF_FAILED(editState_->session->KeepLogApart(originals));
   std::vector<int32_t> fieldMap;
   const IFieldsPtr originalFields = ObjectOf(originals, &ITable::get_Fields);
   if (!originalFields) return E_UNEXPECTED;

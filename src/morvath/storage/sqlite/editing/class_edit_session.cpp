@@ -119,6 +119,16 @@ HRESULT SqliteClassEditSession::FilterOriginalRows(IFIDSet* ids) {
   return S_OK;
 }
 
+HRESULT SqliteClassEditSession::KeepLogApart(ITable* log) {
+  if (!log) return E_POINTER;
+  RETURN_IF_FAILED(CheckBound());
+  auto* const table = dynamic_cast<SqliteTable*>(log);
+  if (!table) return E_INVALIDARG;
+  EditJournal* journal = table_->Journal();
+  if (!journal) return kErrorNotEditing;
+  return journal->KeepApartFromOperations(table->StoredName());
+}
+
 // ---- IClass and ITable
 
 HRESULT SqliteClassEditSession::FindField(TextView name, int32_t* index) {

@@ -34,6 +34,7 @@ class SqliteClassEditSession final
   HRESULT DisableUndoRedo() override;
   HRESULT EnableUndoRedo() override;
   HRESULT FilterOriginalRows(IFIDSet* ids) override;
+  HRESULT KeepLogApart(ITable* log) override;
 
   // IClass
   HRESULT FindField(TextView name, int32_t* index) override;

@@ -144,6 +144,13 @@ bool EditJournal::Tracks(TextView table) const {
   });
 }
 
+HRESULT EditJournal::KeepApartFromOperations(TextView table) {
+  Track* track = nullptr;
+  RETURN_IF_FAILED(TrackOf(table, track));
+  track->apartFromOperations = true;
+  return S_OK;
+}
+
 HRESULT EditJournal::TrackOf(TextView table, Track*& track) {
   track = &tracks_[String(table)];
   return track->ready ? S_OK : Prepare(*track, table);
@@ -272,7 +279,8 @@ HRESULT EditJournal::ForgetUndoneOutsideOperations() {
 }
 
 template <class Note>
-HRESULT EditJournal::ForEachKeptOperation(Note note) {
+HRESULT EditJournal::ForEachKeptOperation(const Track& track, Note note) {
+  if (track.apartFromOperations) return note(kSessionStart);
   RETURN_IF_FAILED(ForgetUndoneOutsideOperations());
   RETURN_IF_FAILED(note(kSessionStart));
   return current_ > 0 && undoRedo_ ? note(current_) : S_OK;
@@ -292,7 +300,7 @@ template <class Bind>
 HRESULT EditJournal::NoteWith(TextView table, Statement Notes::*note, Bind bind) {
   Track* track = nullptr;
   RETURN_IF_FAILED(TrackOfWrite(table, track));
-  return ForEachKeptOperation([&](int64_t operation) {
+  return ForEachKeptOperation(*track, [&](int64_t operation) {
     for (Copied& copied : track->tables) {
       Notes* notes = NotesOf(copied, operation);
       if (!notes) continue;
@@ -326,7 +334,7 @@ HRESULT EditJournal::NoteBeforeEach(TextView table, std::span<const int64_t> ids
     for (const int64_t id : ids) AppendItem(list, std::to_string(id), ",");
     array = "[" + list + "]";
   }
-  return ForEachKeptOperation([&](int64_t operation) {
+  return ForEachKeptOperation(*track, [&](int64_t operation) {
     for (Copied& copied : track->tables) {
       Notes* notes = NotesOf(copied, operation);
       if (!notes) continue;
@@ -392,7 +400,7 @@ HRESULT EditJournal::NoteCreated(TextView table, int64_t id) {
 HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
   Track* track = nullptr;
   RETURN_IF_FAILED(TrackOfWrite(table, track));
-  return ForEachKeptOperation([&](int64_t operation) {
+  return ForEachKeptOperation(*track, [&](int64_t operation) {
     for (const Copied& copied : track->tables) {
       const bool atStart = operation == kSessionStart;
       if (atStart && copied.start.empty()) continue;

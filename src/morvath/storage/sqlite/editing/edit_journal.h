@@ -63,6 +63,10 @@ class EditJournal {
   HRESULT NoteBeforeAll(TextView table, const std::string& idQuery);
   /// Whether the session has kept copies of the rows of `table`, or been asked of its changes.
   bool Tracks(TextView table) const;
+  /// From now on the rows of `table` are noted for the session alone: no operation keeps copies
+  /// of them, so an undo or a redo leaves them as they are, and writing them outside an operation
+  /// forgets nothing that was undone. For a log that the session keeps beside its edits.
+  HRESULT KeepApartFromOperations(TextView table);
   /// Before a column of the table is dropped: lets go of the view of the rows as the session found
   /// them, which names the column, since SQLite drops no column that a view names. The next reading
   /// makes it again.
@@ -167,6 +171,7 @@ class EditJournal {
     std::vector<Copied> tables;
     bool ready = false;
     bool holdsSchema = false;  ///< a system table, of which no copies are kept
+    bool apartFromOperations = false;
   };
 
   HRESULT TrackOf(TextView table, Track*& track);
@@ -207,9 +212,10 @@ class EditJournal {
   /// Outside any operation: forgets the operations undone, which a redo would write over the
   /// change about to be made.
   HRESULT ForgetUndoneOutsideOperations();
-  /// Runs `note` for operation 0, and for the open operation while undo is kept.
+  /// Runs `note` for operation 0, and for the open operation while undo is kept, unless the rows of
+  /// `track` are apart from operations.
   template <class Note>
-  HRESULT ForEachKeptOperation(Note note);
+  HRESULT ForEachKeptOperation(const Track& track, Note note);
   HRESULT Restore(int64_t operation, int side);
   /// Restores the last operation of `from` to its `side`, and moves it to the end of `to`.
   HRESULT MoveLastOperation(std::vector<int64_t>& from, std::vector<int64_t>& to, int side);

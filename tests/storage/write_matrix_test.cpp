@@ -27,6 +27,7 @@
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/segment.h"
@@ -1269,6 +1270,41 @@ TEST_P(WriteMatrix, GrowsTheExtentByAShapeOfAnotherCoordinateSystemWhereItIsStor
     }
     EXPECT_NEAR(extent().XMin, place.x, 1);
     EXPECT_NEAR(extent().YMax, place.y, 1);
+  }
+}
+
+// A store that is refused while the row's last store waits to be written, as it waits in an edit
+// session and in update mode, leaves that store to be written as it was stored: the mode ends as
+// it would have, with what was stored in the file and the rules run once for it, as outside them.
+TEST_P(WriteMatrix, ARefusedStoreLeavesTheStoreBeforeItToBeWrittenAsItWasStored) {
+  const ITablePtr plots = workspace_.CreateTable(
+      u"Plots",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"Name", qeltFieldTypeString, {.length = 5}),
+       MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Runs", qeltFieldTypeInteger)},
+      kObjectClass);
+  const bool rules = form_ == SchemaForm::kCatalog;
+  if (rules) {
+    AddCalculationRule(plots, u"Runs", u"return ($feature.Runs || 0) + 1",
+                       {qeltARTEInsert, qeltARTEUpdate});
+  }
+  for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kUndoSession, Mode::kOperation,
+                          Mode::kRedone, Mode::kUpdating, Mode::kUpdatingInOperation}) {
+    SCOPED_TRACE(NameOf(mode));
+    Sql("DELETE FROM Plots");
+    const int64_t oid = InsertRow(plots, {{u"Name", Variant(u"a")}});
+    InMode(mode, plots, [&] {
+      IRowPtr row;
+      ASSERT_OK(plots->GetRow(oid, &row));
+      ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"bb")));
+      ASSERT_OK(row->Store());
+      ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"cccccc")));
+      ASSERT_OK(PutValueNamed(row, u"Depth", Variant(9)));
+      EXPECT_EQ(row->Store(), kErrorFieldValueTooLong);
+    });
+    EXPECT_EQ(Sql("SELECT Name || '/' || coalesce(Depth, 'NULL') || '/' || coalesce(Runs, 'NULL') "
+                  "FROM Plots"),
+              rules ? "bb/NULL/2" : "bb/NULL/NULL");
   }
 }
 

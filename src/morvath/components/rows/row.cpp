@@ -194,6 +194,7 @@ HRESULT PlainRow::get_FieldChangeState(int32_t index, int32_t* state) {
 
 HRESULT PlainRow::ClearChangeState() {
   values_.ForgetUnwritten();
+  waits_ = false;
   return S_OK;
 }
 

@@ -113,7 +113,7 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   void RecycleHeld() {
     values_.Recycle();
     markers_ = {};
-    isNew_ = deleted_ = false;
+    isNew_ = deleted_ = waits_ = false;
   }
   /// Whether neither kind of attribute rule has run on the present values, as the markers' getters
   /// tell, for storage that writes the row.
@@ -164,6 +164,9 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   HRESULT ApplyDefault(int32_t index, IField* field, Variant value);
   HRESULT StoreWith(bool notify);
   HRESULT Announce(IRow* self);
+  /// After a refused store of a row whose last store still waits to be written: the row goes back
+  /// to what that store left, which is what the wait will write.
+  void KeepWhatWaits();
 
   // The small members come first, beside the interfaces' tables, and the values last: a row of a
   // long batch is cold by the time that a flush gets to it, and asking it its id or its state
@@ -175,6 +178,9 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   bool isNew_ = false;
   bool deleted_ = false;
   bool announcing_ = false;
+  /// The row's class keeps its last store waiting in its pending lists, as the row itself: until
+  /// storage has it, whatever the row holds is what will be written.
+  bool waits_ = false;
   RowValues values_;
 };
 

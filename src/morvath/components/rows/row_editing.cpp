@@ -47,15 +47,34 @@ HRESULT PlainRow::StoreWith(bool notify) {
   // A listener stores the row that it is being told about: the write is still to come.
   if (announcing_) return S_OK;
 
-  RETURN_IF_FAILED(writer->CheckEditState());
+  if (const HRESULT allowed = writer->CheckEditState(); FAILED(allowed)) {
+    if (waits_) KeepWhatWaits();
+    return allowed;
+  }
   const IRowPtr self = Self();
   const RowWriteScope write(self);
-  if (notify) RETURN_IF_FAILED(Announce(self));
-  if (deleted_) return FdaCoreUtil::ChainError(kErrorObjectIsDeleted, IRow::kId);
-  RETURN_IF_FAILED(CheckValues());
-  RETURN_IF_FAILED(writer->WriteRowEx(self));
+  const HRESULT stored = [&] {
+    if (notify) RETURN_IF_FAILED(Announce(self));
+    if (deleted_) return FdaCoreUtil::ChainError(kErrorObjectIsDeleted, IRow::kId);
+    RETURN_IF_FAILED(CheckValues());
+    return writer->WriteRowEx(self);
+  }();
+  if (FAILED(stored)) {
+    if (waits_ && !deleted_) KeepWhatWaits();
+    return stored;
+  }
   if (notify) isNew_ = false;
   return NotifyWritten();
+}
+
+// The caller is told that the store was refused; left as it is, the row would carry the refused
+// values, and the rules' and editor's work on them, into the write that waits for its last store.
+void PlainRow::KeepWhatWaits() {
+  values_.TakeBackChanges();
+  // Those values passed the rules when they were stored, and are not to be evaluated again; the
+  // next change starts afresh.
+  markers_.calculationDone = markers_.constraintsDone = true;
+  if (openWrites_ == 0) markers_.spent = true;
 }
 
 HRESULT PlainRow::Announce(IRow* self) {
@@ -72,7 +91,11 @@ HRESULT PlainRow::Announce(IRow* self) {
 
 HRESULT PlainRow::NotifyWritten() {
   values_.ForgetOriginals();
-  if (!QueuesWrites(table_)) values_.ForgetUnwritten();
+  if (QueuesWrites(table_)) {
+    waits_ = true;
+  } else {
+    values_.ForgetUnwritten();
+  }
   if (openWrites_ == 0) markers_.spent = true;
   return S_OK;
 }

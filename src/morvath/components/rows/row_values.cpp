@@ -272,6 +272,16 @@ void RowValues::Mark(int32_t index, bool changed) {
 }
 
 // Only a field with an original holds one.
+void RowValues::TakeBackChanges() {
+  for (size_t index = 0; index < slots_.size(); ++index) {
+    Slot& slot = slots_[index];
+    if (!slot.hasOriginal) continue;
+    Restate(static_cast<int32_t>(index), std::move(originals_[index]));
+    originals_[index].Clear();
+    slot.changed = slot.hasOriginal = slot.holdsDefault = false;
+  }
+}
+
 void RowValues::ForgetOriginals() {
   const std::span<Slot> slots(slots_.data(), slots_.size());
   for (size_t index = 0; index < slots.size(); ++index) {

@@ -82,6 +82,9 @@ class RowValues {
   bool IsUnwritten(int32_t index) const { return slots_[index].unwritten; }
   bool HasUnwritten() const;
   void Mark(int32_t index, bool changed);
+  /// Puts each changed field back to its original, the value it held when the row was last stored
+  /// or fetched; what is unwritten stays so.
+  void TakeBackChanges();
   void ForgetOriginals();
   void ForgetUnwritten();
   /// Forgets every change, as for values that are about to be read in afresh. Inline, since a scan

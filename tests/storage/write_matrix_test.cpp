@@ -27,6 +27,7 @@
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
@@ -1273,10 +1274,11 @@ TEST_P(WriteMatrix, GrowsTheExtentByAShapeOfAnotherCoordinateSystemWhereItIsStor
   }
 }
 
-// A store that is refused while the row's last store waits to be written, as it waits in an edit
-// session and in update mode, leaves that store to be written as it was stored: the mode ends as
-// it would have, with what was stored in the file and the rules run once for it, as outside them.
-TEST_P(WriteMatrix, ARefusedStoreLeavesTheStoreBeforeItToBeWrittenAsItWasStored) {
+// A write of a row that is refused while the row's last store waits to be written, as it waits in
+// an edit session and in update mode, leaves that store to be written as it was stored: the mode
+// ends as it would have, with what was stored in the file and the rules run once for it, as
+// outside them. Storing the row checks its values; every way runs the constraint rule.
+TEST_P(WriteMatrix, ARefusedWriteLeavesTheStoreBeforeItToBeWrittenAsItWasStored) {
   const ITablePtr plots = workspace_.CreateTable(
       u"Plots",
       {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
@@ -1287,24 +1289,53 @@ TEST_P(WriteMatrix, ARefusedStoreLeavesTheStoreBeforeItToBeWrittenAsItWasStored)
   if (rules) {
     AddCalculationRule(plots, u"Runs", u"return ($feature.Runs || 0) + 1",
                        {qeltARTEInsert, qeltARTEUpdate});
+    AddConstraintRule(plots, u"Shallow", u"return $feature.Depth < 9", {qeltARTEUpdate});
   }
+  const struct {
+    const char* name;
+    std::function<HRESULT(IRow*)> write;
+  } ways[] = {
+      {"Store", [](IRow* row) { return row->Store(); }},
+      {"WriteRow", [&](IRow* row) { return ITableWritePtr(plots)->WriteRow(row); }},
+      {"WriteRows",
+       [&](IRow* row) { return ITableWritePtr(plots)->WriteRows(MakeSet(std::vector{row})); }},
+      {"WriteChangedRows",
+       [&](IRow* row) {
+         return ITableWrite2Ptr(plots)->WriteChangedRows(MakeSet(std::vector{row}));
+       }},
+  };
+  const struct {
+    const char16_t* name;
+    int32_t depth;
+    HRESULT refusal;
+    bool storeOnly;
+  } refusals[] = {{u"cccccc", 1, kErrorFieldValueTooLong, true},
+                  {u"dd", 9, kErrorConstraintViolated, false}};
   for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kUndoSession, Mode::kOperation,
                           Mode::kRedone, Mode::kUpdating, Mode::kUpdatingInOperation}) {
-    SCOPED_TRACE(NameOf(mode));
-    Sql("DELETE FROM Plots");
-    const int64_t oid = InsertRow(plots, {{u"Name", Variant(u"a")}});
-    InMode(mode, plots, [&] {
-      IRowPtr row;
-      ASSERT_OK(plots->GetRow(oid, &row));
-      ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"bb")));
-      ASSERT_OK(row->Store());
-      ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"cccccc")));
-      ASSERT_OK(PutValueNamed(row, u"Depth", Variant(9)));
-      EXPECT_EQ(row->Store(), kErrorFieldValueTooLong);
-    });
-    EXPECT_EQ(Sql("SELECT Name || '/' || coalesce(Depth, 'NULL') || '/' || coalesce(Runs, 'NULL') "
-                  "FROM Plots"),
-              rules ? "bb/NULL/2" : "bb/NULL/NULL");
+    for (const auto& [way, write] : ways) {
+      for (const auto& [name, depth, refusal, storeOnly] : refusals) {
+        if ((storeOnly && std::string_view(way) != "Store") ||
+            (refusal == kErrorConstraintViolated && !rules)) {
+          continue;
+        }
+        SCOPED_TRACE(std::string(NameOf(mode)) + ", " + way + ", " + ToUtf8(name));
+        Sql("DELETE FROM Plots");
+        const int64_t oid = InsertRow(plots, {{u"Name", Variant(u"a")}});
+        InMode(mode, plots, [&] {
+          IRowPtr row;
+          ASSERT_OK(plots->GetRow(oid, &row));
+          ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"bb")));
+          ASSERT_OK(row->Store());
+          ASSERT_OK(PutValueNamed(row, u"Name", Variant(name)));
+          ASSERT_OK(PutValueNamed(row, u"Depth", Variant(depth)));
+          EXPECT_EQ(write(row), refusal);
+        });
+        EXPECT_EQ(Sql("SELECT Name || '/' || coalesce(Depth, 'NULL') || '/' || "
+                      "coalesce(Runs, 'NULL') FROM Plots"),
+                  rules ? "bb/NULL/2" : "bb/NULL/NULL");
+      }
+    }
   }
 }
 

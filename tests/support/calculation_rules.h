@@ -1,8 +1,9 @@
 #pragma once
 
-// Calculation rules for tests:
+// Calculation and constraint rules for tests:
 //
 //     AddCalculationRule(table, u"Label", u"return 'd' + $feature.Depth", {qeltARTEInsert});
+//     AddConstraintRule(table, u"Shallow", u"return $feature.Depth < 9", {qeltARTEUpdate});
 
 #include <initializer_list>
 
@@ -16,5 +17,10 @@ namespace morvath {
 /// returns on each of `events`. Ends the test if the class refuses it.
 void AddCalculationRule(ITable* table, TextView field, TextView script,
                         std::initializer_list<qeltAttributeRuleTriggeringEvent> events);
+
+/// Adds to `table` a constraint rule `name` that refuses a row on each of `events` unless `script`
+/// returns true. Ends the test if the class refuses it.
+void AddConstraintRule(ITable* table, TextView name, TextView script,
+                       std::initializer_list<qeltAttributeRuleTriggeringEvent> events);
 
 }  // namespace morvath

@@ -92,6 +92,7 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   // IRowHold
   HRESULT HoldRow(HeldRow* held) override;
   HRESULT PutBackRow(const HeldRow& held) override;
+  HRESULT KeepWhatWaits() override;
 
   // For derived classes to react to; a plain row has nothing to do.
   HRESULT OnRowChanged() override { return S_OK; }
@@ -164,9 +165,6 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   HRESULT ApplyDefault(int32_t index, IField* field, Variant value);
   HRESULT StoreWith(bool notify);
   HRESULT Announce(IRow* self);
-  /// After a refused store of a row whose last store still waits to be written: the row goes back
-  /// to what that store left, which is what the wait will write.
-  void KeepWhatWaits();
 
   // The small members come first, beside the interfaces' tables, and the values last: a row of a
   // long batch is cold by the time that a flush gets to it, and asking it its id or its state

@@ -48,7 +48,7 @@ HRESULT PlainRow::StoreWith(bool notify) {
   if (announcing_) return S_OK;
 
   if (const HRESULT allowed = writer->CheckEditState(); FAILED(allowed)) {
-    if (waits_) KeepWhatWaits();
+    KeepWhatWaits();
     return allowed;
   }
   const IRowPtr self = Self();
@@ -60,21 +60,23 @@ HRESULT PlainRow::StoreWith(bool notify) {
     return writer->WriteRowEx(self);
   }();
   if (FAILED(stored)) {
-    if (waits_ && !deleted_) KeepWhatWaits();
+    KeepWhatWaits();
     return stored;
   }
   if (notify) isNew_ = false;
   return NotifyWritten();
 }
 
-// The caller is told that the store was refused; left as it is, the row would carry the refused
+// The caller is told that the write was refused; left as it is, the row would carry the refused
 // values, and the rules' and editor's work on them, into the write that waits for its last store.
-void PlainRow::KeepWhatWaits() {
+HRESULT PlainRow::KeepWhatWaits() {
+  if (!waits_ || deleted_) return S_FALSE;
   values_.TakeBackChanges();
   // Those values passed the rules when they were stored, and are not to be evaluated again; the
   // next change starts afresh.
   markers_.calculationDone = markers_.constraintsDone = true;
   if (openWrites_ == 0) markers_.spent = true;
+  return S_OK;
 }
 
 HRESULT PlainRow::Announce(IRow* self) {

@@ -22,6 +22,10 @@ struct IRowHold : IUnknown {
   virtual HRESULT HoldRow(HeldRow* held) = 0;
   /// Puts back what `HoldRow` answered: the values, their change marks and the rule markers.
   virtual HRESULT PutBackRow(const HeldRow& held) = 0;
+  /// After a refused write of the row: when its last store still waits to be written, as the row
+  /// itself, the row goes back to what that store left, the values it holds being what the wait
+  /// will write. S_FALSE, with nothing done, when no store of it waits.
+  virtual HRESULT KeepWhatWaits() = 0;
 };
 using IRowHoldPtr = ComPtr<IRowHold>;
 

@@ -9,6 +9,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/row_write_scope.h"
+#include "morvath/core/rows/waiting_rows.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
@@ -135,15 +136,22 @@ HRESULT Send(FdbClass& table, Rows* rows, bool deletes, HRESULT (ITableWrite::*t
   return written;
 }
 
-/// The refusals, the events and the write between them. When the after event of a store refuses,
-/// the rows that the write queued are taken back, so that no later flush stores them.
+/// The refusals, the events and the write between them. When a store is refused, the rows that
+/// the write queued are taken back, so that no later flush stores them, and a row whose last store
+/// still waits goes back to what that store left.
 template <class Rows>
 HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
                            HRESULT (*fire)(FdbClass&, qeltDataChangePhaseEnum, Rows*),
                            HRESULT (FdbClass::*write)(Rows*), bool takesBack) {
-  RETURN_IF_FAILED(table.CheckEditState());
+  const auto refuse = [&](HRESULT refusal) {
+    if (takesBack && rows) KeepWhatWaits(rows);
+    return refusal;
+  };
+  if (const HRESULT allowed = table.CheckEditState(); FAILED(allowed)) return refuse(allowed);
   if (!rows) return E_POINTER;
-  RETURN_IF_FAILED(fire(table, qeltDataChangeBefore, rows));
+  if (const HRESULT before = fire(table, qeltDataChangeBefore, rows); FAILED(before)) {
+    return refuse(before);
+  }
   if (!takesBack) {
     RETURN_IF_FAILED((table.*write)(rows));
     return fire(table, qeltDataChangeAfter, rows);
@@ -158,7 +166,7 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
   if (FAILED(after)) {
     pending.TakeBack(before, written);
     pending.ReleaseBatches(SUCCEEDED(stored));
-    return after;
+    return refuse(after);
   }
   const HRESULT flushed = pending.ReleaseBatches(true);
   return FAILED(flushed) ? flushed : after;

@@ -6,6 +6,7 @@
 #include "morvath/core/guards/transactions.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/rows/row_write_scope.h"
+#include "morvath/core/rows/waiting_rows.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/collections.h"
@@ -341,6 +342,8 @@ HRESULT FdbClass::WriteChangedRows(ISet* rows) {
     RETURN_IF_FAILED(WriteRowsEx(rows));
     return SendWriteMessages(rows);
   }();
+  // A refused row whose last store waits to be written would carry what was refused into it.
+  if (FAILED(result)) KeepWhatWaits(rows);
   RemoveFromChangeSet(entries);
   return result;
 }

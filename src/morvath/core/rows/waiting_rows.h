@@ -1,0 +1,22 @@
+#pragma once
+
+#include "morvath/core/values/for_each.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_hold.h"
+#include "morvath/model/values/collections.h"
+
+namespace morvath {
+
+/// After a refused write: a row whose last store still waits to be written, as the row itself,
+/// goes back to what that store left, so that the wait does not write what was refused.
+inline void KeepWhatWaits(IRow* row) {
+  if (const IRowHoldPtr hold{row}) hold->KeepWhatWaits();
+}
+
+/// The same for each row of the set, which is reset.
+inline void KeepWhatWaits(ISet* rows) {
+  ForEachMember<IRowHold>(rows, [](IRowHold* row) { row->KeepWhatWaits(); });
+  rows->Reset();
+}
+
+}  // namespace morvath

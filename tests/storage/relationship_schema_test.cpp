@@ -12,10 +12,12 @@
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/sql_literals.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/geometry.h"
@@ -979,6 +981,15 @@ TEST_P(RelationshipSchema, DeletedItRefusesEditsOfItsSchemaAndStoresNone) {
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(k) FROM (SELECT coalesce(OWNER_KEY, '-') k "
                                 "FROM Parcels WHERE OBJECTID IN (1, 7) ORDER BY OBJECTID)"),
             "a'1,-");
+  // Nor by taking away all relationships of an object, a set or a list of ids.
+  const ISetPtr owning = MakeSet();
+  ASSERT_OK(owning->Add(owner));
+  EXPECT_EQ(holdings->DeleteRelationshipsForObject(IObjectPtr(owner)), kErrorObjectIsDeleted);
+  EXPECT_EQ(holdings->DeleteRelationshipsForObjectSet(owning), kErrorObjectIsDeleted);
+  EXPECT_EQ(IRelationshipClassImpl2Ptr(holdings)->DeleteRelationshipsForObjectIds(
+                MakeFIDSet({1}), qeltRelRoleOrigin),
+            kErrorObjectIsDeleted);
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OWNER_KEY = 'a''1'"), "2");
   if (GetParam() == SchemaForm::kPerKind) {
     EXPECT_EQ(workspace_.PlainSql("SELECT (SELECT count(*) FROM KIV_ValidRules) || ' ' || "
                                   "(SELECT count(*) FROM KIV_RelRules) || ' ' || "

@@ -384,6 +384,8 @@ HRESULT FdbRelationshipClass::DeleteRelationshipsForObjectSet(ISet* objects) {
 HRESULT FdbRelationshipClass::DeleteRelationshipsForObjectSet2(
     ISet* objects, VARIANT_BOOL objectsAreBeingDeleted) {
   if (!objects) return E_INVALIDARG;
+  // The keys or rows that it would take away belong to no relationship class any longer.
+  RETURN_IF_FAILED(CheckNotDeleted());
   RelatedOperationInput input;
   input.objectSet = objects;
   input.deleteFlag = objectsAreBeingDeleted;

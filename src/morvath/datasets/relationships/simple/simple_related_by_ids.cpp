@@ -103,6 +103,7 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToKeys(IVariantArray* keys,
 
 HRESULT FdbSimpleRelationshipClass::DeleteRelationshipsForObjectIds(IFIDSet* ids,
                                                                     qeltRelRole role) {
+  RETURN_IF_FAILED(CheckNotDeleted());
   ICursorPtr rows;
   const HRESULT found = GetRelationshipsForObjectIds(ids, role, VARIANT_FALSE, &rows);
   if (FAILED(found)) return E_FAIL;

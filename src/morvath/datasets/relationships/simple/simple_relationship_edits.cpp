@@ -474,6 +474,7 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationships(ICursor* relationships,
 
 HRESULT FdbSimpleRelationshipClass::DeleteRelationshipsForObject(IObject* object) {
   if (!object) return E_INVALIDARG;
+  RETURN_IF_FAILED(CheckNotDeleted());
   ICursorPtr rows;
   const HRESULT found = GetRelationshipsForObject(object, &rows);
   if (FAILED(found)) return E_FAIL;

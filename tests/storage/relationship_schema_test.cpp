@@ -520,8 +520,6 @@ TEST_P(RelationshipSchema, DeletingASimpleOriginClearsTheForeignKeysOfItsDestina
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "7");
 }
 
-// Sites and the wells that belong to them, as point features: moving a site moves its wells, which
-// hear of it as the class sends its messages forward.
 // Outside an edit session as well, origins deleted by a where clause clear the keys that their
 // destinations hold, as each deleted by itself does; destinations deleted so take nothing along.
 TEST_P(RelationshipSchema, OriginsDeletedByAWhereClauseClearTheKeysOfTheirDestinations) {
@@ -534,6 +532,8 @@ TEST_P(RelationshipSchema, OriginsDeletedByAWhereClauseClearTheKeysOfTheirDestin
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OKEY) FROM Owners"), "a'1,b'2");
 }
 
+// Sites and the wells that belong to them, as point features: moving a site moves its wells, which
+// hear of it as the class sends its messages forward.
 TEST_P(RelationshipSchema, MovingACompositeOriginMovesItsPartsAndUndoPutsThemBack) {
   const ISpatialReferencePtr reference = MakeSpatialReference(4326);
   const auto create = [&](TextView name, TextView keyField) {

@@ -275,6 +275,63 @@ TEST_P(BufferedInserts, NoRowGetsTheIdThatARefusedHeldRowWasHanded) {
   }
 }
 
+// The same when storing a held row makes SQLite take back the whole transaction by itself, as a
+// full file does: the ids handed out in it are given to no later row, whether the transaction was
+// the caller's, an edit session's, or the cursor's own batch, which no caller's abort takes back.
+TEST_P(BufferedInserts, NoRowGetsAnIdHandedOutInWhatSqliteTookBackByItself) {
+  const auto transactions = workspace_.As<ITransactions>();
+  const auto edit = workspace_.As<IWorkspaceEdit>();
+  enum class Around { kNothing, kTransaction, kSession };
+  for (const Around around : {Around::kNothing, Around::kTransaction, Around::kSession}) {
+    SCOPED_TRACE(static_cast<int>(around));
+    const std::string name = "Full" + std::to_string(static_cast<int>(around));
+    const ITablePtr table = workspace_.CreateTable(
+        FromUtf8(name),
+        {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString, {.length = 100000})});
+    IRowBufferPtr buffer;
+    ASSERT_OK(table->CreateRowBuffer(&buffer));
+    const auto insert = [&](ICursor* cursor, size_t length) {
+      EXPECT_OK(PutValueNamed(buffer, u"Text", Variant(String(length, u'x'))));
+      Variant id;
+      EXPECT_OK(cursor->InsertRow(buffer, &id));
+      return id.AsInt64();
+    };
+    if (around == Around::kTransaction) {
+      ASSERT_OK(transactions->StartTransaction());
+    } else if (around == Around::kSession) {
+      ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    }
+    ICursorPtr cursor;
+    ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
+    EXPECT_EQ(insert(cursor, 1), 1);
+    // The file may grow no more: a row that needs a page of its own fails to go in.
+    ASSERT_OK(workspace_->ExecuteSQL(u"PRAGMA max_page_count = 1"));
+    EXPECT_EQ(insert(cursor, 1), 2);
+    EXPECT_EQ(insert(cursor, 20000), 3);  // held, and refused as it is written
+    EXPECT_EQ(insert(cursor, 20000), 4);
+    EXPECT_FALSE(Succeeded(cursor->Flush()));
+    TakeErrorText();
+    cursor = nullptr;
+    if (around == Around::kTransaction) {
+      EXPECT_OK(transactions->AbortTransaction());
+    } else if (around == Around::kSession) {
+      EXPECT_OK(edit->StopEditing(VARIANT_FALSE));
+    }
+    ASSERT_OK(workspace_->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
+
+    IRowPtr row;
+    ASSERT_OK(table->CreateRow(&row));
+    ASSERT_OK(row->Store());
+    EXPECT_EQ(ValueOf(row, &IRow::get_OID), 5);
+    ASSERT_OK(table->Insert(VARIANT_FALSE, &cursor));
+    EXPECT_EQ(insert(cursor, 1), 6);
+    cursor = nullptr;
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID, ' ') FROM (SELECT OBJECTID FROM " +
+                                  name + " ORDER BY OBJECTID)"),
+              around == Around::kNothing ? "1 5 6" : "5 6");
+  }
+}
+
 // Rows inserted in an edit operation and still waiting when it stops are taken back by its undo
 // and put back by its redo.
 TEST_P(BufferedInserts, AnUndoTakesBackTheRowsThatWaitedAtTheEndOfTheOperation) {

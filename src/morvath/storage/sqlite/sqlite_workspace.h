@@ -372,6 +372,9 @@ class SqliteWorkspace
   /// Puts back what changed in memory since the savepoint marked `since`, or since the
   /// transaction began.
   void NoteRollback(bool wholeTransaction, uint64_t since);
+  /// Once SQLite has taken back the batch by itself, as a statement in it failed, keeps the ids
+  /// given in it from being given out again: no caller's abort is there to keep them.
+  void KeepIdsOfLostBatch();
 
   // ---- workspace/transaction_statements.cpp
 
@@ -394,6 +397,8 @@ class SqliteWorkspace
   /// The ids given out when a disconnection took back the caller's transaction, kept from being
   /// given out again once connected again.
   EditJournal::GivenIds givenAtDisconnection_;
+  /// The batches lost by the time the ids given in them were last kept.
+  int64_t lostBatchesKept_ = 0;
   KeysetGroups keysets_;
   VARIANT_BOOL withUndoRedo_ = VARIANT_TRUE;
   /// How many times this connection has rolled back writes.

@@ -513,6 +513,8 @@ void InsertCursor::WriteHeld() {
   IErrorInfoPtr callers;
   GetErrorInfo(0, &callers);
   const std::span rows(held_.data(), std::exchange(heldCount_, 0));
+  // Their ids were handed out as the rows were taken.
+  if (writer_->Table().idColumn >= 0) writer_->NoteHandedOut(firstHeldId_ + std::ssize(rows) - 1);
   if (!WriteHeldTogether(rows)) WriteHeldOneByOne(rows);
   const Database& database = Db();
   seen_ = {database.TotalChangedRowCount(), database.TransactionEnds()};

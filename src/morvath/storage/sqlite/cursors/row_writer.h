@@ -58,6 +58,10 @@ class RowWriter {
   /// has closed since.
   virtual bool IsOfOpenConnection() const;
 
+  /// Notes that `id` was handed to a row that is to be inserted later, so that no rollback, not
+  /// even one that SQLite makes of itself as that insert fails, lets another row have it.
+  void NoteHandedOut(int64_t id) { database_.NoteGivenId(table_.name, id, givenIdPlace_); }
+
   /// The rows of a batch that the caller noted in the session's journal already, in ascending
   /// order: their updates and deletes note them no more.
   void TakeNotedRows(std::vector<int64_t> ids) { notedIds_ = std::move(ids); }

@@ -44,13 +44,15 @@ class Database : public Connection {
     size_t index = 0;
   };
   /// The highest id that this connection's writers gave a row of each table, by its name, since
-  /// the last commit. A rollback that SQLite makes of itself, as a statement fails, takes the
-  /// table's sequence back before anyone could read it: these are the ids not to give out again.
+  /// the last commit, in a transaction or in the batch. A rollback that SQLite makes of itself, as
+  /// a statement fails, takes the table's sequence back before anyone could read it: these are the
+  /// ids not to give out again.
   using GivenIds = std::vector<std::pair<std::string, int64_t>>;
   const GivenIds& GivenSinceCommit() const { return givenSinceCommit_; }
-  /// Notes that a row of `table` was inserted with `id`, within a transaction.
+  /// Notes that a row of `table` was inserted with `id`, or handed `id` to be inserted later,
+  /// within a transaction or the batch.
   void NoteGivenId(TextView table, int64_t id, GivenIdPlace& place) {
-    if (!InTransaction()) return;
+    if (!InTransaction() && !InBatch()) return;
     if (place.generation != givenGeneration_ || place.index >= givenSinceCommit_.size()) {
       FindGivenIdPlace(table, place);
     }

@@ -7,6 +7,7 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -121,6 +122,22 @@ HRESULT SqliteWorkspace::TakeBackStep() { return database_.RollbackToSavepoint(k
 void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
   ForgetRolledBackRows();
   PutBackSince(wholeTransaction ? 0 : since);
+  // A batch lost inside a scope is ended only as the scope ends.
+  if (database_.LostBatches() != lostBatchesKept_ && !database_.InTransaction()) {
+    KeepIdsOfLostBatch();
+  }
+}
+
+void SqliteWorkspace::KeepIdsOfLostBatch() {
+  lostBatchesKept_ = database_.LostBatches();
+  if (database_.GivenSinceCommit().empty()) return;
+  const EditJournal::GivenIds given = database_.GivenSinceCommit();
+  database_.ForgetGivenIds();
+  // The failure that lost the batch is the one to tell.
+  IErrorInfoPtr failure;
+  GetErrorInfo(0, &failure);
+  EditJournal::KeepGivenIds(database_, given);
+  SetErrorInfo(0, failure);
 }
 
 void SqliteWorkspace::PutBackSince(uint64_t first) {

@@ -72,6 +72,8 @@ class MockWorkspace : public Implements<IWorkspace, IFeatureWorkspace, ISQLSynta
 
   MOCK_METHOD(HRESULT, AcquireSchemaLock, (TextView, qeltSchemaLock), (override));
   MOCK_METHOD(HRESULT, FreeSchemaLock, (TextView), (override));
+  MOCK_METHOD(HRESULT, AcquireSchemaLockFor, (TextView, qeltSchemaLock, const void*), (override));
+  MOCK_METHOD(HRESULT, FreeSchemaLockOf, (TextView, const void*), (override));
   MOCK_METHOD(HRESULT, ChangeSchemaLock, (TextView, qeltSchemaLock), (override));
   MOCK_METHOD(HRESULT, RenameSchemaLock, (TextView, TextView), (override));
   MOCK_METHOD(HRESULT, ForgetSchemaLocks, (TextView), (override));

@@ -78,6 +78,14 @@ ComPtr<TestConnection> ConnectTo(const TempWorkspace& file) {
   return ConnectWith<TestConnection>(file);
 }
 
+/// Whether a connection other than `other` holds a schema lock on the name: `other` can't have it
+/// exclusively.
+bool HeldBesides(IWorkspaceSchemaLockImpl& other, TextView name) {
+  const HRESULT taken = other.AcquireSchemaLock(name, qeltExclusiveSchemaLock);
+  if (SUCCEEDED(taken)) other.FreeSchemaLock(name);
+  return taken == kErrorSchemaLockConflict;
+}
+
 /// The first relationship class that the class lists in any role; null when it lists none.
 IRelationshipClassPtr FirstRelationshipClass(IUnknown* objectClass) {
   IEnumRelationshipClassPtr listed;
@@ -866,11 +874,7 @@ TEST_P(DeletionByName, AClassDeletedByNameLeavesNoSchemaLockBehind) {
 TEST_P(DeletionByName, ARollbackGivesTheLocksOnAClassBackToWhatStillHoldsIt) {
   RelateInWaterAndReopen();
   const auto other = ConnectTo(workspace_);
-  const auto heldHere = [&](TextView name) {
-    const HRESULT taken = other->AcquireSchemaLock(name, qeltExclusiveSchemaLock);
-    if (SUCCEEDED(taken)) other->FreeSchemaLock(name);
-    return taken == kErrorSchemaLockConflict;
-  };
+  const auto heldHere = [&](TextView name) { return HeldBesides(*other, name); };
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   for (const bool classOpen : {false, true}) {
     for (const bool letGoBeforeRollback : {false, true}) {
@@ -891,6 +895,74 @@ TEST_P(DeletionByName, ARollbackGivesTheLocksOnAClassBackToWhatStillHoldsIt) {
       EXPECT_FALSE(heldHere(u"Valves"));
     }
   }
+}
+
+// Once a class is deleted by name, what held it before, as a feature dataset that still has its
+// retired object in a slot or the relationship class that went with it, frees no lock that a class
+// made again under the name holds since: while the new class is open, another connection can't
+// delete it, and once it is let go of, nothing here holds the name.
+TEST_P(DeletionByName, WhatHeldADeletedClassFreesNoLockOfAClassMadeAgainUnderItsName) {
+  {
+    IFeatureDatasetPtr water = CreateWater();
+    Relate(workspace_.Get(), u"PipeValves", CreateClass(water, u"Pipes"),
+           CreateClass(water, u"Valves"));
+    CreateClass(water, u"Hydrants");
+  }
+  workspace_.Reopen();
+  const auto other = ConnectTo(workspace_);
+  const struct {
+    const char16_t* deleted;
+    std::function<IUnknownPtr()> openHolder;
+  } cases[] = {
+      {u"Hydrants",
+       [&] {
+         IFeatureDatasetPtr water;
+         EXPECT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+         IFeatureClassPtr hydrants;
+         EXPECT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Hydrants", &hydrants));
+         return IUnknownPtr(water);
+       }},
+      {u"Pipes",
+       [&] {
+         IRelationshipClassPtr pipeValves;
+         EXPECT_OK(workspace_.Features()->OpenRelationshipClass(u"PipeValves", &pipeValves));
+         return IUnknownPtr(pipeValves);
+       }},
+  };
+  for (const auto& [deleted, openHolder] : cases) {
+    SCOPED_TRACE(ToUtf8(deleted));
+    IUnknownPtr holder = openHolder();
+    ASSERT_TRUE(HeldBesides(*other, deleted));
+    ASSERT_OK(DeleteByName(deleted, qeltDTFeatureClass));
+    EXPECT_FALSE(HeldBesides(*other, deleted));
+    ITablePtr remade = workspace_.CreateTable(deleted, {MakeOIDField(u"OBJECTID")});
+    holder = nullptr;
+    EXPECT_TRUE(HeldBesides(*other, deleted));
+    remade = nullptr;
+    EXPECT_FALSE(HeldBesides(*other, deleted));
+  }
+}
+
+// Inside a transaction the locks given up with a class deleted by name are owed to what held them
+// until it ends; a class made again under the name and let go of first frees its own lock, not one
+// of those: once the transaction is committed, nothing here holds the name, though the
+// relationship class that went with the deleted class is still held.
+TEST_P(DeletionByName, AClassMadeAgainInTheTransactionOfADeletionFreesItsOwnLock) {
+  RelateInWaterAndReopen();
+  const auto other = ConnectTo(workspace_);
+  IRelationshipClassPtr pipeValves;
+  ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"PipeValves", &pipeValves));
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(DeleteByName(u"Pipes", qeltDTFeatureClass));
+  ITablePtr remade = workspace_.CreateTable(u"Pipes", {MakeOIDField(u"OBJECTID")});
+  EXPECT_TRUE(HeldBesides(*other, u"Pipes"));
+  remade = nullptr;
+  ASSERT_OK(transactions->CommitTransaction());
+  EXPECT_FALSE(HeldBesides(*other, u"Pipes"));
+  pipeValves = nullptr;
+  EXPECT_FALSE(HeldBesides(*other, u"Pipes"));
+  EXPECT_FALSE(HeldBesides(*other, u"Valves"));
 }
 
 // The table of an attributed relationship class deleted by name holds no lock on its name once it

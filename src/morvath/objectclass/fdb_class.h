@@ -226,6 +226,8 @@ class FdbClass : public FdbClassInterfaces {
   ClassIdentity& Identity() { return identity_; }
   const ClassIdentity& Identity() const { return identity_; }
   ClassLockState LockState() const { return lockState_; }
+  /// Tells the class's own hold on its name apart from those of others, which it never frees.
+  const void* SchemaLockHolder() const { return this; }
   FieldCache& Fields() const { return *fields_; }
   ClassCapabilities& Capabilities() const { return *capabilities_; }
   ClassMetadata& Metadata() const { return *metadata_; }

@@ -120,6 +120,8 @@ class Locks : public Implements<IWorkspaceSchemaLockImpl, ISchemaLock, IBranchIm
   HRESULT RenameSchemaLock(TextView, TextView) override { return E_NOTIMPL; }
   HRESULT ForgetSchemaLocks(TextView) override { return E_NOTIMPL; }
   HRESULT FreeSchemaLock(TextView) override { return E_NOTIMPL; }
+  HRESULT AcquireSchemaLockFor(TextView, qeltSchemaLock, const void*) override { return E_NOTIMPL; }
+  HRESULT FreeSchemaLockOf(TextView, const void*) override { return E_NOTIMPL; }
   HRESULT ChangeSchemaLock(TextView, qeltSchemaLock) override { return E_NOTIMPL; }
   HRESULT GetCurrentSchemaLocks(TextView, IEnumSchemaLockInfo**) override { return E_NOTIMPL; }
   HRESULT GetCurrentSchemaLocks(IEnumSchemaLockInfo**) override { return E_NOTIMPL; }

@@ -90,7 +90,7 @@ TEST_F(ClassCreation, AnOwnershipTestThatFailsRefusesTheClass) {
 
 TEST_F(ClassCreation, StorageWithoutQualifiedNamesKeepsTheCallersNameAndWritesNoRecords) {
   AcceptTable(u"Pipes");
-  EXPECT_CALL(*workspace, AcquireSchemaLock(TextView(u"Pipes"), qeltSharedSchemaLock))
+  EXPECT_CALL(*workspace, AcquireSchemaLockFor(TextView(u"Pipes"), qeltSharedSchemaLock, _))
       .WillOnce(Return(S_OK));
   const IFieldsPtr fields = PointFields(nullptr);
   ASSERT_OK(Create(u"Pipes", fields));

@@ -83,10 +83,10 @@ TEST_F(DatasetLocks, ANameWithoutAClassDoesNotStopTheOthers) {
   AddMembers(1);
   dataset->AddMember(u"Gone", nullptr);
   dataset->AddMember(u"Last", members[0]);
-  EXPECT_CALL(*workspace, AcquireSchemaLock(TextView(u"A"), _)).WillOnce(Return(S_OK));
-  EXPECT_CALL(*workspace, AcquireSchemaLock(TextView(u"Gone"), qeltSharedSchemaLock))
+  EXPECT_CALL(*workspace, AcquireSchemaLockFor(TextView(u"A"), _, _)).WillOnce(Return(S_OK));
+  EXPECT_CALL(*workspace, AcquireSchemaLockFor(TextView(u"Gone"), qeltSharedSchemaLock, _))
       .WillOnce(Return(kLockConflict));
-  EXPECT_CALL(*workspace, AcquireSchemaLock(TextView(u"Last"), qeltSharedSchemaLock))
+  EXPECT_CALL(*workspace, AcquireSchemaLockFor(TextView(u"Last"), qeltSharedSchemaLock, _))
       .WillOnce(Return(S_OK));
 
   EXPECT_OK(dataset->LockSelf(qeltSharedSchemaLock, false));

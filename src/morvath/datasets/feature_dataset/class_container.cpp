@@ -648,7 +648,7 @@ HRESULT FdbDataset::ReacquireSchemaLocks() {
   for (size_t index = 0; index < members_->classes.size(); ++index) {
     const IObjectClassPtr& member = members_->classes[index].object;
     if (!IsMemberDeleted(member)) {
-      locks->AcquireSchemaLock(members_->classNames[index], qeltSharedSchemaLock);
+      locks->AcquireSchemaLockFor(members_->classNames[index], qeltSharedSchemaLock, this);
     }
   }
   return S_OK;

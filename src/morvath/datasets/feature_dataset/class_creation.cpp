@@ -308,7 +308,7 @@ HRESULT FdbDataset::ListNewClass(TextView qualifiedName, std::optional<int32_t> 
   KeepClassObject(members_->classes.back().object, object);
   const IWorkspaceSchemaLockImplPtr locks(identity_.workspace);
   const HRESULT locked =
-      locks ? locks->AcquireSchemaLock(qualifiedName, qeltSharedSchemaLock) : S_OK;
+      locks ? locks->AcquireSchemaLockFor(qualifiedName, qeltSharedSchemaLock, this) : S_OK;
   if (FAILED(locked)) return FdaCoreUtil::ChainError(locked, IFeatureDataset::kId);
   // Inside a caller's transaction that is then rolled back, storage keeps no such class: the
   // dataset lists it no more, and its object, a member no more, forgets itself. The workspace
@@ -318,7 +318,9 @@ HRESULT FdbDataset::ListNewClass(TextView qualifiedName, std::optional<int32_t> 
     if (!listed) return;
     const IDatasetImplPtr member(members_->classes[*listed].object);
     members_->RemoveClass(*listed);
-    if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) locks->FreeSchemaLock(name);
+    if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
+      locks->FreeSchemaLockOf(name, this);
+    }
     if (member && !FlagOf(member, &IDatasetImpl::get_IsDeleted)) member->DeleteInMemoryInstance();
   });
   return S_OK;

@@ -324,14 +324,16 @@ HRESULT FdbDataset::AddFeatureClass_UpdateInMemoryInstance(IFeatureClass& featur
   }
   members_->AddClass(name, classId);
   if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
-    locks->AcquireSchemaLock(name, qeltSharedSchemaLock);
+    locks->AcquireSchemaLockFor(name, qeltSharedSchemaLock, this);
   }
   // The workspace keeps the put-back, so it must hold no reference to the workspace.
   UnlistOnRollback([this, name] {
     const std::optional<size_t> listed = members_->FindClass(name);
     if (!listed) return;
     members_->RemoveClass(*listed);
-    if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) locks->FreeSchemaLock(name);
+    if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
+      locks->FreeSchemaLockOf(name, this);
+    }
   });
   return S_OK;
 }

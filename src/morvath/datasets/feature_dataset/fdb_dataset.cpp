@@ -40,7 +40,7 @@ bool FdbDataset::HasOwnerPrivileges() const {
 HRESULT FdbDataset::ReleaseChildren() {
   if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
     for (size_t index = members_->classNames.size(); index-- > 0;) {
-      locks->FreeSchemaLock(members_->classNames[index]);
+      locks->FreeSchemaLockOf(members_->classNames[index], this);
     }
   }
   members_->ReleaseMembers();

@@ -23,7 +23,7 @@ HRESULT FdbDataset::LockSelf(qeltSchemaLock lock, bool change) {
   for (size_t index = 0; index < names.size(); ++index) {
     if (IsRetired(members_->classes[index].object)) continue;
     const HRESULT locked = change ? locks->ChangeSchemaLock(names[index], lock)
-                                  : locks->AcquireSchemaLock(names[index], lock);
+                                  : locks->AcquireSchemaLockFor(names[index], lock, this);
     if (SUCCEEDED(locked)) continue;
     // A name whose class cannot be opened does not stand in the way of the others.
     IObjectClassPtr member;

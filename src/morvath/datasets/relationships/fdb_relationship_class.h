@@ -64,6 +64,10 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   FdbRelationshipClass& operator=(const FdbRelationshipClass& other);
   ~FdbRelationshipClass() override;
 
+  /// Tells the holds that the class takes on its related classes' names apart from those of
+  /// others, which it never frees.
+  const void* SchemaLockHolder() const { return this; }
+
   // ---- IDataset ---------------------------------------------------------------------------------
 
   HRESULT get_Name(BSTR* name) override = 0;

@@ -53,6 +53,14 @@ struct IWorkspaceSchemaLockImpl : IUnknown {
   virtual HRESULT AcquireSchemaLock(TextView name, qeltSchemaLock lock) = 0;
   /// S_FALSE when the name holds none.
   virtual HRESULT FreeSchemaLock(TextView name) = 0;
+  /// The same for a lock that `holder`, an object that may outlive the dataset, holds while it
+  /// lives: only its own free gives it up. Once the locks on a dataset's name are given up with the
+  /// dataset, a holder from before frees none that a holder since took, and one since frees its
+  /// own. The holder is told apart by its address, which is never followed; the anonymous locks of
+  /// the two operations above are those of a null holder.
+  virtual HRESULT AcquireSchemaLockFor(TextView name, qeltSchemaLock lock, const void* holder) = 0;
+  /// S_FALSE when the holder holds none on the name, nor is owed one.
+  virtual HRESULT FreeSchemaLockOf(TextView name, const void* holder) = 0;
   virtual HRESULT ChangeSchemaLock(TextView name, qeltSchemaLock lock) = 0;
   /// Carries the locks of a dataset over to its new name.
   virtual HRESULT RenameSchemaLock(TextView oldName, TextView newName) = 0;

@@ -30,7 +30,7 @@ HRESULT FdbClass::AcquireDBSchemaLock(qeltSchemaLock lock) {
 
   IWorkspaceSchemaLockImplPtr locks;
   RETURN_IF_FAILED(GetWorkspaceLocks(*this, &locks));
-  const HRESULT acquired = locks->AcquireSchemaLock(identity_.name, lock);
+  const HRESULT acquired = locks->AcquireSchemaLockFor(identity_.name, lock, SchemaLockHolder());
   RETURN_IF_FAILED(acquired);
   lockState_ = acquired == S_FALSE ? ClassLockState::kNotNeeded : ClassLockState::kHeld;
   return acquired == S_FALSE ? S_FALSE : S_OK;
@@ -42,7 +42,7 @@ HRESULT FdbClass::FreeDBSchemaLock() {
   IWorkspaceSchemaLockImplPtr locks;
   RETURN_IF_FAILED(GetWorkspaceLocks(*this, &locks));
   lockState_ = ClassLockState::kNotRequested;
-  return locks->FreeSchemaLock(identity_.name);
+  return locks->FreeSchemaLockOf(identity_.name, SchemaLockHolder());
 }
 
 HRESULT FdbClass::ChangeDBSchemaLock(qeltSchemaLock lock) {

@@ -98,6 +98,8 @@ class SqliteWorkspace
 
   HRESULT AcquireSchemaLock(TextView name, qeltSchemaLock lock) override;
   HRESULT FreeSchemaLock(TextView name) override;
+  HRESULT AcquireSchemaLockFor(TextView name, qeltSchemaLock lock, const void* holder) override;
+  HRESULT FreeSchemaLockOf(TextView name, const void* holder) override;
   HRESULT ForgetSchemaLocks(TextView name) override;
   HRESULT ChangeSchemaLock(TextView name, qeltSchemaLock lock) override;
   HRESULT RenameSchemaLock(TextView oldName, TextView newName) override;

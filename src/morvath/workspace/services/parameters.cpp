@@ -3,6 +3,7 @@
 #include "morvath/catalog/per_kind/user_metadata.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/datasets/relationships/fdb_relationship_class.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/contingent_values.h"
@@ -20,7 +21,9 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/networks/source_classes.h"
+#include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/open_datasets.h"
@@ -110,16 +113,23 @@ HRESULT FdbWorkspace::get_SupportsValidation(VARIANT_BOOL* supported) {
 
 // ---- Schema locks and controllers
 
-// Every lock is tried; one that can't be had again is the holder's to find out.
+// Every lock is tried; one that can't be had again is the holder's to find out. Each is held for
+// the object that held it, which alone frees it; a class that held none is given none.
 HRESULT FdbWorkspace::ReacquireSchemaLocks() {
   for (const auto& [name, table] : openDatasets_->tables.All()) {
-    AcquireSchemaLock(NameOf(IDatasetPtr(table)), qeltSharedSchemaLock);
+    const FdbClass* const owner = ImplementationOf<FdbClass>(table.Get());
+    if (owner && owner->LockState() != ClassLockState::kHeld) continue;
+    AcquireSchemaLockFor(NameOf(IDatasetPtr(table)), qeltSharedSchemaLock,
+                         owner ? owner->SchemaLockHolder() : nullptr);
   }
   for (const auto& [name, relationshipClass] : openDatasets_->relationshipClasses.All()) {
     const IRelationshipClassImpl2Ptr classes(relationshipClass);
+    const FdbRelationshipClass* const holder =
+        ImplementationOf<FdbRelationshipClass>(relationshipClass.Get());
     for (const auto getter : {&IRelationshipClassImpl2::get_OriginClassName,
                               &IRelationshipClassImpl2::get_DestinationClassName}) {
-      AcquireSchemaLock(TextOf(classes, getter), qeltSharedSchemaLock);
+      AcquireSchemaLockFor(TextOf(classes, getter), qeltSharedSchemaLock,
+                           holder ? holder->SchemaLockHolder() : nullptr);
     }
   }
   for (const auto& [name, dataset] : openDatasets_->featureDatasets.All()) {

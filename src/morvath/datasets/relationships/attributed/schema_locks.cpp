@@ -40,18 +40,22 @@ HRESULT FdbAttributedRelationshipClass::AcquireSchemaLock(qeltSchemaLock) {
   RETURN_IF_FAILED(get_Workspace(&workspace));
   const IWorkspaceSchemaLockImplPtr locks{workspace};
   if (!locks) return E_NOINTERFACE;
-  RETURN_IF_FAILED(locks->AcquireSchemaLock(originClassName_, qeltSharedSchemaLock));
-  const HRESULT destination = locks->AcquireSchemaLock(destinationClassName_, qeltSharedSchemaLock);
+  const void* const holder = SchemaLockHolder();
+  RETURN_IF_FAILED(locks->AcquireSchemaLockFor(originClassName_, qeltSharedSchemaLock, holder));
+  const HRESULT destination =
+      locks->AcquireSchemaLockFor(destinationClassName_, qeltSharedSchemaLock, holder);
   // Both or neither: a caller that is refused cannot know that the origin's lock was taken, and
   // would hold it for ever.
-  if (FAILED(destination)) (void)locks->FreeSchemaLock(originClassName_);
+  if (FAILED(destination)) (void)locks->FreeSchemaLockOf(originClassName_, holder);
   return destination;
 }
 
 HRESULT FdbAttributedRelationshipClass::FreeSchemaLock() {
   return ForRelatedClasses(
       *this, originClassName_, destinationClassName_, false,
-      [](IWorkspaceSchemaLockImpl* locks, TextView name) { return locks->FreeSchemaLock(name); });
+      [holder = SchemaLockHolder()](IWorkspaceSchemaLockImpl* locks, TextView name) {
+        return locks->FreeSchemaLockOf(name, holder);
+      });
 }
 
 }  // namespace morvath

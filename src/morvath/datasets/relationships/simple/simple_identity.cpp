@@ -52,9 +52,10 @@ FdbSimpleRelationshipClass::~FdbSimpleRelationshipClass() {
 HRESULT FdbSimpleRelationshipClass::FreeSchemaLocks() {
   const IWorkspaceSchemaLockImplPtr locks(workspace_);
   if (!locks) return S_FALSE;
-  const HRESULT origin = originLocked_ ? locks->FreeSchemaLock(originClassName_) : S_OK;
+  const void* const holder = SchemaLockHolder();
+  const HRESULT origin = originLocked_ ? locks->FreeSchemaLockOf(originClassName_, holder) : S_OK;
   const HRESULT destination =
-      destinationLocked_ ? locks->FreeSchemaLock(destinationClassName_) : S_OK;
+      destinationLocked_ ? locks->FreeSchemaLockOf(destinationClassName_, holder) : S_OK;
   originLocked_ = destinationLocked_ = false;
   return FAILED(origin) ? origin : destination;
 }
@@ -68,7 +69,8 @@ HRESULT FdbSimpleRelationshipClass::SecondStageInit(ICatalogItem* item) {
   const std::pair<const String*, bool*> ends[] = {{&originClassName_, &originLocked_},
                                                   {&destinationClassName_, &destinationLocked_}};
   for (const auto& [className, held] : ends) {
-    const HRESULT locked = locks->AcquireSchemaLock(*className, qeltSharedSchemaLock);
+    const HRESULT locked =
+        locks->AcquireSchemaLockFor(*className, qeltSharedSchemaLock, SchemaLockHolder());
     if (FAILED(locked)) {
       KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogError,
                                 u"FdbSimpleRelationshipClass::SecondStageInit",

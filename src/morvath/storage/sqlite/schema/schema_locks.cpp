@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <ranges>
 #include <utility>
 
 #include "morvath/core/errors/chain_error.h"
@@ -54,8 +56,11 @@ qeltSchemaLock LockOfOthers(const Descriptor& file, off_t byte) {
                                      : qeltNoSchemaLock;
 }
 
-qeltSchemaLock Strongest(const std::vector<qeltSchemaLock>& holds) {
-  return holds.empty() ? qeltNoSchemaLock : std::ranges::max(holds);
+template <class Holds>
+qeltSchemaLock Strongest(const Holds& holds) {
+  qeltSchemaLock strongest = qeltNoSchemaLock;
+  for (const auto& hold : holds) strongest = std::max(strongest, hold.lock);
+  return strongest;
 }
 
 bool IsLockKind(qeltSchemaLock lock) {
@@ -125,26 +130,33 @@ HRESULT SchemaLocks::SetHolds(TextView name, Holds holds) {
   return S_OK;
 }
 
-HRESULT SchemaLocks::Acquire(TextView name, qeltSchemaLock lock) {
+HRESULT SchemaLocks::Acquire(TextView name, qeltSchemaLock lock, const void* holder) {
   if (name.empty() || !IsLockKind(lock)) return E_INVALIDARG;
   Holds holds = HoldsOf(name);
-  holds.push_back(lock);
+  holds.push_back({lock, holder});
   RETURN_IF_FAILED(SetHolds(name, std::move(holds)));
-  if (sessionHolds_) sessionHolds_->emplace_back(name);
+  if (sessionHolds_) sessionHolds_->emplace_back(name, holder);
   return S_OK;
 }
 
-HRESULT SchemaLocks::Free(TextView name) {
-  if (const auto owed = owed_.find(name); owed != owed_.end()) {
-    if (--owed->second == 0) owed_.erase(owed);
+HRESULT SchemaLocks::Free(TextView name, const void* holder) {
+  Holds holds = HoldsOf(name);
+  const auto own = std::ranges::find(holds | std::views::reverse, holder, &Hold::holder);
+  if (own == holds.rend()) {
+    // A hold given up with its dataset is owed back only to its own holder.
+    const auto owed = owed_.find(name);
+    if (owed == owed_.end()) return S_FALSE;
+    const auto mine = std::ranges::find(owed->second, holder);
+    if (mine == owed->second.end()) return S_FALSE;
+    owed->second.erase(mine);
+    if (owed->second.empty()) owed_.erase(owed);
     return S_OK;
   }
-  Holds holds = HoldsOf(name);
-  if (holds.empty()) return S_FALSE;
-  holds.pop_back();
+  holds.erase(std::next(own).base());
   if (sessionHolds_) {
-    const auto taken = std::ranges::find_if(
-        *sessionHolds_, [&](const String& held) { return EqualsNoCase(held, name); });
+    const auto taken = std::ranges::find_if(*sessionHolds_, [&](const auto& held) {
+      return held.second == holder && EqualsNoCase(held.first, name);
+    });
     if (taken != sessionHolds_->end()) sessionHolds_->erase(taken);
   }
   return SetHolds(name, std::move(holds));
@@ -155,29 +167,29 @@ HRESULT SchemaLocks::Change(TextView name, qeltSchemaLock lock) {
   Holds holds = HoldsOf(name);
   if (holds.empty())
     return FdaCoreUtil::ChainError(kErrorSchemaLockNotHeld, ISchemaLock::kId, name);
-  std::ranges::fill(holds, lock);
+  for (Hold& hold : holds) hold.lock = lock;
   return SetHolds(name, std::move(holds));
 }
 
 size_t SchemaLocks::Forget(TextView name, bool untilSettled) {
-  // Holds owed from before stay owed: those holders free them as they would have.
-  size_t owed = 0;
-  if (const auto found = owed_.find(name); found != owed_.end()) {
-    owed = found->second;
-    owed_.erase(found);
+  const Holds holds = HoldsOf(name);
+  if (holds.empty() || FAILED(SetHolds(name, {}))) return 0;
+  if (sessionHolds_) {
+    std::erase_if(*sessionHolds_, [&](const auto& held) { return EqualsNoCase(held.first, name); });
   }
-  size_t freed = 0;
-  while (Free(name) == S_OK) ++freed;
-  if (untilSettled) owed += freed;
-  if (owed > 0) owed_[String(name)] = owed;
-  return freed;
+  // Holds owed from before stay owed: those holders free them as they would have.
+  if (untilSettled) {
+    std::vector<const void*>& owed = owed_[String(name)];
+    for (const Hold& hold : holds) owed.push_back(hold.holder);
+  }
+  return holds.size();
 }
 
 HRESULT SchemaLocks::Reclaim(TextView name) {
   const auto owed = owed_.find(name);
   if (owed == owed_.end()) return S_FALSE;
   Holds holds = HoldsOf(name);
-  holds.insert(holds.end(), owed->second, qeltSharedSchemaLock);
+  for (const void* holder : owed->second) holds.push_back({qeltSharedSchemaLock, holder});
   RETURN_IF_FAILED(SetHolds(name, std::move(holds)));
   owed_.erase(owed);
   return S_OK;
@@ -190,9 +202,9 @@ HRESULT SchemaLocks::Rename(TextView oldName, TextView newName) {
   holds.insert(holds.begin(), moved.begin(), moved.end());
   RETURN_IF_FAILED(SetHolds(newName, std::move(holds)));
   if (sessionHolds_) {
-    std::ranges::replace_if(
-        *sessionHolds_, [&](const String& held) { return EqualsNoCase(held, oldName); },
-        String(newName));
+    for (auto& [held, holder] : *sessionHolds_) {
+      if (EqualsNoCase(held, oldName)) held = String(newName);
+    }
   }
   return SetHolds(oldName, {});
 }
@@ -218,7 +230,7 @@ HRESULT SchemaLocks::OpenSession() {
 HRESULT SchemaLocks::CloseSession() {
   const auto taken = std::exchange(sessionHolds_, std::nullopt);
   if (!taken) return S_FALSE;
-  for (const String& name : *taken) Free(name);
+  for (const auto& [name, holder] : *taken) Free(name, holder);
   return S_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/names/name_maps.h"
@@ -25,14 +26,17 @@ class SchemaLocks {
   HRESULT Open(TextView databasePath, bool readOnly);
   void Close();
 
-  HRESULT Acquire(TextView name, qeltSchemaLock lock);
-  /// Gives up the latest hold on the name; S_FALSE when there is none.
-  HRESULT Free(TextView name);
+  /// A hold of `holder`, which only a free of that holder gives up; null for an anonymous one.
+  HRESULT Acquire(TextView name, qeltSchemaLock lock, const void* holder = nullptr);
+  /// Gives up the latest hold of the holder on the name, or else one that it is owed; S_FALSE when
+  /// it has neither.
+  HRESULT Free(TextView name, const void* holder = nullptr);
+  /// Every hold on the name becomes `lock`.
   HRESULT Change(TextView name, qeltSchemaLock lock);
-  /// Gives up every hold on the name of a dataset that is gone, and tells how many there were. With
-  /// `untilSettled`, inside a transaction that may bring the dataset back, their holders are owed
-  /// them until `Settle` or `Reclaim`: each one that frees its hold meanwhile takes back one of
-  /// those, not a hold taken since.
+  /// Gives up every hold on the name of a dataset that is gone, and tells how many there were: a
+  /// holder from before frees none that is taken since. With `untilSettled`, inside a transaction
+  /// that may bring the dataset back, their holders are owed them until `Settle` or `Reclaim`: a
+  /// holder that frees its hold meanwhile gives up what it is owed.
   size_t Forget(TextView name, bool untilSettled = false);
   /// Holds again, shared, what `Forget` gave up on the name and no holder has freed since.
   HRESULT Reclaim(TextView name);
@@ -60,7 +64,11 @@ class SchemaLocks {
   bool InSession() const { return sessionHolds_.has_value(); }
 
  private:
-  using Holds = std::vector<qeltSchemaLock>;
+  struct Hold {
+    qeltSchemaLock lock;
+    const void* holder;
+  };
+  using Holds = std::vector<Hold>;
 
   /// Makes `holds` those of the name, if the kernel grants the strongest of them.
   HRESULT SetHolds(TextView name, Holds holds);
@@ -69,9 +77,10 @@ class SchemaLocks {
   std::string path_;
   Descriptor file_;
   NameMap<Holds> holds_;
-  /// The holds given up on each name that their holders have not freed yet.
-  NameMap<size_t> owed_;
-  std::optional<std::vector<String>> sessionHolds_;
+  /// The holders of the holds given up on each name that have not freed them yet.
+  NameMap<std::vector<const void*>> owed_;
+  /// The name and holder of each hold taken during the session.
+  std::optional<std::vector<std::pair<String, const void*>>> sessionHolds_;
 };
 
 }  // namespace morvath::sqlite

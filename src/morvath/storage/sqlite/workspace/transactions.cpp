@@ -155,6 +155,15 @@ HRESULT SqliteWorkspace::AcquireSchemaLock(TextView name, qeltSchemaLock lock) {
 
 HRESULT SqliteWorkspace::FreeSchemaLock(TextView name) { return locks_.Free(name); }
 
+HRESULT SqliteWorkspace::AcquireSchemaLockFor(TextView name, qeltSchemaLock lock,
+                                              const void* holder) {
+  return locks_.Acquire(name, lock, holder);
+}
+
+HRESULT SqliteWorkspace::FreeSchemaLockOf(TextView name, const void* holder) {
+  return locks_.Free(name, holder);
+}
+
 HRESULT SqliteWorkspace::ForgetSchemaLocks(TextView name) {
   const bool mayComeBack = database_.InTransaction();
   if (locks_.Forget(name, mayComeBack) == 0) return S_FALSE;

@@ -17,6 +17,7 @@
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "support/calculation_rules.h"
 #include "support/errors.h"
@@ -275,6 +276,27 @@ TEST_P(Disconnection, KeepsAClassWhoseExtentAnotherConnectionMeasuredMeanwhile) 
   EXPECT_FALSE(FlagOf(IDatasetImplPtr(wells), &IDatasetImpl::get_IsDeleted));
   InsertRow(ITablePtr(wells), {{u"Name", u"c"}, {u"Shape", Variant(MakePoint(3, 4))}});
   EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Wells"), "a b c");
+}
+
+// A transaction of the caller's still open at the disconnection is taken back, and with it what it
+// changed of a class's records, in the file and in the class alike: the class stays open as it was.
+TEST_P(Disconnection, KeepsAClassWhoseRecordsOnlyTheCallersTakenBackTransactionChanged) {
+  TempWorkspace workspace(GetParam());
+  const IWorkspaceConnectionPtr connection(workspace.Get());
+  const ITablePtr notes =
+      workspace.CreateTable(u"Notes",
+                            {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+                             MakeField(u"Note", qeltFieldTypeString)},
+                            kObjectClass);
+  ASSERT_OK(IClassSchemaEditPtr(notes)->AlterDefaultValue(u"Note", Variant(u"old")));
+  ASSERT_OK(ITransactionsPtr(workspace.Get())->StartTransaction());
+  ASSERT_OK(IClassSchemaEditPtr(notes)->AlterDefaultValue(u"Note", Variant(u"new")));
+  ASSERT_OK(connection->Disconnect());
+  ASSERT_OK(connection->Connect());
+
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(notes), &IDatasetImpl::get_IsDeleted));
+  InsertRow(notes, {{u"Owner", u"Cem"}});
+  EXPECT_EQ(workspace.PlainSql("SELECT Owner, Note FROM Notes"), "Cem|old");
 }
 
 INSTANTIATE_TEST_SUITE_P(, Disconnection, testing::ValuesIn(kBothSchemaForms));

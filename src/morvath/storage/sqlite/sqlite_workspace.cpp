@@ -130,6 +130,10 @@ HRESULT SqliteWorkspace::Disconnect() {
   // rows stay pending.
   if (!takesBack && database_.IsOpen()) RETURN_IF_FAILED(FlushPendingRows());
   if (takesBack) EditJournal::ReadGivenIds(database_, givenAtDisconnection_);
+  // Taken back before the records are kept, so that they are the file's: the rollback puts back
+  // in memory too what the transaction changed of a class. Should it fail, the close takes the
+  // transaction back, and a class whose records it changed is retired at the reconnection.
+  if (takesBack) database_.Rollback();
   if (database_.IsOpen()) KeepStoredRecordsOfOpenTables();
   const HRESULT closed = CloseConnection();
   if (takesBack) ForgetRowsOfRollback();
@@ -160,9 +164,7 @@ HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile() {
 }
 
 // A class reads what the system tables say of it when it opens, and without a connection it holds
-// no schema lock that keeps another connection from changing that either. (Inside a transaction
-// they say what the rollback at the close takes back: a class whose records the transaction changed
-// is retired as well.)
+// no schema lock that keeps another connection from changing that either.
 void SqliteWorkspace::KeepStoredRecordsOfOpenTables() {
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const open = ImplementationOf<SqliteTable>(table);

@@ -593,6 +593,7 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT UpdateRowsEx(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
   HRESULT InsertRowsEx(VARIANT_BOOL useBuffering, ICursor** cursor) override;
   HRESULT LogOriginalUpdatedRows() override;
+  HRESULT get_MayKeepWritesPending(VARIANT_BOOL* pending) override;
 
   // IBufferedRowCreation: editing/notifications.cpp
   HRESULT get_CanInsertFromBuffer(IRowBuffer* buffer, VARIANT_BOOL* can) override;

@@ -6,6 +6,7 @@
 
 #include "morvath/components/rows/row_values.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/rows/row_hold.h"
 #include "morvath/model/rows/row_internals.h"
@@ -165,6 +166,8 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   HRESULT ApplyDefault(int32_t index, IField* field, Variant value);
   HRESULT StoreWith(bool notify);
   HRESULT Announce(IRow* self);
+  /// `NotifyWritten` for a row written through `writer`, its table's.
+  HRESULT NotifyWrittenTo(ITableWriteImpl* writer);
 
   // The small members come first, beside the interfaces' tables, and the values last: a row of a
   // long batch is cold by the time that a flush gets to it, and asking it its id or its state

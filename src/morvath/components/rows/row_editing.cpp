@@ -8,7 +8,6 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
-#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/notifications.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/general.h"
@@ -18,9 +17,8 @@ namespace morvath {
 namespace {
 
 /// Whether the table may keep a stored row pending, and so still needs to know its changes.
-bool QueuesWrites(ITable* table) {
-  return FlagOf(IDatasetEditPtr(table), &IDatasetEdit::IsBeingEdited) ||
-         FlagOf(ITableUpdatePtr(table), &ITableUpdate::IsBeingUpdated);
+bool QueuesWrites(ITableWriteImpl* table) {
+  return FlagOf(table, &ITableWriteImpl::get_MayKeepWritesPending);
 }
 
 HRESULT RemoveFromTable(ITable* table, ISet* rows) {
@@ -64,7 +62,7 @@ HRESULT PlainRow::StoreWith(bool notify) {
     return stored;
   }
   if (notify) isNew_ = false;
-  return NotifyWritten();
+  return NotifyWrittenTo(writer);
 }
 
 // The caller is told that the write was refused; left as it is, the row would carry the refused
@@ -91,9 +89,11 @@ HRESULT PlainRow::Announce(IRow* self) {
   return result;
 }
 
-HRESULT PlainRow::NotifyWritten() {
+HRESULT PlainRow::NotifyWritten() { return NotifyWrittenTo(ITableWriteImplPtr(table_)); }
+
+HRESULT PlainRow::NotifyWrittenTo(ITableWriteImpl* writer) {
   values_.ForgetOriginals();
-  if (QueuesWrites(table_)) {
+  if (QueuesWrites(writer)) {
     waits_ = true;
   } else {
     values_.ForgetUnwritten();

@@ -227,6 +227,11 @@ HRESULT InMemoryClassBase::Truncate() {
 
 HRESULT InMemoryClassBase::LogOriginalUpdatedRows() { return E_NOTIMPL; }
 
+HRESULT InMemoryClassBase::get_MayKeepWritesPending(VARIANT_BOOL* pending) {
+  return Answer(pending, FlagOf(this, &IDatasetEdit::IsBeingEdited) ||
+                             FlagOf(this, &ITableUpdate::IsBeingUpdated));
+}
+
 // ---- IFeatureClassWrite
 
 HRESULT InMemoryClassBase::WriteFeature(IFeature* feature) { return WriteRow(IRowPtr(feature)); }

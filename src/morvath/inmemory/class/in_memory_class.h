@@ -209,6 +209,7 @@ class InMemoryClassBase
     return InsertRows(useBuffering, cursor);
   }
   HRESULT LogOriginalUpdatedRows() override;
+  HRESULT get_MayKeepWritesPending(VARIANT_BOOL* pending) override;
 
   // ---- ITableRowNotifImpl: rows that are objects go on to `ITableNotifImpl` and
   // `NotifyObjectDeleted`; other rows have nobody to tell.

@@ -55,6 +55,9 @@ struct ITableWriteImpl : IUnknown {
   virtual HRESULT InsertRowsEx(VARIANT_BOOL useBuffering, ICursor** cursor) = 0;
   /// Copies the originals of the session's updated and deleted rows into the class's "ORG_" table.
   virtual HRESULT LogOriginalUpdatedRows() = 0;
+  /// Whether a row stored now may wait to be written, as it may while the class is edited or
+  /// updated; the row must then go on knowing its changes. A row asks this after each store.
+  virtual HRESULT get_MayKeepWritesPending(VARIANT_BOOL* pending) = 0;
 };
 using ITableWriteImplPtr = ComPtr<ITableWriteImpl>;
 

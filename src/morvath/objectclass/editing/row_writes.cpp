@@ -302,6 +302,12 @@ HRESULT FdbClass::WriteNewRowNeedsCreation(IRow* row) {
   return flushed;
 }
 
+// As the class's own answers tell, which a storage module may give otherwise.
+HRESULT FdbClass::get_MayKeepWritesPending(VARIANT_BOOL* pending) {
+  return Answer(pending, FlagOf(this, &IDatasetEdit::IsBeingEdited) ||
+                             FlagOf(this, &ITableUpdate::IsBeingUpdated));
+}
+
 HRESULT FdbClass::EmptyErrorLog() { return E_NOTIMPL; }
 
 HRESULT FdbClass::ImportEditHasErrors(VARIANT_BOOL*) { return E_NOTIMPL; }

@@ -321,10 +321,10 @@ class FdbClass : public FdbClassInterfaces {
     };
     return Restore{rowByIdFilter_, std::exchange(rowByIdFilter_, filter)};
   }
-  /// A filter of the clause and sub-fields alone, for the basic write or delete of one row. The one
-  /// made last is set anew and handed out again once nobody else holds it; null when the class is
-  /// not available.
-  IQueryFilterPtr FilterForRowById(TextView whereClause, TextView subFields);
+  /// A filter of the clause "<idField> = <id>" and the sub-fields alone, for the basic write or
+  /// delete of one row. The one made last is set anew and handed out again once nobody else holds
+  /// it; null when the class is not available.
+  IQueryFilterPtr FilterForRowById(TextView idField, int64_t id, TextView subFields);
 
   /// The rows that the basic removal hands to storage, by ascending id. The delete event of
   /// storage's cursor takes the row of its id from them while they are named: the markers of that
@@ -1125,6 +1125,8 @@ class FdbClass : public FdbClassInterfaces {
   RowByIdFilter rowByIdFilter_;
   const RowsById* rowsBeingRemoved_ = nullptr;
   IQueryFilterPtr rowFilter_;
+  /// The clause of that filter as it was last put together; the filter holds its own copy.
+  String rowClause_;
 
   std::unique_ptr<FieldCache> fields_;
   std::unique_ptr<ClassCapabilities> capabilities_;

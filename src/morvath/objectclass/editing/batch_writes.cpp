@@ -52,14 +52,9 @@ HRESULT RequireObjectIds(FdbClass& table) {
 
 /// Puts an update cursor on the stored form of `row`; `stored` stays null when there is none.
 HRESULT OpenOnRow(FdbClass& table, IRow* row, TextView subFields, ICursor** cursor, IRow** stored) {
-  // "<id field> = <id>", put together by hand: the general formatter costs more than the rest.
   const int64_t id = IdOf(row);
   const String& idField = table.Fields().OidQueryName();
-  String where;
-  where.reserve(idField.size() + 3 + 20);
-  where.append(idField).append(u" = ");
-  AppendNumber(where, id);
-  const IQueryFilterPtr filter = table.FilterForRowById(where, subFields);
+  const IQueryFilterPtr filter = table.FilterForRowById(idField, id, subFields);
   if (!filter) return E_FAIL;
   {
     const auto named = table.WritingRowThrough({filter.Get(), subFields, idField, id});
@@ -237,7 +232,12 @@ HRESULT UpdateMembers(FdbClass& table, ISet* set, bool remove) {
 // Storage only reads the filter that it is given, so one that nobody else holds is as good as new
 // once its clause and sub-fields are set: making one for every store was much of what the class
 // added to the store's cost.
-IQueryFilterPtr FdbClass::FilterForRowById(TextView whereClause, TextView subFields) {
+IQueryFilterPtr FdbClass::FilterForRowById(TextView idField, int64_t id, TextView subFields) {
+  // Put together by hand, in room kept from the last: the general formatter costs more than the
+  // rest, and so did a new string for every store.
+  String& whereClause = rowClause_;
+  whereClause.assign(idField).append(u" = ");
+  AppendNumber(whereClause, id);
   if (IQueryFilter* const spare = rowFilter_.Get()) {
     spare->AddRef();
     if (spare->Release() == 1 && SUCCEEDED(spare->put_WhereClause(whereClause)) &&

@@ -15,10 +15,12 @@
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/workspace.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "support/calculation_rules.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -297,6 +299,72 @@ TEST_P(Disconnection, KeepsAClassWhoseRecordsOnlyTheCallersTakenBackTransactionC
   EXPECT_FALSE(FlagOf(IDatasetImplPtr(notes), &IDatasetImpl::get_IsDeleted));
   InsertRow(notes, {{u"Owner", u"Cem"}});
   EXPECT_EQ(workspace.PlainSql("SELECT Owner, Note FROM Notes"), "Cem|old");
+}
+
+// Nor on a relationship class's definition: another connection may make it composite meanwhile.
+// A relationship class that holds its definition as it was would clear the keys of an origin's
+// parts where it must delete them: once connected again it answers that it is deleted, and opening
+// it again by name gives it as it is now. One whose definition stayed as it was stays live.
+TEST_P(Disconnection, RetiresARelationshipClassWhoseDefinitionAnotherConnectionChangedMeanwhile) {
+  TempWorkspace workspace(GetParam());
+  const auto keyed = [&](const char16_t* name, const char16_t* key) {
+    return workspace.CreateTable(
+        name, {MakeOIDField(u"OBJECTID"), MakeField(key, qeltFieldTypeString, {.length = 8})},
+        kObjectClass);
+  };
+  const ITablePtr owners = keyed(u"Owners", u"OKEY");
+  const ITablePtr parcels = keyed(u"Parcels", u"OWNER_KEY");
+  const ITablePtr notes = keyed(u"Notes", u"OWNER_KEY");
+  const auto relate = [&](const char16_t* name, ITable* destinations) {
+    IRelationshipClassPtr created;
+    EXPECT_OK(workspace.Features()->CreateRelationshipClass(
+        name, IObjectClassPtr(owners), IObjectClassPtr(destinations), u"owns", u"owned by",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+        u"OKEY", {}, u"OWNER_KEY", {}, &created));
+    return created;
+  };
+  const IRelationshipClassPtr holdings = relate(u"Holdings", parcels);
+  const IRelationshipClassPtr remarks = relate(u"Remarks", notes);
+  for (const char16_t* key : {u"a", u"b"}) {
+    InsertRow(owners, {{u"OKEY", key}});
+    InsertRow(parcels, {{u"OWNER_KEY", key}});
+    InsertRow(notes, {{u"OWNER_KEY", key}});
+  }
+  const IWorkspaceConnectionPtr connection(workspace.Get());
+  ASSERT_OK(connection->Disconnect());
+  {
+    IRelationshipClassPtr other;
+    ASSERT_OK(
+        IFeatureWorkspacePtr(workspace.OpenAnother())->OpenRelationshipClass(u"Holdings", &other));
+    ASSERT_OK(IRelClassSchemaEditPtr(other)->AlterIsComposite(VARIANT_TRUE));
+  }
+  ASSERT_OK(connection->Connect());
+
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
+  EXPECT_EQ(IRelClassSchemaEditPtr(holdings)->AlterIsComposite(VARIANT_TRUE),
+            kErrorObjectIsDeleted);
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(remarks), &IDatasetImpl::get_IsDeleted));
+  IRelationshipClassPtr reopened, kept;
+  ASSERT_OK(workspace.Features()->OpenRelationshipClass(u"Holdings", &reopened));
+  EXPECT_FALSE(IsSameObject(reopened, holdings));
+  EXPECT_TRUE(FlagOf(reopened, &IRelationshipClass::get_IsComposite));
+  ASSERT_OK(workspace.Features()->OpenRelationshipClass(u"Remarks", &kept));
+  EXPECT_TRUE(IsSameObject(kept, remarks));
+
+  // Deleting an origin deletes its parts, and clears the key of what it only relates.
+  const ITablePtr origins = workspace.OpenTable(u"Owners");
+  const IWorkspaceEditPtr edit(workspace.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  ASSERT_OK(edit->StartEditOperation());
+  IRowPtr owner;
+  ASSERT_OK(origins->GetRow(1, &owner));
+  ASSERT_OK(owner->Delete());
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OWNER_KEY) FROM Parcels"), "b");
+  EXPECT_EQ(workspace.PlainSql("SELECT group_concat(coalesce(OWNER_KEY, '-')) FROM "
+                               "(SELECT OWNER_KEY FROM Notes ORDER BY OBJECTID)"),
+            "-,b");
 }
 
 INSTANTIATE_TEST_SUITE_P(, Disconnection, testing::ValuesIn(kBothSchemaForms));

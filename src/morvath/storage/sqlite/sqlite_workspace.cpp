@@ -2,7 +2,11 @@
 
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -10,11 +14,13 @@
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/datasets/relationships/fdb_relationship_class.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/file_system_util.h"
@@ -107,8 +113,10 @@ HRESULT SqliteWorkspace::Connect() {
     EditJournal::KeepGivenIds(database_, std::exchange(givenAtDisconnection_, {}));
     RETURN_IF_FAILED(locks_.Open(Path(), database_.IsReadOnly()));
     RETURN_IF_FAILED(InitializeCatalog());
+    std::vector<String> related;
+    RETURN_IF_FAILED(RetireRelationshipClassesChangedMeanwhile(related));
     if (Registries().tables.All().empty()) return S_OK;
-    RETURN_IF_FAILED(RetireTablesChangedMeanwhile());
+    RETURN_IF_FAILED(RetireTablesChangedMeanwhile(related));
     // Tables that stayed open over a disconnection have lost their locks.
     return ReacquireSchemaLocks();
   }();
@@ -145,13 +153,16 @@ HRESULT SqliteWorkspace::Disconnect() {
 // would write its rows' values to columns that mean something else now, or over rows of another
 // table that have their ids: it answers that it is deleted, as after a deletion, and opening it
 // again gives the table as it is.
-HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile() {
+HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile(std::span<const String> related) {
   std::vector<std::pair<ITablePtr, String>> changed;
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const open = ImplementationOf<SqliteTable>(table);
     if (!open || !open->Identity().exists) continue;
     bool matches = false;
     RETURN_IF_FAILED(open->MatchesStoredTable(matches));
+    matches = matches && std::ranges::none_of(related, [&name](const String& relatedName) {
+                return EqualsNoCase(relatedName, name);
+              });
     if (!matches) changed.emplace_back(table, open->Identity().name);
   }
   for (const auto& [table, name] : changed) {
@@ -170,6 +181,68 @@ void SqliteWorkspace::KeepStoredRecordsOfOpenTables() {
     SqliteTable* const open = ImplementationOf<SqliteTable>(table);
     if (open && open->Identity().exists) open->KeepStoredRecords();
   }
+  // So does a relationship class read its definition: another connection may make it composite,
+  // or change its notification or its keys, and a class that holds the definition as it was would
+  // handle the related rows by the wrong rule.
+  relationshipRecordsAtDisconnection_.clear();
+  for (const auto& [name, relationshipClass] : Registries().relationshipClasses.All()) {
+    std::string records;
+    if (SUCCEEDED(ReadStoredRecords(relationshipClass, records))) {
+      relationshipRecordsAtDisconnection_.emplace_back(name, std::move(records));
+    }
+  }
+}
+
+// The classes that it relates hold it among their relationship classes, and worked out from its
+// definition what their rows ask for: they are retired with it, and open again with the new one.
+HRESULT SqliteWorkspace::RetireRelationshipClassesChangedMeanwhile(std::vector<String>& related) {
+  for (const auto& [name, kept] : std::exchange(relationshipRecordsAtDisconnection_, {})) {
+    const IRelationshipClassPtr held(Registries().relationshipClasses.Peek(name));
+    FdbRelationshipClass* const open = ImplementationOf<FdbRelationshipClass>(held);
+    if (!open || FlagOf(open, &FdbRelationshipClass::get_IsDeleted)) continue;
+    std::string now;
+    RETURN_IF_FAILED(ReadStoredRecords(held, now));
+    if (now == kept) continue;
+    related.push_back(TextOf(open, &FdbRelationshipClass::get_OriginClassName));
+    related.push_back(TextOf(open, &FdbRelationshipClass::get_DestinationClassName));
+    RETURN_IF_FAILED(open->DeleteInMemoryInstance());
+    UnregisterRelationshipClass(name);
+  }
+  return S_OK;
+}
+
+namespace {
+
+/// What the system tables say of one relationship class. Each statement takes the class's id as
+/// ?1 and its catalog item's id as ?2, as many of them as it names.
+constexpr std::string_view kRelationshipCatalogRecords[] = {
+    "SELECT Name, Definition FROM KIV_Items WHERE UUID = ?2",
+    "SELECT OriginID, DestID, Type, Attributes FROM KIV_ItemRelationships "
+    "WHERE OriginID = ?2 OR DestID = ?2 ORDER BY ObjectID",
+};
+constexpr std::string_view kRelationshipOlderRecords[] = {
+    "SELECT * FROM KIV_RelClasses WHERE ID = ?1",
+};
+
+}  // namespace
+
+HRESULT SqliteWorkspace::ReadStoredRecords(IRelationshipClass* relationshipClass,
+                                           std::string& records) {
+  records.clear();
+  FdbRelationshipClass* const open = ImplementationOf<FdbRelationshipClass>(relationshipClass);
+  if (!open) return E_INVALIDARG;
+  int32_t id = -1;
+  GUID catalogId{};
+  RETURN_IF_FAILED(open->get_RelationshipClassID(&id));
+  RETURN_IF_FAILED(open->get_CatalogID(&catalogId));
+  const std::string catalogText = ToUtf8(GuidToText(catalogId));
+  const bool inCatalog = FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported);
+  for (const std::string_view sql :
+       inCatalog ? std::span<const std::string_view>(kRelationshipCatalogRecords)
+                 : std::span<const std::string_view>(kRelationshipOlderRecords)) {
+    RETURN_IF_FAILED(database_.AppendRowsAsText(sql, id, catalogText, {}, records));
+  }
+  return S_OK;
 }
 
 HRESULT SqliteWorkspace::CloseConnection() {

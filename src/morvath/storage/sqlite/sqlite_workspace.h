@@ -4,7 +4,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "morvath/model/classes/class_record.h"
@@ -326,10 +329,18 @@ class SqliteWorkspace
  private:
   /// Closes the file. An edit session still open ends unsaved, its classes left untold.
   HRESULT CloseConnection();
-  /// Retires each open table that another connection changed while this one was not connected.
-  HRESULT RetireTablesChangedMeanwhile();
+  /// Retires each open table that another connection changed while this one was not connected, and
+  /// those of the `related` names, whose relationship classes were retired.
+  HRESULT RetireTablesChangedMeanwhile(std::span<const String> related);
   /// Has each open table keep what the system tables say of it, for that comparison.
   void KeepStoredRecordsOfOpenTables();
+  /// Retires each open relationship class whose records another connection changed while this one
+  /// was not connected, as one deleted is retired, and adds the names of the classes it relates to
+  /// `related`.
+  HRESULT RetireRelationshipClassesChangedMeanwhile(std::vector<String>& related);
+  /// What the system tables say of a relationship class, as one text: its catalog item and the
+  /// links that name it, or its record among the relationship classes.
+  HRESULT ReadStoredRecords(IRelationshipClass* relationshipClass, std::string& records);
   String Path();
   std::chrono::milliseconds BusyTimeout() const;
 
@@ -401,6 +412,9 @@ class SqliteWorkspace
   EditJournal::GivenIds givenAtDisconnection_;
   /// The batches lost by the time the ids given in them were last kept.
   int64_t lostBatchesKept_ = 0;
+  /// What the system tables said of each open relationship class, by its registered name, when the
+  /// connection last closed.
+  std::vector<std::pair<String, std::string>> relationshipRecordsAtDisconnection_;
   KeysetGroups keysets_;
   VARIANT_BOOL withUndoRedo_ = VARIANT_TRUE;
   /// How many times this connection has rolled back writes.

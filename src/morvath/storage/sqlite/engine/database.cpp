@@ -3,6 +3,9 @@
 #include "morvath/storage/sqlite/engine/database.h"
 
 #include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/fields.h"
@@ -139,6 +142,29 @@ void Database::FindGivenIdPlace(TextView table, GivenIdPlace& place) {
   place.index = static_cast<size_t>(found - givenSinceCommit_.begin());
   if (found == givenSinceCommit_.end()) givenSinceCommit_.emplace_back(name, 0);
   place.generation = givenGeneration_;
+}
+
+HRESULT Database::AppendRowsAsText(std::string_view sql, int64_t id, const std::string& catalogId,
+                                   const std::string& name, std::string& records) {
+  Statement statement;
+  RETURN_IF_FAILED(Prepare(sql, statement));
+  const int parameters = statement.ParameterCount();
+  if (parameters >= 1) statement.BindInteger(1, id);
+  if (parameters >= 2) statement.BindText(2, catalogId);
+  if (parameters >= 3) statement.BindText(3, name);
+  const int columns = statement.ColumnCount();
+  return statement.ForEachRow([&] {
+    for (int column = 0; column < columns; ++column) {
+      const StoredValue value = statement.Column(column);
+      const std::span<const uint8_t> bytes = value.Bytes();
+      records += static_cast<char>(value.Class());
+      records += std::to_string(bytes.size());
+      records += ':';
+      records.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    records += '\n';
+    return S_OK;
+  });
 }
 
 HRESULT Database::PointAtGivenClause(const Selection& selection, HRESULT failure) {

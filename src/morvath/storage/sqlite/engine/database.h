@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,12 @@ class Database : public Connection {
   /// that says where in that clause, as given, SQLite gave up: the statement around it, which the
   /// caller never wrote, is not mentioned.
   HRESULT PointAtGivenClause(const Selection& selection, HRESULT failure);
+
+  /// Appends every value of every row that `sql` selects to `records`, each with its kind and its
+  /// length, so that two such texts are equal only when the rows are. The statement takes `id` as
+  /// ?1, `catalogId` as ?2 and `name` as ?3, as many of them as it names.
+  HRESULT AppendRowsAsText(std::string_view sql, int64_t id, const std::string& catalogId,
+                           const std::string& name, std::string& records);
 
   /// The journal of the edit session that is open; null when none is. Not owned.
   EditJournal* Journal() const { return journal_; }

@@ -531,6 +531,30 @@ TEST(PendingRowsOfAClassLetGo, AreWrittenWhenTheLastHolderLetsGo) {
   }
 }
 
+// The same when the row stored came from a recycling cursor while the class's pool held another
+// object for its id: the pool takes the stored row, and keeps the other only to give it back.
+TEST(PendingRowsOfAClassLetGo, AreWrittenWhenTheStoredRowWasNotThePooledOne) {
+  TempWorkspace workspace;
+  ITablePtr table = workspace.CreateTable(
+      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+      kObjectClass);
+  for (const char16_t* owner : {u"Ann", u"Bob"}) InsertRow(table, {{u"Owner", owner}});
+  Must(ITableUpdatePtr(table)->StartUpdating());
+  {
+    IRowPtr pooled;
+    Must(table->GetRow(1, &pooled));
+    ICursorPtr cursor;
+    Must(table->Search(nullptr, VARIANT_TRUE, &cursor));
+    IRowPtr row;
+    Must(cursor->NextRow(&row));
+    ASSERT_NE(row.Get(), pooled.Get());
+    Must(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+    Must(row->Store());
+  }
+  table = nullptr;
+  EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY 1"), "1|Dee\n2|Bob");
+}
+
 TEST_F(PendingRows, WriteWhatAListenerStoresDuringTheFlush) {
   const IRowPtr first = Fetch(1);
   const IRowPtr second = Fetch(2);

@@ -201,7 +201,7 @@ bool FdbClass::IsHeldOnlyByItsPendingRows(uint32_t left) {
   // A pending feature may be the very object that a full cache holds, which can't be told from
   // here: while the cache holds features of the class, the pending rows wait for a stop or a flush.
   const uint32_t cached = spatialCache_ ? spatialCache_->ClassReferences() : 0;
-  return cached == 0 && left <= pending_->QueuedObjects();
+  return cached == 0 && pending_->HoldsOnly(left);
 }
 
 uint32_t FdbClass::WritePendingRowsOfClassLetGo() {

@@ -219,6 +219,19 @@ size_t PendingChanges::QueuedObjects() {
   return counted_.rows.size();
 }
 
+bool PendingChanges::HoldsOnly(size_t references) {
+  const size_t queued = QueuedObjects();
+  if (references <= queued) return true;
+  // The rows that the pool gave up for queued ones are kept to be given back, and hold the class
+  // too; most often the class has more holders than those, which the sum tells without a count.
+  if (references > queued + pooledByQueue_.size()) return false;
+  std::unordered_set<IRow*> kept;
+  for (const auto& [row, before] : pooledByQueue_) {
+    if (before && !counted_.rows.contains(before.Get())) kept.insert(before.Get());
+  }
+  return references <= queued + kept.size();
+}
+
 // ---- Writing
 
 std::vector<IRowPtr> PendingChanges::Detach(List list) {

@@ -85,6 +85,9 @@ class PendingChanges {
   /// How many row objects the lists hold, each counted once however often it is queued: each holds
   /// its class.
   size_t QueuedObjects();
+  /// Whether the row objects that the lists hold, with those that the pool gave up for them, may be
+  /// all that holds the `references` to the class.
+  bool HoldsOnly(size_t references);
 
   size_t Count(List list) const { return lists_[list].live; }
   bool IsEmpty() const { return Count(kNew) + Count(kChanged) + Count(kDeleted) == 0; }

@@ -18,12 +18,16 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/editing/edit_session.h"
+#include "morvath/model/queries/spatial_filter.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -336,6 +340,66 @@ TEST_P(SessionCopies, RowsAsTheSessionFoundThemShowNoneOfItsChanges) {
       ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
       EXPECT_EQ(Stored(), found);
     }
+  }
+}
+
+// A spatial filter chooses the rows as the session found them by their shapes then, which the
+// spatial index no longer knows once they moved, and hands the shapes back in the filter's output
+// reference. With the journal's runs of ids and without them.
+TEST_P(SessionCopies, RowsAsTheSessionFoundThemAreChosenByTheirShapesThen) {
+  const ISpatialReferencePtr mercator = MakeSpatialReference(3857);
+  const IFeatureClassPtr wells =
+      workspace_.CreatePointClass(u"Wells", {MakeOIDField(u"OBJECTID")}, mercator);
+  const Place berlin = WebMercatorOf(13.4, 52.5);
+  const auto place = [&](IFeature* feature, double x, double y) {
+    Must(feature->putref_Shape(MakePoint(x, y, mercator)));
+    Must(IRowPtr(feature)->Store());
+  };
+  for (const Place at : {Place{0, 0}, berlin, Place{20, 20}}) {
+    IFeaturePtr feature;
+    Must(wells->CreateFeature(&feature));
+    place(feature, at.x, at.y);
+  }
+  const auto move = [&](int64_t oid, double x, double y) {
+    IFeaturePtr feature;
+    Must(wells->GetFeature(oid, &feature));
+    place(feature, x, y);
+  };
+  const auto found = [&](const WKSEnvelope& window, ISpatialReference* output = nullptr) {
+    const ISpatialFilterPtr filter = MakeSpatialFilter(MakeEnvelope(window, mercator));
+    if (output) Must(filter->putref_OutputSpatialReference(u"Shape", output));
+    ICursorPtr cursor;
+    Must(IEditSessionChangesPtr(wells)->SearchBaseTableUnPooled(filter, VARIANT_FALSE, &cursor));
+    std::vector<std::pair<int64_t, Points>> rows;
+    for (IRowPtr row; cursor->NextRow(&row) == S_OK;) {
+      rows.emplace_back(ValueOf(row, &IRow::get_OID),
+                        VerticesOf(ObjectOf(IFeaturePtr(row), &IFeature::get_Shape)));
+    }
+    return rows;
+  };
+  for (const bool runs : {true, false}) {
+    SCOPED_TRACE(runs ? "with runs" : "without runs");
+    if (!runs) {
+      ASSERT_OK(workspace_->ExecuteSQL(u"PRAGMA journal_mode = DELETE"));
+    }
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    move(1, 100, 100);
+    move(2, 50, 50);
+    move(3, 1, 1);
+    const auto near = found({-1, -1, 5, 5});
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_EQ(near[0].first, 1);
+    ASSERT_EQ(near[0].second.size(), 1u);
+    EXPECT_EQ(near[0].second[0].X, 0);
+
+    const auto far = found({berlin.x - 10, berlin.y - 10, berlin.x + 10, berlin.y + 10},
+                           MakeSpatialReference(4326));
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_EQ(far[0].first, 2);
+    ASSERT_EQ(far[0].second.size(), 1u);
+    EXPECT_NEAR(far[0].second[0].X, 13.4, 1e-6);
+    EXPECT_NEAR(far[0].second[0].Y, 52.5, 1e-6);
+    ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
   }
 }
 

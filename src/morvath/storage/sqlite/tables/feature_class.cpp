@@ -156,7 +156,7 @@ HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
   const bool testsAsRead = request.readsRows && !projects && request.expressions.empty() &&
                            shapeSource != request.sources.end() &&
                            request.selection.KeepsRowsApart() && !request.selection.IsPaged();
-  if (!testsAsRead) return SelectPassing(*test, request.selection);
+  if (!testsAsRead || !request.from.empty()) return SelectPassing(*test, request);
   if (test->FindsByIndex()) {
     // Alone, the candidates are read by their ids in order, which spares SQLite a temporary index
     // of them.
@@ -191,11 +191,12 @@ const std::string& SqliteFeatureClass::CandidatesByIndex() {
   return candidates_;
 }
 
-HRESULT SqliteFeatureClass::SelectPassing(const ShapeTest& test, Selection& selection) {
+HRESULT SqliteFeatureClass::SelectPassing(const ShapeTest& test, Request& request) {
   const int32_t column = ShapeColumnIndex();
-  std::string candidates = "SELECT _rowid_, " + QuoteName(schema_.columns[column].name) + " FROM " +
-                           QuoteName(schema_.name);
-  const bool byIndex = test.FindsByIndex();
+  std::string candidates =
+      "SELECT _rowid_, " + QuoteName(schema_.columns[column].name) + " FROM " + From(request);
+  // The tree holds the table's shapes as they are now, and no other source's.
+  const bool byIndex = test.FindsByIndex() && request.from.empty();
   if (byIndex) candidates += " WHERE " + CandidatesByIndex();
   Statement statement;
   RETURN_IF_FAILED(Db().Prepare(candidates, statement));
@@ -219,7 +220,7 @@ HRESULT SqliteFeatureClass::SelectPassing(const ShapeTest& test, Selection& sele
     if (passes) passing.push_back(statement.Column(0).Integer());
     return S_OK;
   }));
-  selection.AddCondition(IdCondition(passing));
+  request.selection.AddCondition(IdCondition(passing));
   return S_OK;
 }
 

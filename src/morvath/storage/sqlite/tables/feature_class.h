@@ -50,8 +50,8 @@ class SqliteFeatureClass final : public SqliteTable {
   const std::string& IdsByIndex();
   /// The condition that a row is among them.
   const std::string& CandidatesByIndex();
-  /// The ids of the rows whose shapes pass the test.
-  HRESULT SelectPassing(const ShapeTest& test, Selection& selection);
+  /// Has the request choose the rows of its source whose shapes pass the test.
+  HRESULT SelectPassing(const ShapeTest& test, Request& request);
 
   ShapeColumn shapes_;
   ISpatialReferencePtr spatialReference_;

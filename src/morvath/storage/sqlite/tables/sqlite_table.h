@@ -53,7 +53,7 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
                        TextView oidFieldName);
 
   /// The rows that `source`, a view with the table's columns and their ids as `_rowid_`, gives,
-  /// as the filter's attributes select them.
+  /// as the filter's attributes and its spatial part, tested on the source's shapes, select them.
   HRESULT SearchSource(IQueryFilter* filter, VARIANT_BOOL recycling, const std::string& source,
                        ICursor** cursor);
 
@@ -210,6 +210,8 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   virtual std::string RowSource() const { return QuoteName(schema_.name); }
   /// Whether each row of `RowSource` has its `_rowid_`.
   virtual bool RowSourceHasRowIds() const { return schema_.hasRowIds; }
+  /// Where the rows of a request are read from: its own source, or `RowSource`.
+  std::string From(const Request& request) const;
   /// Turns a filter, which may be null, into SQL. A plain table ignores a spatial condition.
   virtual HRESULT Plan(IQueryFilter* filter, Request& request);
   virtual std::unique_ptr<RowWriter> MakeWriter();
@@ -249,7 +251,6 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   std::string FetchById(const Request& request) const;
   /// The same for the select list that `IdListOf` made and the rows' source.
   static std::string FetchById(std::string_view idList, std::string_view from);
-  std::string From(const Request& request) const;
   /// The select list of `IdListOf` with each column named after the table, and the rows' source,
   /// for a request that reads its ids in order.
   std::string QualifiedIdListOf(const Request& request) const;

@@ -451,14 +451,14 @@ HRESULT SqliteTable::SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   return Answer(cursor, opened);
 }
 
-// Only the attributes select: the spatial index knows the shapes as they are now.
+// A spatial filter tests the shapes as the source has them: the spatial index knows the table's
+// shapes as they are now.
 HRESULT SqliteTable::SearchSource(IQueryFilter* filter, VARIANT_BOOL recycling,
                                   const std::string& source, ICursor** cursor) {
   RETURN_IF_FAILED(ClearOut(cursor));
-  Request request;
-  RETURN_IF_FAILED(SqliteTable::Plan(filter, request));
+  Request request{.from = source};
+  RETURN_IF_FAILED(Plan(filter, request));
   if (!request.expressions.empty()) return Refuse(kErrorCursorInvalidOperation, ITable::kId);
-  request.from = source;
   // The rows are not the class's rows as they stand: none is taken from the class's pool, where
   // the row may wait with its changes or its delete, nor goes into it.
   RowShape shape = ShapeOf(request);

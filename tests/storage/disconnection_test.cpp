@@ -15,12 +15,14 @@
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/workspace.h"
+#include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "support/attributed_relationships.h"
 #include "support/calculation_rules.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -365,6 +367,77 @@ TEST_P(Disconnection, RetiresARelationshipClassWhoseDefinitionAnotherConnectionC
   EXPECT_EQ(workspace.PlainSql("SELECT group_concat(coalesce(OWNER_KEY, '-')) FROM "
                                "(SELECT OWNER_KEY FROM Notes ORDER BY OBJECTID)"),
             "-,b");
+}
+
+// An attributed class keeps its relationships as rows of its own table, which its definition
+// governs as the class's columns govern a table's rows: retired, the class takes its table along,
+// and neither writes a row again, whether another connection changed the definition or the table.
+TEST_P(Disconnection, RetiresAnAttributedRelationshipClassWithItsTable) {
+  const struct {
+    const char* change;
+    std::function<void(IRelationshipClass*)> make;
+  } changes[] = {
+      {"made composite",
+       [](IRelationshipClass* other) {
+         Must(IRelClassSchemaEditPtr(other)->AlterIsComposite(VARIANT_TRUE));
+       }},
+      {"a field of its table of another type",
+       [](IRelationshipClass* other) {
+         const ITablePtr table(other);
+         Must(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Share")));
+         Must(table->AddField(MakeField(u"Share", qeltFieldTypeString)));
+       }},
+  };
+  for (const auto& [change, make] : changes) {
+    SCOPED_TRACE(change);
+    TempWorkspace workspace(GetParam());
+    const auto [owners, parcels] = CreateOwnersAndParcels(workspace);
+    const IRelationshipClassPtr ownership = MakeAttributedClass(
+        workspace, u"Ownership", u"Owners", u"Parcels", qeltRelCardinalityOneToMany,
+        {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"});
+    for (const char16_t* key : {u"a", u"b"}) InsertRow(owners, {{u"OwnerKey", key}});
+    for (const int32_t number : {1, 2}) InsertRow(parcels, {{u"ParcelNo", number}});
+    const ITablePtr rows(ownership);
+    InsertRow(rows, {{u"OwnerKey", u"a"}, {u"ParcelNo", 1}, {u"Share", 0.5}});
+    IRowPtr fetched;
+    ASSERT_OK(rows->GetRow(1, &fetched));
+    ASSERT_OK(PutValueNamed(fetched, u"ParcelNo", Variant(2)));
+    const IWorkspaceConnectionPtr connection(workspace.Get());
+    ASSERT_OK(connection->Disconnect());
+    {
+      IRelationshipClassPtr other;
+      ASSERT_OK(IFeatureWorkspacePtr(workspace.OpenAnother())
+                    ->OpenRelationshipClass(u"Ownership", &other));
+      make(other);
+    }
+    const std::string left = workspace.PlainSql("SELECT * FROM Ownership");
+    ASSERT_OK(connection->Connect());
+
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(ownership), &IDatasetImpl::get_IsDeleted));
+    EXPECT_EQ(fetched->Store(), kErrorObjectIsDeleted);
+    ICursorPtr inserting;
+    EXPECT_EQ(rows->Insert(VARIANT_FALSE, &inserting), kErrorObjectIsDeleted);
+    IRowPtr created;
+    EXPECT_EQ(rows->CreateRow(&created), kErrorObjectIsDeleted);
+    const auto objectOf = [&](const char16_t* table, int64_t oid) {
+      IRowPtr row;
+      Must(workspace.OpenTable(table)->GetRow(oid, &row));
+      return IObjectPtr(row);
+    };
+    IRelationshipPtr relationship;
+    EXPECT_EQ(ownership->CreateRelationship(objectOf(u"Owners", 2), objectOf(u"Parcels", 2),
+                                            &relationship),
+              kErrorObjectIsDeleted);
+    EXPECT_EQ(workspace.PlainSql("SELECT * FROM Ownership"), left);
+
+    const IRelationshipClassPtr again = OpenAttributedClass(workspace, u"Ownership");
+    EXPECT_FALSE(IsSameObject(again, ownership));
+    ASSERT_OK(
+        again->CreateRelationship(objectOf(u"Owners", 2), objectOf(u"Parcels", 2), &relationship));
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OwnerKey || ParcelNo, ' ') FROM "
+                                 "(SELECT OwnerKey, ParcelNo FROM Ownership ORDER BY RID)"),
+              "a1 b2");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Disconnection, testing::ValuesIn(kBothSchemaForms));

@@ -39,6 +39,8 @@ class RelationshipTable final : public SqliteTable {
   HRESULT DeleteField(IField* field) override;
   /// Drops the table itself.
   HRESULT DropTable() { return SqliteTable::DeleteSelf(); }
+  /// Has the table itself answer that it is deleted, and leave the workspace.
+  HRESULT Retire() { return Identity().exists ? SqliteTable::DeleteInMemoryInstance() : S_FALSE; }
 
  private:
   SqliteAttributedRelationshipClass* owner_ = nullptr;
@@ -94,6 +96,12 @@ class SqliteAttributedRelationshipClass final : public FdbAttributedRelationship
     TellOpenClassesOfChange();
     ComeBackOnRollback(name);
     return S_OK;
+  }
+  /// Takes the table along, whose rows are the class's relationships: written through it, they
+  /// would follow a definition that is no longer the stored one.
+  HRESULT DeleteInMemoryInstance() override {
+    RETURN_IF_FAILED(FdbAttributedRelationshipClass::DeleteInMemoryInstance());
+    return table_->Retire();
   }
   HRESULT DatabaseStateChanged() override { return table_->DatabaseStateChanged(); }
   HRESULT get_HasOID64(VARIANT_BOOL* hasOid64) override { return table_->get_HasOID64(hasOid64); }

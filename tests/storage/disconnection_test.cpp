@@ -12,11 +12,13 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/subtypes.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
@@ -26,6 +28,7 @@
 #include "support/calculation_rules.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/owners_and_parcels.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -367,6 +370,68 @@ TEST_P(Disconnection, RetiresARelationshipClassWhoseDefinitionAnotherConnectionC
   EXPECT_EQ(workspace.PlainSql("SELECT group_concat(coalesce(OWNER_KEY, '-')) FROM "
                                "(SELECT OWNER_KEY FROM Notes ORDER BY OBJECTID)"),
             "-,b");
+}
+
+// What else another connection may change of a relationship class meanwhile retires it as well:
+// its rules, which the older tables keep apart from its record, and its labels.
+TEST_P(Disconnection, RetiresARelationshipClassWhoseRulesOrLabelsAnotherConnectionChanged) {
+  const struct {
+    const char* change;
+    std::function<void(IRelationshipClass*)> make;
+    const char* stored;  // the rule count and the forward label of the class opened again
+  } changes[] = {
+      {"a rule added",
+       [](IRelationshipClass* other) { Must(other->AddRelationshipRule(MakeHoldingRule(1, 3))); },
+       "1 owns"},
+      {"a label changed",
+       [](IRelationshipClass* other) {
+         Must(IRelClassSchemaEditPtr(other)->AlterForwardPathLabel(u"holds"));
+       },
+       "0 holds"},
+  };
+  for (const auto& [change, make, stored] : changes) {
+    SCOPED_TRACE(change);
+    TempWorkspace workspace(GetParam());
+    const ITablePtr owners = workspace.CreateTable(
+        u"Owners",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"OKEY", qeltFieldTypeString, {.length = 8}),
+         MakeField(u"KIND", qeltFieldTypeInteger)},
+        kObjectClass);
+    const ISubtypesPtr kinds(owners);
+    ASSERT_OK(kinds->put_SubtypeFieldName(u"KIND"));
+    ASSERT_OK(kinds->AddSubtype(1, u"Private"));
+    const ITablePtr parcels = workspace.CreateTable(
+        u"Parcels",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"OWNER_KEY", qeltFieldTypeString, {.length = 8})},
+        kObjectClass);
+    IRelationshipClassPtr holdings;
+    ASSERT_OK(workspace.Features()->CreateRelationshipClass(
+        u"Holdings", IObjectClassPtr(owners), IObjectClassPtr(parcels), u"owns", u"owned by",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE,
+        nullptr, u"OKEY", {}, u"OWNER_KEY", {}, &holdings));
+    const IWorkspaceConnectionPtr connection(workspace.Get());
+    ASSERT_OK(connection->Disconnect());
+    {
+      IRelationshipClassPtr other;
+      ASSERT_OK(IFeatureWorkspacePtr(workspace.OpenAnother())
+                    ->OpenRelationshipClass(u"Holdings", &other));
+      make(other);
+    }
+    ASSERT_OK(connection->Connect());
+
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
+    EXPECT_EQ(holdings->AddRelationshipRule(MakeHoldingRule(1, 5)), kErrorObjectIsDeleted);
+    IRelationshipClassPtr reopened;
+    ASSERT_OK(workspace.Features()->OpenRelationshipClass(u"Holdings", &reopened));
+    EXPECT_FALSE(IsSameObject(reopened, holdings));
+    IEnumRulePtr rules;
+    ASSERT_OK(reopened->get_RelationshipRules(&rules));
+    int count = 0;
+    for (IRulePtr rule; rules->Next(&rule) == S_OK;) ++count;
+    EXPECT_EQ(std::to_string(count) + " " +
+                  ToUtf8(TextOf(reopened, &IRelationshipClass::get_ForwardPathLabel)),
+              stored);
+  }
 }
 
 // An attributed class keeps its relationships as rows of its own table, which its definition

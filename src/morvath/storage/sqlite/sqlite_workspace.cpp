@@ -220,8 +220,11 @@ constexpr std::string_view kRelationshipCatalogRecords[] = {
     "SELECT OriginID, DestID, Type, Attributes FROM KIV_ItemRelationships "
     "WHERE OriginID = ?2 OR DestID = ?2 ORDER BY ObjectID",
 };
+/// The older tables keep the rules apart from the record, under the class's id.
 constexpr std::string_view kRelationshipOlderRecords[] = {
     "SELECT * FROM KIV_RelClasses WHERE ID = ?1",
+    "SELECT v.*, r.* FROM KIV_ValidRules v JOIN KIV_RelRules r ON r.RuleID = v.ID "
+    "WHERE v.ClassID = ?1 ORDER BY v.ID",
 };
 
 }  // namespace

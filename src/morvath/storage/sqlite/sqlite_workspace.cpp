@@ -243,7 +243,7 @@ HRESULT SqliteWorkspace::ReadStoredRecords(IRelationshipClass* relationshipClass
   for (const std::string_view sql :
        inCatalog ? std::span<const std::string_view>(kRelationshipCatalogRecords)
                  : std::span<const std::string_view>(kRelationshipOlderRecords)) {
-    RETURN_IF_FAILED(database_.AppendRowsAsText(sql, id, catalogText, {}, records));
+    RETURN_IF_FAILED(database_.AppendRowsAsText(sql, {id, catalogText}, records));
   }
   return S_OK;
 }

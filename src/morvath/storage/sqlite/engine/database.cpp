@@ -144,23 +144,25 @@ void Database::FindGivenIdPlace(TextView table, GivenIdPlace& place) {
   place.generation = givenGeneration_;
 }
 
-HRESULT Database::AppendRowsAsText(std::string_view sql, int64_t id, const std::string& catalogId,
-                                   const std::string& name, std::string& records) {
+HRESULT Database::AppendRowsAsText(std::string_view sql, const RowsOf& keys, std::string& records,
+                                   std::string (*firstValue)(std::string_view)) {
   Statement statement;
   RETURN_IF_FAILED(Prepare(sql, statement));
   const int parameters = statement.ParameterCount();
-  if (parameters >= 1) statement.BindInteger(1, id);
-  if (parameters >= 2) statement.BindText(2, catalogId);
-  if (parameters >= 3) statement.BindText(3, name);
+  if (parameters >= 1) statement.BindInteger(1, keys.id);
+  if (parameters >= 2) statement.BindText(2, keys.catalogId);
+  if (parameters >= 3) statement.BindText(3, keys.name);
   const int columns = statement.ColumnCount();
   return statement.ForEachRow([&] {
     for (int column = 0; column < columns; ++column) {
       const StoredValue value = statement.Column(column);
       const std::span<const uint8_t> bytes = value.Bytes();
+      const std::string_view stored(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      const std::string text = column == 0 && firstValue ? firstValue(stored) : std::string(stored);
       records += static_cast<char>(value.Class());
-      records += std::to_string(bytes.size());
+      records += std::to_string(text.size());
       records += ':';
-      records.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      records += text;
     }
     records += '\n';
     return S_OK;

@@ -34,11 +34,18 @@ class Database : public Connection {
   /// caller never wrote, is not mentioned.
   HRESULT PointAtGivenClause(const Selection& selection, HRESULT failure);
 
+  /// What a statement of `AppendRowsAsText` takes: `id` as ?1, `catalogId` as ?2 and `name` as
+  /// ?3, as many of them as it names. The texts must last until the call returns.
+  struct RowsOf {
+    int64_t id = -1;
+    std::string_view catalogId;
+    std::string_view name;
+  };
   /// Appends every value of every row that `sql` selects to `records`, each with its kind and its
-  /// length, so that two such texts are equal only when the rows are. The statement takes `id` as
-  /// ?1, `catalogId` as ?2 and `name` as ?3, as many of them as it names.
-  HRESULT AppendRowsAsText(std::string_view sql, int64_t id, const std::string& catalogId,
-                           const std::string& name, std::string& records);
+  /// length, so that two such texts are equal only when the rows are. `firstValue`, when given,
+  /// makes the text that stands for the first value of each row.
+  HRESULT AppendRowsAsText(std::string_view sql, const RowsOf& keys, std::string& records,
+                           std::string (*firstValue)(std::string_view) = nullptr);
 
   /// The journal of the edit session that is open; null when none is. Not owned.
   EditJournal* Journal() const { return journal_; }

@@ -268,35 +268,6 @@ std::string WithoutExtent(std::string_view definition) {
   return kept;
 }
 
-/// Appends every value of every row that `sql` selects, each with its kind and its length. The
-/// first column of `withDefinition` holds a catalog definition, which goes without its extent.
-HRESULT AppendRows(Database& database, std::string_view sql, int64_t classId,
-                   const std::string& catalogId, const std::string& tableName, bool withDefinition,
-                   std::string& records) {
-  Statement statement;
-  RETURN_IF_FAILED(database.Prepare(sql, statement));
-  const int parameters = statement.ParameterCount();
-  if (parameters >= 1) statement.BindInteger(1, classId);
-  if (parameters >= 2) statement.BindText(2, catalogId);
-  if (parameters >= 3) statement.BindText(3, tableName);
-  const int columns = statement.ColumnCount();
-  return statement.ForEachRow([&] {
-    for (int column = 0; column < columns; ++column) {
-      const StoredValue value = statement.Column(column);
-      const std::span<const uint8_t> bytes = value.Bytes();
-      const std::string_view stored(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      const std::string text =
-          withDefinition && column == 0 ? WithoutExtent(stored) : std::string(stored);
-      records += static_cast<char>(value.Class());
-      records += std::to_string(text.size());
-      records += ':';
-      records += text;
-    }
-    records += '\n';
-    return S_OK;
-  });
-}
-
 }  // namespace
 
 HRESULT SqliteTable::ReadStoredRecords(std::string& records) {
@@ -304,9 +275,11 @@ HRESULT SqliteTable::ReadStoredRecords(std::string& records) {
   const ClassIdentity& identity = Identity();
   const std::string catalogId = ToUtf8(GuidToText(identity.catalogId));
   const std::string tableName = ToUtf8(schema_.name);
+  const Database::RowsOf keys{identity.objectClassId, catalogId, tableName};
   const auto append = [&](std::string_view sql) {
-    return AppendRows(Db(), sql, identity.objectClassId, catalogId, tableName,
-                      sql == kCatalogRecords[0], records);
+    // The first column of the catalog's record holds the definition, which goes without its extent.
+    return Db().AppendRowsAsText(sql, keys, records,
+                                 sql == kCatalogRecords[0] ? WithoutExtent : nullptr);
   };
   if (identity.objectClassId >= 0) {
     for (const std::string_view sql : UsesItemCatalog()

@@ -34,6 +34,16 @@
 namespace morvath {
 namespace {
 
+/// Disconnects the workspace, and has another connection make `change` to its relationship class
+/// of that name meanwhile.
+void ChangeRelationshipClassMeanwhile(const TempWorkspace& workspace, TextView name,
+                                      const std::function<void(IRelationshipClass*)>& change) {
+  Must(IWorkspaceConnectionPtr(workspace.Get())->Disconnect());
+  IRelationshipClassPtr other;
+  Must(IFeatureWorkspacePtr(workspace.OpenAnother())->OpenRelationshipClass(name, &other));
+  change(other);
+}
+
 class Disconnection : public testing::TestWithParam<SchemaForm> {
  protected:
   Disconnection() : workspace_(GetParam()) {
@@ -335,15 +345,10 @@ TEST_P(Disconnection, RetiresARelationshipClassWhoseDefinitionAnotherConnectionC
     InsertRow(parcels, {{u"OWNER_KEY", key}});
     InsertRow(notes, {{u"OWNER_KEY", key}});
   }
-  const IWorkspaceConnectionPtr connection(workspace.Get());
-  ASSERT_OK(connection->Disconnect());
-  {
-    IRelationshipClassPtr other;
-    ASSERT_OK(
-        IFeatureWorkspacePtr(workspace.OpenAnother())->OpenRelationshipClass(u"Holdings", &other));
-    ASSERT_OK(IRelClassSchemaEditPtr(other)->AlterIsComposite(VARIANT_TRUE));
-  }
-  ASSERT_OK(connection->Connect());
+  ChangeRelationshipClassMeanwhile(workspace, u"Holdings", [](IRelationshipClass* other) {
+    Must(IRelClassSchemaEditPtr(other)->AlterIsComposite(VARIANT_TRUE));
+  });
+  ASSERT_OK(IWorkspaceConnectionPtr(workspace.Get())->Connect());
 
   EXPECT_TRUE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
   EXPECT_EQ(IRelClassSchemaEditPtr(holdings)->AlterIsComposite(VARIANT_TRUE),
@@ -372,9 +377,16 @@ TEST_P(Disconnection, RetiresARelationshipClassWhoseDefinitionAnotherConnectionC
             "-,b");
 }
 
+class RelationshipDisconnection : public OwnersAndParcels {};
+
 // What else another connection may change of a relationship class meanwhile retires it as well:
 // its rules, which the older tables keep apart from its record, and its labels.
-TEST_P(Disconnection, RetiresARelationshipClassWhoseRulesOrLabelsAnotherConnectionChanged) {
+TEST_P(RelationshipDisconnection, RetiresAClassWhoseRulesOrLabelsAnotherConnectionChanged) {
+  CreateClasses();
+  const ISubtypesPtr kinds(owners_);
+  ASSERT_OK(kinds->put_SubtypeFieldName(u"KIND"));
+  ASSERT_OK(kinds->AddSubtype(1, u"Private"));
+  IRelationshipClassPtr held = Create(u"Holdings", false);
   const struct {
     const char* change;
     std::function<void(IRelationshipClass*)> make;
@@ -387,43 +399,18 @@ TEST_P(Disconnection, RetiresARelationshipClassWhoseRulesOrLabelsAnotherConnecti
        [](IRelationshipClass* other) {
          Must(IRelClassSchemaEditPtr(other)->AlterForwardPathLabel(u"holds"));
        },
-       "0 holds"},
+       "1 holds"},
   };
   for (const auto& [change, make, stored] : changes) {
     SCOPED_TRACE(change);
-    TempWorkspace workspace(GetParam());
-    const ITablePtr owners = workspace.CreateTable(
-        u"Owners",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"OKEY", qeltFieldTypeString, {.length = 8}),
-         MakeField(u"KIND", qeltFieldTypeInteger)},
-        kObjectClass);
-    const ISubtypesPtr kinds(owners);
-    ASSERT_OK(kinds->put_SubtypeFieldName(u"KIND"));
-    ASSERT_OK(kinds->AddSubtype(1, u"Private"));
-    const ITablePtr parcels = workspace.CreateTable(
-        u"Parcels",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"OWNER_KEY", qeltFieldTypeString, {.length = 8})},
-        kObjectClass);
-    IRelationshipClassPtr holdings;
-    ASSERT_OK(workspace.Features()->CreateRelationshipClass(
-        u"Holdings", IObjectClassPtr(owners), IObjectClassPtr(parcels), u"owns", u"owned by",
-        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE,
-        nullptr, u"OKEY", {}, u"OWNER_KEY", {}, &holdings));
-    const IWorkspaceConnectionPtr connection(workspace.Get());
-    ASSERT_OK(connection->Disconnect());
-    {
-      IRelationshipClassPtr other;
-      ASSERT_OK(IFeatureWorkspacePtr(workspace.OpenAnother())
-                    ->OpenRelationshipClass(u"Holdings", &other));
-      make(other);
-    }
-    ASSERT_OK(connection->Connect());
+    ChangeRelationshipClassMeanwhile(workspace_, u"Holdings", make);
+    ASSERT_OK(IWorkspaceConnectionPtr(workspace_.Get())->Connect());
 
-    EXPECT_TRUE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
-    EXPECT_EQ(holdings->AddRelationshipRule(MakeHoldingRule(1, 5)), kErrorObjectIsDeleted);
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(held), &IDatasetImpl::get_IsDeleted));
+    EXPECT_EQ(held->AddRelationshipRule(MakeHoldingRule(1, 5)), kErrorObjectIsDeleted);
     IRelationshipClassPtr reopened;
-    ASSERT_OK(workspace.Features()->OpenRelationshipClass(u"Holdings", &reopened));
-    EXPECT_FALSE(IsSameObject(reopened, holdings));
+    ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"Holdings", &reopened));
+    EXPECT_FALSE(IsSameObject(reopened, held));
     IEnumRulePtr rules;
     ASSERT_OK(reopened->get_RelationshipRules(&rules));
     int count = 0;
@@ -431,8 +418,11 @@ TEST_P(Disconnection, RetiresARelationshipClassWhoseRulesOrLabelsAnotherConnecti
     EXPECT_EQ(std::to_string(count) + " " +
                   ToUtf8(TextOf(reopened, &IRelationshipClass::get_ForwardPathLabel)),
               stored);
+    held = reopened;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, RelationshipDisconnection, testing::ValuesIn(kBothSchemaForms));
 
 // An attributed class keeps its relationships as rows of its own table, which its definition
 // governs as the class's columns govern a table's rows: retired, the class takes its table along,
@@ -467,16 +457,9 @@ TEST_P(Disconnection, RetiresAnAttributedRelationshipClassWithItsTable) {
     IRowPtr fetched;
     ASSERT_OK(rows->GetRow(1, &fetched));
     ASSERT_OK(PutValueNamed(fetched, u"ParcelNo", Variant(2)));
-    const IWorkspaceConnectionPtr connection(workspace.Get());
-    ASSERT_OK(connection->Disconnect());
-    {
-      IRelationshipClassPtr other;
-      ASSERT_OK(IFeatureWorkspacePtr(workspace.OpenAnother())
-                    ->OpenRelationshipClass(u"Ownership", &other));
-      make(other);
-    }
+    ChangeRelationshipClassMeanwhile(workspace, u"Ownership", make);
     const std::string left = workspace.PlainSql("SELECT * FROM Ownership");
-    ASSERT_OK(connection->Connect());
+    ASSERT_OK(IWorkspaceConnectionPtr(workspace.Get())->Connect());
 
     EXPECT_TRUE(FlagOf(IDatasetImplPtr(ownership), &IDatasetImpl::get_IsDeleted));
     EXPECT_EQ(fetched->Store(), kErrorObjectIsDeleted);

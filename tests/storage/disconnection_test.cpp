@@ -5,14 +5,18 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/subtypes.h"
+#include "morvath/model/datasets/class_containers.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/workspace.h"
@@ -34,14 +38,21 @@
 namespace morvath {
 namespace {
 
-/// Disconnects the workspace, and has another connection make `change` to its relationship class
-/// of that name meanwhile.
+/// Disconnects the workspace, and has another connection make `change` meanwhile.
+void ChangeMeanwhile(const TempWorkspace& workspace,
+                     const std::function<void(IFeatureWorkspace*)>& change) {
+  Must(IWorkspaceConnectionPtr(workspace.Get())->Disconnect());
+  change(IFeatureWorkspacePtr(workspace.OpenAnother()));
+}
+
+/// The same, for a change to the relationship class of that name.
 void ChangeRelationshipClassMeanwhile(const TempWorkspace& workspace, TextView name,
                                       const std::function<void(IRelationshipClass*)>& change) {
-  Must(IWorkspaceConnectionPtr(workspace.Get())->Disconnect());
-  IRelationshipClassPtr other;
-  Must(IFeatureWorkspacePtr(workspace.OpenAnother())->OpenRelationshipClass(name, &other));
-  change(other);
+  ChangeMeanwhile(workspace, [&](IFeatureWorkspace* another) {
+    IRelationshipClassPtr other;
+    Must(another->OpenRelationshipClass(name, &other));
+    change(other);
+  });
 }
 
 class Disconnection : public testing::TestWithParam<SchemaForm> {
@@ -485,6 +496,71 @@ TEST_P(Disconnection, RetiresAnAttributedRelationshipClassWithItsTable) {
     EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OwnerKey || ParcelNo, ' ') FROM "
                                  "(SELECT OwnerKey, ParcelNo FROM Ownership ORDER BY RID)"),
               "a1 b2");
+  }
+}
+
+// A feature dataset keeps the member classes that it opened. One retired at the reconnection, with
+// its relationship class or for a change of its own, the dataset lets go of, and opens again as it
+// is now when asked for it: the same object as the workspace gives.
+TEST_P(Disconnection, HasAFeatureDatasetOpenAgainTheMembersRetiredAtReconnection) {
+  const struct {
+    const char* change;
+    std::function<void(IFeatureWorkspace*)> make;
+  } changes[] = {
+      {"their relationship class made composite",
+       [](IFeatureWorkspace* another) {
+         IRelationshipClassPtr other;
+         Must(another->OpenRelationshipClass(u"Carries", &other));
+         Must(IRelClassSchemaEditPtr(other)->AlterIsComposite(VARIANT_TRUE));
+       }},
+      {"a field added to each",
+       [](IFeatureWorkspace* another) {
+         for (const char16_t* name : {u"Poles", u"Lines"}) {
+           IFeatureClassPtr other;
+           Must(another->OpenFeatureClass(name, &other));
+           Must(ITablePtr(other)->AddField(MakeField(u"Note", qeltFieldTypeString)));
+         }
+       }},
+  };
+  for (const auto& [change, make] : changes) {
+    SCOPED_TRACE(change);
+    TempWorkspace workspace(GetParam());
+    IFeatureDatasetPtr grid;
+    ASSERT_OK(
+        workspace.Features()->CreateFeatureDataset(u"Grid", MakeSpatialReference(3857), &grid));
+    const auto createIn = [&](const char16_t* name, const char16_t* key) {
+      IFeatureClassPtr made;
+      EXPECT_OK(grid->CreateFeatureClass(
+          name,
+          MakeFields({MakeOIDField(u"OBJECTID"), MakeField(key, qeltFieldTypeString, {.length = 8}),
+                      MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)}),
+          nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+      return made;
+    };
+    const IFeatureClassPtr poles = createIn(u"Poles", u"TAG");
+    const IFeatureClassPtr lines = createIn(u"Lines", u"POLE_TAG");
+    IRelationshipClassPtr carries;
+    ASSERT_OK(IRelationshipClassContainerPtr(grid)->CreateRelationshipClass(
+        u"Carries", IObjectClassPtr(poles), IObjectClassPtr(lines), u"carries", u"hangs from",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+        u"TAG", {}, u"POLE_TAG", {}, &carries));
+    InsertRow(ITablePtr(lines), {{u"POLE_TAG", u"a"}});
+    ChangeMeanwhile(workspace, make);
+    ASSERT_OK(IWorkspaceConnectionPtr(workspace.Get())->Connect());
+
+    const IFeatureClassContainerPtr members(grid);
+    IFeatureClassPtr member;
+    for (const auto& [retired, name] : {std::pair{poles, u"Poles"}, std::pair{lines, u"Lines"}}) {
+      EXPECT_TRUE(FlagOf(IDatasetImplPtr(retired), &IDatasetImpl::get_IsDeleted)) << ToUtf8(name);
+      ASSERT_OK(members->get_ClassByName(name, &member));
+      EXPECT_FALSE(IsSameObject(member, retired));
+      EXPECT_FALSE(FlagOf(IDatasetImplPtr(member), &IDatasetImpl::get_IsDeleted));
+      IFeatureClassPtr opened;
+      ASSERT_OK(workspace.Features()->OpenFeatureClass(name, &opened));
+      EXPECT_TRUE(IsSameObject(member, opened));
+    }
+    InsertRow(ITablePtr(member), {{u"POLE_TAG", u"b"}});
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(POLE_TAG, ' ') FROM Lines"), "a b");
   }
 }
 

@@ -237,6 +237,17 @@ HRESULT FdbDataset::OpenObjectClass(size_t index) {
   return joined;
 }
 
+HRESULT FdbDataset::LetGoOfRetiredClass(IObjectClass* member) {
+  if (!member) return E_POINTER;
+  for (MemberClass& slot : members_->classes) {
+    if (!IsSameObject(slot.object, member)) continue;
+    DropClassObject(slot.object);
+    slot = MemberClass{};
+    return S_OK;
+  }
+  return S_FALSE;
+}
+
 HRESULT FdbDataset::OpenClassAt(size_t index, IObjectClass** objectClass) {
   RETURN_IF_FAILED(ClearOut(objectClass));
   if (index >= members_->classes.size()) return S_FALSE;

@@ -167,6 +167,10 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT FindLiveMember(size_t from, bool hidePrivate, size_t* found);
   /// Lists a class that was added to the dataset after it was opened, and opens it.
   HRESULT AddDatabaseClass(int32_t classId, TextView name, IObjectClass** objectClass);
+  /// Lets go of a member's object that its workspace retired though its class is still stored, as
+  /// one that another connection changed while this one was not connected: the class is opened
+  /// anew when it is next asked for. S_FALSE when the object is no member of this dataset.
+  HRESULT LetGoOfRetiredClass(IObjectClass* member);
 
   /// Lets go of the members and the extensions; the member names stay. It can be called again.
   HRESULT ReleaseChildren();

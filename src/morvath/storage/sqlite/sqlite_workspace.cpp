@@ -14,6 +14,7 @@
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/datasets/feature_dataset/fdb_dataset.h"
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/table.h"
@@ -154,7 +155,12 @@ HRESULT SqliteWorkspace::Disconnect() {
 // table that have their ids: it answers that it is deleted, as after a deletion, and opening it
 // again gives the table as it is.
 HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile(std::span<const String> related) {
-  std::vector<std::pair<ITablePtr, String>> changed;
+  struct Changed {
+    ITablePtr table;
+    String name;
+    IUnknownPtr parent;
+  };
+  std::vector<Changed> changed;
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const open = ImplementationOf<SqliteTable>(table);
     if (!open || !open->Identity().exists) continue;
@@ -163,13 +169,16 @@ HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile(std::span<const String> re
     matches = matches && std::ranges::none_of(related, [&name](const String& relatedName) {
                 return EqualsNoCase(relatedName, name);
               });
-    if (!matches) changed.emplace_back(table, open->Identity().name);
+    if (!matches) changed.push_back({table, open->Identity().name, IUnknownPtr(open->Parent())});
   }
-  for (const auto& [table, name] : changed) {
+  for (const auto& [table, name, parent] : changed) {
     RETURN_IF_FAILED(IDatasetImplPtr(table)->DeleteInMemoryInstance());
-    // One that a feature dataset opened is registered still.
+    // One that a feature dataset opened is registered still, and the dataset would hand it out.
     BString qualified;
     if (SUCCEEDED(GetFullyQualifiedName(name, &qualified))) UnregisterTable(qualified);
+    if (FdbDataset* const dataset = ImplementationOf<FdbDataset>(parent)) {
+      dataset->LetGoOfRetiredClass(IObjectClassPtr(table));
+    }
   }
   return S_OK;
 }

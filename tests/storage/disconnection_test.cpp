@@ -14,6 +14,7 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
@@ -431,6 +432,31 @@ TEST_P(RelationshipDisconnection, RetiresAClassWhoseRulesOrLabelsAnotherConnecti
               stored);
     held = reopened;
   }
+}
+
+// A relationship class's rule is no record of a class whose id happens to be the relationship
+// class's own: the older tables number the two kinds apart, and keep both kinds of rule by that id.
+TEST_P(RelationshipDisconnection, KeepsAClassWhoseIdOnlyARuleOfARelationshipClassShares) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  CreateClasses();
+  const ISubtypesPtr kinds(owners_);
+  ASSERT_OK(kinds->put_SubtypeFieldName(u"KIND"));
+  ASSERT_OK(kinds->AddSubtype(1, u"Private"));
+  const IRelationshipClassPtr holdings = Create(u"Holdings", false);
+  if (GetParam() == SchemaForm::kPerKind) {
+    ASSERT_EQ(ValueOf(IObjectClassPtr(notes), &IObjectClass::get_ObjectClassID),
+              ValueOf(holdings, &IRelationshipClass::get_RelationshipClassID));
+  }
+  ChangeRelationshipClassMeanwhile(workspace_, u"Holdings", [](IRelationshipClass* other) {
+    Must(other->AddRelationshipRule(MakeHoldingRule(1, 3)));
+  });
+  ASSERT_OK(IWorkspaceConnectionPtr(workspace_.Get())->Connect());
+
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(notes), &IDatasetImpl::get_IsDeleted));
+  InsertRow(notes, {{u"Text", u"kept"}});
+  EXPECT_EQ(workspace_.PlainSql("SELECT Text FROM Notes"), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(, RelationshipDisconnection, testing::ValuesIn(kBothSchemaForms));

@@ -224,7 +224,9 @@ constexpr std::string_view kOlderRecords[] = {
     "SELECT * FROM KIV_FieldInfo WHERE ClassID = ?1 ORDER BY rowid",
     "SELECT * FROM KIV_Subtypes WHERE ClassID = ?1 ORDER BY ID",
     "SELECT * FROM KIV_DefaultValues WHERE ClassID = ?1 ORDER BY rowid",
-    "SELECT * FROM KIV_ValidRules WHERE ClassID = ?1 ORDER BY ID",
+    // A relationship class's rules are kept by its own id, which may be a class's too.
+    "SELECT * FROM KIV_ValidRules WHERE ClassID = ?1 AND ID NOT IN (SELECT RuleID FROM "
+    "KIV_RelRules) ORDER BY ID",
     "SELECT r.* FROM KIV_AttrRules r JOIN KIV_ValidRules v ON v.ID = r.RuleID "
     "WHERE v.ClassID = ?1 ORDER BY r.rowid",
     "SELECT * FROM KIV_RelClasses WHERE OriginClassID = ?1 OR DestClassID = ?1 ORDER BY ID",

@@ -459,6 +459,37 @@ TEST_P(RelationshipDisconnection, KeepsAClassWhoseIdOnlyARuleOfARelationshipClas
   EXPECT_EQ(workspace_.PlainSql("SELECT Text FROM Notes"), "kept");
 }
 
+// A transaction of the caller's open at the disconnection is taken back, and with it what it
+// changed of a relationship class, in the file and in the class alike: the class stays open as it
+// was, and its origin deletes as the class was before the transaction.
+TEST_P(RelationshipDisconnection,
+       KeepsAClassWhoseDefinitionOnlyTheCallersTakenBackTransactionChanged) {
+  CreateClasses();
+  const IRelationshipClassPtr holdings = Create(u"Holdings", false);
+  InsertRow(owners_, {{u"OKEY", u"a"}});
+  InsertRow(parcels_, {{u"OWNER_KEY", u"a"}});
+  ASSERT_OK(ITransactionsPtr(workspace_.Get())->StartTransaction());
+  ASSERT_OK(IRelClassSchemaEditPtr(holdings)->AlterIsComposite(VARIANT_TRUE));
+  ASSERT_OK(IRelClassSchemaEditPtr(holdings)->AlterForwardPathLabel(u"holds"));
+  const IWorkspaceConnectionPtr connection(workspace_.Get());
+  ASSERT_OK(connection->Disconnect());
+  ASSERT_OK(connection->Connect());
+
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(owners_), &IDatasetImpl::get_IsDeleted));
+  EXPECT_FALSE(FlagOf(holdings, &IRelationshipClass::get_IsComposite));
+  EXPECT_EQ(TextOf(holdings, &IRelationshipClass::get_ForwardPathLabel), u"owns");
+  IRelationshipClassPtr reopened;
+  ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"Holdings", &reopened));
+  EXPECT_TRUE(IsSameObject(reopened, holdings));
+  IRowPtr owner;
+  ASSERT_OK(owners_->GetRow(1, &owner));
+  ASSERT_OK(owner->Delete());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) || ' ' || coalesce(group_concat(OWNER_KEY), '-') "
+                                "FROM Parcels"),
+            "1 -");
+}
+
 INSTANTIATE_TEST_SUITE_P(, RelationshipDisconnection, testing::ValuesIn(kBothSchemaForms));
 
 // An attributed class keeps its relationships as rows of its own table, which its definition

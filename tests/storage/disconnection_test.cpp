@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -488,6 +489,35 @@ TEST_P(RelationshipDisconnection,
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) || ' ' || coalesce(group_concat(OWNER_KEY), '-') "
                                 "FROM Parcels"),
             "1 -");
+}
+
+// A reconnection that fails once the file is open, as one whose lock file can't be made does,
+// leaves what was kept at the disconnection for the next one: the classes changed meanwhile are
+// retired then.
+TEST_P(RelationshipDisconnection, RetiresAtTheNextReconnectionWhatAFailedOneLeftOpen) {
+  CreateClasses();
+  const IRelationshipClassPtr holdings = Create(u"Holdings", false);
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  ChangeMeanwhile(workspace_, [](IFeatureWorkspace* another) {
+    IRelationshipClassPtr other;
+    Must(another->OpenRelationshipClass(u"Holdings", &other));
+    Must(IRelClassSchemaEditPtr(other)->AlterIsComposite(VARIANT_TRUE));
+    ITablePtr table;
+    Must(another->OpenTable(u"Notes", &table));
+    Must(IClassSchemaEditPtr(table)->AlterDefaultValue(u"Text", Variant(u"new")));
+  });
+  const std::filesystem::path locks = ToUtf8(workspace_.Path()) + "-locks";
+  ASSERT_TRUE(std::filesystem::create_directory(locks));
+  const IWorkspaceConnectionPtr connection(workspace_.Get());
+  EXPECT_TRUE(FAILED(connection->Connect()));
+  std::filesystem::remove(locks);
+  ASSERT_OK(connection->Connect());
+
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(notes), &IDatasetImpl::get_IsDeleted));
+  InsertRow(workspace_.OpenTable(u"Notes"), {});
+  EXPECT_EQ(workspace_.PlainSql("SELECT Text FROM Notes"), "new");
 }
 
 INSTANTIATE_TEST_SUITE_P(, RelationshipDisconnection, testing::ValuesIn(kBothSchemaForms));

@@ -193,8 +193,10 @@ void SqliteWorkspace::KeepStoredRecordsOfOpenTables() {
   // So does a relationship class read its definition: another connection may make it composite,
   // or change its notification or its keys, and a class that holds the definition as it was would
   // handle the related rows by the wrong rule.
-  relationshipRecordsAtDisconnection_.clear();
+  // Those kept at an earlier disconnection, which no reconnection has compared yet, stay.
   for (const auto& [name, relationshipClass] : Registries().relationshipClasses.All()) {
+    const auto isKept = [&name](const auto& kept) { return EqualsNoCase(kept.first, name); };
+    if (std::ranges::any_of(relationshipRecordsAtDisconnection_, isKept)) continue;
     std::string records;
     if (SUCCEEDED(ReadStoredRecords(relationshipClass, records))) {
       relationshipRecordsAtDisconnection_.emplace_back(name, std::move(records));
@@ -204,18 +206,25 @@ void SqliteWorkspace::KeepStoredRecordsOfOpenTables() {
 
 // The classes that it relates hold it among their relationship classes, and worked out from its
 // definition what their rows ask for: they are retired with it, and open again with the new one.
+// What was kept of a class goes once it has been compared: a reconnection that fails before leaves
+// it for the next one.
 HRESULT SqliteWorkspace::RetireRelationshipClassesChangedMeanwhile(std::vector<String>& related) {
-  for (const auto& [name, kept] : std::exchange(relationshipRecordsAtDisconnection_, {})) {
+  auto& kept = relationshipRecordsAtDisconnection_;
+  while (!kept.empty()) {
+    const auto& [name, records] = kept.back();
     const IRelationshipClassPtr held(Registries().relationshipClasses.Peek(name));
     FdbRelationshipClass* const open = ImplementationOf<FdbRelationshipClass>(held);
-    if (!open || FlagOf(open, &FdbRelationshipClass::get_IsDeleted)) continue;
-    std::string now;
-    RETURN_IF_FAILED(ReadStoredRecords(held, now));
-    if (now == kept) continue;
-    related.push_back(TextOf(open, &FdbRelationshipClass::get_OriginClassName));
-    related.push_back(TextOf(open, &FdbRelationshipClass::get_DestinationClassName));
-    RETURN_IF_FAILED(open->DeleteInMemoryInstance());
-    UnregisterRelationshipClass(name);
+    if (open && !FlagOf(open, &FdbRelationshipClass::get_IsDeleted)) {
+      std::string now;
+      RETURN_IF_FAILED(ReadStoredRecords(held, now));
+      if (now != records) {
+        related.push_back(TextOf(open, &FdbRelationshipClass::get_OriginClassName));
+        related.push_back(TextOf(open, &FdbRelationshipClass::get_DestinationClassName));
+        RETURN_IF_FAILED(open->DeleteInMemoryInstance());
+        UnregisterRelationshipClass(name);
+      }
+    }
+    kept.pop_back();
   }
   return S_OK;
 }

@@ -196,15 +196,22 @@ HRESULT SqliteTable::MatchesStoredTable(bool& matches) {
   // The class holds its record as it read it, and what it changed itself: rules, editor tracking,
   // subtypes, defaults and domains added or changed by another connection meanwhile would not be
   // applied to what it writes.
-  const std::optional<std::string> kept = std::exchange(recordsAtDisconnection_, std::nullopt);
-  if (!matches || !kept) return S_OK;
+  // What was kept stays until it has been compared: a reconnection that fails before leaves it for
+  // the next one.
+  if (!matches || !recordsAtDisconnection_) {
+    recordsAtDisconnection_.reset();
+    return S_OK;
+  }
   std::string now;
   RETURN_IF_FAILED(ReadStoredRecords(now));
-  matches = now == *kept;
+  matches = now == *std::exchange(recordsAtDisconnection_, std::nullopt);
   return S_OK;
 }
 
 void SqliteTable::KeepStoredRecords() {
+  // Records kept at an earlier disconnection, which no reconnection has compared yet, say what
+  // the class holds.
+  if (recordsAtDisconnection_) return;
   std::string records;
   if (SUCCEEDED(ReadStoredRecords(records))) recordsAtDisconnection_ = std::move(records);
 }

@@ -25,6 +25,7 @@
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/attribute_rules.h"
@@ -44,6 +45,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/format.h"
@@ -1337,6 +1339,98 @@ TEST_P(WriteMatrix, ARefusedWriteLeavesTheStoreBeforeItToBeWrittenAsItWasStored)
       }
     }
   }
+}
+
+/// Refuses the changes that its class tells it of, once told to.
+class RefusingListener final : public Implements<IObjectClassEvents> {
+ public:
+  HRESULT OnCreate(IObject*) override { return S_OK; }
+  HRESULT OnDelete(IObject*) override { return S_OK; }
+  HRESULT OnChange(IObject*) override { return refuses ? E_ABORT : S_OK; }
+
+  bool refuses = false;
+};
+
+// The same for a move, a rotation or a transformation of a feature, refused by a constraint rule
+// or by a listener after the calculation rules ran for it: the feature goes back to what its last
+// store left, its shape and the values beside it.
+TEST_P(WriteMatrix, ARefusedSetEditLeavesTheStoreBeforeItToBeWrittenAsItWasStored) {
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, own_),
+                  MakeField(u"Name", qeltFieldTypeString, {.length = 5}),
+                  MakeField(u"Runs", qeltFieldTypeInteger)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  const ITablePtr table(wells);
+  const bool rules = form_ == SchemaForm::kCatalog;
+  if (rules) {
+    AddCalculationRule(table, u"Runs", u"return ($feature.Runs || 0) + 1",
+                       {qeltARTEInsert, qeltARTEUpdate});
+    AddConstraintRule(table, u"Twice", u"return $feature.Runs < 3", {qeltARTEUpdate});
+  }
+  const auto listener = MakeObject<RefusingListener>();
+  IConnectionPointPtr point;
+  ASSERT_OK(
+      IConnectionPointContainerPtr(table)->FindConnectionPoint(IObjectClassEvents::kId, &point));
+  uint32_t cookie = 0;
+  ASSERT_OK(point->Advise(listener->AsUnknown(), &cookie));
+  const struct {
+    const char* name;
+    std::function<HRESULT(IRow*)> edit;
+  } edits[] = {
+      {"MoveSet",
+       [](IRow* row) {
+         const auto by = CreateObject<ILine>(kLineClass);
+         Must(by->PutCoords(MakePoint(0, 0), MakePoint(5, 5)));
+         return IFeatureSetEditPtr(row)->MoveSet(MakeSet(std::vector{row}), by);
+       }},
+      {"RotateSet",
+       [](IRow* row) {
+         return IFeatureSetEditPtr(row)->RotateSet(MakeSet(std::vector{row}), MakePoint(0, 0),
+                                                   std::numbers::pi);
+       }},
+      {"TransformSet",
+       [](IRow* row) {
+         const auto shift = CreateObject<IAffineTransformation2D>(kAffineTransformation2DClass);
+         Must(shift->Move(5, 5));
+         return IFeatureSetTransformPtr(row)->TransformSet(MakeSet(std::vector{row}),
+                                                           ITransformationPtr(shift));
+       }},
+  };
+  for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kUndoSession, Mode::kOperation,
+                          Mode::kRedone, Mode::kUpdating, Mode::kUpdatingInOperation}) {
+    for (const auto& [name, edit] : edits) {
+      for (const bool byListener : {false, true}) {
+        if (!byListener && !rules) continue;
+        SCOPED_TRACE(std::string(NameOf(mode)) + ", " + name +
+                     (byListener ? ", refused by a listener" : ", refused by a rule"));
+        Sql("DELETE FROM Wells");
+        listener->refuses = false;
+        IFeaturePtr created;
+        ASSERT_OK(wells->CreateFeature(&created));
+        ASSERT_OK(created->putref_Shape(MakePoint(1, 1, own_)));
+        ASSERT_OK(created->Store());
+        const int64_t oid = ValueOf(created, &IRow::get_OID);
+        created = nullptr;
+        InMode(mode, table, [&] {
+          IRowPtr row;
+          ASSERT_OK(table->GetRow(oid, &row));
+          ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"bb")));
+          ASSERT_OK(row->Store());
+          ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"cc")));
+          listener->refuses = byListener;
+          EXPECT_TRUE(FAILED(edit(row)));
+          listener->refuses = false;
+        });
+        EXPECT_EQ(Sql("SELECT Name || '/' || coalesce(Runs, 'NULL') || '/' || minx || ',' || miny "
+                      "FROM Wells JOIN \"Wells$shapes\" ON id = OBJECTID"),
+                  rules ? "bb/2/1.0,1.0" : "bb/NULL/1.0,1.0");
+      }
+    }
+  }
+  ASSERT_OK(point->Unadvise(cookie));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, WriteMatrix, testing::ValuesIn(kBothSchemaForms));

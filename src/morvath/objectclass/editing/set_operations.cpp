@@ -132,6 +132,9 @@ HRESULT WriteBack(FdbClass& table, ISet* features, HRESULT notificationFailure, 
     table.Spatial().invalidArea.Reset();
     return S_OK;
   }();
+  // The feature puts its shape back; a feature whose last store waits to be written would still
+  // carry what the rules and the caller changed beside it.
+  if (FAILED(result)) KeepWhatWaits(features);
   table.RemoveFromChangeSet(entries);
   return result;
 }

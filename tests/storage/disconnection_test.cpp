@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
@@ -139,6 +140,38 @@ TEST_P(Disconnection, RefusesTheWritesThatAClassInUpdateModeWouldQueue) {
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Fay");
 }
 
+/// A workspace with a class "Notes" of the fields given, which another connection changes while
+/// this one is disconnected.
+struct NotesWorkspace {
+  NotesWorkspace(SchemaForm form, const std::vector<IFieldPtr>& fields)
+      : workspace(form),
+        connection(workspace.Get()),
+        notes(workspace.CreateTable(u"Notes", fields, kObjectClass)) {}
+
+  /// Gives "Notes" Ann's row, which `fetched` then holds given to Bob and not stored, makes the
+  /// class "Kept" and disconnects; meanwhile another connection makes `change`, handed "Notes" as
+  /// it opens it.
+  void DisconnectWhile(const std::function<void(IFeatureWorkspace*, ITable*)>& change) {
+    InsertRow(notes, {{u"Owner", u"Ann"}});
+    Must(notes->GetRow(1, &fetched));
+    Must(PutValueNamed(fetched, u"Owner", Variant(u"Bob")));
+    kept = workspace.CreateTable(
+        u"Kept", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+        kObjectClass);
+    Must(connection->Disconnect());
+    const IFeatureWorkspacePtr another(workspace.OpenAnother());
+    ITablePtr other;
+    Must(another->OpenTable(u"Notes", &other));
+    change(another, other);
+  }
+
+  TempWorkspace workspace;
+  const IWorkspaceConnectionPtr connection;
+  const ITablePtr notes;
+  IRowPtr fetched;
+  ITablePtr kept;
+};
+
 // Without a connection a class holds no schema lock, so another connection may change its table
 // meanwhile: add, delete or retype a field, or delete the table and make another of its name. Once
 // connected again, the class that no longer describes its table answers that it is deleted and
@@ -174,27 +207,11 @@ TEST_P(Disconnection, RetiresAClassWhoseTableAnotherConnectionChangedMeanwhile) 
   };
   for (const auto& [change, make] : changes) {
     SCOPED_TRACE(change);
-    TempWorkspace workspace(GetParam());
-    const IWorkspaceConnectionPtr connection(workspace.Get());
-    const ITablePtr notes =
-        workspace.CreateTable(u"Notes",
-                              {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
-                               MakeField(u"Note", qeltFieldTypeString)},
-                              kObjectClass);
-    InsertRow(notes, {{u"Owner", u"Ann"}});
-    IRowPtr fetched;
-    ASSERT_OK(notes->GetRow(1, &fetched));
-    ASSERT_OK(PutValueNamed(fetched, u"Owner", Variant(u"Bob")));
-    const ITablePtr kept = workspace.CreateTable(
-        u"Kept", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-        kObjectClass);
-    ASSERT_OK(connection->Disconnect());
-    {
-      const IFeatureWorkspacePtr another(workspace.OpenAnother());
-      ITablePtr other;
-      ASSERT_OK(another->OpenTable(u"Notes", &other));
-      make(another, other);
-    }
+    NotesWorkspace setup(GetParam(),
+                         {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+                          MakeField(u"Note", qeltFieldTypeString)});
+    setup.DisconnectWhile(make);
+    auto& [workspace, connection, notes, fetched, kept] = setup;
     const std::string left = workspace.PlainSql("SELECT * FROM Notes");
     ASSERT_OK(connection->Connect());
 
@@ -244,30 +261,18 @@ TEST_P(Disconnection, RetiresAClassWhoseRecordsAnotherConnectionChangedMeanwhile
   for (const auto& [change, catalogOnly, make, note] : changes) {
     if (catalogOnly && GetParam() != SchemaForm::kCatalog) continue;
     SCOPED_TRACE(change);
-    TempWorkspace workspace(GetParam());
-    const IWorkspaceConnectionPtr connection(workspace.Get());
-    const ITablePtr notes = workspace.CreateTable(
-        u"Notes",
+    NotesWorkspace setup(
+        GetParam(),
         {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-         MakeField(u"Owner", qeltFieldTypeString), MakeField(u"Note", qeltFieldTypeString)},
-        kObjectClass);
-    ASSERT_OK(IClassSchemaEditPtr(notes)->AlterDefaultValue(u"Note", Variant(u"old")));
-    InsertRow(notes, {{u"Owner", u"Ann"}});
-    IRowPtr fetched;
-    ASSERT_OK(notes->GetRow(1, &fetched));
-    ASSERT_OK(PutValueNamed(fetched, u"Owner", Variant(u"Bob")));
-    const ITablePtr kept = workspace.CreateTable(
-        u"Kept", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-        kObjectClass);
-    ASSERT_OK(connection->Disconnect());
-    {
-      const IFeatureWorkspacePtr another(workspace.OpenAnother());
-      ITablePtr other;
-      ASSERT_OK(another->OpenTable(u"Notes", &other));
+         MakeField(u"Owner", qeltFieldTypeString), MakeField(u"Note", qeltFieldTypeString)});
+    ASSERT_OK(IClassSchemaEditPtr(setup.notes)->AlterDefaultValue(u"Note", Variant(u"old")));
+    setup.DisconnectWhile([&](IFeatureWorkspace* another, ITable* other) {
       make(other);
-      ASSERT_OK(another->OpenTable(u"Kept", &other));
-      InsertRow(other, {{u"Owner", u"Xav"}});
-    }
+      ITablePtr keptThere;
+      Must(another->OpenTable(u"Kept", &keptThere));
+      InsertRow(keptThere, {{u"Owner", u"Xav"}});
+    });
+    auto& [workspace, connection, notes, fetched, kept] = setup;
     ASSERT_OK(connection->Connect());
 
     EXPECT_TRUE(FlagOf(IDatasetImplPtr(notes), &IDatasetImpl::get_IsDeleted));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,23 @@
 
 namespace morvath {
 namespace {
+
+/// A class `name` of parcels whose rows have the owners given, from id 1 on.
+ITablePtr MakeParcels(TempWorkspace& workspace, std::initializer_list<const char16_t*> owners,
+                      TextView name = u"Parcels") {
+  const ITablePtr table = workspace.CreateTable(
+      name, {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)}, kObjectClass);
+  for (const char16_t* owner : owners) InsertRow(table, {{u"Owner", owner}});
+  return table;
+}
+
+/// Gives the row `oid` of `table` another owner, and stores it.
+void StoreOwner(ITable* table, int64_t oid, const char16_t* owner) {
+  IRowPtr row;
+  ASSERT_OK(table->GetRow(oid, &row));
+  ASSERT_OK(PutValueNamed(row, u"Owner", Variant(owner)));
+  ASSERT_OK(row->Store());
+}
 
 class SearchedUpdates : public testing::Test {
  protected:
@@ -78,10 +96,7 @@ TEST_F(SearchedUpdates, DeleteEachSelectedRowThroughACursor) {
 
 TEST(OriginalRows, KeepWhatTheRowsThatASessionChangedWereBeforeIt) {
   TempWorkspace workspace;
-  const ITablePtr table = workspace.CreateTable(
-      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-      kObjectClass);
-  for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table, {{u"Owner", owner}});
+  const ITablePtr table = MakeParcels(workspace, {u"Ann", u"Bob", u"Cem"});
   const ITableWriteImplPtr log(table);
   EXPECT_EQ(log->LogOriginalUpdatedRows(), S_FALSE);
 
@@ -107,10 +122,7 @@ TEST(OriginalRows, KeepWhatTheRowsThatASessionChangedWereBeforeIt) {
 
 TEST(OriginalRows, KeepTheOriginalOfARowStoredInTheOpenOperation) {
   TempWorkspace workspace;
-  const ITablePtr table = workspace.CreateTable(
-      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-      kObjectClass);
-  for (const char16_t* owner : {u"Ann", u"Bob"}) InsertRow(table, {{u"Owner", owner}});
+  const ITablePtr table = MakeParcels(workspace, {u"Ann", u"Bob"});
   const auto edit = workspace.As<IWorkspaceEdit2>();
   ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
   ASSERT_OK(edit->StartEditOperation());
@@ -194,19 +206,14 @@ TEST(OriginalRows, StayWhenLaterOperationsAreUndoneRedoneOrAborted) {
       SCOPED_TRACE(std::string(form == SchemaForm::kCatalog ? "catalog" : "per kind") + ", way " +
                    std::to_string(way));
       TempWorkspace workspace(form);
-      const ITablePtr table = workspace.CreateTable(
-          u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-          kObjectClass);
-      for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table, {{u"Owner", owner}});
+      const ITablePtr table = MakeParcels(workspace, {u"Ann", u"Bob", u"Cem"});
       const auto edit = workspace.As<IWorkspaceEdit2>();
       ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
       for (const auto& [oid, owner] : {std::pair{1, u"Dee"}, {2, u"Eve"}}) {
         ASSERT_OK(edit->StartEditOperation());
-        IRowPtr row;
-        ASSERT_OK(table->GetRow(oid, &row));
-        ASSERT_OK(PutValueNamed(row, u"Owner", Variant(owner)));
-        ASSERT_OK(row->Store());
+        StoreOwner(table, oid, owner);
         if (oid == 2) {
+          IRowPtr row;
           ASSERT_OK(table->GetRow(3, &row));
           ASSERT_OK(row->Delete());
         }
@@ -238,31 +245,21 @@ TEST(OriginalRows, LoggedWithinAnOperationStayWhenItIsAborted) {
           // before the table does.
           const std::string name = tableBefore ? "Acres" : "Parcels";
           TempWorkspace workspace(form);
-          const ITablePtr table = workspace.CreateTable(
-              FromUtf8(name), {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-              kObjectClass);
-          for (const char16_t* owner : {u"Ann", u"Bob", u"Cem", u"Dan"}) {
-            InsertRow(table, {{u"Owner", owner}});
-          }
+          const ITablePtr table =
+              MakeParcels(workspace, {u"Ann", u"Bob", u"Cem", u"Dan"}, FromUtf8(name));
           if (!runs) {
             ASSERT_OK(workspace->ExecuteSQL(u"PRAGMA journal_mode = DELETE"));
           }
-          const auto change = [&](int64_t oid, const char16_t* owner) {
-            IRowPtr row;
-            ASSERT_OK(table->GetRow(oid, &row));
-            ASSERT_OK(PutValueNamed(row, u"Owner", Variant(owner)));
-            ASSERT_OK(row->Store());
-          };
           const ITableWriteImplPtr log(table);
           const auto edit = workspace.As<IWorkspaceEdit2>();
           ASSERT_OK(edit->StartEditing(ToVariantBool(undo)));
           if (tableBefore) {
-            change(4, u"Fay");
+            StoreOwner(table, 4, u"Fay");
             ASSERT_OK(log->LogOriginalUpdatedRows());
           }
-          change(1, u"Dee");
+          StoreOwner(table, 1, u"Dee");
           ASSERT_OK(edit->StartEditOperation());
-          change(2, u"Eve");
+          StoreOwner(table, 2, u"Eve");
           IRowPtr row;
           ASSERT_OK(table->GetRow(3, &row));
           ASSERT_OK(row->Delete());
@@ -286,26 +283,17 @@ TEST(OriginalRows, LoggedWithinAnOperationStayWhenItIsUndoneOrRedone) {
     for (const bool redo : {false, true}) {
       SCOPED_TRACE(testing::Message() << form << (redo ? ", redone" : ", undone"));
       TempWorkspace workspace(form);
-      const ITablePtr table = workspace.CreateTable(
-          u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-          kObjectClass);
-      for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table, {{u"Owner", owner}});
-      const auto change = [&](int64_t oid, const char16_t* owner) {
-        IRowPtr row;
-        ASSERT_OK(table->GetRow(oid, &row));
-        ASSERT_OK(PutValueNamed(row, u"Owner", Variant(owner)));
-        ASSERT_OK(row->Store());
-      };
+      const ITablePtr table = MakeParcels(workspace, {u"Ann", u"Bob", u"Cem"});
       const ITableWriteImplPtr log(table);
       const auto edit = workspace.As<IWorkspaceEdit2>();
       ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
       for (const auto& [oid, owner] : {std::pair{1, u"Dee"}, {2, u"Eve"}}) {
         ASSERT_OK(edit->StartEditOperation());
-        change(oid, owner);
+        StoreOwner(table, oid, owner);
         ASSERT_OK(log->LogOriginalUpdatedRows());
         ASSERT_OK(edit->StopEditOperation());
       }
-      change(3, u"Fay");
+      StoreOwner(table, 3, u"Fay");
       ASSERT_OK(edit->UndoEditOperation());
       if (redo) {
         ASSERT_OK(log->LogOriginalUpdatedRows());
@@ -349,10 +337,7 @@ class OwnerSwap final : public Implements<IClassExtension, IQueryFilterExtension
 TEST(ClassCursors, SearchWithTheFilterThatTheExtensionPrefers) {
   const auto registered = RegisterClass<OwnerSwap>(kOwnerSwap);
   TempWorkspace workspace;
-  const ITablePtr table = workspace.CreateTable(
-      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-      kObjectClass);
-  for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table, {{u"Owner", owner}});
+  const ITablePtr table = MakeParcels(workspace, {u"Ann", u"Bob", u"Cem"});
   ASSERT_OK(IClassSchemaEditPtr(table)->AlterClassExtensionCLSID(MakeUID(kOwnerSwap), nullptr));
   OwnerSwap::recyclingAsked.clear();
   const auto found = [&](TextView where, VARIANT_BOOL recycling) {
@@ -620,10 +605,7 @@ TEST(SessionCursors, FetchWholeRowsThatThePoolMayKeep) {
 
 TEST(SessionCursors, WriteWhatAnOperationCanTakeBack) {
   TempWorkspace workspace;
-  const ITablePtr table = workspace.CreateTable(
-      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-      kObjectClass);
-  for (const char16_t* owner : {u"Ann", u"Bob"}) InsertRow(table, {{u"Owner", owner}});
+  const ITablePtr table = MakeParcels(workspace, {u"Ann", u"Bob"});
   const auto edit = workspace.As<IWorkspaceEdit2>();
   ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
 

@@ -1341,11 +1341,11 @@ TEST_P(WriteMatrix, ARefusedWriteLeavesTheStoreBeforeItToBeWrittenAsItWasStored)
   }
 }
 
-/// Refuses the changes that its class tells it of, once told to.
+/// Refuses the changes and deletions that its class tells it of, once told to.
 class RefusingListener final : public Implements<IObjectClassEvents> {
  public:
   HRESULT OnCreate(IObject*) override { return S_OK; }
-  HRESULT OnDelete(IObject*) override { return S_OK; }
+  HRESULT OnDelete(IObject*) override { return refuses ? E_ABORT : S_OK; }
   HRESULT OnChange(IObject*) override { return refuses ? E_ABORT : S_OK; }
 
   bool refuses = false;
@@ -1427,6 +1427,66 @@ TEST_P(WriteMatrix, ARefusedSetEditLeavesTheStoreBeforeItToBeWrittenAsItWasStore
         EXPECT_EQ(Sql("SELECT Name || '/' || coalesce(Runs, 'NULL') || '/' || minx || ',' || miny "
                       "FROM Wells JOIN \"Wells$shapes\" ON id = OBJECTID"),
                   rules ? "bb/2/1.0,1.0" : "bb/NULL/1.0,1.0");
+      }
+    }
+  }
+  ASSERT_OK(point->Unadvise(cookie));
+}
+
+// The same for a deletion refused by a constraint rule or by a listener after the rules of the
+// deletion ran for the row: its last store is written as it was, with the rules that ran for it,
+// and not with them run once more.
+TEST_P(WriteMatrix, ARefusedDeletionLeavesTheStoreBeforeItToBeWrittenAsItWasStored) {
+  const ITablePtr plots = workspace_.CreateTable(
+      u"Plots",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"Name", qeltFieldTypeString), MakeField(u"Depth", qeltFieldTypeInteger),
+       MakeField(u"Runs", qeltFieldTypeInteger)},
+      kObjectClass);
+  const bool rules = form_ == SchemaForm::kCatalog;
+  if (rules) {
+    AddCalculationRule(plots, u"Runs", u"return ($feature.Runs || 0) + 1",
+                       {qeltARTEInsert, qeltARTEUpdate});
+    AddConstraintRule(plots, u"Shallow", u"return $feature.Depth != 9", {qeltARTEDelete});
+  }
+  const auto listener = MakeObject<RefusingListener>();
+  IConnectionPointPtr point;
+  ASSERT_OK(
+      IConnectionPointContainerPtr(plots)->FindConnectionPoint(IObjectClassEvents::kId, &point));
+  uint32_t cookie = 0;
+  ASSERT_OK(point->Advise(listener->AsUnknown(), &cookie));
+  const struct {
+    const char* name;
+    std::function<HRESULT(IRow*)> remove;
+  } ways[] = {
+      {"Delete", [](IRow* row) { return row->Delete(); }},
+      {"DeleteRows",
+       [&](IRow* row) { return ITableWrite2Ptr(plots)->DeleteRows(MakeSet(std::vector{row})); }},
+  };
+  for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kUndoSession, Mode::kOperation,
+                          Mode::kRedone, Mode::kUpdating, Mode::kUpdatingInOperation}) {
+    for (const auto& [way, remove] : ways) {
+      for (const bool byListener : {false, true}) {
+        if (!byListener && !rules) continue;
+        SCOPED_TRACE(std::string(NameOf(mode)) + ", " + way +
+                     (byListener ? ", refused by a listener" : ", refused by a rule"));
+        Sql("DELETE FROM Plots");
+        const int64_t oid = InsertRow(plots, {{u"Name", Variant(u"a")}});
+        InMode(mode, plots, [&] {
+          IRowPtr row;
+          ASSERT_OK(plots->GetRow(oid, &row));
+          ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"bb")));
+          if (!byListener) {
+            ASSERT_OK(PutValueNamed(row, u"Depth", Variant(9)));
+          }
+          ASSERT_OK(row->Store());
+          listener->refuses = byListener;
+          EXPECT_TRUE(FAILED(remove(row)));
+          listener->refuses = false;
+        });
+        EXPECT_EQ(Sql("SELECT Name || '/' || coalesce(Depth, 'NULL') || '/' || "
+                      "coalesce(Runs, 'NULL') FROM Plots"),
+                  std::string("bb/") + (byListener ? "NULL" : "9") + (rules ? "/2" : "/NULL"));
       }
     }
   }

@@ -1,6 +1,8 @@
 // Storing and deleting rows.
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "morvath/components/rows/row.h"
 #include "morvath/core/errors/chain_error.h"
@@ -124,6 +126,12 @@ HRESULT PlainRow::DeleteSet(ISet* rows) {
   RowsByTable groups;
   RETURN_IF_FAILED(GroupByTable(rows, groups));
   for (const auto& [table, members] : groups) {
+    // What the rules left of the last store of each row of ours, which a refused deletion gives
+    // back to a row whose store still waits: written as the row itself, it is written with them.
+    std::vector<std::pair<PlainRow*, RuleMarkers>> before;
+    ForEachMember<IRow>(members, [&](IRow* row) {
+      if (auto* ours = ImplementationOf<PlainRow>(row)) before.emplace_back(ours, ours->markers_);
+    });
     // The rules that ran for an update say nothing about the deletion.
     ForEachMember<IRowInternal>(members, [](IRowInternal* row) {
       row->put_CalculationRulesDone(VARIANT_FALSE);
@@ -133,12 +141,10 @@ HRESULT PlainRow::DeleteSet(ISet* rows) {
     if (SUCCEEDED(result)) continue;
 
     // A class tells its rows that they are deleted before storage has agreed.
-    ForEachMember<IRow>(members, [](IRow* row) {
-      if (auto* ours = ImplementationOf<PlainRow>(row)) {
-        ours->deleted_ = false;
-        ours->markers_ = {};
-      }
-    });
+    for (const auto& [ours, markers] : before) {
+      ours->deleted_ = false;
+      ours->markers_ = ours->waits_ ? markers : RuleMarkers{};
+    }
     return result;
   }
   return S_OK;

@@ -1276,6 +1276,11 @@ TEST_P(WriteMatrix, GrowsTheExtentByAShapeOfAnotherCoordinateSystemWhereItIsStor
   }
 }
 
+/// The modes in which a store waits to be written, as the row object itself, and outside them.
+constexpr Mode kWaitingModes[] = {
+    Mode::kOutside, Mode::kSession,  Mode::kUndoSession,        Mode::kOperation,
+    Mode::kRedone,  Mode::kUpdating, Mode::kUpdatingInOperation};
+
 // A write of a row that is refused while the row's last store waits to be written, as it waits in
 // an edit session and in update mode, leaves that store to be written as it was stored: the mode
 // ends as it would have, with what was stored in the file and the rules run once for it, as
@@ -1313,8 +1318,7 @@ TEST_P(WriteMatrix, ARefusedWriteLeavesTheStoreBeforeItToBeWrittenAsItWasStored)
     bool storeOnly;
   } refusals[] = {{u"cccccc", 1, kErrorFieldValueTooLong, true},
                   {u"dd", 9, kErrorConstraintViolated, false}};
-  for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kUndoSession, Mode::kOperation,
-                          Mode::kRedone, Mode::kUpdating, Mode::kUpdatingInOperation}) {
+  for (const Mode mode : kWaitingModes) {
     for (const auto& [way, write] : ways) {
       for (const auto& [name, depth, refusal, storeOnly] : refusals) {
         if ((storeOnly && std::string_view(way) != "Store") ||
@@ -1351,6 +1355,32 @@ class RefusingListener final : public Implements<IObjectClassEvents> {
   bool refuses = false;
 };
 
+/// A refusing listener that listens to a class for as long as it lives.
+class ListeningToRefuse {
+ public:
+  explicit ListeningToRefuse(ITable* table) {
+    Must(
+        IConnectionPointContainerPtr(table)->FindConnectionPoint(IObjectClassEvents::kId, &point_));
+    Must(point_->Advise(listener_->AsUnknown(), &cookie_));
+  }
+  ListeningToRefuse(const ListeningToRefuse&) = delete;
+  ListeningToRefuse& operator=(const ListeningToRefuse&) = delete;
+  ~ListeningToRefuse() { point_->Unadvise(cookie_); }
+
+  RefusingListener* operator->() const { return listener_.Get(); }
+
+ private:
+  const ComPtr<RefusingListener> listener_ = MakeObject<RefusingListener>();
+  IConnectionPointPtr point_;
+  uint32_t cookie_ = 0;
+};
+
+/// Has the class count in the field Runs how often each row was written.
+void CountRuns(ITable* table) {
+  AddCalculationRule(table, u"Runs", u"return ($feature.Runs || 0) + 1",
+                     {qeltARTEInsert, qeltARTEUpdate});
+}
+
 // The same for a move, a rotation or a transformation of a feature, refused by a constraint rule
 // or by a listener after the calculation rules ran for it: the feature goes back to what its last
 // store left, its shape and the values beside it.
@@ -1366,16 +1396,10 @@ TEST_P(WriteMatrix, ARefusedSetEditLeavesTheStoreBeforeItToBeWrittenAsItWasStore
   const ITablePtr table(wells);
   const bool rules = form_ == SchemaForm::kCatalog;
   if (rules) {
-    AddCalculationRule(table, u"Runs", u"return ($feature.Runs || 0) + 1",
-                       {qeltARTEInsert, qeltARTEUpdate});
+    CountRuns(table);
     AddConstraintRule(table, u"Twice", u"return $feature.Runs < 3", {qeltARTEUpdate});
   }
-  const auto listener = MakeObject<RefusingListener>();
-  IConnectionPointPtr point;
-  ASSERT_OK(
-      IConnectionPointContainerPtr(table)->FindConnectionPoint(IObjectClassEvents::kId, &point));
-  uint32_t cookie = 0;
-  ASSERT_OK(point->Advise(listener->AsUnknown(), &cookie));
+  const ListeningToRefuse listener(table);
   const struct {
     const char* name;
     std::function<HRESULT(IRow*)> edit;
@@ -1399,8 +1423,7 @@ TEST_P(WriteMatrix, ARefusedSetEditLeavesTheStoreBeforeItToBeWrittenAsItWasStore
                                                            ITransformationPtr(shift));
        }},
   };
-  for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kUndoSession, Mode::kOperation,
-                          Mode::kRedone, Mode::kUpdating, Mode::kUpdatingInOperation}) {
+  for (const Mode mode : kWaitingModes) {
     for (const auto& [name, edit] : edits) {
       for (const bool byListener : {false, true}) {
         if (!byListener && !rules) continue;
@@ -1430,7 +1453,6 @@ TEST_P(WriteMatrix, ARefusedSetEditLeavesTheStoreBeforeItToBeWrittenAsItWasStore
       }
     }
   }
-  ASSERT_OK(point->Unadvise(cookie));
 }
 
 // The same for a deletion refused by a constraint rule or by a listener after the rules of the
@@ -1445,16 +1467,10 @@ TEST_P(WriteMatrix, ARefusedDeletionLeavesTheStoreBeforeItToBeWrittenAsItWasStor
       kObjectClass);
   const bool rules = form_ == SchemaForm::kCatalog;
   if (rules) {
-    AddCalculationRule(plots, u"Runs", u"return ($feature.Runs || 0) + 1",
-                       {qeltARTEInsert, qeltARTEUpdate});
+    CountRuns(plots);
     AddConstraintRule(plots, u"Shallow", u"return $feature.Depth != 9", {qeltARTEDelete});
   }
-  const auto listener = MakeObject<RefusingListener>();
-  IConnectionPointPtr point;
-  ASSERT_OK(
-      IConnectionPointContainerPtr(plots)->FindConnectionPoint(IObjectClassEvents::kId, &point));
-  uint32_t cookie = 0;
-  ASSERT_OK(point->Advise(listener->AsUnknown(), &cookie));
+  const ListeningToRefuse listener(plots);
   const struct {
     const char* name;
     std::function<HRESULT(IRow*)> remove;
@@ -1463,8 +1479,7 @@ TEST_P(WriteMatrix, ARefusedDeletionLeavesTheStoreBeforeItToBeWrittenAsItWasStor
       {"DeleteRows",
        [&](IRow* row) { return ITableWrite2Ptr(plots)->DeleteRows(MakeSet(std::vector{row})); }},
   };
-  for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kUndoSession, Mode::kOperation,
-                          Mode::kRedone, Mode::kUpdating, Mode::kUpdatingInOperation}) {
+  for (const Mode mode : kWaitingModes) {
     for (const auto& [way, remove] : ways) {
       for (const bool byListener : {false, true}) {
         if (!byListener && !rules) continue;
@@ -1490,7 +1505,6 @@ TEST_P(WriteMatrix, ARefusedDeletionLeavesTheStoreBeforeItToBeWrittenAsItWasStor
       }
     }
   }
-  ASSERT_OK(point->Unadvise(cookie));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, WriteMatrix, testing::ValuesIn(kBothSchemaForms));

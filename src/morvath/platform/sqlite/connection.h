@@ -334,6 +334,10 @@ class Connection {
   HRESULT Step(CompiledStatement& compiled);
   /// Step for a statement that does not write: no reader is detached and no write refused.
   HRESULT StepReading(CompiledStatement& compiled);
+  /// Whether `Step` would go straight to `StepReading`.
+  bool StepsStraightToReading(const CompiledStatement& compiled) const {
+    return compiled.connection == connection_ && !held_ && !compiled.writes;
+  }
   /// Kept out of line, so that a read pays for none of what a write must do.
   [[gnu::noinline]] HRESULT StepWriting(CompiledStatement& compiled);
   HRESULT EndStep(CompiledStatement& compiled, int code, bool wasInTransaction);
@@ -408,5 +412,15 @@ class Connection {
   /// yet. Writes are refused meanwhile, since each would be committed alone.
   bool transactionLost_ = false;
 };
+
+[[gnu::always_inline]] inline HRESULT Statement::StepInline() {
+  CompiledStatement& compiled = *compiled_;
+  if (bindFailure_ != SQLITE_OK || !database_->StepsStraightToReading(compiled)) [[unlikely]] {
+    return Step();
+  }
+  const bool wasInTransaction = !sqlite3_get_autocommit(compiled.connection);
+  const int code = sqlite3_step(compiled.handle);
+  return code == SQLITE_ROW ? S_OK : database_->EndStep(compiled, code, wasInTransaction);
+}
 
 }  // namespace morvath::sqlite

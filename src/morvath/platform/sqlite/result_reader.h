@@ -146,7 +146,7 @@ class ResultReader final : private OpenReader {
   HRESULT AdvanceOtherwise();
   HRESULT AdvanceById();
   HRESULT StepQuery() {
-    const HRESULT result = query_.Step();
+    const HRESULT result = query_.StepInline();
     if (result != S_OK) EndQuery(result);
     return result;
   }

@@ -86,6 +86,9 @@ class Statement {
 
   /// S_OK on a row. At the end it answers S_FALSE; then, and after a failure, it can run again.
   HRESULT Step();
+  /// The same, with the step of a statement that reads written out where it is called, for a
+  /// reader that steps to each row of a query.
+  HRESULT StepInline();
   /// Steps to the end.
   HRESULT Run();
   /// Ends a run early. The parameters stay bound.

@@ -289,9 +289,11 @@ HRESULT ReadCursor::DecodeCandidate(std::span<const uint8_t> stored, IGeometryPt
   ShapeCodec& codec = *(*sources_)[filterSource_].column.shapes;
   // A point is decoded straight into the spare, which only the cursor holds. Whatever the codec
   // can't refill so, the general way decodes, and refuses when the stream is damaged.
-  if (spareShape_ && codec.RefillsPoints()) {
+  const ShapeCodec::PointRefill refill =
+      spareShape_ ? codec.RefillOfPoints() : ShapeCodec::PointRefill();
+  if (refill) {
     if (!spareKernel_) spareKernel_ = IKernelGeometryPtr(spareShape_.Get());
-    if (spareKernel_ && codec.RefillPoint(stored, *spareKernel_) == S_OK) {
+    if (spareKernel_ && refill(stored, *spareKernel_) == S_OK) {
       decoded = std::move(spareShape_);
       kernel = std::move(spareKernel_);
       return S_OK;
@@ -339,11 +341,15 @@ void ReadCursor::PlanReadings() {
   quickReads_.clear();
   quickReads_.reserve(sources_->size());  // a cursor that writes one row by id plans every time
   pointSource_ = SIZE_MAX;
+  pointRefill_ = {};
   for (const Source& source : *sources_) {
     // A shape is read when it is asked for, or as the filter tests it, unless it is a point that
     // can be decoded into the one that the row holds.
-    if (source.column.shapes && source.column.shapes->RefillsPoints()) {
-      pointSource_ = quickReads_.size();
+    if (source.column.shapes) {
+      if (const ShapeCodec::PointRefill refill = source.column.shapes->RefillOfPoints()) {
+        pointSource_ = quickReads_.size();
+        pointRefill_ = refill;
+      }
     }
     quickReads_.push_back(source.column.shapes ? nullptr : QuickReadOf(source.column));
   }
@@ -364,8 +370,7 @@ bool ReadCursor::RefillHeldPoint(size_t source, const StoredValue& stored) {
   if (record.punkVal != heldRecord_ && !TakeUpPoint(record.punkVal)) return false;
   // The record and the pointer here: then no one else can see the point change. A null has no
   // bytes, which no point is stored as, so it goes the general way too.
-  if (heldObject_->IsHeldExactly(2) &&
-      (*sources_)[source].column.shapes->RefillPoint(stored.Bytes(), *heldKernel_) == S_OK) {
+  if (heldObject_->IsHeldExactly(2) && pointRefill_(stored.Bytes(), *heldKernel_) == S_OK) {
     return true;
   }
   // Let go first, so that the row can still fill the point if it is its own.

@@ -388,6 +388,8 @@ class ReadCursor : public SqliteCursor, private FetchGuard {
   /// The source whose points are refilled in place, while a recycled row is filled without a
   /// filter; none when its codec can't.
   size_t pointSource_ = SIZE_MAX;
+  /// How that source's points are refilled.
+  ShapeCodec::PointRefill pointRefill_;
   bool refilling_ = false;
   /// The point that the row's shape record held as the last row was filled, reached for decoding
   /// into it, the record's pointer to it, and the object behind them, which tells its references.

@@ -128,11 +128,9 @@ class CompressedShapeCodec final : public ShapeCodec {
     return Answer(shape, made);
   }
 
-  bool RefillsPoints() const override { return type_ == qeltGeometryPoint; }
-
-  [[gnu::hot, gnu::aligned(64)]] HRESULT RefillPoint(std::span<const uint8_t> stored,
-                                                     IKernelGeometry& point) override {
-    return compressor_.RefillPoint(stored, point, spatialReference_);
+  PointRefill RefillOfPoints() const override {
+    if (type_ != qeltGeometryPoint) return {};
+    return PointRefill(compressor_, spatialReference_);
   }
 
  private:

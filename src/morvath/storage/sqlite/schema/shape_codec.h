@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "morvath/formats/shapes/shape_compressor.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/kernel_access.h"
 #include "morvath/model/geometry/spatial_reference.h"
@@ -27,15 +28,29 @@ class ShapeCodec : public Implements<IShapeDecoder> {
     return DecodeShape(stored, shape);
   }
 
-  /// Whether `RefillPoint` can answer S_OK at all: the column holds points, decoded as stored.
-  virtual bool RefillsPoints() const { return false; }
   /// Decodes a stored point into `point`, a geometry that no one but the caller holds, as
   /// `DecodeShapeInto` fills a point that it is given as a spare. S_FALSE, with `point` as it was,
   /// where only the general way can tell what to do: a stream that is no plain point's or that is
-  /// damaged, and a geometry that is no point.
-  virtual HRESULT RefillPoint(std::span<const uint8_t> /*stored*/, IKernelGeometry& /*point*/) {
-    return S_FALSE;
-  }
+  /// damaged, and a geometry that is no point. It is asked of the codec once, and called straight
+  /// by a reader of every row; it lasts as long as the codec.
+  class PointRefill {
+   public:
+    PointRefill() = default;
+    PointRefill(const ShapeCompressor& compressor, ISpatialReference* reference)
+        : compressor_(&compressor), reference_(reference) {}
+
+    /// Whether it can answer S_OK at all: the column holds points, decoded as stored.
+    explicit operator bool() const { return compressor_ != nullptr; }
+    HRESULT operator()(std::span<const uint8_t> stored, IKernelGeometry& point) const {
+      return compressor_->RefillPoint(stored, point, reference_);
+    }
+
+   private:
+    const ShapeCompressor* compressor_ = nullptr;
+    ISpatialReference* reference_ = nullptr;
+  };
+  /// None, unless the column holds points decoded as stored.
+  virtual PointRefill RefillOfPoints() const { return {}; }
 };
 
 /// For a table that is no feature class: a byte for the geometry type, then the shape buffer. The

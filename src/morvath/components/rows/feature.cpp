@@ -75,9 +75,10 @@ HRESULT FeatureRow::SetMeasureFieldIndexes(int32_t areaIndex, int32_t lengthInde
   if (shapeIndex_ == -1) return S_OK;
   const VARIANT* value = nullptr;
   RETURN_IF_FAILED(Values().Peek(shapeIndex_, &value));
-  // As ObjectOf answers, asked in place: every feature that is read is asked for its shape.
-  if (value->vt == VT_UNKNOWN || value->vt == VT_DISPATCH) {
-    *shape = IGeometryPtr(value->punkVal).Detach();
+  // As ObjectOf answers, asked in place and straight into the out pointer, which stays null when
+  // the object is no geometry: every feature that is read is asked for its shape.
+  if ((value->vt == VT_UNKNOWN || value->vt == VT_DISPATCH) && value->punkVal) {
+    value->punkVal->QueryInterface(IGeometry::kId, reinterpret_cast<void**>(shape));
   }
   return S_OK;
 }

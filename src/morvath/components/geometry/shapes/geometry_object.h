@@ -91,6 +91,9 @@ class GeometryObject
   /// The one way to change the geometry: it forgets what was worked out from it.
   virtual Frondel::Geometry& EditKernel() = 0;
   virtual void ForgetDerived() { prepared_.reset(); }
+  /// Whether the base keeps anything that it worked out from the geometry, for `ForgetDerived` to
+  /// forget.
+  bool HoldsDerived() const { return prepared_ != nullptr; }
   /// Whether a kernel geometry of the right type is also one that this kind can be.
   virtual bool CanHold(const Frondel::Geometry&) const { return true; }
   /// The same, for the kinds below, which may keep their own answer private.
@@ -199,6 +202,9 @@ class GeometryOf : public Implements<Base, Interface> {
     this->ForgetDerived();
     return shape_;
   }
+  /// What `Edit` hands out, for a kind whose `ForgetDerived` is the base's, once `HoldsDerived`
+  /// has said that there is nothing to forget.
+  Shape& EditUnderived() { return shape_; }
 
  private:
   Frondel::Geometry& EditKernel() final { return Edit(); }

@@ -51,14 +51,22 @@ class PointObject final : public GeometryOf<GeometryObject, IPoint, Frondel::Poi
 
   // What putref_SpatialReference does, and the kernel as Edit hands it out, with the calls between
   // them told at compile time, as the class is final: a recycling reader fills one point for every
-  // row, and writes it where it lies.
+  // row, and writes it where it lies. The reference seldom changes from one row to the next, and
+  // nothing has been worked out from a point that only the reader holds: both are seen to out of
+  // line.
   [[gnu::hot, gnu::aligned(64)]] Frondel::Point* PointToRefill(
       ISpatialReference* reference) override {
+    if (reference != reference_ || HoldsDerived()) [[unlikely]]
+      return PointToRefillAfresh(reference);
+    return &EditUnderived();
+  }
+
+ private:
+  [[gnu::noinline]] Frondel::Point* PointToRefillAfresh(ISpatialReference* reference) {
     if (reference != reference_) reference_ = reference;
     return &Edit();
   }
 
- private:
   template <class T>
   HRESULT Set(T Frondel::Vertex::*member, T value) {
     Edit().vertex().*member = value;

@@ -132,7 +132,7 @@ bool FdbDataset::CountsOnThis(IUnknown* object) {
 }
 
 void FdbDataset::DropClassObject(IObjectClassPtr& slot) {
-  DatasetMembers::Detach(slot);
+  members_->Detach(slot);
   slot = nullptr;
 }
 
@@ -144,7 +144,7 @@ void FdbDataset::GiveUpClassObject(IObjectClassPtr& object) {
 void FdbDataset::GiveUpMemberObject(IUnknown* object) {
   // A member attached to another parent is that parent's: it is let go untouched.
   if (!CountsOnThis(object)) return;
-  DatasetMembers::Detach(object);
+  members_->Detach(object);
   object->Release();  // the member's own reference, which no slot took
 }
 

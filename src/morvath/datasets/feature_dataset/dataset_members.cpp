@@ -1,13 +1,18 @@
 #include "morvath/datasets/feature_dataset/dataset_members.h"
 
 #include <utility>
+#include <vector>
 
 #include "morvath/model/classes/class_internals.h"
+#include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 
 void DatasetMembers::Detach(IUnknown* child) {
+  if (!cachingClasses.empty() && child) {
+    std::erase(cachingClasses, ImplementationOf<FdbClass>(child));
+  }
   // A reference taken while the child is attached counts on the parent, so it must be let go
   // before the child is detached.
   IDAGChild* dagChild = IDAGChildPtr(child).Get();
@@ -17,8 +22,8 @@ void DatasetMembers::Detach(IUnknown* child) {
 namespace {
 
 template <class Member>
-void DetachAll(std::vector<Member>& members) {
-  for (Member& member : members) DatasetMembers::Detach(member.object);
+void DetachAll(DatasetMembers& owner, std::vector<Member>& members) {
+  for (Member& member : members) owner.Detach(member.object);
   members.clear();
 }
 
@@ -93,9 +98,10 @@ void DatasetMembers::RemoveTopology(size_t index) {
 }
 
 void DatasetMembers::ReleaseMembers() {
-  DetachAll(classes);
-  DetachAll(networks);
-  DetachAll(topologies);
+  DetachAll(*this, classes);
+  DetachAll(*this, networks);
+  DetachAll(*this, topologies);
+  cachingClasses.clear();
 }
 
 void DatasetMembers::ReleaseExtensions() {

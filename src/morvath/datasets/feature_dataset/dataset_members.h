@@ -14,6 +14,8 @@
 
 namespace morvath {
 
+class FdbClass;
+
 /// What the dataset remembers of a member class besides its name and id. The object is null until
 /// the class is opened; the two caches are -1 until they are known, then 0 or 1.
 struct MemberClass {
@@ -52,9 +54,9 @@ class DatasetMembers {
   void RemoveNetwork(size_t index);
   void RemoveTopology(size_t index);
 
-  /// Ends a member's counting on the dataset. The member's own last reference is then the one
-  /// that its slot holds.
-  static void Detach(IUnknown* child);
+  /// Ends a member's counting on the dataset, and forgets it among the classes that filled their
+  /// caches. The member's own last reference is then the one that its slot holds.
+  void Detach(IUnknown* child);
   /// Detaches the classes, networks and topologies from the dataset and lets them go.
   void ReleaseMembers();
   /// The same for the extensions; also forgets the names of the private extension classes.
@@ -71,6 +73,11 @@ class DatasetMembers {
 
   std::vector<MemberTopology> topologies;
   std::vector<String> topologyNames;
+
+  /// The member classes counting on the dataset that filled their spatial caches, whose features
+  /// hold them and so the dataset. Not counted: a class is listed only while it is attached, and
+  /// leaves the list when it is detached.
+  std::vector<FdbClass*> cachingClasses;
   bool topologiesInstantiated = false;
   bool openingTopology = false;
 

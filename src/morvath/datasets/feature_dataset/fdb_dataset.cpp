@@ -1,5 +1,8 @@
 #include "morvath/datasets/feature_dataset/fdb_dataset.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "morvath/catalog/items/item_paths.h"
 #include "morvath/core/geometry/reference_precision.h"
 #include "morvath/core/guards/transactions.h"
@@ -44,7 +47,6 @@ HRESULT FdbDataset::ReleaseChildren() {
     }
   }
   members_->ReleaseMembers();
-  spatialCache_.membersCache = false;
   ReleaseStorageChildren();
   members_->ReleaseExtensions();
   return S_OK;
@@ -204,37 +206,28 @@ HRESULT FdbDataset::EmptyCache() {
 
 HRESULT FdbDataset::SuspendCache() { return E_NOTIMPL; }
 
-HRESULT FdbDataset::NoteMemberCache() {
-  spatialCache_.membersCache = true;
+// The class is found once here, not at each release: telling an object's class from one of its
+// interfaces takes a search of the class's many bases.
+HRESULT FdbDataset::NoteMemberCache(IUnknown* member) {
+  FdbClass* const table = ImplementationOf<FdbClass>(member);
+  if (!table || table->Parent() != AsUnknown()) return S_FALSE;
+  std::vector<FdbClass*>& caching = members_->cachingClasses;
+  if (std::ranges::find(caching, table) == caching.end()) caching.push_back(table);
   return S_OK;
 }
 
 uint32_t FdbDataset::InternalRelease() {
   const uint32_t left = FdbDatasetInterfaces::InternalRelease();
-  if (left == 0 || !spatialCache_.membersCache || spatialCache_.lettingGoOfMembersCaches) {
+  if (left == 0 || members_->cachingClasses.empty() || spatialCache_.lettingGoOfMembersCaches) {
     return left;
   }
   // Then nobody reaches the dataset or a member but through a cached feature, which holds both.
   return left == MembersCachedReferences() ? LetGoOfMembersCachedFeatures() : left;
 }
 
-namespace {
-
-/// The member classes that count on the dataset. Not counted.
-std::vector<FdbClass*> AttachedClasses(const DatasetMembers& members, IUnknown* dataset) {
-  std::vector<FdbClass*> attached;
-  for (const MemberClass& member : members.classes) {
-    FdbClass* const table = ImplementationOf<FdbClass>(member.object.Get());
-    if (table && table->Parent() == dataset) attached.push_back(table);
-  }
-  return attached;
-}
-
-}  // namespace
-
 uint32_t FdbDataset::MembersCachedReferences() {
   uint32_t references = 0;
-  for (FdbClass* table : AttachedClasses(*members_, AsUnknown())) {
+  for (FdbClass* table : members_->cachingClasses) {
     references += table->SpatialCache().ClassReferences();
   }
   return references;
@@ -246,8 +239,10 @@ uint32_t FdbDataset::LetGoOfMembersCachedFeatures() {
   FdbDatasetInterfaces::InternalAddRef();
   spatialCache_.lettingGoOfMembersCaches = true;
   spatialCache_.active = false;
-  for (FdbClass* table : AttachedClasses(*members_, AsUnknown())) {
-    table->SpatialCache().LetGoOfFeatures();
+  // By index: nothing here detaches a member, but the list must not be walked as it changes.
+  const std::vector<FdbClass*>& caching = members_->cachingClasses;
+  for (size_t index = 0; index < caching.size(); ++index) {
+    caching[index]->SpatialCache().LetGoOfFeatures();
   }
   spatialCache_.lettingGoOfMembersCaches = false;
   return FdbDatasetInterfaces::InternalRelease();

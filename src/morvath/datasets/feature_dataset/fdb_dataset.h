@@ -63,9 +63,9 @@ struct FormerSpatialReferences {
 struct DatasetSpatialCache {
   bool active = false;  ///< set by the storage module, cleared by EmptyCache
   IEnvelopePtr extent;  ///< kept when the cache is emptied
-  /// A member filled its own cache, whose features hold the member and so the dataset; until the
-  /// members are let go of, each release of the dataset asks whether only they hold it.
-  bool membersCache = false;
+  /// While members that filled their own caches are listed (`DatasetMembers::cachingClasses`),
+  /// whose features hold them and so the dataset, each release of the dataset asks whether only
+  /// those features hold it.
   bool lettingGoOfMembersCaches = false;  ///< while they let go, the releases that it makes ask not
 };
 
@@ -340,7 +340,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT ReacquireSchemaLocks() override;
   HRESULT get_HasOID32(VARIANT_BOOL* value) override;
   HRESULT RetireAfterDeletionByName() override;
-  HRESULT NoteMemberCache() override;
+  HRESULT NoteMemberCache(IUnknown* member) override;
 
   // ---- IMetadata and IMetadataEdit --------------------------------------------------------------
 
@@ -630,7 +630,8 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// Whether the object is a child that counts on this dataset.
   bool CountsOnThis(IUnknown* object);
   /// How many of the references counted on the dataset the features of the member classes' caches
-  /// hold. Asked while the dataset is released, so it takes no reference.
+  /// hold. Asked at every release of the dataset while a member has filled its cache, so it takes
+  /// no reference and asks only the members listed as having filled one.
   uint32_t MembersCachedReferences();
   /// Has the member classes let go of the features of their caches; answers the dataset's count.
   uint32_t LetGoOfMembersCachedFeatures();

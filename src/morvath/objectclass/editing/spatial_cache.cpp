@@ -158,7 +158,7 @@ HRESULT FdbClass::FillCache(IEnvelope* extent, ITrackCancel* trackCancel) {
     return filled;
   }
   // The features hold the class now, and so the feature dataset whose member it is.
-  if (const IFeatureDatasetImplPtr dataset{Parent()}) dataset->NoteMemberCache();
+  if (const IFeatureDatasetImplPtr dataset{Parent()}) dataset->NoteMemberCache(AsUnknown());
   return S_OK;
 }
 

@@ -1507,6 +1507,40 @@ TEST_P(WriteMatrix, ARefusedDeletionLeavesTheStoreBeforeItToBeWrittenAsItWasStor
   }
 }
 
+// A row stored in a mode that has ended, where its store waited to be written, is stored again
+// outside any mode as a row that never was: a refused store leaves it with the values given, and
+// the next store writes what it is given then, whatever the mode saved or took back.
+TEST_P(WriteMatrix, ARowStoredInAModeThatEndedIsStoredAfterItAsAnyOther) {
+  const ITablePtr plots = workspace_.CreateTable(
+      u"Plots",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString, {.length = 5}),
+       MakeField(u"Depth", qeltFieldTypeInteger)},
+      kObjectClass);
+  for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kUndoSession, Mode::kOperation,
+                          Mode::kUpdating, Mode::kUpdatingInOperation, Mode::kUndone,
+                          Mode::kAborted, Mode::kDiscarded, Mode::kUpdatingUndone}) {
+    SCOPED_TRACE(NameOf(mode));
+    Sql("DELETE FROM Plots");
+    const int64_t oid = InsertRow(plots, {{u"Name", Variant(u"a")}});
+    IRowPtr row;
+    InMode(mode, plots, [&] {
+      ASSERT_OK(plots->GetRow(oid, &row));
+      ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"bb")));
+      ASSERT_OK(row->Store());
+    });
+    const std::string kept = TakesBack(mode) ? "a" : "bb";
+    ASSERT_EQ(Sql("SELECT Name FROM Plots"), kept);
+    ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"cccccc")));
+    EXPECT_EQ(row->Store(), kErrorFieldValueTooLong);
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(row, u"Name"))), "cccccc");
+    ASSERT_OK(PutValueNamed(row, u"Depth", Variant(3)));
+    EXPECT_EQ(row->Store(), kErrorFieldValueTooLong);
+    ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"e")));
+    EXPECT_OK(row->Store());
+    EXPECT_EQ(Sql("SELECT Name || '/' || coalesce(Depth, 'NULL') FROM Plots"), "e/3");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, WriteMatrix, testing::ValuesIn(kBothSchemaForms));
 INSTANTIATE_TEST_SUITE_P(EveryClass, EveryCell,
                          testing::Combine(testing::ValuesIn(kBothSchemaForms),

@@ -321,6 +321,32 @@ TEST_P(SimpleClassForms, ADeletionThatStorageRefusesPartwayWhileUpdatedLeavesEve
   EXPECT_EQ(keys(), "250");
 }
 
+// While the parcels and the owners are updated, the deletion of one parcel leaves its owners'
+// cleared keys waiting, as its own delete waits and as every write in update mode does: deletions
+// one by one are written in batches, when a search or the end of updating writes them.
+TEST_P(SimpleClassForms, DeletionsOfSingleOriginsWhileUpdatedWaitToBeWritten) {
+  Relate(Create(false));
+  const auto stored = [&] {
+    return workspace_.PlainSql("SELECT count(*) FROM Parcels") + " parcels, " +
+           workspace_.PlainSql("SELECT count(*) FROM Owners WHERE PARCEL_PIN IS NOT NULL") +
+           " keys";
+  };
+  ASSERT_EQ(stored(), "2 parcels, 3 keys");
+  const ITableUpdatePtr parcels(parcels_), owners(owners_);
+  ASSERT_OK(parcels->StartUpdating());
+  ASSERT_OK(owners->StartUpdating());
+  IRowPtr parcel;
+  ASSERT_OK(parcels_->GetRow(1, &parcel));
+  ASSERT_OK(parcel->Delete());
+  EXPECT_EQ(stored(), "2 parcels, 3 keys");
+  ASSERT_OK(parcels_->GetRow(2, &parcel));
+  ASSERT_OK(parcel->Delete());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "2");
+  ASSERT_OK(owners->StopUpdating());
+  ASSERT_OK(parcels->StopUpdating());
+  EXPECT_EQ(stored(), "0 parcels, 0 keys");
+}
+
 TEST_P(SimpleClassForms, DeletingACompositeOriginDeletesItsPartsUntilUndone) {
   Relate(Create(true));
   ReopenWorkspace();

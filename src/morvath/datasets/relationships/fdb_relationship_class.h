@@ -333,9 +333,12 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   /// is the answer.
   HRESULT InTransactionKeepingRules(const std::function<HRESULT()>& step);
   /// Runs `removal`, which deletes or clears the rows that hold relationships, so that a refusal
-  /// partway takes back what went before it: outside an edit session of the class that holds those
-  /// rows, and outside a transaction of the caller's while that class is updated, it is one step.
-  HRESULT RemoveRelationshipsAsOneStep(const std::function<HRESULT()>& removal);
+  /// partway takes back what went before it: it is one step outside an edit session of the class
+  /// that holds those rows, unless that class is updated and either the caller has a transaction
+  /// open or `oneBatch` tells that the removal writes a single batch, whose rows then wait as every
+  /// write in update mode does.
+  HRESULT RemoveRelationshipsAsOneStep(const std::function<HRESULT()>& removal,
+                                       bool oneBatch = false);
 
   // ---- The definition ---------------------------------------------------------------------------
 

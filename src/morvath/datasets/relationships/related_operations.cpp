@@ -50,6 +50,9 @@ struct ChooserSettings {
   bool joinEnabled = true;
   int64_t threshold = kDefaultJoinThreshold;
   bool report = false;
+
+  /// Whether the join is tried first for so many inputs.
+  bool TriesJoin(int64_t inputCount) const { return joinEnabled && inputCount >= threshold; }
 };
 
 std::optional<int32_t> IntegerSetting(IVornastEnvironmentImpl* environment, TextView name) {
@@ -291,7 +294,7 @@ HRESULT FdbRelationshipClass::RelatedOperationUsingInOrJoinQuery(qeltRelatedOper
   SelectionsReport report(settings.report, name, label, inputCount);
   TextView attempt = u"First";
 
-  if (settings.joinEnabled && inputCount >= settings.threshold) {
+  if (settings.TriesJoin(inputCount)) {
     const IKeysetProviderPtr provider(workspace);
     AttemptTimes times;
     ITablePtr keysetTable;
@@ -390,14 +393,22 @@ HRESULT FdbRelationshipClass::DeleteRelationshipsForObjectSet2(
   input.objectSet = objects;
   input.deleteFlag = objectsAreBeingDeleted;
   RelatedOperationOutput output;
-  // The objects go in batches, and the join falls back to IN lists when it fails.
-  return RemoveRelationshipsAsOneStep([&] {
-    return RelatedOperationUsingInOrJoinQuery(qeltDeleteRelationshipsForObjectSet, input, output);
-  });
+  // The objects go in batches, and the join falls back to IN lists when it fails; the IN list of
+  // one object, which the deletion of a single row hands over, is a single batch.
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  const int64_t count = RelatedInputCount(qeltDeleteRelationshipsForObjectSet, input);
+  const bool oneBatch = count == 1 && !ReadSettings(workspace).TriesJoin(count);
+  return RemoveRelationshipsAsOneStep(
+      [&] {
+        return RelatedOperationUsingInOrJoinQuery(qeltDeleteRelationshipsForObjectSet, input,
+                                                  output);
+      },
+      oneBatch);
 }
 
-HRESULT FdbRelationshipClass::RemoveRelationshipsAsOneStep(
-    const std::function<HRESULT()>& removal) {
+HRESULT FdbRelationshipClass::RemoveRelationshipsAsOneStep(const std::function<HRESULT()>& removal,
+                                                           bool oneBatch) {
   // An attributed class answers for its table; a simple one's relationships are destination rows.
   IUnknownPtr holder(static_cast<IRelationshipClass*>(this));
   if (!HasTable()) {
@@ -412,9 +423,11 @@ HRESULT FdbRelationshipClass::RemoveRelationshipsAsOneStep(
   // While the class is updated its rows wait to be written, but the search for each batch writes
   // those that the batch before it left. Inside a transaction of the caller's, whose abort takes
   // back both, a step would take back only those written; outside one, the transaction that makes
-  // the removal one step drops those that wait as well when it is rolled back.
+  // the removal one step drops those that wait as well when it is rolled back. A removal of one
+  // batch leaves no batch of its own written before a refusal: its rows wait as every write in
+  // update mode does, and a loop of single deletions is written in batches, not one at a time.
   if (FlagOf(ITableUpdatePtr(holder), &ITableUpdate::IsBeingUpdated) &&
-      FlagOf(ITransactionsPtr(workspace), &ITransactions::get_InTransaction)) {
+      (oneBatch || FlagOf(ITransactionsPtr(workspace), &ITransactions::get_InTransaction))) {
     return removal();
   }
   return AsOneStep(workspace, removal);

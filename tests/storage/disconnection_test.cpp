@@ -334,6 +334,27 @@ TEST_P(Disconnection, KeepsAClassWhoseRecordsOnlyTheCallersTakenBackTransactionC
   EXPECT_EQ(workspace.PlainSql("SELECT Owner, Note FROM Notes"), "Cem|old");
 }
 
+// What a reconnection compared goes, also for a plain table, which has no records to compare: a
+// table registered as a class between two disconnections is held against its records as they were
+// at the second, and stays open as it is.
+TEST_P(Disconnection, KeepsATableRegisteredAsAClassBetweenTwoDisconnections) {
+  TempWorkspace workspace(GetParam());
+  const IWorkspaceConnectionPtr connection(workspace.Get());
+  workspace.CreateTable(u"Plain",
+                        {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)});
+  const ITablePtr plain = workspace.OpenTable(u"Plain");
+  ASSERT_OK(connection->Disconnect());
+  ASSERT_OK(connection->Connect());
+  int32_t id = -1;
+  ASSERT_OK(IClassSchemaEditPtr(plain)->RegisterAsObjectClass(u"OBJECTID", {}, &id));
+  ASSERT_OK(connection->Disconnect());
+  ASSERT_OK(connection->Connect());
+
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(plain), &IDatasetImpl::get_IsDeleted));
+  InsertRow(plain, {{u"Owner", u"Cem"}});
+  EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Plain"), "Cem");
+}
+
 // Nor on a relationship class's definition: another connection may make it composite meanwhile.
 // A relationship class that holds its definition as it was would clear the keys of an origin's
 // parts where it must delete them: once connected again it answers that it is deleted, and opening

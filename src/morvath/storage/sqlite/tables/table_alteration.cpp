@@ -187,6 +187,9 @@ HRESULT SqliteTable::MatchesStoredTable(bool& matches) {
   RETURN_IF_FAILED(registered);
   const ClassIdentity& identity = Identity();
   if (registered == S_FALSE) {
+    // A plain table has no records to compare, and what was kept of it goes all the same: once
+    // registered, it is held against its records as a later disconnection finds them.
+    recordsAtDisconnection_.reset();
     matches = identity.objectClassId < 0;
     return S_OK;
   }

@@ -612,6 +612,34 @@ TEST_P(Disconnection, RetiresAnAttributedRelationshipClassWithItsTable) {
   }
 }
 
+// A class whose attributed relationship class went with its table, which another connection
+// changed, holds it no more: it is retired too, and opened again it deletes the relationships of
+// the rows it deletes.
+TEST_P(Disconnection, RetiresTheClassesOfAnAttributedClassWhoseTableAloneChanged) {
+  TempWorkspace workspace(GetParam());
+  const auto [owners, parcels] = CreateOwnersAndParcels(workspace);
+  const IRelationshipClassPtr ownership = MakeAttributedClass(
+      workspace, u"Ownership", u"Owners", u"Parcels", qeltRelCardinalityOneToMany,
+      {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"});
+  for (const char16_t* key : {u"a", u"b"}) InsertRow(owners, {{u"OwnerKey", key}});
+  for (const int32_t number : {1, 2}) InsertRow(parcels, {{u"ParcelNo", number}});
+  const ITablePtr rows(ownership);
+  InsertRow(rows, {{u"OwnerKey", u"a"}, {u"ParcelNo", 1}});
+  InsertRow(rows, {{u"OwnerKey", u"b"}, {u"ParcelNo", 2}});
+  ChangeRelationshipClassMeanwhile(workspace, u"Ownership", [](IRelationshipClass* other) {
+    Must(ITablePtr(other)->AddField(MakeField(u"Note", qeltFieldTypeString)));
+  });
+  ASSERT_OK(IWorkspaceConnectionPtr(workspace.Get())->Connect());
+
+  for (const ITablePtr& related : {owners, parcels}) {
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(related), &IDatasetImpl::get_IsDeleted));
+  }
+  IRowPtr owner;
+  ASSERT_OK(workspace.OpenTable(u"Owners")->GetRow(1, &owner));
+  ASSERT_OK(owner->Delete());
+  EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OwnerKey, ' ') FROM Ownership"), "b");
+}
+
 // A feature dataset keeps the member classes that it opened. One retired at the reconnection, with
 // its relationship class or for a change of its own, the dataset lets go of, and opens again as it
 // is now when asked for it: the same object as the workspace gives.

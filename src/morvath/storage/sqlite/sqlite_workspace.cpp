@@ -161,15 +161,33 @@ HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile(std::span<const String> re
     IUnknownPtr parent;
   };
   std::vector<Changed> changed;
+  std::vector<std::pair<String, Changed>> matching;
+  std::vector<String> retiredWith(related.begin(), related.end());
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const open = ImplementationOf<SqliteTable>(table);
     if (!open || !open->Identity().exists) continue;
     bool matches = false;
     RETURN_IF_FAILED(open->MatchesStoredTable(matches));
-    matches = matches && std::ranges::none_of(related, [&name](const String& relatedName) {
-                return EqualsNoCase(relatedName, name);
-              });
-    if (!matches) changed.push_back({table, open->Identity().name, IUnknownPtr(open->Parent())});
+    Changed each{table, open->Identity().name, IUnknownPtr(open->Parent())};
+    if (matches) {
+      matching.emplace_back(name, std::move(each));
+      continue;
+    }
+    // The table of an attributed relationship class takes the class along, and so the classes it
+    // relates, as when the class itself changed.
+    const IRelationshipClassPtr relationshipClass(table);
+    if (FdbRelationshipClass* const owner =
+            ImplementationOf<FdbRelationshipClass>(relationshipClass)) {
+      retiredWith.push_back(TextOf(owner, &FdbRelationshipClass::get_OriginClassName));
+      retiredWith.push_back(TextOf(owner, &FdbRelationshipClass::get_DestinationClassName));
+    }
+    changed.push_back(std::move(each));
+  }
+  for (auto& [name, each] : matching) {
+    const auto isRelated = [&name](const String& relatedName) {
+      return EqualsNoCase(relatedName, name);
+    };
+    if (std::ranges::any_of(retiredWith, isRelated)) changed.push_back(std::move(each));
   }
   for (const auto& [table, name, parent] : changed) {
     RETURN_IF_FAILED(IDatasetImplPtr(table)->DeleteInMemoryInstance());

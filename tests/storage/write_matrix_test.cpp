@@ -784,11 +784,12 @@ class WriteMatrixBase : public testing::Test {
     }
   }
 
-  /// Deletes the row `oid` in the way given.
-  void Delete(ITable* table, Deletion deletion, int64_t oid) {
+  /// Deletes the row `oid` in the way given, through `held` where the way takes a row object and
+  /// one is given.
+  void Delete(ITable* table, Deletion deletion, int64_t oid, IRow* held = nullptr) {
     const String where = Format(u"OBJECTID = %lld", oid);
-    IRowPtr row;
-    if (deletion != Deletion::kSearched && deletion != Deletion::kUpdateCursor &&
+    IRowPtr row(held);
+    if (!row && deletion != Deletion::kSearched && deletion != Deletion::kUpdateCursor &&
         deletion != Deletion::kRecyclingUpdateCursor) {
       Must(table->GetRow(oid, &row));
     }
@@ -1538,6 +1539,48 @@ TEST_P(WriteMatrix, ARowStoredInAModeThatEndedIsStoredAfterItAsAnyOther) {
     ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"e")));
     EXPECT_OK(row->Store());
     EXPECT_EQ(Sql("SELECT Name || '/' || coalesce(Depth, 'NULL') FROM Plots"), "e/3");
+  }
+}
+
+// The rules that ran for a write of a row say nothing about its deletion: a deletion right after
+// a store or a write of the same row object, whichever way it takes, runs the rules of the
+// deletion, and a constraint rule that refuses every deletion keeps the row.
+TEST_P(WriteMatrix, ADeletionAfterAWriteOfTheSameRowRunsTheRulesOfTheDeletion) {
+  if (form_ != SchemaForm::kCatalog) GTEST_SKIP() << "the older system tables keep no rules";
+  const ITablePtr plots = workspace_.CreateTable(
+      u"Plots",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"Name", qeltFieldTypeString)},
+      kObjectClass);
+  AddConstraintRule(plots, u"Kept", u"return false", {qeltARTEDelete});
+  const struct {
+    const char* name;
+    std::function<HRESULT(IRow*)> write;
+  } writes[] = {
+      {"Store", [](IRow* row) { return row->Store(); }},
+      {"WriteRow", [&](IRow* row) { return ITableWritePtr(plots)->WriteRow(row); }},
+      {"WriteRows",
+       [&](IRow* row) { return ITableWritePtr(plots)->WriteRows(MakeSet(std::vector{row})); }},
+  };
+  for (const Mode mode : kWaitingModes) {
+    for (const auto& [way, write] : writes) {
+      for (const Deletion deletion :
+           {Deletion::kRowDelete, Deletion::kDeleteSet, Deletion::kDeleteRows, Deletion::kRemoveRow,
+            Deletion::kRemoveRows, Deletion::kUpdateCursor, Deletion::kRecyclingUpdateCursor,
+            Deletion::kSearched}) {
+        SCOPED_TRACE(std::string(NameOf(mode)) + ", " + way + ", " + NameOf(deletion));
+        Sql("DELETE FROM Plots");
+        const int64_t oid = InsertRow(plots, {{u"Name", Variant(u"a")}});
+        InMode(mode, plots, [&] {
+          IRowPtr row;
+          ASSERT_OK(plots->GetRow(oid, &row));
+          ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"bb")));
+          ASSERT_OK(write(row));
+          EXPECT_ANY_THROW(Delete(plots, deletion, oid, row));
+        });
+        EXPECT_EQ(Sql("SELECT group_concat(Name) FROM Plots"), "bb");
+      }
+    }
   }
 }
 

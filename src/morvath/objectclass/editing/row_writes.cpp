@@ -195,6 +195,40 @@ HRESULT RequireStoredRow(FdbClass& table, IRow* row, bool mayBeTakenBack) {
   return count > 0 ? S_OK : FdaCoreUtil::ChainError(kErrorRowNotFound, IRow::kId);
 }
 
+/// The rule markers of rows that are about to be removed, set aside. The rules that ran for a
+/// write of a row say nothing about its deletion, so the delete events find them cleared; a removal
+/// that fails gives them back, for the write of the row that may still wait.
+class MarkersForRemoval {
+ public:
+  void SetAside(IRow* row) {
+    const IRowInternalPtr markers(row);
+    if (!markers) return;
+    kept_.push_back({markers, ValueOf(markers, &IRowInternal::get_CalculationRulesDone),
+                     ValueOf(markers, &IRowInternal::get_ConstraintRulesDone)});
+    markers->put_CalculationRulesDone(VARIANT_FALSE);
+    markers->put_ConstraintRulesDone(VARIANT_FALSE);
+  }
+
+  /// Gives the markers back when `result` failed, and answers it.
+  HRESULT GiveBackUnless(HRESULT result) const {
+    if (FAILED(result)) {
+      for (const auto& [markers, calculation, constraints] : kept_) {
+        markers->put_CalculationRulesDone(calculation);
+        markers->put_ConstraintRulesDone(constraints);
+      }
+    }
+    return result;
+  }
+
+ private:
+  struct Kept {
+    IRowInternalPtr markers;
+    VARIANT_BOOL calculation;
+    VARIANT_BOOL constraints;
+  };
+  std::vector<Kept> kept_;
+};
+
 HRESULT PrimeEditorTracking(FdbClass& table) {
   const ClassEditorTracking& tracking = table.Tracking();
   return tracking.enabled && tracking.cachedUser.empty() ? table.CacheEditorTrackingInfo() : S_OK;
@@ -228,12 +262,18 @@ HRESULT FdbClass::WriteRows(ISet* rows) {
 
 HRESULT FdbClass::RemoveRow(IRow* row) {
   const RowWriteScope write(row);
-  return WriteBetweenEvents(*this, row, FireOnDeleteEvent, &FdbClass::RemoveRowEx, false);
+  MarkersForRemoval markers;
+  if (row) markers.SetAside(row);
+  return markers.GiveBackUnless(
+      WriteBetweenEvents(*this, row, FireOnDeleteEvent, &FdbClass::RemoveRowEx, false));
 }
 
 HRESULT FdbClass::RemoveRows(ISet* rows) {
   const RowSetWriteScope write(rows);
-  return WriteBetweenEvents(*this, rows, FireOnDeleteEvents, &FdbClass::RemoveRowsEx, false);
+  MarkersForRemoval markers;
+  RETURN_IF_FAILED(ForEachMember<IRow>(rows, [&](IRow* row) { markers.SetAside(row); }));
+  return markers.GiveBackUnless(
+      WriteBetweenEvents(*this, rows, FireOnDeleteEvents, &FdbClass::RemoveRowsEx, false));
 }
 
 HRESULT FdbClass::WriteFeature(IFeature* feature) { return WriteRow(feature); }

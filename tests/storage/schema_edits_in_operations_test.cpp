@@ -322,5 +322,37 @@ TEST_P(SchemaEditsInOperations, ASessionThatChangedATableAloneHasEdits) {
 
 INSTANTIATE_TEST_SUITE_P(, SchemaEditsInOperations, testing::ValuesIn(kBothSchemaForms));
 
+// A table made inside an edit operation that is then aborted is gone, and so is the object that
+// stands for it, held as it was made or opened again after that one was let go: no open of its
+// name finds it, and it can be made again.
+TEST(TablesMadeInOperations, OpenNoMoreOnceTheOperationIsAborted) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    for (const bool openedAgain : {false, true}) {
+      SCOPED_TRACE(testing::Message() << form << (openedAgain ? ", opened again" : ", as made"));
+      TempWorkspace workspace(form);
+      const std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                             MakeField(u"Note", qeltFieldTypeString)};
+      const auto edit = workspace.As<IWorkspaceEdit2>();
+      ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+      ASSERT_OK(edit->StartEditOperation());
+      ITablePtr held = workspace.CreateTable(u"Notes", fields, kObjectClass);
+      if (openedAgain) {
+        held = nullptr;
+        ASSERT_OK(workspace.Features()->OpenTable(u"Notes", &held));
+      }
+      InsertRow(held, {{u"Note", Variant(u"taken back")}});
+      ASSERT_OK(edit->AbortEditOperation());
+
+      ITablePtr found;
+      EXPECT_FALSE(Succeeded(workspace.Features()->OpenTable(u"Notes", &found)));
+      const ITablePtr again = workspace.CreateTable(u"Notes", fields, kObjectClass);
+      EXPECT_FALSE(IsSameObject(again, held));
+      InsertRow(again, {{u"Note", Variant(u"kept")}});
+      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      EXPECT_EQ(workspace.PlainSql("SELECT Note FROM Notes"), "kept");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -309,6 +309,35 @@ TEST(OriginalRows, LoggedWithinAnOperationStayWhenItIsUndoneOrRedone) {
   }
 }
 
+// A caller may read the table of originals that an operation made. Should the operation be
+// aborted, its table goes with it, and the originals logged within it are logged again into a table
+// made anew, as are those logged later: the object that the caller holds stands for no table.
+TEST(OriginalRows, GoIntoATableMadeAnewWhenTheOneThatAnAbortTookIsHeldOpen) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    SCOPED_TRACE(testing::Message() << form);
+    TempWorkspace workspace(form);
+    const ITablePtr table = MakeParcels(workspace, {u"Ann", u"Bob", u"Cem"});
+    const ITableWriteImplPtr log(table);
+    const auto edit = workspace.As<IWorkspaceEdit2>();
+    ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit->StartEditOperation());
+    StoreOwner(table, 1, u"Dee");
+    ASSERT_OK(log->LogOriginalUpdatedRows());
+    ITablePtr held;
+    ASSERT_OK(workspace.Features()->OpenTable(u"ORG_Parcels", &held));
+    EXPECT_EQ(CountRows(held), 1);
+    EXPECT_OK(edit->AbortEditOperation());
+    StoreOwner(table, 2, u"Eve");
+    EXPECT_OK(log->LogOriginalUpdatedRows());
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM ORG_Parcels ORDER BY 1"),
+              "1|Ann\n2|Bob");
+    ITablePtr again;
+    ASSERT_OK(workspace.Features()->OpenTable(u"ORG_Parcels", &again));
+    EXPECT_FALSE(IsSameObject(again, held));
+  }
+}
+
 constexpr GUID kOwnerSwap = "{8E3B5C14-7A2D-4F69-B0C1-3D9E6A48F215}"_guid;
 
 /// An extension that has a search for Ann's parcels find Bob's instead, and refuses to look at a

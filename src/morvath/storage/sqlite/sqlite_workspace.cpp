@@ -106,6 +106,7 @@ HRESULT SqliteWorkspace::Connect() {
   database_.OnSavepoint([this] { return nextPutBack_; });
   database_.OnCommit([this] {
     putBacks_.clear();
+    tablesMade_.clear();
     database_.ForgetGivenIds();
     locks_.Settle();
   });

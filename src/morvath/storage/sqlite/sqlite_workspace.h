@@ -255,6 +255,9 @@ class SqliteWorkspace
   /// Inside a caller's transaction that is then rolled back, storage keeps nothing of a dataset
   /// just created: its open object then forgets itself, so that no open of its name finds it.
   void RetireOnRollback(IDataset* created);
+  /// The same for a table just opened, once the object made with it is gone, when the open
+  /// transaction made the table: a rollback to before that takes the table away from it too.
+  void RetireOnRollbackIfMadeMeanwhile(TextView name, IDataset* opened);
   /// Holds back the news of the members that a feature dataset creates, while it lives.
   class MemberCreation {
    public:
@@ -426,8 +429,13 @@ class SqliteWorkspace
   };
   /// What the open transaction changed in memory, the earliest first.
   std::vector<PutBack> putBacks_;
+  /// The tables that the open transaction made, by name, each with the number that the put-back
+  /// of its creation had, the earliest first.
+  std::vector<std::pair<String, uint64_t>> tablesMade_;
   /// The number of the next put-back; each savepoint is marked with it.
   uint64_t nextPutBack_ = 0;
+  /// Set while a rollback puts back what the transaction changed in memory since a savepoint.
+  bool puttingBack_ = false;
   /// How many feature datasets are creating a member, whose news they give themselves.
   int membersInCreation_ = 0;
 };

@@ -1,5 +1,9 @@
 // Feature datasets.
 
+#include <algorithm>
+#include <functional>
+#include <ranges>
+
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/item_paths.h"
 #include "morvath/catalog/items/item_placement.h"
@@ -79,25 +83,49 @@ HRESULT SqliteWorkspace::CreateFeatureDataset(TextView name, ISpatialReference* 
 }
 
 void SqliteWorkspace::AnnounceCreated(IDataset* dataset) {
+  if (database_.InTransaction() && ITablePtr(dataset)) {
+    tablesMade_.emplace_back(BareName(TextOf(dataset, &IDataset::get_Name)), nextPutBack_);
+  }
   RetireOnRollback(dataset);
   // What the extensions make of the news does not undo the dataset.
   if (membersInCreation_ == 0) BroadcastDatasetCreated(dataset);
 }
 
-// The put-back holds no reference: the object forgets it as it goes. A feature dataset does not
-// delete its in-memory instance, and so is taken out of the registry here. A member that its
-// dataset has retired already is left as it is.
-void SqliteWorkspace::RetireOnRollback(IDataset* created) {
-  IUnknown* const owner = IdentityOf(created);
-  if (!owner) return;
-  PutBackOnRollback(owner, [this, created, name = TextOf(created, &IDataset::get_Name)] {
+namespace {
+
+/// What a rollback to before a dataset's creation does to its open object. The put-back holds no
+/// reference: the object forgets it as it goes. A feature dataset does not delete its in-memory
+/// instance, and so is taken out of the registry here. A member that its dataset has retired
+/// already is left as it is.
+std::function<void()> Retirement(SqliteWorkspace& workspace, IDataset* created) {
+  return [&workspace, created, name = TextOf(created, &IDataset::get_Name)] {
     const IDatasetImplPtr impl(created);
     if (impl && FlagOf(impl, &IDatasetImpl::get_IsDeleted)) return;
     if (impl && impl->DeleteInMemoryInstance() != E_NOTIMPL) return;
     IFeatureDataset* registered = nullptr;  // not counted
-    FindFeatureDataset(kUncountedLookupPrefix + name, &registered);
-    if (registered && IsSameObject(registered, created)) UnregisterFeatureDataset(name);
-  });
+    workspace.FindFeatureDataset(kUncountedLookupPrefix + name, &registered);
+    if (registered && IsSameObject(registered, created)) workspace.UnregisterFeatureDataset(name);
+  };
+}
+
+}  // namespace
+
+void SqliteWorkspace::RetireOnRollback(IDataset* created) {
+  if (IUnknown* const owner = IdentityOf(created)) {
+    PutBackOnRollback(owner, Retirement(*this, created));
+  }
+}
+
+// Taken back with the table's latest creation, and so before whatever came after it.
+void SqliteWorkspace::RetireOnRollbackIfMadeMeanwhile(TextView name, IDataset* opened) {
+  IUnknown* const owner = IdentityOf(opened);
+  const auto latest =
+      std::ranges::find_if(tablesMade_ | std::views::reverse,
+                           [&](const auto& table) { return EqualsNoCase(table.first, name); });
+  if (!owner || latest == std::ranges::rend(tablesMade_) || !database_.InTransaction()) return;
+  const uint64_t number = latest->second;
+  const auto place = std::ranges::upper_bound(putBacks_, number, {}, &PutBack::number);
+  putBacks_.insert(place, {owner, Retirement(*this, opened), number});
 }
 
 // The element keeps its spatial reference and whatever else it describes; its name and path are

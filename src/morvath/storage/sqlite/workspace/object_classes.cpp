@@ -297,6 +297,7 @@ HRESULT SqliteWorkspace::OpenStoredTable(TextView name, ITable** table) {
   RETURN_IF_FAILED(registered == S_FALSE
                        ? opened->OpenPlain()
                        : opened->OpenRegistered(record, definition, extensionProperties));
+  RetireOnRollbackIfMadeMeanwhile(name, IDatasetPtr(opened));
   return Answer(table, opened);
 }
 

@@ -92,9 +92,11 @@ void SqliteWorkspace::ForgetRowsOfRollback() {
   }
 }
 
+// What a rollback puts back is as it was at the savepoint, and a later rollback to before that has
+// put-backs of its own: nothing that the putting back changes is to be put back again.
 HRESULT SqliteWorkspace::PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) {
   if (!owner || !putBack) return E_POINTER;
-  if (!database_.InTransaction()) return S_FALSE;
+  if (!database_.InTransaction() || puttingBack_) return S_FALSE;
   putBacks_.push_back({owner, std::move(putBack), nextPutBack_++});
   return S_OK;
 }
@@ -141,12 +143,15 @@ void SqliteWorkspace::KeepIdsOfLostBatch() {
 }
 
 void SqliteWorkspace::PutBackSince(uint64_t first) {
+  const bool outer = !std::exchange(puttingBack_, true);
   // A put-back may make its owner forget others; so each is taken off the list before it runs.
   while (!putBacks_.empty() && putBacks_.back().number >= first) {
     const std::function<void()> action = std::move(putBacks_.back().action);
     putBacks_.pop_back();
     action();
   }
+  if (outer) puttingBack_ = false;
+  std::erase_if(tablesMade_, [first](const auto& table) { return table.second >= first; });
 }
 
 HRESULT SqliteWorkspace::AcquireSchemaLock(TextView name, qeltSchemaLock lock) {

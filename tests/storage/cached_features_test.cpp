@@ -57,19 +57,24 @@ namespace {
 
 class CachedFeatures : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+  void SetUp() override { wells_ = CreateWells(workspace_); }
+
+  /// Points West (1, 1), Middle (5, 5) and Far (20, 20), with the ids 1 to 3.
+  IFeatureClassPtr CreateWells(TempWorkspace& workspace) const {
+    IFeatureClassPtr wells;
+    Must(workspace.Features()->CreateFeatureClass(
         u"Wells",
         MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
                     MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells_));
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
     for (const auto& [name, x] : {std::pair{u"West", 1.0}, {u"Middle", 5.0}, {u"Far", 20.0}}) {
       IFeaturePtr feature;
-      ASSERT_OK(wells_->CreateFeature(&feature));
-      ASSERT_OK(PutValueNamed(feature, u"Name", Variant(name)));
-      ASSERT_OK(feature->putref_Shape(MakePoint(x, x, reference_)));
-      ASSERT_OK(feature->Store());
+      Must(wells->CreateFeature(&feature));
+      Must(PutValueNamed(feature, u"Name", Variant(name)));
+      Must(feature->putref_Shape(MakePoint(x, x, reference_)));
+      Must(feature->Store());
     }
+    return wells;
   }
 
   /// The names that a search of the box finds, in the order of their ids.
@@ -172,6 +177,98 @@ TEST_F(CachedFeatures, WriteWhatWaitsOnceOnlyItsCachedAndPendingFeaturesHoldTheC
             "Westmost\nMiddle\nFar");
   ASSERT_OK(other->AcquireSchemaLock(u"Wells", qeltExclusiveSchemaLock));
   EXPECT_OK(other->FreeSchemaLock(u"Wells"));
+}
+
+// Likewise when what waits is the deletion of a cached feature, whose object the cache let go of,
+// even after a store of it, or a store of a feature outside the cached extent, which the cache does
+// not hold: the class tells the features that its cache keeps from the others that wait.
+TEST_F(CachedFeatures, WriteWhatWaitsOnceOnlyItsPendingAndCachedFeaturesHoldTheClass) {
+  const struct {
+    const char* label;
+    int64_t id;
+    bool stored;
+    bool deleted;
+    const char* names;
+  } cases[] = {
+      {"a cached feature deleted", 2, false, true, "West\nFar"},
+      {"a cached feature stored, then deleted", 2, true, true, "West\nFar"},
+      {"a feature outside the cache stored", 3, true, false, "West\nMiddle\nFarther"},
+  };
+  for (const auto& [label, id, stored, deleted, names] : cases) {
+    SCOPED_TRACE(label);
+    TempWorkspace workspace;
+    IFeatureClassPtr wells = CreateWells(workspace);
+    ASSERT_OK(ISpatialCacheManagerImplPtr(wells)->FillCache(
+        MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    ASSERT_OK(ITableUpdatePtr(wells)->StartUpdating());
+    {
+      IFeaturePtr feature;
+      ASSERT_OK(wells->GetFeature(id, &feature));
+      if (stored) {
+        ASSERT_OK(PutValueNamed(feature, u"Name", Variant(u"Farther")));
+        ASSERT_OK(feature->Store());
+      }
+      if (deleted) {
+        ASSERT_OK(feature->Delete());
+      }
+    }
+    const IWorkspaceSchemaLockImplPtr other(workspace.OpenAnother());
+    wells = nullptr;
+    workspace.Close();
+
+    EXPECT_EQ(workspace.PlainSql("SELECT Name FROM Wells ORDER BY OBJECTID"), names);
+    EXPECT_OK(other->AcquireSchemaLock(u"Wells", qeltExclusiveSchemaLock));
+    other->FreeSchemaLock(u"Wells");
+  }
+}
+
+// A feature that the full cache does not hold, stored into the cached extent after the caller let
+// go of the class, is taken in by the cache: once the caller lets go of the feature too, nothing
+// but the cache's features holds the class, which goes with its schema lock, in update mode too.
+TEST_F(CachedFeatures, LetTheClassGoOnceAFeatureStoredIntoTheCacheIsLetGo) {
+  enum class Made { kFetched, kCreated, kRecycled };
+  for (const bool updating : {false, true}) {
+    for (const Made made : {Made::kFetched, Made::kCreated, Made::kRecycled}) {
+      SCOPED_TRACE(testing::Message()
+                   << "updating " << updating << ", made " << static_cast<int>(made));
+      TempWorkspace workspace;
+      IFeatureClassPtr wells = CreateWells(workspace);
+      ASSERT_OK(ISpatialCacheManagerImplPtr(wells)->FillCache(
+          MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+      if (updating) {
+        ASSERT_OK(ITableUpdatePtr(wells)->StartUpdating());
+      }
+      IFeaturePtr far;
+      ICursorPtr cursor;
+      if (made == Made::kFetched) {
+        ASSERT_OK(wells->GetFeature(3, &far));
+      } else if (made == Made::kCreated) {
+        ASSERT_OK(wells->CreateFeature(&far));
+      } else {
+        ASSERT_OK(ITablePtr(wells)->Search(
+            MakeSpatialFilter(MakeBox({15, 15, 25, 25}, reference_), qeltSpatialRelIntersects),
+            VARIANT_TRUE, &cursor));
+        IRowPtr row;
+        ASSERT_OK(cursor->NextRow(&row));
+        far = IFeaturePtr(row);
+        ASSERT_TRUE(far);
+      }
+      const IWorkspaceSchemaLockImplPtr other(workspace.OpenAnother());
+      wells = nullptr;
+      workspace.Close();
+
+      ASSERT_OK(PutValueNamed(far, u"Name", Variant(u"Near")));
+      ASSERT_OK(far->putref_Shape(MakePoint(2, 2, reference_)));
+      ASSERT_OK(far->Store());
+      cursor = nullptr;
+      EXPECT_EQ(other->AcquireSchemaLock(u"Wells", qeltExclusiveSchemaLock),
+                kErrorSchemaLockConflict);
+      far = nullptr;
+      EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells WHERE Name = 'Near'"), "1");
+      EXPECT_OK(other->AcquireSchemaLock(u"Wells", qeltExclusiveSchemaLock));
+      other->FreeSchemaLock(u"Wells");
+    }
+  }
 }
 
 // A deleted class answers no search from the features that its cache still holds.

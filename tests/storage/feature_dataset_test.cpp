@@ -21,8 +21,10 @@
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/spatial_cache.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/locks.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
@@ -302,6 +304,140 @@ TEST_P(FeatureDataset, GoesWithAMemberWhoseFullCacheHoldsIt) {
       EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Pipes WHERE Name = 'stored'"), "1");
       held = nullptr;
       EXPECT_FALSE(isOpen());
+    }
+  }
+}
+
+// A member in update mode counts on its dataset, and the rows that it keeps pending hold it, and so
+// the dataset: once the caller has let go of both, in either order, the member writes them, as
+// stopping would, and both go with the member's schema lock. A stored row still held keeps them,
+// and what it stores is written, until it is let go.
+TEST_P(FeatureDataset, AMemberInUpdateModeLetGoWritesWhatItKeepsPending) {
+  const IFeatureWorkspaceImplPtr registry(workspace_.Get());
+  const auto isOpen = [&] {
+    IFeatureDatasetPtr found;
+    return registry->FindFeatureDataset(u"Water", &found) == S_OK;
+  };
+  {
+    IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+    const IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");
+    ASSERT_TRUE(pipes);
+    InsertRow(ITablePtr(pipes), {{u"Shape", Variant(MakePoint(1, 1))}});
+  }
+  const IWorkspaceSchemaLockImplPtr other(workspace_.OpenAnother());
+  const auto named = [&](const std::string& name) {
+    return workspace_.PlainSql("SELECT count(*) FROM Pipes WHERE Name = '" + name + "'");
+  };
+  int round = 0;
+  for (const bool datasetFirst : {false, true}) {
+    for (const bool holdRow : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "dataset first " << datasetFirst << ", row " << holdRow);
+      const std::string name = "round " + std::to_string(++round);
+      IFeatureDatasetPtr water;
+      ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+      IFeatureClassPtr pipes;
+      ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+      ASSERT_OK(ITableUpdatePtr(pipes)->StartUpdating());
+      IFeaturePtr held;
+      {
+        IFeaturePtr feature;
+        ASSERT_OK(pipes->GetFeature(1, &feature));
+        ASSERT_OK(PutValueNamed(feature, u"Name", Variant(FromUtf8(name))));
+        ASSERT_OK(feature->Store());
+        ASSERT_OK(pipes->CreateFeature(&held));
+        ASSERT_OK(PutValueNamed(held, u"Name", Variant(FromUtf8(name))));
+        ASSERT_OK(held->Store());
+      }
+      if (!holdRow) held = nullptr;
+      if (datasetFirst) water = nullptr;
+      pipes = nullptr;
+      water = nullptr;
+      EXPECT_EQ(named(name), "2");
+      EXPECT_EQ(isOpen(), holdRow);
+      if (held) {
+        EXPECT_EQ(other->AcquireSchemaLock(u"Pipes", qeltExclusiveSchemaLock),
+                  kErrorSchemaLockConflict);
+        ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"held")));
+        ASSERT_OK(held->Store());
+        EXPECT_EQ(named("held"), "1");
+        ASSERT_OK(held->Delete());
+        held = nullptr;
+      }
+      EXPECT_FALSE(isOpen());
+      EXPECT_OK(other->AcquireSchemaLock(u"Pipes", qeltExclusiveSchemaLock));
+      other->FreeSchemaLock(u"Pipes");
+    }
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Pipes"), "3") << "the rows held were deleted";
+}
+
+// The same for a member whose full spatial cache holds features of it beside those that wait: the
+// deletion of a cached feature, whose object the cache let go of, a store of a feature outside the
+// cached extent, which it does not hold, and a feature stored into the extent once the caller let
+// go of the dataset and the member, which the cache takes in.
+TEST_P(FeatureDataset, AMemberWithAFullCacheLetGoWritesWhatItKeepsPending) {
+  const struct {
+    const char* label;
+    int64_t id;
+    bool deleted;
+    bool storedLater;
+    const char* stored;
+  } cases[] = {
+      {"a cached feature deleted", 2, true, false, "west far"},
+      {"a feature outside the cache stored", 3, false, false, "west middle farther"},
+      {"a feature stored into the cache later", 3, false, true, "west middle farther"},
+  };
+  for (const bool updating : {true, false}) {
+    for (const auto& [label, id, deleted, storedLater, stored] : cases) {
+      if (!updating && !storedLater) continue;
+      SCOPED_TRACE(testing::Message() << label << (updating ? ", updating" : ""));
+      TempWorkspace workspace(GetParam());
+      {
+        IFeatureDatasetPtr water = CreateDataset(workspace.Features(), u"Water");
+        const IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");
+        ASSERT_TRUE(pipes);
+        for (const auto& [name, x] : {std::pair{u"west", 1.0}, {u"middle", 5.0}, {u"far", 20.0}}) {
+          InsertRow(ITablePtr(pipes),
+                    {{u"Name", Variant(name)}, {u"Shape", Variant(MakePoint(x, x))}});
+        }
+      }
+      const IFeatureWorkspaceImplPtr registry(workspace.Get());
+      IFeatureDatasetPtr water;
+      ASSERT_OK(workspace.Features()->OpenFeatureDataset(u"Water", &water));
+      IFeatureClassPtr pipes;
+      ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+      ASSERT_OK(ISpatialCacheManagerImplPtr(water)->FillCache(
+          MakeEnvelope({0, 0, 10, 10}, MakeSpatialReference(3857)), nullptr));
+      if (updating) {
+        ASSERT_OK(ITableUpdatePtr(pipes)->StartUpdating());
+      }
+      IFeaturePtr feature;
+      ASSERT_OK(pipes->GetFeature(id, &feature));
+      if (!storedLater) {
+        if (deleted) {
+          ASSERT_OK(feature->Delete());
+        } else {
+          ASSERT_OK(PutValueNamed(feature, u"Name", Variant(u"farther")));
+          ASSERT_OK(feature->Store());
+        }
+        feature = nullptr;
+      }
+      const IWorkspaceSchemaLockImplPtr other(workspace.OpenAnother());
+      pipes = nullptr;
+      water = nullptr;
+      if (feature) {
+        ASSERT_OK(PutValueNamed(feature, u"Name", Variant(u"farther")));
+        ASSERT_OK(feature->putref_Shape(MakePoint(2, 2)));
+        ASSERT_OK(feature->Store());
+        feature = nullptr;
+      }
+      IFeatureDatasetPtr found;
+      EXPECT_EQ(registry->FindFeatureDataset(u"Water", &found), S_FALSE);
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM "
+                                   "(SELECT Name FROM Pipes ORDER BY OBJECTID)"),
+                stored);
+      EXPECT_OK(other->AcquireSchemaLock(u"Pipes", qeltExclusiveSchemaLock));
+      other->FreeSchemaLock(u"Pipes");
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cfenv>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -18,9 +19,11 @@
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/locks.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -28,6 +31,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
 #include "support/errors.h"
+#include "support/filling_disk.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -499,6 +503,17 @@ TEST(HeldRows, AreFetchedAgainOnceTheFieldsChange) {
   }
 }
 
+/// A table of parcels with one row for each owner, in update mode.
+ITablePtr CreateParcelsInUpdateMode(TempWorkspace& workspace,
+                                    std::initializer_list<const char16_t*> owners) {
+  ITablePtr table = workspace.CreateTable(
+      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+      kObjectClass);
+  for (const char16_t* owner : owners) InsertRow(table, {{u"Owner", owner}});
+  Must(ITableUpdatePtr(table)->StartUpdating());
+  return table;
+}
+
 // A class in update mode that its caller lets go of writes what it keeps pending, as it would at
 // `StopUpdating`: the rows waiting to be written hold the class, and must not keep it, and so
 // themselves, alive unwritten. A row the caller still holds keeps the class until it is let go.
@@ -506,11 +521,7 @@ TEST(PendingRowsOfAClassLetGo, AreWrittenWhenTheLastHolderLetsGo) {
   for (const bool holdRow : {false, true}) {
     SCOPED_TRACE(holdRow ? "a stored row still held" : "nothing held");
     TempWorkspace workspace;
-    ITablePtr table = workspace.CreateTable(
-        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-        kObjectClass);
-    for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table, {{u"Owner", owner}});
-    Must(ITableUpdatePtr(table)->StartUpdating());
+    ITablePtr table = CreateParcelsInUpdateMode(workspace, {u"Ann", u"Bob", u"Cem"});
     IRowPtr held;
     {
       IRowPtr row;
@@ -535,11 +546,7 @@ TEST(PendingRowsOfAClassLetGo, AreWrittenWhenTheLastHolderLetsGo) {
 // object for its id: the pool takes the stored row, and keeps the other only to give it back.
 TEST(PendingRowsOfAClassLetGo, AreWrittenWhenTheStoredRowWasNotThePooledOne) {
   TempWorkspace workspace;
-  ITablePtr table = workspace.CreateTable(
-      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
-      kObjectClass);
-  for (const char16_t* owner : {u"Ann", u"Bob"}) InsertRow(table, {{u"Owner", owner}});
-  Must(ITableUpdatePtr(table)->StartUpdating());
+  ITablePtr table = CreateParcelsInUpdateMode(workspace, {u"Ann", u"Bob"});
   {
     IRowPtr pooled;
     Must(table->GetRow(1, &pooled));
@@ -553,6 +560,53 @@ TEST(PendingRowsOfAClassLetGo, AreWrittenWhenTheStoredRowWasNotThePooledOne) {
   }
   table = nullptr;
   EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY 1"), "1|Dee\n2|Bob");
+}
+
+// A write that fails when the class is let go has no caller to answer to: the class drops what it
+// could not write, as a failed `StopUpdating` does, and tells the failure on the thread's error
+// road, rather than keep the rows, and with them itself and its schema lock, for good. A row still
+// held keeps the class, which then writes each store at once.
+TEST(PendingRowsOfAClassLetGo, AreDroppedAndToldWhenTheirWriteFails) {
+  for (const bool holdRow : {false, true}) {
+    SCOPED_TRACE(holdRow ? "a stored row still held" : "nothing held");
+    FillingDisk disk;
+    TempWorkspace workspace;
+    ITablePtr table = CreateParcelsInUpdateMode(workspace, {u"Ann", u"Bob"});
+    IRowPtr held;
+    {
+      IRowPtr row;
+      Must(table->GetRow(1, &row));
+      Must(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+      Must(row->Store());
+      Must(table->CreateRow(&held));
+      Must(PutValueNamed(held, u"Owner", Variant(u"Eve")));
+      Must(held->Store());
+    }
+    if (!holdRow) held = nullptr;
+    const IWorkspaceSchemaLockImplPtr other(workspace.OpenAnother());
+    workspace.Close();
+    TakeErrorText();
+
+    disk.Fill(FillingDisk::kLog | FillingDisk::kDatabase);
+    table = nullptr;
+    disk.Empty();
+    EXPECT_GT(disk.FailedWrites(), 0);
+    const std::string told = TakeErrorText();
+    EXPECT_NE(told.find("class name: Parcels, changes not written: 2"), std::string::npos) << told;
+    // The new row was made in storage when it was created; its values were dropped.
+    EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY 1"),
+              "1|Ann\n2|Bob\n3|NULL");
+    if (held) {
+      EXPECT_EQ(other->AcquireSchemaLock(u"Parcels", qeltExclusiveSchemaLock),
+                kErrorSchemaLockConflict);
+      Must(PutValueNamed(held, u"Owner", Variant(u"Fay")));
+      Must(held->Store());
+      EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 3"), "Fay");
+      held = nullptr;
+    }
+    EXPECT_OK(other->AcquireSchemaLock(u"Parcels", qeltExclusiveSchemaLock));
+    other->FreeSchemaLock(u"Parcels");
+  }
 }
 
 TEST_F(PendingRows, WriteWhatAListenerStoresDuringTheFlush) {

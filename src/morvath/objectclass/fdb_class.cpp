@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/logging/server_log.h"
 #include "morvath/core/names/server_names.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/editing/class_events.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/transactions.h"
@@ -34,6 +36,7 @@
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/declared_ids.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {
@@ -177,42 +180,77 @@ uint32_t FdbClass::InternalAddRef() { return parentCount_.AddRef(); }
 
 uint32_t FdbClass::InternalRelease() {
   const uint32_t left = parentCount_.Release();
+  // A member of a feature dataset lives as long as the dataset, which hands it out again: their
+  // references count on the dataset, which tells when only its members' own rows hold it.
+  if (left == 0 || Parent()) return left;
   // Rows that wait to be written hold the class, and the class holds them: once nothing else holds
   // it, nobody will stop updating, and they would stay unwritten for good. They are written now, as
   // stopping would write them; in an edit session the session's end writes or drops them.
-  if (left != 0 && !Parent() && IsHeldOnlyByItsPendingRows(left)) {
-    return WritePendingRowsOfClassLetGo();
-  }
+  if (IsHeldOnlyByItsPendingRows(left)) return WritePendingRowsOfClassLetGo();
   // The features of a full spatial cache hold the class, which holds the cache: once they are all
   // that holds it, nobody reaches the class but through a cached feature that they hold too. The
-  // cache lets go of its features then, so that the class goes when nobody holds those either. A
-  // member of a feature dataset lives as long as the dataset, which hands it out again: their
-  // references count on the dataset, which tells when only its members' cached features hold it.
-  if (left == 0 || !spatialCache_ || !spatialCache_->features || Parent()) return left;
+  // cache lets go of its features then, so that the class goes when nobody holds those either.
+  if (!spatialCache_ || !spatialCache_->features) return left;
   if (spatialCache_->ClassReferences() != left) return left;
   return LetGoOfCachedFeatures();
 }
 
+bool FdbClass::KeepsUpdatesPending() const {
+  return !writingOnRelease_ && editState_ && editState_->beingUpdated && !editState_->beingEdited &&
+         pending_ && !pending_->IsEmpty() && !pending_->IsBeingFlushed();
+}
+
 bool FdbClass::IsHeldOnlyByItsPendingRows(uint32_t left) {
-  if (writingOnRelease_ || !editState_ || !editState_->beingUpdated || editState_->beingEdited ||
-      !pending_ || pending_->IsEmpty() || pending_->IsBeingFlushed()) {
-    return false;
-  }
-  // A pending feature may be the very object that a full cache holds, which can't be told from
-  // here: while the cache holds features of the class, the pending rows wait for a stop or a flush.
-  const uint32_t cached = spatialCache_ ? spatialCache_->ClassReferences() : 0;
-  return cached == 0 && pending_->HoldsOnly(left);
+  return KeepsUpdatesPending() && pending_->HoldsOnly(left);
 }
 
 uint32_t FdbClass::WritePendingRowsOfClassLetGo() {
   // The class stays alive until the write is done: the rows that it lets go of release the class.
   parentCount_.AddRef();
+  const HRESULT written = WriteUpdatesOfClassLetGo();
+  // Pending features that its full cache kept may be all that holds it now. One whose write failed
+  // let go of its cache with its rows.
+  return SUCCEEDED(written) ? InternalRelease() : parentCount_.Release();
+}
+
+uint32_t FdbClass::OwnRowsHoldingIt(bool exact) {
+  const size_t cached = spatialCache_ ? spatialCache_->ClassReferences() : 0;
+  if (!KeepsUpdatesPending()) return static_cast<uint32_t>(cached);
+  return static_cast<uint32_t>(
+      cached + (exact ? pending_->HoldersBesideTheCache() : pending_->HoldersAtMost()));
+}
+
+void FdbClass::LetGoOfItsOwnRows() {
+  if (KeepsUpdatesPending()) WriteUpdatesOfClassLetGo();
+  if (spatialCache_) spatialCache_->LetGoOfFeatures();
+}
+
+HRESULT FdbClass::WriteUpdatesOfClassLetGo() {
   writingOnRelease_ = true;
   const HRESULT flushed = pending_->FlushChanges();
   pool_->GarbageCollectObjectPool();
+  if (FAILED(flushed)) {
+    // Nobody is left to write them again, or to stop updating: kept, they would hold the class,
+    // its workspace and its schema lock for good, unwritten all the same. They are dropped as a
+    // failed stop drops them, and the failure goes where the thread's errors and the server's log
+    // tell it.
+    const size_t unwritten = pending_->Count(PendingChanges::kNew) +
+                             pending_->Count(PendingChanges::kChanged) +
+                             pending_->Count(PendingChanges::kDeleted);
+    DropUpdatesAfterFailedWrite();
+    ReportUpdatesDropped(flushed, unwritten);
+  }
   writingOnRelease_ = false;
-  // Rows that could not be written stay pending, with their holders, as after a failed flush.
-  return SUCCEEDED(flushed) ? InternalRelease() : parentCount_.Release();
+  return flushed;
+}
+
+void FdbClass::ReportUpdatesDropped(HRESULT failure, size_t unwritten) {
+  String text = Format(u"class name: %s, changes not written: %lld",
+                       KivCoreUtil::GetUnQualifiedNameForServer(identity_.name),
+                       static_cast<int64_t>(unwritten));
+  FdaCoreUtil::ChainError(failure, ITableUpdate::kId, text);
+  KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogError, u"FdbClass::Release", text,
+                            KivCoreUtil::kNotTimed);
 }
 
 uint32_t FdbClass::LetGoOfCachedFeatures() {

@@ -241,6 +241,14 @@ class FdbClass : public FdbClassInterfaces {
   ObjectPool& Pool() const { return *pool_; }
   PendingChanges& Pending() const { return *pending_; }
   ClassSpatialCache& SpatialCache() const { return *spatialCache_; }
+  /// How many references to the class the rows that it keeps itself hold: the features of its full
+  /// spatial cache and, in update mode outside an edit session, the rows that wait to be written.
+  /// Never more than they hold; without `exact`, at least as many, told without looking into them.
+  uint32_t OwnRowsHoldingIt(bool exact);
+  /// For a class that only those rows hold: writes the rows that wait, as stopping would, and lets
+  /// go of the features of its cache, so that the class goes once nobody holds one of them. The
+  /// caller keeps the class alive meanwhile.
+  void LetGoOfItsOwnRows();
   CursorRegistry& Cursors() const { return *cursors_; }
   /// The point through which the class tells of what its cursors write; it lives as long as the
   /// class, so each event goes to it without a search among the class's points.
@@ -450,12 +458,22 @@ class FdbClass : public FdbClassInterfaces {
   /// Empties the spatial cache, whose features alone hold the class, and answers the count that
   /// the class is left with.
   uint32_t LetGoOfCachedFeatures();
+  /// Whether the class is in update mode outside an edit session, and has rows that wait to be
+  /// written that no write is busy with.
+  bool KeepsUpdatesPending() const;
   /// Whether the `left` references to a class in update mode outside an edit session are all held
-  /// by the rows that wait to be written.
+  /// by the rows that wait to be written and the features of its full spatial cache.
   bool IsHeldOnlyByItsPendingRows(uint32_t left);
-  /// Writes the pending rows, which alone hold the class, so that they let go of it; answers what
-  /// the release of the reference being released answers.
+  /// Writes the pending rows, which alone hold the class with its cached features, so that they let
+  /// go of it; answers what the release of the reference being released answers.
   uint32_t WritePendingRowsOfClassLetGo();
+  /// Writes the rows that wait in update mode, of a class that nobody else holds. What it fails to
+  /// write it drops, as a failed `StopUpdating` does, and reports; the failure is answered.
+  HRESULT WriteUpdatesOfClassLetGo();
+  void ReportUpdatesDropped(HRESULT failure, size_t unwritten);
+  /// Leaves update mode after a write of the pending rows failed, dropping them unwritten, and the
+  /// features of the spatial cache with them.
+  void DropUpdatesAfterFailedWrite();
 
   // IClass: opening/field_cache.cpp, schema/class_extensions.cpp
   HRESULT FindField(TextView name, int32_t* index) override;

@@ -216,6 +216,16 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
     return Answer(references, classReferences_);
   }
 
+  HRESULT get_KeepsObject(IFeature* feature, VARIANT_BOOL* kept) override {
+    RETURN_IF_FAILED(ClearOut(kept));
+    if (!feature) return E_POINTER;
+    const auto held = features_.find(ValueOf(feature, &IRow::get_OID, -1));
+    return Answer(kept, held != features_.end() && held->second.ofClass &&
+                            IsSameObject(held->second.feature, feature));
+  }
+
+  HRESULT get_Departures(uint64_t* departures) override { return Answer(departures, departures_); }
+
   HRESULT get_IsFull(VARIANT_BOOL* full) override { return Answer(full, full_); }
 
   HRESULT put_FillExtent(IEnvelope* extent) override {
@@ -242,6 +252,7 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
   HRESULT Clear() override {
     std::map<int64_t, Kept> dropped;
     dropped.swap(features_);  // released after the cache is consistent: they may come back here
+    departures_ += dropped.size();
     classReferences_ = 0;
     full_ = false;
     return S_OK;
@@ -344,6 +355,7 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
     Kept& slot = features_[oid];
     const IFeaturePtr former = std::move(slot.feature);
     if (former && slot.ofClass) --classReferences_;
+    if (former && !IsSameObject(former, feature)) ++departures_;
     slot = {IFeaturePtr(feature), ofClass};
     if (ofClass) ++classReferences_;
   }
@@ -369,6 +381,7 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
     const auto held = features_.find(oid);
     if (held == features_.end()) return;
     if (held->second.ofClass) --classReferences_;
+    ++departures_;
     const IFeaturePtr dropped = std::move(held->second.feature);
     features_.erase(held);
   }
@@ -379,6 +392,7 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
   WKSEnvelope extent_;
   std::map<int64_t, Kept> features_;
   uint32_t classReferences_ = 0;
+  uint64_t departures_ = 0;
   bool full_ = false;
 };
 

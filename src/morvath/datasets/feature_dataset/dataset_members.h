@@ -74,9 +74,9 @@ class DatasetMembers {
   std::vector<MemberTopology> topologies;
   std::vector<String> topologyNames;
 
-  /// The member classes counting on the dataset that filled their spatial caches, whose features
-  /// hold them and so the dataset. Not counted: a class is listed only while it is attached, and
-  /// leaves the list when it is detached.
+  /// The member classes counting on the dataset that filled their spatial caches or started
+  /// updating, whose features or waiting rows hold them and so the dataset. Not counted: a class is
+  /// listed only while it is attached, and leaves the list when it is detached.
   std::vector<FdbClass*> cachingClasses;
   bool topologiesInstantiated = false;
   bool openingTopology = false;

@@ -208,7 +208,7 @@ HRESULT FdbDataset::SuspendCache() { return E_NOTIMPL; }
 
 // The class is found once here, not at each release: telling an object's class from one of its
 // interfaces takes a search of the class's many bases.
-HRESULT FdbDataset::NoteMemberCache(IUnknown* member) {
+HRESULT FdbDataset::NoteMemberKeepsItsRows(IUnknown* member) {
   FdbClass* const table = ImplementationOf<FdbClass>(member);
   if (!table || table->Parent() != AsUnknown()) return S_FALSE;
   std::vector<FdbClass*>& caching = members_->cachingClasses;
@@ -221,28 +221,31 @@ uint32_t FdbDataset::InternalRelease() {
   if (left == 0 || members_->cachingClasses.empty() || spatialCache_.lettingGoOfMembersCaches) {
     return left;
   }
-  // Then nobody reaches the dataset or a member but through a cached feature, which holds both.
-  return left == MembersCachedReferences() ? LetGoOfMembersCachedFeatures() : left;
+  // Then nobody reaches the dataset or a member but through a row that a member keeps, which holds
+  // both: a cached feature, or one that waits to be written.
+  if (left > MembersOwnRowReferences(false) || left > MembersOwnRowReferences(true)) return left;
+  return LetGoOfMembersOwnRows();
 }
 
-uint32_t FdbDataset::MembersCachedReferences() {
+uint32_t FdbDataset::MembersOwnRowReferences(bool exact) {
   uint32_t references = 0;
   for (FdbClass* table : members_->cachingClasses) {
-    references += table->SpatialCache().ClassReferences();
+    references += table->OwnRowsHoldingIt(exact);
   }
   return references;
 }
 
-uint32_t FdbDataset::LetGoOfMembersCachedFeatures() {
-  // The dataset stays alive until every cache is done: the features that they let go of release
-  // the members, whose references count here. The members are held by their slots.
+uint32_t FdbDataset::LetGoOfMembersOwnRows() {
+  // The dataset stays alive until every member is done: the rows that they write and the features
+  // that their caches let go of release the members, whose references count here. The members are
+  // held by their slots.
   FdbDatasetInterfaces::InternalAddRef();
   spatialCache_.lettingGoOfMembersCaches = true;
   spatialCache_.active = false;
   // By index: nothing here detaches a member, but the list must not be walked as it changes.
   const std::vector<FdbClass*>& caching = members_->cachingClasses;
   for (size_t index = 0; index < caching.size(); ++index) {
-    caching[index]->SpatialCache().LetGoOfFeatures();
+    caching[index]->LetGoOfItsOwnRows();
   }
   spatialCache_.lettingGoOfMembersCaches = false;
   return FdbDatasetInterfaces::InternalRelease();

@@ -63,9 +63,9 @@ struct FormerSpatialReferences {
 struct DatasetSpatialCache {
   bool active = false;  ///< set by the storage module, cleared by EmptyCache
   IEnvelopePtr extent;  ///< kept when the cache is emptied
-  /// While members that filled their own caches are listed (`DatasetMembers::cachingClasses`),
-  /// whose features hold them and so the dataset, each release of the dataset asks whether only
-  /// those features hold it.
+  /// While members that filled their own caches or started updating are listed
+  /// (`DatasetMembers::cachingClasses`), whose features or waiting rows hold them and so the
+  /// dataset, each release of the dataset asks whether only those rows hold it.
   bool lettingGoOfMembersCaches = false;  ///< while they let go, the releases that it makes ask not
 };
 
@@ -175,9 +175,9 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// Lets go of the members and the extensions; the member names stay. It can be called again.
   HRESULT ReleaseChildren();
 
-  /// Once nothing but the features that its members' spatial caches keep holds the dataset, the
-  /// members let go of them, so that the dataset and its members go when nobody holds a feature
-  /// of theirs either.
+  /// Once nothing but the features that its members' spatial caches keep and the rows that wait in
+  /// their update mode holds the dataset, the members write and let go of them, so that the dataset
+  /// and its members go when nobody holds a row of theirs either.
   uint32_t InternalRelease() override;
 
   /// `started` tells whether this call began the transaction, and so whether to end it.
@@ -340,7 +340,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT ReacquireSchemaLocks() override;
   HRESULT get_HasOID32(VARIANT_BOOL* value) override;
   HRESULT RetireAfterDeletionByName() override;
-  HRESULT NoteMemberCache(IUnknown* member) override;
+  HRESULT NoteMemberKeepsItsRows(IUnknown* member) override;
 
   // ---- IMetadata and IMetadataEdit --------------------------------------------------------------
 
@@ -629,12 +629,14 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT OpenDatabaseClass(size_t index);
   /// Whether the object is a child that counts on this dataset.
   bool CountsOnThis(IUnknown* object);
-  /// How many of the references counted on the dataset the features of the member classes' caches
-  /// hold. Asked at every release of the dataset while a member has filled its cache, so it takes
-  /// no reference and asks only the members listed as having filled one.
-  uint32_t MembersCachedReferences();
-  /// Has the member classes let go of the features of their caches; answers the dataset's count.
-  uint32_t LetGoOfMembersCachedFeatures();
+  /// How many of the references counted on the dataset the rows that the member classes keep hold:
+  /// the features of their caches and the rows that wait in their update mode (`exact` as
+  /// `FdbClass::OwnRowsHoldingIt` takes it). Asked at every release of the dataset while a member
+  /// is listed, so it takes no reference and asks only the members listed.
+  uint32_t MembersOwnRowReferences(bool exact);
+  /// Has the member classes write the rows that wait and let go of the features of their caches;
+  /// answers the dataset's count.
+  uint32_t LetGoOfMembersOwnRows();
   /// Keeps a member object in its slot, which holds the member's own reference when the member
   /// counts on this dataset: a reference of the slot's would keep the dataset alive for ever.
   template <class Interface>

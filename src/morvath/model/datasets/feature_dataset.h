@@ -66,10 +66,11 @@ struct IFeatureDatasetImpl : IUnknown {
   /// it is deleted and is handed out no more. A rollback of the caller's transaction that held the
   /// deletion makes it the open dataset again, unless another has taken its name by then.
   virtual HRESULT RetireAfterDeletionByName() = 0;
-  /// The member class `member` filled its spatial cache: the features that it keeps hold the
-  /// class, and so the dataset. From then on the dataset has its members let go of them once
-  /// nothing else holds it. S_FALSE for an object that is no member counting on the dataset.
-  virtual HRESULT NoteMemberCache(IUnknown* member) = 0;
+  /// The member class `member` filled its spatial cache, or started updating: the features that it
+  /// keeps, or the rows that wait to be written, hold the class, and so the dataset. From then on
+  /// the dataset has its members write and let go of them once nothing else holds it. S_FALSE for
+  /// an object that is no member counting on the dataset.
+  virtual HRESULT NoteMemberKeepsItsRows(IUnknown* member) = 0;
 };
 using IFeatureDatasetImplPtr = ComPtr<IFeatureDatasetImpl>;
 

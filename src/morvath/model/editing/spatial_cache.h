@@ -55,6 +55,11 @@ struct IClassFeatureCache : IUnknown {
   /// How many references to its class the features that it keeps hold: one for each of them that
   /// is a feature of the class. Never more than they hold, at any moment.
   virtual HRESULT get_ClassReferences(uint32_t* references) = 0;
+  /// Whether this very object is one of the features that `get_ClassReferences` counts.
+  virtual HRESULT get_KeepsObject(IFeature* feature, VARIANT_BOOL* kept) = 0;
+  /// How many times a feature that it kept has left it, dropped, cleared or replaced by another
+  /// object of its id: those that it keeps are only added to while this stays the same.
+  virtual HRESULT get_Departures(uint64_t* departures) = 0;
 };
 using IClassFeatureCachePtr = ComPtr<IClassFeatureCache>;
 

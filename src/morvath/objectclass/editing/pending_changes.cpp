@@ -60,7 +60,8 @@ HRESULT PendingChanges::PoolQueuedRow(List list, IRow* row) {
   ObjectPool& pool = owner_.Pool();
   if (FAILED(pool.Add(row))) return S_OK;
   if (pooled) pool.Remove(pooled);
-  pooledByQueue_.try_emplace(row, std::move(pooled));
+  const bool before = pooled;
+  if (pooledByQueue_.try_emplace(row, std::move(pooled)).second && before) ++pooledBefore_;
   return S_OK;
 }
 
@@ -69,7 +70,10 @@ void PendingChanges::UnpoolQueuedRow(IRow* row) {
   if (entry == pooledByQueue_.end()) return;
   ObjectPool& pool = owner_.Pool();
   pool.Remove(row);
-  if (entry->second) pool.Add(entry->second);
+  if (entry->second) {
+    pool.Add(entry->second);
+    --pooledBefore_;
+  }
   pooledByQueue_.erase(entry);
 }
 
@@ -77,8 +81,31 @@ HRESULT PendingChanges::AddInternal(List list, IRow* row, bool cacheIsFull) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(PoolQueuedRow(list, row));
   Append(list, row);
-  if (cacheIsFull) owner_.SpatialCache().Mirror(row, list == kDeleted, owner_);
+  if (!cacheIsFull) return S_OK;
+  const ClassSpatialCache& cache = owner_.SpatialCache();
+  const bool wasKept = cache.Keeps(row);
+  const uint64_t departures = cache.Departures();
+  cache.Mirror(row, list == kDeleted, owner_);
+  FollowMirror(row, wasKept, departures);
   return S_OK;
+}
+
+void PendingChanges::FollowMirror(IRow* row, bool wasKept, uint64_t departures) {
+  const ClassSpatialCache& cache = owner_.SpatialCache();
+  const bool kept = cache.Keeps(row);
+  const auto counted = counted_.rows.find(row);
+  if (counted != counted_.rows.end() && !counted->second && kept) {
+    counted->second = true;
+    --counted_.notKept;
+  }
+  // A deleted feature, or one moved out of the extent, left the cache, and nothing else did.
+  const bool leftAlone = wasKept && !kept && cache.Departures() == departures + 1;
+  if (!leftAlone || counted_.departures != departures) return;
+  counted_.departures = departures + 1;
+  if (counted != counted_.rows.end() && counted->second) {
+    counted->second = false;
+    ++counted_.notKept;
+  }
 }
 
 HRESULT PendingChanges::AddInternal(List list, IRow* row) {
@@ -199,6 +226,8 @@ bool PendingChanges::MayHaveQueuedSince(const Mark& since, IRow* row) const {
 
 size_t PendingChanges::QueuedObjects() {
   const Mark now = Now();
+  const ClassSpatialCache& cache = owner_.SpatialCache();
+  const uint64_t departures = cache.Departures();
   // Entries are only appended while a list keeps its generation, unless one is taken off early.
   bool appendedOnly = !std::exchange(counted_.stale, false);
   for (size_t list = 0; list < lists_.size(); ++list) {
@@ -207,29 +236,60 @@ size_t PendingChanges::QueuedObjects() {
   }
   if (!appendedOnly) {
     counted_.rows.clear();
+    counted_.notKept = 0;
     counted_.upTo.end = {};
+  } else if (counted_.departures != departures) {
+    // A feature counted as kept may have left the cache.
+    counted_.notKept = 0;
+    for (auto& [row, kept] : counted_.rows) {
+      kept = cache.Keeps(row);
+      if (!kept) ++counted_.notKept;
+    }
   }
+  counted_.departures = departures;
   for (size_t list = 0; list < lists_.size(); ++list) {
     const std::vector<IRowPtr>& rows = lists_[list].rows;
     for (size_t place = counted_.upTo.end[list]; place < now.end[list]; ++place) {
-      if (rows[place]) counted_.rows.insert(rows[place].Get());
+      if (rows[place]) Count(rows[place].Get(), cache);
     }
   }
   counted_.upTo = now;
   return counted_.rows.size();
 }
 
+void PendingChanges::Count(IRow* row, const ClassSpatialCache& cache) {
+  if (counted_.rows.contains(row)) return;
+  const bool kept = cache.Keeps(row);
+  counted_.rows.emplace(row, kept);
+  if (!kept) ++counted_.notKept;
+}
+
 bool PendingChanges::HoldsOnly(size_t references) {
-  const size_t queued = QueuedObjects();
-  if (references <= queued) return true;
-  // The rows that the pool gave up for queued ones are kept to be given back, and hold the class
-  // too; most often the class has more holders than those, which the sum tells without a count.
-  if (references > queued + pooledByQueue_.size()) return false;
+  const size_t cached = owner_.SpatialCache().ClassReferences();
+  // Most often the class has more holders than all of those, which the sum tells without a count.
+  if (references > cached + HoldersAtMost()) return false;
+  return references <= cached + HoldersBesideTheCache();
+}
+
+size_t PendingChanges::HoldersAtMost() {
+  QueuedObjects();
+  return counted_.notKept + pooledBefore_;
+}
+
+size_t PendingChanges::HoldersBesideTheCache() {
+  QueuedObjects();
+  if (pooledBefore_ == 0) return counted_.notKept;
+  // A queued feature may be the very object that the cache keeps, whose reference it counts; and
+  // the rows that the pool gave up for queued ones are kept to be given back, and hold the class
+  // too.
+  const ClassSpatialCache& cache = owner_.SpatialCache();
   std::unordered_set<IRow*> kept;
   for (const auto& [row, before] : pooledByQueue_) {
-    if (before && !counted_.rows.contains(before.Get())) kept.insert(before.Get());
+    if (before && !counted_.rows.contains(before.Get()) && !cache.Keeps(before.Get())) {
+      kept.insert(before.Get());
+    }
   }
-  return references <= queued + kept.size();
+  return counted_.notKept + kept.size();
 }
 
 // ---- Writing
@@ -378,6 +438,7 @@ void PendingChanges::NotifyBeforeAccess() {
 HRESULT PendingChanges::WriteBatches() {
   // What is written can't be taken back: the rows that queuing pooled stay.
   pooledByQueue_.clear();
+  pooledBefore_ = 0;
   for (const List list : {kChanged, kNew, kDeleted}) {
     if (Count(list) == 0) continue;
     std::vector<IRowPtr> batch = Detach(list);
@@ -416,6 +477,7 @@ HRESULT PendingChanges::FlushChanges() {
 
 HRESULT PendingChanges::DiscardChanges() {
   pooledByQueue_.clear();
+  pooledBefore_ = 0;
   // A changed row dropped unwritten forgets its changes, as a written one does: the caller may
   // still hold it, and storing it again for another change must not bring these back.
   for (const IRowPtr& row : Detach(kChanged)) {

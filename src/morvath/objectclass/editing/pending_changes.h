@@ -14,6 +14,7 @@
 namespace morvath {
 
 class FdbClass;
+struct ClassSpatialCache;
 
 /// `RefuseValueForFieldNotIn` with the class's fields as they are now: a set, and the pending rows,
 /// are written field by field as their names match.
@@ -85,9 +86,15 @@ class PendingChanges {
   /// How many row objects the lists hold, each counted once however often it is queued: each holds
   /// its class.
   size_t QueuedObjects();
-  /// Whether the row objects that the lists hold, with those that the pool gave up for them, may be
-  /// all that holds the `references` to the class.
+  /// Whether the row objects that the lists hold, with those that the pool gave up for them and the
+  /// features of the class's full spatial cache, may be all that holds the `references` to the
+  /// class.
   bool HoldsOnly(size_t references);
+  /// How many references to the class those row objects hold beside the cache's features, each
+  /// counted once; now and then more than they hold, never fewer.
+  size_t HoldersBesideTheCache();
+  /// At least as many as `HoldersBesideTheCache`, told without looking into the objects.
+  size_t HoldersAtMost();
 
   size_t Count(List list) const { return lists_[list].live; }
   bool IsEmpty() const { return Count(kNew) + Count(kChanged) + Count(kDeleted) == 0; }
@@ -145,14 +152,29 @@ class PendingChanges {
 
   FdbClass& owner_;
   std::array<Queue, 3> lists_;
+  /// Counts a row among the queued objects, unless it is one already, and whether the spatial cache
+  /// keeps it.
+  void Count(IRow* row, const ClassSpatialCache& cache);
+  /// Follows what mirroring a queued row did to the cache, which `departures` it had before. The
+  /// row leaving the cache alone keeps the count of those that it keeps.
+  void FollowMirror(IRow* row, bool wasKept, uint64_t departures);
+
   /// The rows that queuing put into the pool since the last write, each with the row of its id that
   /// the pool held before, if any.
   std::unordered_map<IRow*, IRowPtr> pooledByQueue_;
-  /// The objects that `QueuedObjects` counted, up to the mark; only rows queued since are added,
-  /// until a row is taken off early and they are counted afresh.
+  /// How many of those the pool held another row for.
+  size_t pooledBefore_ = 0;
+  /// The objects that `QueuedObjects` counted, up to the mark, each with whether the spatial cache
+  /// kept it when counted; only rows queued since are added, until a row is taken off early and
+  /// they are counted afresh. Once a feature left the cache since, other than as `FollowMirror`
+  /// followed, they are asked again.
   struct Counted {
     Mark upTo{};
-    std::unordered_set<IRow*> rows;
+    std::unordered_map<IRow*, bool> rows;
+    /// Of `rows`, those not kept by the cache: never fewer than there are, while the cache's
+    /// departures are those noted.
+    size_t notKept = 0;
+    uint64_t departures = 0;
     bool stale = false;
   } counted_;
   size_t holds_ = 0;

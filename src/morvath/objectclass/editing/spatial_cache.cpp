@@ -59,6 +59,19 @@ uint32_t ClassSpatialCache::ClassReferences() const {
   return references;
 }
 
+bool ClassSpatialCache::Keeps(IRow* row) const {
+  if (!features) return false;
+  const IFeaturePtr feature(row);
+  VARIANT_BOOL kept = VARIANT_FALSE;
+  return feature && SUCCEEDED(features->get_KeepsObject(feature, &kept)) && kept;
+}
+
+uint64_t ClassSpatialCache::Departures() const {
+  uint64_t departures = 0;
+  if (features) features->get_Departures(&departures);
+  return departures;
+}
+
 void ClassSpatialCache::LetGoOfFeatures() {
   // Held through the clear: the features that it lets go of release the class, which holds it.
   const IClassFeatureCachePtr cache = features;
@@ -158,7 +171,7 @@ HRESULT FdbClass::FillCache(IEnvelope* extent, ITrackCancel* trackCancel) {
     return filled;
   }
   // The features hold the class now, and so the feature dataset whose member it is.
-  if (const IFeatureDatasetImplPtr dataset{Parent()}) dataset->NoteMemberCache(AsUnknown());
+  if (const IFeatureDatasetImplPtr dataset{Parent()}) dataset->NoteMemberKeepsItsRows(AsUnknown());
   return S_OK;
 }
 

@@ -21,6 +21,10 @@ struct ClassSpatialCache {
   void Mirror(IRow* row, bool deleted, FdbClass& owner) const;
   /// How many references to the class the features that the cache keeps hold.
   uint32_t ClassReferences() const;
+  /// Whether the row is one of the features whose references `ClassReferences` counts.
+  bool Keeps(IRow* row) const;
+  /// Changes whenever a feature leaves the cache; see `IClassFeatureCache::get_Departures`.
+  uint64_t Departures() const;
   /// Lets go of the features, whose references may be all that holds the class; the cache stays
   /// made, and inactive, until it is filled again. The caller keeps the class alive meanwhile.
   void LetGoOfFeatures();

@@ -1,5 +1,6 @@
 // Update mode: rows are pooled and their writes kept pending, outside an edit session.
 
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
@@ -14,6 +15,9 @@ HRESULT FdbClass::StartUpdating() {
   // that wait in its pending lists, or were deleted there: fetches must go on answering them.
   const bool pooling = ObjectPoolingEnabled();
   editState_->beingUpdated = true;
+  // The rows that will wait to be written hold the class, and so the feature dataset whose member
+  // it is.
+  if (const IFeatureDatasetImplPtr dataset{Parent()}) dataset->NoteMemberKeepsItsRows(AsUnknown());
   return pooling ? S_OK : pool_->ResetObjectPool();
 }
 
@@ -31,16 +35,21 @@ HRESULT FdbClass::StopUpdating() {
   const HRESULT flushed = ITableUpdatePtr(this)->FlushUpdates();
   if (FAILED(flushed)) {
     // What could not be written is dropped; the failure says so.
-    if (spatialCache_->features) spatialCache_->features->Clear();
-    spatialCache_->active = false;
-    pool_->ResetObjectPool();
-    pending_->DiscardChanges();
-  } else {
-    SetErrorInfo(0, nullptr);
-    pool_->ResetObjectPool();
+    DropUpdatesAfterFailedWrite();
+    return flushed;
   }
+  SetErrorInfo(0, nullptr);
+  pool_->ResetObjectPool();
   editState_->beingUpdated = false;
-  return FAILED(flushed) ? flushed : S_OK;
+  return S_OK;
+}
+
+void FdbClass::DropUpdatesAfterFailedWrite() {
+  if (spatialCache_->features) spatialCache_->features->Clear();
+  spatialCache_->active = false;
+  pool_->ResetObjectPool();
+  pending_->DiscardChanges();
+  editState_->beingUpdated = false;
 }
 
 }  // namespace morvath

@@ -234,6 +234,7 @@ HRESULT PlainRow::HoldRow(HeldRow* held) {
   held->calculationDone = markers_.calculationDone;
   held->constraintsDone = markers_.constraintsDone;
   held->rulesSpent = markers_.spent;
+  held->waits = waits_;
   return S_OK;
 }
 
@@ -242,6 +243,7 @@ HRESULT PlainRow::PutBackRow(const HeldRow& held) {
   markers_ = {.calculationDone = held.calculationDone,
               .constraintsDone = held.constraintsDone,
               .spent = held.rulesSpent};
+  waits_ = held.waits;
   return S_OK;
 }
 

@@ -13,6 +13,8 @@ struct HeldRow {
   bool calculationDone = false;
   bool constraintsDone = false;
   bool rulesSpent = false;
+  /// Whether the row's last store waits to be written, as the row itself.
+  bool waits = false;
 };
 
 /// Lets a write that changes a row and is then refused leave the row as it was.

@@ -28,6 +28,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
@@ -514,15 +515,24 @@ HRESULT FdbClass::SendDeleteNotifications(IObject* object) {
 
 // ---- One row, which is an object or a relationship
 
+// A row's store tells its listeners first. One that searches the class writes what waits, the
+// row itself too when its last store waits, with the values that a refusal then takes back.
+
 HRESULT FdbClass::SendCreateNotifications(IRow* row) {
-  if (const IObjectPtr object{row}) return SendCreateNotifications(object);
-  if (const IRelationshipPtr relationship{row}) return SendCreateNotifications(relationship);
+  RefusableWrite refusable(*this);
+  if (const IObjectPtr object{row}) return refusable.End(SendCreateNotifications(object));
+  if (const IRelationshipPtr relationship{row}) {
+    return refusable.End(SendCreateNotifications(relationship));
+  }
   return S_OK;
 }
 
 HRESULT FdbClass::SendChangeNotifications(IRow* row) {
-  if (const IObjectPtr object{row}) return SendChangeNotifications(object);
-  if (const IRelationshipPtr relationship{row}) return SendChangeNotifications(relationship);
+  RefusableWrite refusable(*this);
+  if (const IObjectPtr object{row}) return refusable.End(SendChangeNotifications(object));
+  if (const IRelationshipPtr relationship{row}) {
+    return refusable.End(SendChangeNotifications(relationship));
+  }
   return S_OK;
 }
 

@@ -17,6 +17,7 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -41,6 +42,10 @@ HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row) {
 
 void PendingChanges::Append(List list, IRow* row) {
   Queue& queue = lists_[list];
+  if (const uint64_t epoch = RefusableWrite::OpenEpoch(); epoch != queue.epoch) {
+    queue.epoch = epoch;
+    queue.sinceEpoch = queue.rows.size();
+  }
   if (list == kDeleted) queue.places.emplace(IdOf(row), queue.rows.size());
   queue.rows.emplace_back(row);
   ++queue.live;
@@ -300,6 +305,7 @@ std::vector<IRowPtr> PendingChanges::Detach(List list) {
   if (queue.live != rows.size()) std::erase(rows, nullptr);
   queue.live = 0;
   queue.places.clear();
+  queue.epoch = 0;
   ++queue.generation;
   return rows;
 }
@@ -309,6 +315,7 @@ void PendingChanges::Rebuild(List list, std::vector<IRowPtr> rows) {
   queue.rows = std::move(rows);
   queue.live = queue.rows.size();
   queue.places.clear();
+  queue.epoch = 0;
   if (list == kDeleted) {
     for (size_t place = 0; place < queue.rows.size(); ++place) {
       queue.places.emplace(IdOf(queue.rows[place]), place);
@@ -322,6 +329,14 @@ void PendingChanges::PutBack(List list, std::vector<IRowPtr> rows) {
   rows.insert(rows.end(), std::make_move_iterator(since.begin()),
               std::make_move_iterator(since.end()));
   Rebuild(list, std::move(rows));
+}
+
+void PendingChanges::PutBackLists(std::array<std::vector<IRowPtr>, 3> rows) {
+  for (size_t list = 0; list < lists_.size(); ++list) {
+    for (const IRowPtr& row : Detach(static_cast<List>(list))) UnpoolQueuedRow(row);
+    Rebuild(static_cast<List>(list), std::move(rows[list]));
+  }
+  counted_.stale = true;
 }
 
 void PendingChanges::EliminateDups(List list, Ids* ids) {
@@ -467,6 +482,8 @@ HRESULT PendingChanges::FlushChanges() {
   HRESULT result = ProcessReentrantChanges();
   // What listeners and batch writers queue meanwhile is written before the outermost flush ends.
   while (SUCCEEDED(result) && !IsEmpty()) {
+    result = RefusableWrite::BeforeFlush(owner_);
+    if (FAILED(result)) break;
     ReduceChanges();
     result = WriteBatches();
     if (!outermost) break;

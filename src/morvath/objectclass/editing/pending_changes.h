@@ -83,6 +83,19 @@ class PendingChanges {
   /// Whether the row may have been queued to be inserted or stored since the mark.
   bool MayHaveQueuedSince(const Mark& since, IRow* row) const;
 
+  /// The list's entries, in their order; an entry taken off early is null.
+  const std::vector<IRowPtr>& Queued(List list) const { return lists_[list].rows; }
+  /// How many of the list's entries were queued before the span of `epoch` (see `RefusableWrite`)
+  /// began: all of them, unless one was queued within it since the list was last written.
+  size_t QueuedBefore(List list, uint64_t epoch) const {
+    const Queue& queue = lists_[list];
+    return epoch != 0 && queue.epoch == epoch ? queue.sinceEpoch : queue.rows.size();
+  }
+  /// Puts the lists back as a refused write found them: each holds `rows` alone from now on, in
+  /// their order. The rows queued since are dropped, and out of the pool where their queuing put
+  /// them.
+  void PutBackLists(std::array<std::vector<IRowPtr>, 3> rows);
+
   /// How many row objects the lists hold, each counted once however often it is queued: each holds
   /// its class.
   size_t QueuedObjects();
@@ -112,6 +125,9 @@ class PendingChanges {
     uint64_t generation = 0;
     /// Places by id; kept for the deleted list only, which is searched by id.
     std::unordered_multimap<int64_t, size_t> places;
+    /// The open span of refusable writes that last queued a row here, and where its rows begin.
+    uint64_t epoch = 0;
+    size_t sinceEpoch = 0;
   };
 
   /// While the class pools its rows, a queued row is the one that later fetches of its id must

@@ -23,6 +23,7 @@
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -157,12 +158,15 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
     return fire(table, qeltDataChangeAfter, rows);
   }
   // A full list waits for the after event: written at once, refused rows could not be taken back.
+  // A search within the event writes them all the same, which the refusal then takes back.
   PendingChanges& pending = table.Pending();
   pending.HoldBatches();
   const PendingChanges::Mark before = pending.Now();
+  RefusableWrite refusable(table);
   const HRESULT stored = (table.*write)(rows);
   const PendingChanges::Mark written = pending.Now();
-  const HRESULT after = SUCCEEDED(stored) ? fire(table, qeltDataChangeAfter, rows) : stored;
+  const HRESULT after =
+      refusable.End(SUCCEEDED(stored) ? fire(table, qeltDataChangeAfter, rows) : stored);
   if (FAILED(after)) {
     pending.TakeBack(before, written);
     pending.ReleaseBatches(SUCCEEDED(stored));

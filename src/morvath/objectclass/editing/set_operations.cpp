@@ -18,6 +18,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_messages.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
@@ -122,7 +123,8 @@ HRESULT WriteBack(FdbClass& table, ISet* features, HRESULT notificationFailure, 
     table.RemoveFromChangeSet(entries);
     return added;
   }
-  const HRESULT result = [&]() -> HRESULT {
+  RefusableWrite refusable(table);
+  const HRESULT result = refusable.End([&]() -> HRESULT {
     if (FAILED(SendOnChangedMessages(features))) {
       return table.Refuse(kErrorOnChangedMessageFailed, IFeatureSetEdit::kId);
     }
@@ -131,7 +133,7 @@ HRESULT WriteBack(FdbClass& table, ISet* features, HRESULT notificationFailure, 
     RETURN_IF_FAILED(SendWriteMessages(features));
     table.Spatial().invalidArea.Reset();
     return S_OK;
-  }();
+  }());
   // The feature puts its shape back; a feature whose last store waits to be written would still
   // carry what the rules and the caller changed beside it.
   if (FAILED(result)) KeepWhatWaits(features);
@@ -339,12 +341,13 @@ HRESULT FdbClass::WriteChangedRows(ISet* rows) {
       return added;
     }
   }
-  const HRESULT result = [&]() -> HRESULT {
+  RefusableWrite refusable(*this);
+  const HRESULT result = refusable.End([&]() -> HRESULT {
     RETURN_IF_FAILED(SendOnChangedMessages(rows));
     if (ownRows) RETURN_IF_FAILED(SendSetChangeNotifications(rows));
     RETURN_IF_FAILED(WriteRowsEx(rows));
     return SendWriteMessages(rows);
-  }();
+  }());
   // A refused row whose last store waits to be written would carry what was refused into it.
   if (FAILED(result)) KeepWhatWaits(rows);
   RemoveFromChangeSet(entries);

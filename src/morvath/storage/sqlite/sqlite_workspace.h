@@ -96,6 +96,7 @@ class SqliteWorkspace
   HRESULT PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) override;
   HRESULT ForgetPutBacks(IUnknown* owner) override;
   HRESULT BeginStep() override;
+  HRESULT BeginStepAlone() override;
   HRESULT KeepStep() override;
   HRESULT TakeBackStep() override;
 

@@ -620,6 +620,20 @@ HRESULT EditJournal::AbortOperation() {
   return S_OK;
 }
 
+void EditJournal::OpenStep() { steps_.push_back({undone_, writtenBeside_}); }
+
+void EditJournal::KeepStep() {
+  if (!steps_.empty()) steps_.pop_back();
+}
+
+void EditJournal::TakeBackStep() {
+  if (steps_.empty()) return;
+  undone_ = std::move(steps_.back().undone);
+  writtenBeside_ = steps_.back().writtenBeside;
+  steps_.pop_back();
+  for (auto& [name, track] : tracks_) track.ready = false;
+}
+
 HRESULT EditJournal::Restore(int64_t operation, int side) {
   return database_.Atomically([&] {
     for (auto& [name, track] : tracks_) {

@@ -94,6 +94,13 @@ class EditJournal {
   HRESULT StartOperation();
   HRESULT StopOperation();
   HRESULT AbortOperation();
+  /// A step of the session's transaction, within an operation or outside one: taking it back
+  /// brings back the operations undone that a write within it made the journal forget, and whether
+  /// it had written beside, and makes the temporary tables again that went with it.
+  void OpenStep();
+  void KeepStep();
+  void TakeBackStep();
+
   /// Put the rows of the last operation back as they were before it, or after it.
   HRESULT Undo();
   HRESULT Redo();
@@ -251,6 +258,12 @@ class EditJournal {
   /// operation started, which an abort of the operation brings back.
   bool writtenBeside_ = false;
   bool writtenBesideAtStart_ = false;
+  /// What each open step found, the latest last.
+  struct StepStart {
+    std::vector<int64_t> undone;
+    bool writtenBeside = false;
+  };
+  std::vector<StepStart> steps_;
   /// The schema's version as the session started; an abort or a rollback brings it back.
   int64_t schemaAtStart_ = 0;
   /// The operation that the last undo or redo restored, and the side it put back.

@@ -114,12 +114,41 @@ constexpr std::string_view kStep = "step";
 }  // namespace
 
 HRESULT SqliteWorkspace::BeginStep() {
-  return database_.InTransaction() ? database_.Savepoint(kStep) : S_FALSE;
+  if (!database_.InTransaction()) return S_FALSE;
+  RETURN_IF_FAILED(database_.Savepoint(kStep));
+  if (journal_) journal_->OpenStep();
+  return S_OK;
 }
 
-HRESULT SqliteWorkspace::KeepStep() { return database_.ReleaseSavepoint(kStep); }
+HRESULT SqliteWorkspace::BeginStepAlone() {
+  if (database_.InTransaction()) return BeginStep();
+  // The batch of deferred writes ends first, so that the savepoint begins a transaction.
+  RETURN_IF_FAILED(database_.Flush());
+  RETURN_IF_FAILED(database_.Savepoint(kStep));
+  return S_OK;
+}
 
-HRESULT SqliteWorkspace::TakeBackStep() { return database_.RollbackToSavepoint(kStep); }
+HRESULT SqliteWorkspace::KeepStep() {
+  RETURN_IF_FAILED(database_.ReleaseSavepoint(kStep));
+  if (journal_) journal_->KeepStep();
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::TakeBackStep() {
+  // As an abort of an edit operation, a step taken back gives out no id again that it gave. The
+  // failure that made the caller take it back is the one to tell.
+  IErrorInfoPtr failure;
+  GetErrorInfo(0, &failure);
+  EditJournal::GivenIds given;
+  const HRESULT read = EditJournal::ReadGivenIds(database_, given);
+  const HRESULT rolledBack = database_.RollbackToSavepoint(kStep);
+  if (SUCCEEDED(rolledBack)) {
+    if (journal_) journal_->TakeBackStep();
+    if (SUCCEEDED(read)) EditJournal::KeepGivenIds(database_, given);
+  }
+  SetErrorInfo(0, failure);
+  return rolledBack;
+}
 
 void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
   ForgetRolledBackRows();

@@ -1,0 +1,128 @@
+#include "morvath/objectclass/editing/refusable_writes.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
+#include "morvath/objectclass/fdb_class.h"
+
+namespace morvath {
+namespace {
+
+/// The span open on this thread, and the number of the last one opened.
+struct OpenSpans {
+  RefusableWrite* open = nullptr;
+  uint64_t epoch = 0;
+  uint64_t last = 0;
+};
+
+OpenSpans& Spans() {
+  thread_local OpenSpans spans;
+  return spans;
+}
+
+IUnknownPtr WorkspaceOf(FdbClass& table) {
+  IWorkspacePtr workspace;
+  table.get_Workspace(&workspace);
+  return IUnknownPtr(workspace);
+}
+
+}  // namespace
+
+RefusableWrite::RefusableWrite(FdbClass& table) {
+  OpenSpans& spans = Spans();
+  if (spans.open || !(table.EditState().beingEdited || table.EditState().beingUpdated)) return;
+  table_ = &table;
+  spans.open = this;
+  spans.epoch = epoch_ = ++spans.last;
+}
+
+RefusableWrite::~RefusableWrite() { End(S_OK); }
+
+uint64_t RefusableWrite::OpenEpoch() { return Spans().epoch; }
+
+HRESULT RefusableWrite::End(HRESULT result) {
+  if (!table_ || std::exchange(ended_, true)) return result;
+  OpenSpans& spans = Spans();
+  spans.open = nullptr;
+  spans.epoch = 0;
+  if (SUCCEEDED(result) && step_) {
+    // A step of its own commits here: a failed commit takes back what the flushes wrote.
+    if (const HRESULT kept = step_->KeepStep(); FAILED(kept)) result = kept;
+    if (SUCCEEDED(result)) step_ = nullptr;
+  }
+  if (FAILED(result)) TakeBack();
+  flushed_.clear();
+  return result;
+}
+
+HRESULT RefusableWrite::BeforeFlush(FdbClass& table) {
+  RefusableWrite* span = Spans().open;
+  return span && span->IsOver(table) ? span->Note(table) : S_OK;
+}
+
+bool RefusableWrite::IsOver(FdbClass& table) {
+  if (&table == table_) return true;
+  if (!workspace_) workspace_ = WorkspaceOf(*table_);
+  return workspace_ && IsSameObject(WorkspaceOf(table), workspace_);
+}
+
+HRESULT RefusableWrite::Note(FdbClass& table) {
+  if (!step_) {
+    // Without a step nothing written could be taken back, and the rows are left as they are.
+    ITransactionRollbackImplPtr steps;
+    RETURN_IF_FAILED(table_->GetWorkspaceAs(&steps));
+    const HRESULT begun = steps ? steps->BeginStepAlone() : S_FALSE;
+    RETURN_IF_FAILED(begun);
+    if (begun != S_OK) return S_OK;
+    step_ = std::move(steps);
+  }
+  auto entry = std::ranges::find(flushed_, &table, &Flushed::table);
+  const bool first = entry == flushed_.end();
+  if (first) {
+    entry = flushed_.emplace(flushed_.end());
+    entry->holder = table.AsUnknown();
+    entry->table = &table;
+  }
+  const PendingChanges& pending = table.Pending();
+  for (const PendingChanges::List list :
+       {PendingChanges::kNew, PendingChanges::kChanged, PendingChanges::kDeleted}) {
+    const std::vector<IRowPtr>& rows = pending.Queued(list);
+    // The rows queued before the span stand first on each list until the list is next written,
+    // which the first flush within the span does.
+    const size_t waiting = first ? pending.QueuedBefore(list, epoch_) : 0;
+    for (size_t place = 0; place < rows.size(); ++place) {
+      IRow* row = rows[place];
+      if (!row) continue;
+      if (place < waiting) entry->waiting[list].emplace_back(row);
+      if (!entry->seen.insert(row).second) continue;
+      HeldRow held;
+      if (const IRowHoldPtr hold{row}; hold && SUCCEEDED(hold->HoldRow(&held))) {
+        entry->held.emplace_back(row, std::move(held));
+      }
+    }
+  }
+  return S_OK;
+}
+
+void RefusableWrite::TakeBack() {
+  const ITransactionRollbackImplPtr step = std::move(step_);
+  // Storage that kept the rows must not get them twice.
+  if (!step || FAILED(step->TakeBackStep())) return;
+  for (Flushed& each : flushed_) {
+    for (const auto& [row, held] : each.held) {
+      if (const IRowHoldPtr hold{row}) hold->PutBackRow(held);
+    }
+    each.table->Pending().PutBackLists(std::move(each.waiting));
+    // A full cache took in what the refused write queued: searches go to storage until it is
+    // filled again.
+    if (const ClassSpatialCache& cache = each.table->SpatialCache(); cache.IsFull()) {
+      cache.features->Clear();
+    }
+  }
+}
+
+}  // namespace morvath

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_hold.h"
+#include "morvath/model/workspace/transactions.h"
+
+namespace morvath {
+
+class FdbClass;
+
+/// Spans a write of a class that pools its rows and that a listener, a rule or an event may still
+/// refuse after a search has flushed what waits: the search writes the rows being written, so that
+/// it finds them where they are going, and with them the rows of earlier stores that waited. When
+/// the write is then refused, storage, the pending lists and the rows they hold go back to what
+/// they were before it: the rows that waited wait again, as their stores left them, and what the
+/// refused write queued is dropped.
+///
+/// Nothing is done unless a flush runs within the span: the first one begins a step of the
+/// workspace's transaction (or a transaction of its own, which writes nothing that waits first),
+/// and each class that it flushes keeps the rows of its lists as they were. A span opened within
+/// another of the same thread does nothing: the outer one takes everything back.
+class RefusableWrite {
+ public:
+  explicit RefusableWrite(FdbClass& table);
+  RefusableWrite(const RefusableWrite&) = delete;
+  RefusableWrite& operator=(const RefusableWrite&) = delete;
+  /// Keeps what was written, as `End` with success does.
+  ~RefusableWrite();
+
+  /// Ends the span with the write's `result`, which it answers; a failure takes everything back.
+  /// A failure to keep the step is answered in place of a success.
+  HRESULT End(HRESULT result);
+
+  /// Before a flush of `table` writes its lists: when a span of the thread is open over the same
+  /// workspace, begins its step and notes the rows that the lists hold. Fails when the step can't
+  /// be begun, and then nothing is written.
+  static HRESULT BeforeFlush(FdbClass& table);
+  /// The span open on this thread, told apart from every earlier one; 0 when none is open. The
+  /// pending lists note where the rows queued within it begin.
+  static uint64_t OpenEpoch();
+
+ private:
+  /// What a flush found on the lists of one class.
+  struct Flushed {
+    IUnknownPtr holder;  ///< keeps the class while it is needed
+    FdbClass* table = nullptr;
+    /// The rows queued before the span, list by list, in their order, which go back on the lists.
+    std::array<std::vector<IRowPtr>, 3> waiting;
+    /// Every row found, once, with its values and marks as they were before the flush wrote them.
+    std::vector<std::pair<IRowPtr, HeldRow>> held;
+    std::unordered_set<IRow*> seen;
+  };
+
+  HRESULT Note(FdbClass& table);
+  void TakeBack();
+  bool IsOver(FdbClass& table);
+
+  FdbClass* table_ = nullptr;  ///< null when the span does nothing
+  IUnknownPtr workspace_;      ///< made at the first flush
+  uint64_t epoch_ = 0;
+  ITransactionRollbackImplPtr step_;
+  std::vector<Flushed> flushed_;
+  bool ended_ = false;
+};
+
+}  // namespace morvath

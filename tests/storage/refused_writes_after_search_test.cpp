@@ -1,0 +1,257 @@
+// Writes that a listener refuses after searching the class. The search writes what waits first, the
+// rows being written too, so that it finds them where they are going; the refusal must then leave
+// storage, the rows and what waits as they were before the write.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/editing/class_events.h"
+#include "morvath/model/editing/table_write.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/point.h"
+#include "morvath/model/geometry/segment.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/connections.h"
+#include "morvath/platform/com/implements.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+/// Hears the class's changes and its row events, and does what the test asks of it.
+class Listener final : public Implements<IObjectClassEvents, IInternalRowEvents> {
+ public:
+  HRESULT OnCreate(IObject*) override { return S_OK; }
+  HRESULT OnDelete(IObject*) override { return S_OK; }
+  HRESULT OnChange(IObject*) override { return onChange ? onChange() : S_OK; }
+
+  HRESULT OnRowCreate(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
+  HRESULT OnRowDelete(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
+  HRESULT OnRowUpdate(qeltDataChangePhaseEnum phase, IRow*) override {
+    return phase == qeltDataChangeAfter && onWritten ? onWritten() : S_OK;
+  }
+  HRESULT OnBeforeAccess(ITable*) override { return S_OK; }
+
+  std::function<HRESULT()> onChange;
+  /// After the write, for a write through the class's own write operations.
+  std::function<HRESULT()> onWritten;
+};
+
+/// Where the writes are made: while the class is updated, in an edit session without undo, in one
+/// with undo outside an operation, and in an operation, which is undone and redone before it is
+/// saved.
+enum class Mode { kUpdating, kSession, kSessionWithUndo, kOperation };
+
+const char* NameOf(Mode mode) {
+  switch (mode) {
+    case Mode::kUpdating:
+      return "updating";
+    case Mode::kSession:
+      return "session";
+    case Mode::kSessionWithUndo:
+      return "session with undo";
+    case Mode::kOperation:
+      return "operation";
+  }
+  return "?";
+}
+
+class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
+ protected:
+  void SetUp() override {
+    wells_ = workspace_.CreatePointClass(
+        u"Wells", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}, reference_);
+    for (const auto& [name, x] : {std::pair{u"West", 1.0}, {u"Middle", 5.0}, {u"Far", 20.0}}) {
+      IFeaturePtr feature;
+      ASSERT_OK(wells_->CreateFeature(&feature));
+      ASSERT_OK(PutValueNamed(feature, u"Name", Variant(name)));
+      ASSERT_OK(feature->putref_Shape(MakePoint(x, x, reference_)));
+      ASSERT_OK(feature->Store());
+    }
+    wells_ = nullptr;
+    workspace_.KeepCopy();
+  }
+
+  HRESULT Enter(Mode mode) {
+    const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+    switch (mode) {
+      case Mode::kUpdating:
+        return ITableUpdatePtr(wells_)->StartUpdating();
+      case Mode::kSession:
+        return edit->StartEditing(VARIANT_FALSE);
+      case Mode::kSessionWithUndo:
+        return edit->StartEditing(VARIANT_TRUE);
+      case Mode::kOperation:
+        RETURN_IF_FAILED(edit->StartEditing(VARIANT_TRUE));
+        return edit->StartEditOperation();
+    }
+    return E_INVALIDARG;
+  }
+
+  HRESULT Leave(Mode mode) {
+    const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+    switch (mode) {
+      case Mode::kUpdating:
+        return ITableUpdatePtr(wells_)->StopUpdating();
+      case Mode::kOperation:
+        // The operation's undo and redo take back and bring back the stores that waited.
+        RETURN_IF_FAILED(edit->StopEditOperation());
+        RETURN_IF_FAILED(edit->UndoEditOperation());
+        EXPECT_EQ(Found({0, 0, 100, 100}), "West Middle Far");
+        RETURN_IF_FAILED(edit->RedoEditOperation());
+        [[fallthrough]];
+      case Mode::kSession:
+      case Mode::kSessionWithUndo:
+        return edit->StopEditing(VARIANT_TRUE);
+    }
+    return E_INVALIDARG;
+  }
+
+  HRESULT Rename(int64_t id, TextView name) {
+    IFeaturePtr feature;
+    RETURN_IF_FAILED(wells_->GetFeature(id, &feature));
+    RETURN_IF_FAILED(PutValueNamed(feature, u"Name", Variant(name)));
+    return feature->Store();
+  }
+
+  /// Each well's name and place, as storage holds them.
+  std::string Stored() const {
+    return workspace_.PlainSql(
+        "SELECT w.OBJECTID, w.Name, s.minx, s.miny FROM Wells AS w JOIN \"Wells$shapes\" AS s "
+        "ON s.id = w.OBJECTID ORDER BY w.OBJECTID");
+  }
+
+  /// The names that a search of the box finds.
+  std::string Found(const WKSEnvelope& box) const {
+    ICursorPtr cursor;
+    EXPECT_OK(ITablePtr(wells_)->Search(
+        MakeSpatialFilter(MakeBox(box, reference_), qeltSpatialRelIntersects), VARIANT_FALSE,
+        &cursor));
+    std::string names;
+    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
+      names += (names.empty() ? "" : " ") + ToUtf8(TextOf(ValueNamed(row, u"Name")));
+    }));
+    return names;
+  }
+
+  HRESULT Listen(Listener* listener) {
+    const IConnectionPointContainerPtr points(wells_);
+    for (const GUID& events : {IObjectClassEvents::kId, IInternalRowEvents::kId}) {
+      IConnectionPointPtr point;
+      RETURN_IF_FAILED(points->FindConnectionPoint(events, &point));
+      uint32_t cookie = 0;
+      RETURN_IF_FAILED(point->Advise(static_cast<IObjectClassEvents*>(listener), &cookie));
+    }
+    return S_OK;
+  }
+
+  const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
+  TempWorkspace workspace_{GetParam()};
+  IFeatureClassPtr wells_;
+};
+
+ILinePtr MakeLine(double dx, double dy) {
+  const auto line = CreateObject<ILine>(kLineClass);
+  if (line) line->PutCoords(MakePoint(0, 0), MakePoint(dx, dy));
+  return line;
+}
+
+/// West, whose store waits, with Far, whose store does not.
+ISetPtr WestAndFar(IFeatureClass* wells, IFeature* west) {
+  IFeaturePtr far;
+  if (FAILED(wells->GetFeature(3, &far))) return nullptr;
+  return MakeSet(std::vector{IRowPtr(west), IRowPtr(far)});
+}
+
+// West and Middle are renamed, and their stores wait; then a write of West is refused after a
+// search of the class. The waiting stores stay, and are written as the mode ends; nothing of the
+// refused write is, and West holds in memory what its waiting store left.
+TEST_P(RefusedWritesAfterSearch, LeaveStorageAndWhatWaitsAsTheyWere) {
+  struct Road {
+    const char* name;
+    bool afterWrite;  // refused by the row event after the write, not by the class's listener
+    std::function<HRESULT(IFeatureClass*, IFeature*)> write;
+  };
+  const Road roads[] = {
+      {"move", false,
+       [](IFeatureClass* wells, IFeature* west) {
+         return IFeatureSetEditPtr(west)->MoveSet(WestAndFar(wells, west), MakeLine(10, 20));
+       }},
+      {"rotation", false,
+       [](IFeatureClass* wells, IFeature* west) {
+         return IFeatureSetEditPtr(west)->RotateSet(WestAndFar(wells, west), MakePoint(0, 0),
+                                                    3.14159265358979 / 2);
+       }},
+      {"changed rows", false,
+       [](IFeatureClass* wells, IFeature* west) {
+         RETURN_IF_FAILED(PutValueNamed(west, u"Name", Variant(u"Refused")));
+         return ITableWrite2Ptr(wells)->WriteChangedRows(MakeSet(std::vector{IRowPtr(west)}));
+       }},
+      {"store", false,
+       [](IFeatureClass*, IFeature* west) {
+         RETURN_IF_FAILED(PutValueNamed(west, u"Name", Variant(u"Refused")));
+         return west->Store();
+       }},
+      {"write", true,
+       [](IFeatureClass* wells, IFeature* west) {
+         RETURN_IF_FAILED(PutValueNamed(west, u"Name", Variant(u"Refused")));
+         RETURN_IF_FAILED(west->putref_Shape(MakePoint(11, 21, MakeSpatialReference(4326))));
+         return ITableWritePtr(wells)->WriteRow(west);
+       }},
+  };
+  for (const Road& road : roads) {
+    for (const Mode mode :
+         {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+      SCOPED_TRACE(std::string(road.name) + ", " + NameOf(mode));
+      workspace_.PutBackCopy();
+      workspace_.Reopen();
+      ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+      ASSERT_OK(Enter(mode));
+      ASSERT_OK(Rename(1, u"Westerly"));
+      ASSERT_OK(Rename(2, u"Middling"));
+      const auto listener = MakeObject<Listener>();
+      ASSERT_OK(Listen(listener));
+      std::string seen;
+      const auto refuse = [&] {
+        seen = Found({0, 0, 100, 100});
+        return E_ACCESSDENIED;
+      };
+      (road.afterWrite ? listener->onWritten : listener->onChange) = refuse;
+      IFeaturePtr west;
+      ASSERT_OK(wells_->GetFeature(1, &west));
+
+      EXPECT_TRUE(FAILED(road.write(wells_, west)));
+      EXPECT_NE(seen, "");  // the listener did search
+      listener->onChange = listener->onWritten = nullptr;
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
+      IPointPtr place(ObjectOf(west, &IFeature::get_Shape));
+      ASSERT_TRUE(place);
+      EXPECT_EQ(ValueOf(place, &IPoint::get_X), 1.0);
+      EXPECT_EQ(Found({0, 0, 2, 2}), "Westerly");
+
+      ASSERT_OK(Leave(mode));
+      EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
+      west = nullptr;
+      wells_ = nullptr;
+      workspace_.Close();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, RefusedWritesAfterSearch, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

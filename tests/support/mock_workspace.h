@@ -74,7 +74,7 @@ class MockWorkspace : public Implements<IWorkspace, IFeatureWorkspace, ISQLSynta
   MOCK_METHOD(HRESULT, FreeSchemaLock, (TextView), (override));
   MOCK_METHOD(HRESULT, AcquireSchemaLockFor, (TextView, qeltSchemaLock, const void*), (override));
   MOCK_METHOD(HRESULT, FreeSchemaLockOf, (TextView, const void*), (override));
-  MOCK_METHOD(HRESULT, ChangeSchemaLock, (TextView, qeltSchemaLock), (override));
+  MOCK_METHOD(HRESULT, ChangeSchemaLockOf, (TextView, qeltSchemaLock, const void*), (override));
   MOCK_METHOD(HRESULT, RenameSchemaLock, (TextView, TextView), (override));
   MOCK_METHOD(HRESULT, ForgetSchemaLocks, (TextView), (override));
   MOCK_METHOD(HRESULT, GetCurrentSchemaLocks, (TextView, IEnumSchemaLockInfo**), (override));

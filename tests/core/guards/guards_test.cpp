@@ -122,7 +122,7 @@ class Locks : public Implements<IWorkspaceSchemaLockImpl, ISchemaLock, IBranchIm
   HRESULT FreeSchemaLock(TextView) override { return E_NOTIMPL; }
   HRESULT AcquireSchemaLockFor(TextView, qeltSchemaLock, const void*) override { return E_NOTIMPL; }
   HRESULT FreeSchemaLockOf(TextView, const void*) override { return E_NOTIMPL; }
-  HRESULT ChangeSchemaLock(TextView, qeltSchemaLock) override { return E_NOTIMPL; }
+  HRESULT ChangeSchemaLockOf(TextView, qeltSchemaLock, const void*) override { return E_NOTIMPL; }
   HRESULT GetCurrentSchemaLocks(TextView, IEnumSchemaLockInfo**) override { return E_NOTIMPL; }
   HRESULT GetCurrentSchemaLocks(IEnumSchemaLockInfo**) override { return E_NOTIMPL; }
   HRESULT get_IsProtected(VARIANT_BOOL*) override { return E_NOTIMPL; }

@@ -65,15 +65,15 @@ class DatasetLocks : public testing::Test {
 TEST_F(DatasetLocks, AnExclusiveLockThatFailsLeavesTheEarlierClassesShared) {
   AddMembers(5);
   testing::InSequence order;
-  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"A"), qeltExclusiveSchemaLock))
+  EXPECT_CALL(*workspace, ChangeSchemaLockOf(TextView(u"A"), qeltExclusiveSchemaLock, _))
       .WillOnce(Return(S_OK));
-  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"B"), qeltExclusiveSchemaLock))
+  EXPECT_CALL(*workspace, ChangeSchemaLockOf(TextView(u"B"), qeltExclusiveSchemaLock, _))
       .WillOnce(Return(S_OK));
-  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"C"), qeltExclusiveSchemaLock))
+  EXPECT_CALL(*workspace, ChangeSchemaLockOf(TextView(u"C"), qeltExclusiveSchemaLock, _))
       .WillOnce(Return(kLockConflict));
-  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"B"), qeltSharedSchemaLock))
+  EXPECT_CALL(*workspace, ChangeSchemaLockOf(TextView(u"B"), qeltSharedSchemaLock, _))
       .WillOnce(Return(S_OK));
-  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"A"), qeltSharedSchemaLock))
+  EXPECT_CALL(*workspace, ChangeSchemaLockOf(TextView(u"A"), qeltSharedSchemaLock, _))
       .WillOnce(Return(S_OK));
 
   EXPECT_EQ(dataset->ChangeSchemaLock(qeltExclusiveSchemaLock), kLockConflict);
@@ -95,7 +95,7 @@ TEST_F(DatasetLocks, ANameWithoutAClassDoesNotStopTheOthers) {
 TEST_F(DatasetLocks, ADatasetOverOneTableTakesNone) {
   AddMembers(2);
   dataset->Identity().singleTableDataset = true;
-  EXPECT_CALL(*workspace, ChangeSchemaLock(_, _)).Times(0);
+  EXPECT_CALL(*workspace, ChangeSchemaLockOf(_, _, _)).Times(0);
 
   EXPECT_EQ(dataset->ChangeSchemaLock(qeltExclusiveSchemaLock), S_FALSE);
 }
@@ -113,10 +113,10 @@ TEST_F(DatasetLocks, AClassThatLeftKeepsItsLocksToItself) {
   IObjectClassPtr opened;
   ASSERT_OK(dataset->OpenClassAt(1, &opened));
   members[1]->Identity().exists = false;
-  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"B"), _)).Times(0);
-  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"A"), qeltExclusiveSchemaLock))
+  EXPECT_CALL(*workspace, ChangeSchemaLockOf(TextView(u"B"), _, _)).Times(0);
+  EXPECT_CALL(*workspace, ChangeSchemaLockOf(TextView(u"A"), qeltExclusiveSchemaLock, _))
       .WillOnce(Return(S_OK));
-  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"C"), qeltExclusiveSchemaLock))
+  EXPECT_CALL(*workspace, ChangeSchemaLockOf(TextView(u"C"), qeltExclusiveSchemaLock, _))
       .WillOnce(Return(S_OK));
   EXPECT_OK(dataset->ChangeSchemaLock(qeltExclusiveSchemaLock));
 
@@ -220,9 +220,9 @@ TEST_F(DatasetLocks, AClassThatCannotBeLockedForTheMoveLeavesTheDatasetShared) {
   moving->Spatial().spatialReference = MakeUnknownSpatialReference();
   dataset->Identity().spatialReference = moving->Spatial().spatialReference;
   testing::InSequence order;
-  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"A"), qeltExclusiveSchemaLock))
+  EXPECT_CALL(*workspace, ChangeSchemaLockOf(TextView(u"A"), qeltExclusiveSchemaLock, _))
       .WillOnce(Return(S_OK));
-  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"A"), qeltSharedSchemaLock))
+  EXPECT_CALL(*workspace, ChangeSchemaLockOf(TextView(u"A"), qeltSharedSchemaLock, _))
       .WillOnce(Return(S_OK));
 
   EXPECT_EQ(dataset->AddDataset(IDatasetPtr(moving)), kLockConflict);

@@ -22,7 +22,7 @@ HRESULT FdbDataset::LockSelf(qeltSchemaLock lock, bool change) {
   const std::vector<String> names = members_->classNames;
   for (size_t index = 0; index < names.size(); ++index) {
     if (IsRetired(members_->classes[index].object)) continue;
-    const HRESULT locked = change ? locks->ChangeSchemaLock(names[index], lock)
+    const HRESULT locked = change ? locks->ChangeSchemaLockOf(names[index], lock, this)
                                   : locks->AcquireSchemaLockFor(names[index], lock, this);
     if (SUCCEEDED(locked)) continue;
     // A name whose class cannot be opened does not stand in the way of the others.
@@ -30,7 +30,7 @@ HRESULT FdbDataset::LockSelf(qeltSchemaLock lock, bool change) {
     if (FAILED(OpenClassAt(index, &member)) || !member) continue;
     if (lock == qeltExclusiveSchemaLock) {
       for (size_t earlier = index; earlier-- > 0;) {
-        locks->ChangeSchemaLock(names[earlier], qeltSharedSchemaLock);
+        locks->ChangeSchemaLockOf(names[earlier], qeltSharedSchemaLock, this);
       }
     }
     return locked;

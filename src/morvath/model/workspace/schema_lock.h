@@ -61,7 +61,9 @@ struct IWorkspaceSchemaLockImpl : IUnknown {
   virtual HRESULT AcquireSchemaLockFor(TextView name, qeltSchemaLock lock, const void* holder) = 0;
   /// S_FALSE when the holder holds none on the name, nor is owed one.
   virtual HRESULT FreeSchemaLockOf(TextView name, const void* holder) = 0;
-  virtual HRESULT ChangeSchemaLock(TextView name, qeltSchemaLock lock) = 0;
+  /// Changes the locks that `holder` holds on the name, and no other holder's: the name stays as
+  /// strongly locked as the strongest of them all asks. Fails when the holder holds none.
+  virtual HRESULT ChangeSchemaLockOf(TextView name, qeltSchemaLock lock, const void* holder) = 0;
   /// Carries the locks of a dataset over to its new name.
   virtual HRESULT RenameSchemaLock(TextView oldName, TextView newName) = 0;
   /// Gives up every lock on the name of a dataset that is gone, so that none keeps another

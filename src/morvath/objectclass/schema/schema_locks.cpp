@@ -53,7 +53,7 @@ HRESULT FdbClass::ChangeDBSchemaLock(qeltSchemaLock lock) {
 
   IWorkspaceSchemaLockImplPtr locks;
   RETURN_IF_FAILED(GetWorkspaceLocks(*this, &locks));
-  return locks->ChangeSchemaLock(identity_.name, lock);
+  return locks->ChangeSchemaLockOf(identity_.name, lock, SchemaLockHolder());
 }
 
 HRESULT FdbClass::GetCurrentDBSchemaLocks(IEnumSchemaLockInfo** locks) {

@@ -105,7 +105,7 @@ class SqliteWorkspace
   HRESULT AcquireSchemaLockFor(TextView name, qeltSchemaLock lock, const void* holder) override;
   HRESULT FreeSchemaLockOf(TextView name, const void* holder) override;
   HRESULT ForgetSchemaLocks(TextView name) override;
-  HRESULT ChangeSchemaLock(TextView name, qeltSchemaLock lock) override;
+  HRESULT ChangeSchemaLockOf(TextView name, qeltSchemaLock lock, const void* holder) override;
   HRESULT RenameSchemaLock(TextView oldName, TextView newName) override;
   HRESULT GetCurrentSchemaLocks(TextView name, IEnumSchemaLockInfo** locks) override;
   HRESULT OpenSchemaLockSession() override;

@@ -22,10 +22,11 @@ HRESULT ForRelatedClasses(FdbRelationshipClass& relationshipClass, TextView orig
 }  // namespace
 
 HRESULT FdbAttributedRelationshipClass::ChangeSchemaLock(qeltSchemaLock) {
-  return ForRelatedClasses(*this, originClassName_, destinationClassName_, false,
-                           [](IWorkspaceSchemaLockImpl* locks, TextView name) {
-                             return locks->ChangeSchemaLock(name, qeltSharedSchemaLock);
-                           });
+  return ForRelatedClasses(
+      *this, originClassName_, destinationClassName_, false,
+      [holder = SchemaLockHolder()](IWorkspaceSchemaLockImpl* locks, TextView name) {
+        return locks->ChangeSchemaLockOf(name, qeltSharedSchemaLock, holder);
+      });
 }
 
 HRESULT FdbAttributedRelationshipClass::GetCurrentSchemaLocks(IEnumSchemaLockInfo** current) {

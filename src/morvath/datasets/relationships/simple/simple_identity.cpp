@@ -198,8 +198,9 @@ HRESULT FdbSimpleRelationshipClass::HasRedos(VARIANT_BOOL* hasRedos) {
 HRESULT FdbSimpleRelationshipClass::ChangeSchemaLock(qeltSchemaLock lock) {
   const IWorkspaceSchemaLockImplPtr locks(workspace_);
   if (!locks) return E_NOINTERFACE;
-  RETURN_IF_FAILED(locks->ChangeSchemaLock(originClassName_, lock));
-  RETURN_IF_FAILED(locks->ChangeSchemaLock(destinationClassName_, lock));
+  const void* const holder = SchemaLockHolder();
+  RETURN_IF_FAILED(locks->ChangeSchemaLockOf(originClassName_, lock, holder));
+  RETURN_IF_FAILED(locks->ChangeSchemaLockOf(destinationClassName_, lock, holder));
   return S_OK;
 }
 

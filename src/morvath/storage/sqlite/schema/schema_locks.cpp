@@ -162,12 +162,16 @@ HRESULT SchemaLocks::Free(TextView name, const void* holder) {
   return SetHolds(name, std::move(holds));
 }
 
-HRESULT SchemaLocks::Change(TextView name, qeltSchemaLock lock) {
+HRESULT SchemaLocks::Change(TextView name, qeltSchemaLock lock, const void* holder) {
   if (!IsLockKind(lock)) return E_INVALIDARG;
   Holds holds = HoldsOf(name);
-  if (holds.empty())
-    return FdaCoreUtil::ChainError(kErrorSchemaLockNotHeld, ISchemaLock::kId, name);
-  for (Hold& hold : holds) hold.lock = lock;
+  bool held = false;
+  for (Hold& hold : holds) {
+    if (hold.holder != holder) continue;
+    hold.lock = lock;
+    held = true;
+  }
+  if (!held) return FdaCoreUtil::ChainError(kErrorSchemaLockNotHeld, ISchemaLock::kId, name);
   return SetHolds(name, std::move(holds));
 }
 

@@ -31,8 +31,9 @@ class SchemaLocks {
   /// Gives up the latest hold of the holder on the name, or else one that it is owed; S_FALSE when
   /// it has neither.
   HRESULT Free(TextView name, const void* holder = nullptr);
-  /// Every hold on the name becomes `lock`.
-  HRESULT Change(TextView name, qeltSchemaLock lock);
+  /// Every hold of the holder on the name becomes `lock`; those of others stay as they are. Fails
+  /// when the holder has none.
+  HRESULT Change(TextView name, qeltSchemaLock lock, const void* holder);
   /// Gives up every hold on the name of a dataset that is gone, and tells how many there were: a
   /// holder from before frees none that is taken since. With `untilSettled`, inside a transaction
   /// that may bring the dataset back, their holders are owed them until `Settle` or `Reclaim`: a

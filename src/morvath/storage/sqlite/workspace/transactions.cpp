@@ -209,8 +209,9 @@ HRESULT SqliteWorkspace::ForgetSchemaLocks(TextView name) {
   return S_OK;
 }
 
-HRESULT SqliteWorkspace::ChangeSchemaLock(TextView name, qeltSchemaLock lock) {
-  return locks_.Change(name, lock);
+HRESULT SqliteWorkspace::ChangeSchemaLockOf(TextView name, qeltSchemaLock lock,
+                                            const void* holder) {
+  return locks_.Change(name, lock, holder);
 }
 
 HRESULT SqliteWorkspace::RenameSchemaLock(TextView oldName, TextView newName) {

@@ -6,12 +6,16 @@
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/transactions.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -49,6 +53,14 @@ class SchemaLockHolders : public testing::TestWithParam<SchemaForm> {
         attributed ? MakeFields({MakeField(u"Share", qeltFieldTypeDouble)}) : nullptr, u"OBJECTID",
         attributed ? u"OBJECTID" : u"", u"PipeID", attributed ? u"ValveID" : u"", &made));
     return made;
+  }
+
+  /// Whether this connection holds a lock on the name: the other one can't have it exclusively.
+  bool HeldBesides(TextView name) const {
+    const IWorkspaceSchemaLockImplPtr locks(other_);
+    const HRESULT taken = locks->AcquireSchemaLock(name, qeltExclusiveSchemaLock);
+    if (SUCCEEDED(taken)) locks->FreeSchemaLock(name);
+    return FAILED(taken);
   }
 
   /// Whether this connection holds the name exclusively: the other one can't even share it.
@@ -106,6 +118,51 @@ TEST_P(SchemaLockHolders, EachChangesOnlyItsOwnLockOnAClass) {
     ASSERT_OK(locks->ChangeSchemaLock(qeltSharedSchemaLock));
     EXPECT_FALSE(HeldExclusively(u"Pipes"));
     EXPECT_FALSE(HeldExclusively(u"Valves"));
+  }
+}
+
+// A class deleted by name inside a transaction and made again there under its name leaves no lock
+// here once the transaction is rolled back and everything is let go of: not one owed to its feature
+// dataset from before the deletion, which the dataset holds beside the one it took for the new
+// class, nor the new class's own, which its object, retired by the rollback, can't free.
+TEST_P(SchemaLockHolders, NothingHoldsAClassMadeAgainInARolledBackTransactionOnceLetGo) {
+  const struct {
+    const char* what;
+    bool inDataset;
+    bool letGoFirst;
+  } cases[] = {
+      {"in the dataset, let go of first", true, true},
+      {"at the root, let go of first", false, true},
+      {"at the root, let go of after", false, false},
+  };
+  for (const auto& [what, inDataset, letGoFirst] : cases) {
+    SCOPED_TRACE(what);
+    const ITransactionsPtr transactions(workspace_.Get());
+    const auto manage = workspace_.As<IFeatureWorkspaceManageImpl>();
+    ASSERT_TRUE(HeldBesides(u"Pipes"));
+    pipes_ = nullptr;
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(manage->DeleteByName(u"Pipes", qeltDTFeatureClass));
+    IUnknownPtr made = inDataset ? IUnknownPtr(CreateClass(u"Pipes"))
+                                 : IUnknownPtr(workspace_.CreateTable(
+                                       u"Pipes", {MakeOIDField(u"OBJECTID")}, kObjectClass));
+    const auto letGo = [&] {
+      made = nullptr;
+      valves_ = nullptr;
+      water_ = nullptr;
+    };
+    if (letGoFirst) letGo();
+    ASSERT_OK(transactions->AbortTransaction());
+    letGo();
+    EXPECT_FALSE(HeldBesides(u"Pipes"));
+    EXPECT_FALSE(HeldBesides(u"Valves"));
+
+    // A lock left behind would last as long as the connection.
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water_));
+    const IFeatureClassContainerPtr members(water_);
+    ASSERT_OK(members->get_ClassByName(u"Pipes", &pipes_));
+    ASSERT_OK(members->get_ClassByName(u"Valves", &valves_));
   }
 }
 

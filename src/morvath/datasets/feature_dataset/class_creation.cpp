@@ -38,6 +38,7 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/schema/own_lock.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/text/case_folding.h"
 
@@ -321,7 +322,11 @@ HRESULT FdbDataset::ListNewClass(TextView qualifiedName, std::optional<int32_t> 
     if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
       locks->FreeSchemaLockOf(name, this);
     }
-    if (member && !FlagOf(member, &IDatasetImpl::get_IsDeleted)) member->DeleteInMemoryInstance();
+    // Retired, the object could never free its own lock, as a deleted class frees none.
+    if (member && !FlagOf(member, &IDatasetImpl::get_IsDeleted)) {
+      GiveUpOwnLockUntilRollback(member);
+      member->DeleteInMemoryInstance();
+    }
   });
   return S_OK;
 }

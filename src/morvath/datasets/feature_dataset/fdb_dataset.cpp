@@ -41,9 +41,13 @@ bool FdbDataset::HasOwnerPrivileges() const {
 }
 
 HRESULT FdbDataset::ReleaseChildren() {
+  // Every lock of the dataset's on a name goes, also one that it is owed from before the name's
+  // class was deleted in a transaction, which it may hold beside one taken since for a class made
+  // again under the name: a rollback would otherwise hold that one again for a dataset gone.
   if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
     for (size_t index = members_->classNames.size(); index-- > 0;) {
-      locks->FreeSchemaLockOf(members_->classNames[index], this);
+      while (locks->FreeSchemaLockOf(members_->classNames[index], this) == S_OK) {
+      }
     }
   }
   members_->ReleaseMembers();

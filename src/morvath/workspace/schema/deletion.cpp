@@ -57,13 +57,13 @@
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/networks/system_table_names.h"
+#include "morvath/objectclass/schema/own_lock.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/open_datasets.h"
 #include "morvath/workspace/schema/deletable_items.h"
 #include "morvath/workspace/schema/exclusive_lock.h"
-#include "morvath/workspace/schema/own_lock.h"
 
 namespace morvath {
 namespace {

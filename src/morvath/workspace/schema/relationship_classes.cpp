@@ -35,13 +35,13 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/objectclass/schema/own_lock.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/schema/deletable_items.h"
 #include "morvath/workspace/schema/exclusive_lock.h"
-#include "morvath/workspace/schema/own_lock.h"
 
 namespace morvath {
 namespace {

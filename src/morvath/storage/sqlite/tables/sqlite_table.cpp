@@ -18,10 +18,10 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/objectclass/schema/fields_and_indexes.h"
+#include "morvath/objectclass/schema/own_lock.h"
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
-#include "morvath/workspace/schema/own_lock.h"
 
 namespace morvath::sqlite {
 

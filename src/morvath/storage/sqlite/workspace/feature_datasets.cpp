@@ -24,6 +24,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/objectclass/schema/own_lock.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/datasets/sqlite_feature_dataset.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
@@ -101,6 +102,8 @@ std::function<void()> Retirement(SqliteWorkspace& workspace, IDataset* created) 
   return [&workspace, created, name = TextOf(created, &IDataset::get_Name)] {
     const IDatasetImplPtr impl(created);
     if (impl && FlagOf(impl, &IDatasetImpl::get_IsDeleted)) return;
+    // Retired, a class could never free its own lock, as a deleted class frees none.
+    GiveUpOwnLockUntilRollback(created);
     if (impl && impl->DeleteInMemoryInstance() != E_NOTIMPL) return;
     IFeatureDataset* registered = nullptr;  // not counted
     workspace.FindFeatureDataset(kUncountedLookupPrefix + name, &registered);

@@ -1,4 +1,4 @@
-#include "morvath/workspace/schema/own_lock.h"
+#include "morvath/objectclass/schema/own_lock.h"
 
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/schema_lock.h"

@@ -318,6 +318,30 @@ TEST_P(AttributedRelatedObjects, DeleteNoRelationshipWhileUpdatedWhenStorageRefu
   EXPECT_EQ(CountRows(links), 283);
 }
 
+// While the owners and their relationship rows are updated, the deletion of one owner leaves the
+// deletes of its relationship rows waiting, as its own delete waits: deletions one by one are
+// written in batches, when a search or the end of updating writes them.
+TEST_P(AttributedRelatedObjects, DeletionsOfSingleOriginsWhileUpdatedWaitToBeWritten) {
+  if (std::get<0>(GetParam()) != Form::kIn) GTEST_SKIP() << "the join takes the set as one step";
+  const ITablePtr links(ownership_);
+  const auto stored = [&] {
+    return workspace_.PlainSql("SELECT count(*) FROM Owners") + " owners, " +
+           workspace_.PlainSql("SELECT count(*) FROM Ownership") + " links";
+  };
+  ASSERT_EQ(stored(), "13 owners, 33 links");
+  const ITableUpdatePtr owners(owners_), updatedLinks(links);
+  ASSERT_OK(owners->StartUpdating());
+  ASSERT_OK(updatedLinks->StartUpdating());
+  IRowPtr owner;
+  ASSERT_OK(owners_->GetRow(4, &owner));  // O'3, of three parcels
+  ASSERT_OK(owner->Delete());
+  EXPECT_EQ(stored(), "13 owners, 33 links");
+  ASSERT_OK(updatedLinks->StopUpdating());
+  ASSERT_OK(owners->StopUpdating());
+  EXPECT_EQ(stored(), "12 owners, 30 links");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Ownership WHERE OwnerKey = 'O''3'"), "0");
+}
+
 TEST_P(AttributedRelatedObjects, PairTheObjectsOfEachRow) {
   IRelClassEnumRowPairsPtr pairs;
   ASSERT_OK(

@@ -251,7 +251,7 @@ class FdbAttributedRelationshipClass
   HRESULT FillRelationshipRow(IRow* row, const VARIANT& originKey, const VARIANT& destinationKey);
   HRESULT FindRelationshipRow(IObject* first, IObject* second, IRowPtr& row);
   /// Hands the rows to RemoveDeletedRows in sets of at most `perSet`, as one step where the rows
-  /// reach storage at once.
+  /// reach storage at once; with `INT32_MAX`, in one set, which waits while the class is updated.
   HRESULT RemoveRowsOf(ICursor* rows, int32_t perSet);
 
   // ---- relationship_rows.cpp

@@ -98,15 +98,20 @@ HRESULT FdbAttributedRelationshipClass::DeleteRelationship(IObject* first, IObje
 HRESULT FdbAttributedRelationshipClass::RemoveRowsOf(ICursor* rows, int32_t perSet) {
   const ISetPtr batch = MakeSet();
   if (!batch) return E_FAIL;
-  return RemoveRelationshipsAsOneStep([&]() -> HRESULT {
-    RETURN_IF_FAILED(ForEachRow(rows, [&](IRow* row) -> HRESULT {
-      RETURN_IF_FAILED(batch->Add(row));
-      if (CountOf(batch) < perSet) return S_OK;
-      RETURN_IF_FAILED(RemoveDeletedRows(batch));
-      return batch->RemoveAll();
-    }));
-    return CountOf(batch) > 0 ? RemoveDeletedRows(batch) : S_OK;
-  });
+  // Rows handed over in a single set are a single batch: while the class is updated, they wait as
+  // every write in update mode does.
+  const bool oneBatch = perSet == INT32_MAX;
+  return RemoveRelationshipsAsOneStep(
+      [&]() -> HRESULT {
+        RETURN_IF_FAILED(ForEachRow(rows, [&](IRow* row) -> HRESULT {
+          RETURN_IF_FAILED(batch->Add(row));
+          if (CountOf(batch) < perSet) return S_OK;
+          RETURN_IF_FAILED(RemoveDeletedRows(batch));
+          return batch->RemoveAll();
+        }));
+        return CountOf(batch) > 0 ? RemoveDeletedRows(batch) : S_OK;
+      },
+      oneBatch);
 }
 
 HRESULT FdbAttributedRelationshipClass::DeleteRelationshipsForObject(IObject* object) {

@@ -1584,6 +1584,54 @@ TEST_P(WriteMatrix, ADeletionAfterAWriteOfTheSameRowRunsTheRulesOfTheDeletion) {
   }
 }
 
+// A deletion of the origin of a composite object whose part may not go is refused whole, however it
+// is asked for. The search for the parts writes the stores that wait in their class, so that it
+// finds them where they are going: they stay written, or waiting, and the mode ends with them.
+TEST_P(WriteMatrix, ARefusedDeletionOfACompositeOriginKeepsTheStoresWaitingAmongItsParts) {
+  const ITablePtr plots = workspace_.CreateTable(
+      u"Plots", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+      kObjectClass);
+  const ITablePtr pieces =
+      workspace_.CreateTable(u"Pieces",
+                             {MakeOIDField(u"OBJECTID"), MakeField(u"PlotID", qeltFieldTypeGUID),
+                              MakeField(u"Name", qeltFieldTypeString)},
+                             kObjectClass);
+  IRelationshipClassPtr composite;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"PlotsPieces", IObjectClassPtr(plots), IObjectClassPtr(pieces), u"has", u"of",
+      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_FALSE, nullptr,
+      u"GlobalID", u"", u"PlotID", u"", &composite));
+  const ListeningToRefuse listener(pieces);
+  // Classes of composite objects are edited in edit sessions only.
+  for (const Mode mode : {Mode::kSession, Mode::kUndoSession, Mode::kOperation, Mode::kRedone,
+                          Mode::kUpdatingInOperation}) {
+    for (const Deletion deletion :
+         {Deletion::kRowDelete, Deletion::kDeleteSet, Deletion::kDeleteRows,
+          Deletion::kUpdateCursor, Deletion::kSearched}) {
+      SCOPED_TRACE(std::string(NameOf(mode)) + ", " + NameOf(deletion));
+      Sql("DELETE FROM Plots");
+      Sql("DELETE FROM Pieces");
+      Sql("INSERT INTO Plots (OBJECTID, GlobalID) VALUES (1, '" + ToUtf8(GuidToText(NewGuid())) +
+          "')");
+      Sql("INSERT INTO Pieces (OBJECTID, PlotID, Name) SELECT 1, GlobalID, 'part' FROM Plots");
+      Sql("INSERT INTO Pieces (OBJECTID, Name) VALUES (2, 'a')");
+      const int64_t plot = 1, loose = 2;
+      InMode(mode, pieces, [&] {
+        IRowPtr piece;
+        ASSERT_OK(pieces->GetRow(loose, &piece));
+        ASSERT_OK(PutValueNamed(piece, u"Name", Variant(u"bb")));
+        ASSERT_OK(piece->Store());
+        listener->refuses = true;
+        EXPECT_ANY_THROW(Delete(plots, deletion, plot));
+        listener->refuses = false;
+      });
+      EXPECT_EQ(Sql("SELECT count(*) FROM Plots"), "1");
+      EXPECT_EQ(Sql("SELECT group_concat(Name) FROM (SELECT Name FROM Pieces ORDER BY Name)"),
+                "bb,part");
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, WriteMatrix, testing::ValuesIn(kBothSchemaForms));
 INSTANTIATE_TEST_SUITE_P(EveryClass, EveryCell,
                          testing::Combine(testing::ValuesIn(kBothSchemaForms),

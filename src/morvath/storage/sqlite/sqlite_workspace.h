@@ -135,6 +135,9 @@ class SqliteWorkspace
   bool EditSessionUsesTable(TextView name) override;
   /// Null outside an edit session.
   EditJournal* Journal() const { return journal_.get(); }
+  /// Writes the rows that the open classes keep pending, as a transaction of the caller's does
+  /// before it begins: a rollback of a step of the workspace's own then can't take them.
+  HRESULT FlushPendingRows();
 
   // ---- workspace/dialect.cpp
 
@@ -399,8 +402,6 @@ class SqliteWorkspace
   /// rolls back to a savepoint, as the workspace's own operations would, so that what the classes
   /// hold in memory follows. Nothing, running nothing, for any other statement.
   std::optional<HRESULT> ExecuteTransactionStatement(std::string_view statement);
-  /// Writes the rows that the open classes keep pending.
-  HRESULT FlushPendingRows();
   /// Drops the rows that the open classes keep pending or hold, which a rollback has made stale.
   /// A class that the edit session edits is passed over.
   void ForgetRowsOfRollback();

@@ -820,9 +820,10 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
     });
   }
   // Others have a stake in these rows, or relationships go with them, so each deletes itself. The
-  // stores that wait are written first, on their own: written by the search within the deletion, a
-  // refused deletion would take them back with it, after the rows had forgotten them.
-  RETURN_IF_FAILED(Pending().FlushChanges());
+  // stores that wait are written first, on their own, those of the classes of the parts and of the
+  // relationships too: written by a search within the deletion, a refused deletion would take them
+  // back with it, after the rows had forgotten them.
+  RETURN_IF_FAILED(workspace_->FlushPendingRows());
   return Db().Atomically([&] {
     ICursorPtr cursor;
     RETURN_IF_FAILED(Search(filter, VARIANT_FALSE, &cursor));

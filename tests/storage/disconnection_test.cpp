@@ -546,6 +546,51 @@ TEST_P(RelationshipDisconnection, RetiresAtTheNextReconnectionWhatAFailedOneLeft
   EXPECT_EQ(workspace_.PlainSql("SELECT Text FROM Notes"), "new");
 }
 
+// So does one that fails part way through what the system tables say of the classes, as it does
+// when another connection made a view that can't be read of a table that this one holds: every
+// class found changed before the failure is retired at the next one, and so are the classes of a
+// relationship class retired before it.
+TEST_P(RelationshipDisconnection, RetiresAtTheNextReconnectionWhatAFailedReadLeftOpen) {
+  CreateClasses();
+  const IRelationshipClassPtr holdings = Create(u"Holdings", false);
+  // Enough of them that some are compared before the table whose read fails.
+  const char16_t* const names[] = {u"NotesA", u"NotesB", u"NotesC", u"NotesD", u"NotesE"};
+  std::vector<ITablePtr> notes;
+  for (const char16_t* name : names) {
+    notes.push_back(workspace_.CreateTable(
+        name, {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass));
+  }
+  const ITablePtr unread = workspace_.CreateTable(u"Unread", {MakeOIDField(u"OBJECTID")});
+  ChangeMeanwhile(workspace_, [&](IFeatureWorkspace* another) {
+    IRelationshipClassPtr other;
+    Must(another->OpenRelationshipClass(u"Holdings", &other));
+    Must(IRelClassSchemaEditPtr(other)->AlterIsComposite(VARIANT_TRUE));
+    for (const char16_t* name : names) {
+      ITablePtr table;
+      Must(another->OpenTable(name, &table));
+      Must(IClassSchemaEditPtr(table)->AlterDefaultValue(u"Text", Variant(u"new")));
+    }
+  });
+  workspace_.PlainSql(
+      "ALTER TABLE Unread RENAME TO Aside; CREATE VIEW Unread AS SELECT unknown_function() AS x");
+  const IWorkspaceConnectionPtr connection(workspace_.Get());
+  EXPECT_TRUE(FAILED(connection->Connect()));
+  workspace_.PlainSql("DROP VIEW Unread; ALTER TABLE Aside RENAME TO Unread");
+  ASSERT_OK(connection->Connect());
+
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
+  for (const ITablePtr& related : {owners_, parcels_}) {
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(related), &IDatasetImpl::get_IsDeleted));
+  }
+  for (size_t index = 0; index < notes.size(); ++index) {
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(notes[index]), &IDatasetImpl::get_IsDeleted))
+        << ToUtf8(names[index]);
+  }
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(unread), &IDatasetImpl::get_IsDeleted));
+  InsertRow(workspace_.OpenTable(u"NotesA"), {});
+  EXPECT_EQ(workspace_.PlainSql("SELECT Text FROM NotesA"), "new");
+}
+
 INSTANTIATE_TEST_SUITE_P(, RelationshipDisconnection, testing::ValuesIn(kBothSchemaForms));
 
 // An attributed class keeps its relationships as rows of its own table, which its definition

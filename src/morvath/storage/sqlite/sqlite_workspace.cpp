@@ -115,10 +115,12 @@ HRESULT SqliteWorkspace::Connect() {
     EditJournal::KeepGivenIds(database_, std::exchange(givenAtDisconnection_, {}));
     RETURN_IF_FAILED(locks_.Open(Path(), database_.IsReadOnly()));
     RETURN_IF_FAILED(InitializeCatalog());
-    std::vector<String> related;
-    RETURN_IF_FAILED(RetireRelationshipClassesChangedMeanwhile(related));
-    if (Registries().tables.All().empty()) return S_OK;
-    RETURN_IF_FAILED(RetireTablesChangedMeanwhile(related));
+    RETURN_IF_FAILED(RetireRelationshipClassesChangedMeanwhile());
+    if (Registries().tables.All().empty()) {
+      relatedToRetired_.clear();
+      return S_OK;
+    }
+    RETURN_IF_FAILED(RetireTablesChangedMeanwhile());
     // Tables that stayed open over a disconnection have lost their locks.
     return ReacquireSchemaLocks();
   }();
@@ -155,7 +157,12 @@ HRESULT SqliteWorkspace::Disconnect() {
 // would write its rows' values to columns that mean something else now, or over rows of another
 // table that have their ids: it answers that it is deleted, as after a deletion, and opening it
 // again gives the table as it is.
-HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile(std::span<const String> related) {
+//
+// What was kept of each table, and the names of the classes of the relationship classes retired,
+// go only once every retirement is done: a reconnection that fails before, as one whose read of the
+// system tables fails, leaves them all for the next one, which would otherwise find a table that it
+// compared kept as it is now, and leave it open.
+HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile() {
   struct Changed {
     ITablePtr table;
     String name;
@@ -163,12 +170,14 @@ HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile(std::span<const String> re
   };
   std::vector<Changed> changed;
   std::vector<std::pair<String, Changed>> matching;
-  std::vector<String> retiredWith(related.begin(), related.end());
+  std::vector<String> retiredWith = relatedToRetired_;
+  std::vector<SqliteTable*> compared;  // held by `changed` and `matching`
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const open = ImplementationOf<SqliteTable>(table);
     if (!open || !open->Identity().exists) continue;
     bool matches = false;
     RETURN_IF_FAILED(open->MatchesStoredTable(matches));
+    compared.push_back(open);
     Changed each{table, open->Identity().name, IUnknownPtr(open->Parent())};
     if (matches) {
       matching.emplace_back(name, std::move(each));
@@ -199,6 +208,8 @@ HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile(std::span<const String> re
       dataset->LetGoOfRetiredClass(IObjectClassPtr(table));
     }
   }
+  for (SqliteTable* const open : compared) open->ForgetStoredRecords();
+  relatedToRetired_.clear();
   return S_OK;
 }
 
@@ -227,7 +238,7 @@ void SqliteWorkspace::KeepStoredRecordsOfOpenTables() {
 // definition what their rows ask for: they are retired with it, and open again with the new one.
 // What was kept of a class goes once it has been compared: a reconnection that fails before leaves
 // it for the next one.
-HRESULT SqliteWorkspace::RetireRelationshipClassesChangedMeanwhile(std::vector<String>& related) {
+HRESULT SqliteWorkspace::RetireRelationshipClassesChangedMeanwhile() {
   auto& kept = relationshipRecordsAtDisconnection_;
   while (!kept.empty()) {
     const auto& [name, records] = kept.back();
@@ -237,8 +248,8 @@ HRESULT SqliteWorkspace::RetireRelationshipClassesChangedMeanwhile(std::vector<S
       std::string now;
       RETURN_IF_FAILED(ReadStoredRecords(held, now));
       if (now != records) {
-        related.push_back(TextOf(open, &FdbRelationshipClass::get_OriginClassName));
-        related.push_back(TextOf(open, &FdbRelationshipClass::get_DestinationClassName));
+        relatedToRetired_.push_back(TextOf(open, &FdbRelationshipClass::get_OriginClassName));
+        relatedToRetired_.push_back(TextOf(open, &FdbRelationshipClass::get_DestinationClassName));
         RETURN_IF_FAILED(open->DeleteInMemoryInstance());
         UnregisterRelationshipClass(name);
       }

@@ -337,14 +337,14 @@ class SqliteWorkspace
   /// Closes the file. An edit session still open ends unsaved, its classes left untold.
   HRESULT CloseConnection();
   /// Retires each open table that another connection changed while this one was not connected, and
-  /// those of the `related` names, whose relationship classes were retired.
-  HRESULT RetireTablesChangedMeanwhile(std::span<const String> related);
+  /// those that relationship classes retired meanwhile relate; then what was kept for the
+  /// comparison goes.
+  HRESULT RetireTablesChangedMeanwhile();
   /// Has each open table keep what the system tables say of it, for that comparison.
   void KeepStoredRecordsOfOpenTables();
   /// Retires each open relationship class whose records another connection changed while this one
-  /// was not connected, as one deleted is retired, and adds the names of the classes it relates to
-  /// `related`.
-  HRESULT RetireRelationshipClassesChangedMeanwhile(std::vector<String>& related);
+  /// was not connected, as one deleted is retired, and notes the names of the classes it relates.
+  HRESULT RetireRelationshipClassesChangedMeanwhile();
   /// What the system tables say of a relationship class, as one text: its catalog item and the
   /// links that name it, or its record among the relationship classes.
   HRESULT ReadStoredRecords(IRelationshipClass* relationshipClass, std::string& records);
@@ -420,6 +420,9 @@ class SqliteWorkspace
   /// What the system tables said of each open relationship class, by its registered name, when the
   /// connection last closed.
   std::vector<std::pair<String, std::string>> relationshipRecordsAtDisconnection_;
+  /// The classes that relationship classes retired at a reconnection relate, until they are
+  /// retired too: a reconnection that fails before leaves them for the next one.
+  std::vector<String> relatedToRetired_;
   KeysetGroups keysets_;
   VARIANT_BOOL withUndoRedo_ = VARIANT_TRUE;
   /// How many times this connection has rolled back writes.

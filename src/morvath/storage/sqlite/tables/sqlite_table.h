@@ -152,6 +152,8 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// Keeps what the system tables say of the class now, before the connection closes: once it is
   /// open again, MatchesStoredTable also asks that they say the same.
   void KeepStoredRecords();
+  /// What was kept goes, once the reconnection that compared it has retired what it found changed.
+  void ForgetStoredRecords() { recordsAtDisconnection_.reset(); }
 
   // ---- What only a feature class has
 

@@ -187,9 +187,6 @@ HRESULT SqliteTable::MatchesStoredTable(bool& matches) {
   RETURN_IF_FAILED(registered);
   const ClassIdentity& identity = Identity();
   if (registered == S_FALSE) {
-    // A plain table has no records to compare, and what was kept of it goes all the same: once
-    // registered, it is held against its records as a later disconnection finds them.
-    recordsAtDisconnection_.reset();
     matches = identity.objectClassId < 0;
     return S_OK;
   }
@@ -199,15 +196,12 @@ HRESULT SqliteTable::MatchesStoredTable(bool& matches) {
   // The class holds its record as it read it, and what it changed itself: rules, editor tracking,
   // subtypes, defaults and domains added or changed by another connection meanwhile would not be
   // applied to what it writes.
-  // What was kept stays until it has been compared: a reconnection that fails before leaves it for
-  // the next one.
-  if (!matches || !recordsAtDisconnection_) {
-    recordsAtDisconnection_.reset();
-    return S_OK;
-  }
+  // What was kept stays until the reconnection has retired what it found changed: one that fails
+  // before leaves it for the next one.
+  if (!matches || !recordsAtDisconnection_) return S_OK;
   std::string now;
   RETURN_IF_FAILED(ReadStoredRecords(now));
-  matches = now == *std::exchange(recordsAtDisconnection_, std::nullopt);
+  matches = now == *recordsAtDisconnection_;
   return S_OK;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
@@ -563,12 +564,13 @@ TEST(PendingRowsOfAClassLetGo, AreWrittenWhenTheStoredRowWasNotThePooledOne) {
 }
 
 // A write that fails when the class is let go has no caller to answer to: the class drops what it
-// could not write, as a failed `StopUpdating` does, and tells the failure on the thread's error
-// road, rather than keep the rows, and with them itself and its schema lock, for good. A row still
-// held keeps the class, which then writes each store at once.
+// could not write, as a failed `StopUpdating` does, rather than keep the rows, and with them itself
+// and its schema lock, for good. The release leaves the caller's own error information alone. A
+// row still held keeps the class in update mode, and its next flush or stop tells the loss, once.
 TEST(PendingRowsOfAClassLetGo, AreDroppedAndToldWhenTheirWriteFails) {
-  for (const bool holdRow : {false, true}) {
-    SCOPED_TRACE(holdRow ? "a stored row still held" : "nothing held");
+  enum class Then { kNothingHeld, kFlush, kStop };
+  for (const Then then : {Then::kNothingHeld, Then::kFlush, Then::kStop}) {
+    SCOPED_TRACE(static_cast<int>(then));
     FillingDisk disk;
     TempWorkspace workspace;
     ITablePtr table = CreateParcelsInUpdateMode(workspace, {u"Ann", u"Bob"});
@@ -582,26 +584,39 @@ TEST(PendingRowsOfAClassLetGo, AreDroppedAndToldWhenTheirWriteFails) {
       Must(PutValueNamed(held, u"Owner", Variant(u"Eve")));
       Must(held->Store());
     }
-    if (!holdRow) held = nullptr;
+    if (then == Then::kNothingHeld) held = nullptr;
     const IWorkspaceSchemaLockImplPtr other(workspace.OpenAnother());
     workspace.Close();
     TakeErrorText();
 
+    FdaCoreUtil::ChainError(E_FAIL, ITable::kId, u"the caller's own failure");
     disk.Fill(FillingDisk::kLog | FillingDisk::kDatabase);
     table = nullptr;
     disk.Empty();
     EXPECT_GT(disk.FailedWrites(), 0);
-    const std::string told = TakeErrorText();
-    EXPECT_NE(told.find("class name: Parcels, changes not written: 2"), std::string::npos) << told;
+    EXPECT_EQ(TakeErrorText(), "the caller's own failure\n");
     // The new row was made in storage when it was created; its values were dropped.
     EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY 1"),
               "1|Ann\n2|Bob\n3|NULL");
     if (held) {
       EXPECT_EQ(other->AcquireSchemaLock(u"Parcels", qeltExclusiveSchemaLock),
                 kErrorSchemaLockConflict);
+      ITablePtr reached;
+      Must(held->get_Table(&reached));
+      const ITableUpdatePtr update(reached);
+      const auto flushOrStop = [&] {
+        return then == Then::kFlush ? update->FlushUpdates() : update->StopUpdating();
+      };
+      EXPECT_EQ(FlagOf(update, &ITableUpdate::IsBeingUpdated), true);
+      EXPECT_TRUE(FAILED(flushOrStop()));
+      const std::string told = TakeErrorText();
+      EXPECT_NE(told.find("class name: Parcels, changes not written: 2"), std::string::npos)
+          << told;
       Must(PutValueNamed(held, u"Owner", Variant(u"Fay")));
       Must(held->Store());
+      EXPECT_OK(flushOrStop());
       EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 3"), "Fay");
+      reached = nullptr;
       held = nullptr;
     }
     EXPECT_OK(other->AcquireSchemaLock(u"Parcels", qeltExclusiveSchemaLock));
@@ -654,6 +669,33 @@ TEST_F(PendingRows, KeepWhatABatchCouldNotWrite) {
   workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 3");
   Must(ITableUpdatePtr(table_)->FlushUpdates());
   EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|NULL\n7|New");
+}
+
+// A new row that a failed stop drops with the rest was never inserted, and no store of it can
+// insert it: the next is refused, as the store of a deleted row, and nothing waits that the
+// refusal could take its values back to.
+TEST_F(PendingRows, RefuseToStoreANewRowThatAFailedStopDropped) {
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE INSERT ON Parcels WHEN new.Owner = 'Eve' "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  Must(edit->StartEditing(VARIANT_TRUE));
+  IRowBufferPtr buffer;
+  Must(table_->CreateRowBuffer(&buffer));
+  Must(IRowBufferImplPtr(buffer)->put_InternalObjectID(7));
+  Must(IRowBufferStatePtr(buffer)->put_NeedsStore(VARIANT_TRUE));
+  const IRowPtr created(buffer);
+  Must(Class().WriteNewRowNeedsCreation(created));
+  Rename(created, u"Eve");
+
+  EXPECT_FALSE(Succeeded(ITableUpdatePtr(table_)->StopUpdating()));
+  TakeErrorText();
+  Must(PutValueNamed(created, u"Owner", Variant(u"Fay")));
+  EXPECT_EQ(created->Store(), kErrorObjectIsDeleted);
+  TakeErrorText();
+  EXPECT_EQ(TextOf(ValueNamed(created, u"Owner")), u"Fay");
+  Must(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
 }
 
 TEST_F(PendingRows, KeepAFailedBatchWholeForTheNextFlush) {

@@ -11,7 +11,6 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/editing/class_events.h"
-#include "morvath/model/editing/table_write.h"
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/transactions.h"
@@ -36,7 +35,7 @@
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/declared_ids.h"
-#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/com/error_info.h"
 
 namespace morvath {
 namespace {
@@ -226,31 +225,33 @@ void FdbClass::LetGoOfItsOwnRows() {
 }
 
 HRESULT FdbClass::WriteUpdatesOfClassLetGo() {
+  // A release is no call of the caller's: whatever the write tells, the thread's error information
+  // stays the caller's own.
+  IErrorInfoPtr callers;
+  GetErrorInfo(0, &callers);
   writingOnRelease_ = true;
   const HRESULT flushed = pending_->FlushChanges();
   pool_->GarbageCollectObjectPool();
-  if (FAILED(flushed)) {
-    // Nobody is left to write them again, or to stop updating: kept, they would hold the class,
-    // its workspace and its schema lock for good, unwritten all the same. They are dropped as a
-    // failed stop drops them, and the failure goes where the thread's errors and the server's log
-    // tell it.
-    const size_t unwritten = pending_->Count(PendingChanges::kNew) +
-                             pending_->Count(PendingChanges::kChanged) +
-                             pending_->Count(PendingChanges::kDeleted);
-    DropUpdatesAfterFailedWrite();
-    ReportUpdatesDropped(flushed, unwritten);
-  }
+  if (FAILED(flushed)) KeepUpdatesDroppedOnRelease(flushed);
   writingOnRelease_ = false;
+  SetErrorInfo(0, callers);
   return flushed;
 }
 
-void FdbClass::ReportUpdatesDropped(HRESULT failure, size_t unwritten) {
-  String text = Format(u"class name: %s, changes not written: %lld",
-                       KivCoreUtil::GetUnQualifiedNameForServer(identity_.name),
-                       static_cast<int64_t>(unwritten));
-  FdaCoreUtil::ChainError(failure, ITableUpdate::kId, text);
-  KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogError, u"FdbClass::Release", text,
-                            KivCoreUtil::kNotTimed);
+void FdbClass::KeepUpdatesDroppedOnRelease(HRESULT failure) {
+  // Nobody is left to write them again: kept, they would hold the class, its workspace and its
+  // schema lock for good, unwritten all the same. They are dropped as a failed stop drops them.
+  // The class stays in update mode, and a caller that still reaches it, through a row that it
+  // holds, is told by its next flush or stop; the server's log tells it at once.
+  const size_t unwritten = pending_->Count(PendingChanges::kNew) +
+                           pending_->Count(PendingChanges::kChanged) +
+                           pending_->Count(PendingChanges::kDeleted);
+  DropPendingUpdates();
+  ClassEditState::DroppedUpdates& dropped = editState_->droppedOnRelease;
+  if (SUCCEEDED(dropped.failure)) dropped.failure = failure;
+  dropped.changes += unwritten;
+  KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogError, u"FdbClass::Release",
+                            UpdatesDroppedText(unwritten), KivCoreUtil::kNotTimed);
 }
 
 uint32_t FdbClass::LetGoOfCachedFeatures() {

@@ -468,12 +468,18 @@ class FdbClass : public FdbClassInterfaces {
   /// go of it; answers what the release of the reference being released answers.
   uint32_t WritePendingRowsOfClassLetGo();
   /// Writes the rows that wait in update mode, of a class that nobody else holds. What it fails to
-  /// write it drops, as a failed `StopUpdating` does, and reports; the failure is answered.
+  /// write it drops, as a failed `StopUpdating` does, and keeps to tell; the failure is answered.
+  /// The thread's error information is left as it was.
   HRESULT WriteUpdatesOfClassLetGo();
-  void ReportUpdatesDropped(HRESULT failure, size_t unwritten);
-  /// Leaves update mode after a write of the pending rows failed, dropping them unwritten, and the
-  /// features of the spatial cache with them.
-  void DropUpdatesAfterFailedWrite();
+  /// Drops the rows that waited in update mode, whose write on a release failed, and keeps the
+  /// failure for the next `FlushUpdates` or `StopUpdating` to tell.
+  void KeepUpdatesDroppedOnRelease(HRESULT failure);
+  /// Drops the rows that wait unwritten, after their write failed, and the features of the spatial
+  /// cache with them.
+  void DropPendingUpdates();
+  /// The failure of a write on a release that dropped rows, chained, or S_OK when none failed.
+  HRESULT TellUpdatesDropped(const ClassEditState::DroppedUpdates& dropped) const;
+  String UpdatesDroppedText(size_t changes) const;
 
   // IClass: opening/field_cache.cpp, schema/class_extensions.cpp
   HRESULT FindField(TextView name, int32_t* index) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -27,6 +28,13 @@ class ClassEditState {
 
   bool beingEdited = false;
   bool beingUpdated = false;
+  /// A write of the rows that waited in update mode that failed once the caller had let go of the
+  /// class, which dropped them: nobody was there to be told. The next `FlushUpdates` or
+  /// `StopUpdating` tells it, and forgets it.
+  struct DroppedUpdates {
+    HRESULT failure = S_OK;
+    size_t changes = 0;
+  } droppedOnRelease;
   /// Set while a new row is inserted blank, to be stored later: its insert runs no rules.
   bool insertingBlankRow = false;
   HRESULT reasonNotEditable = S_OK;

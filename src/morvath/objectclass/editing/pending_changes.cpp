@@ -500,7 +500,13 @@ HRESULT PendingChanges::DiscardChanges() {
   for (const IRowPtr& row : Detach(kChanged)) {
     if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
   }
-  for (const List list : {kNew, kDeleted}) Detach(list);
+  // A new row dropped before its insert is in no storage, and no store of it can put it there: as
+  // a deleted row, it refuses the next.
+  for (const IRowPtr& row : Detach(kNew)) {
+    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+    if (const IRowInternalPtr state{row}) state->NotifyDeleted();
+  }
+  Detach(kDeleted);
   return S_OK;
 }
 

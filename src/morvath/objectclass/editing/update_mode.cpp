@@ -1,5 +1,9 @@
 // Update mode: rows are pooled and their writes kept pending, outside an edit session.
 
+#include <utility>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/names/server_names.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
@@ -7,6 +11,7 @@
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/error_info.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 
@@ -28,28 +33,43 @@ HRESULT FdbClass::IsBeingUpdated(VARIANT_BOOL* updating) {
 HRESULT FdbClass::FlushUpdates() {
   RETURN_IF_FAILED(pending_->FlushChanges());
   pool_->GarbageCollectObjectPool();
-  return S_OK;
+  return TellUpdatesDropped(std::exchange(editState_->droppedOnRelease, {}));
 }
 
 HRESULT FdbClass::StopUpdating() {
+  // Taken before the flush, which would answer it as a failure of its own and so have the stop
+  // drop the cache as well: told once what waits is written, or passed over for a failure of that.
+  const ClassEditState::DroppedUpdates dropped = std::exchange(editState_->droppedOnRelease, {});
   const HRESULT flushed = ITableUpdatePtr(this)->FlushUpdates();
   if (FAILED(flushed)) {
     // What could not be written is dropped; the failure says so.
-    DropUpdatesAfterFailedWrite();
+    DropPendingUpdates();
+    editState_->beingUpdated = false;
     return flushed;
   }
   SetErrorInfo(0, nullptr);
   pool_->ResetObjectPool();
   editState_->beingUpdated = false;
-  return S_OK;
+  return TellUpdatesDropped(dropped);
 }
 
-void FdbClass::DropUpdatesAfterFailedWrite() {
+void FdbClass::DropPendingUpdates() {
   if (spatialCache_->features) spatialCache_->features->Clear();
   spatialCache_->active = false;
   pool_->ResetObjectPool();
   pending_->DiscardChanges();
-  editState_->beingUpdated = false;
+}
+
+HRESULT FdbClass::TellUpdatesDropped(const ClassEditState::DroppedUpdates& dropped) const {
+  if (SUCCEEDED(dropped.failure)) return S_OK;
+  return FdaCoreUtil::ChainError(dropped.failure, ITableUpdate::kId,
+                                 UpdatesDroppedText(dropped.changes));
+}
+
+String FdbClass::UpdatesDroppedText(size_t changes) const {
+  return Format(u"class name: %s, changes not written: %lld",
+                KivCoreUtil::GetUnQualifiedNameForServer(identity_.name),
+                static_cast<int64_t>(changes));
 }
 
 }  // namespace morvath

@@ -750,6 +750,94 @@ TEST_P(Disconnection, HasAFeatureDatasetOpenAgainTheMembersRetiredAtReconnection
   }
 }
 
+// A class retired at the reconnection writes nothing on any road, in any mode: each write is
+// refused, and in update mode, where a stored row only waits, the end of updating is.
+TEST_P(Disconnection, RefusesEveryWriteOfAClassRetiredAtTheReconnection) {
+  using Write = std::function<HRESULT(ITable*, IRow*)>;
+  const Write insert = [](ITable* table, IRow*) {
+    IRowBufferPtr buffer;
+    RETURN_IF_FAILED(table->CreateRowBuffer(&buffer));
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(table->Insert(VARIANT_TRUE, &cursor));
+    Variant id;
+    RETURN_IF_FAILED(cursor->InsertRow(buffer, &id));
+    return cursor->Flush();
+  };
+  const Write update = [](ITable* table, IRow*) {
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(table->Update(nullptr, VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    RETURN_IF_FAILED(cursor->NextRow(&row));
+    if (!row) return S_FALSE;
+    RETURN_IF_FAILED(PutValueNamed(row, u"Owner", Variant(u"Zed")));
+    return cursor->UpdateRow(row);
+  };
+  const Write updateSearched = [](ITable* table, IRow*) {
+    IRowBufferPtr buffer;
+    RETURN_IF_FAILED(table->CreateRowBuffer(&buffer));
+    RETURN_IF_FAILED(PutValueNamed(buffer, u"Owner", Variant(u"Zed")));
+    return table->UpdateSearchedRows(nullptr, buffer);
+  };
+  const struct {
+    const char* way;
+    Write write;
+  } writes[] = {
+      {"CreateRow and Store",
+       [](ITable* table, IRow*) {
+         IRowPtr row;
+         RETURN_IF_FAILED(table->CreateRow(&row));
+         return row->Store();
+       }},
+      {"a buffered insert cursor", insert},
+      {"an update cursor", update},
+      {"UpdateSearchedRows", updateSearched},
+      {"DeleteSearchedRows",
+       [](ITable* table, IRow*) { return table->DeleteSearchedRows(nullptr); }},
+      {"Store of a row fetched before", [](ITable*, IRow* fetched) { return fetched->Store(); }},
+      {"Delete of a row fetched before", [](ITable*, IRow* fetched) { return fetched->Delete(); }},
+  };
+  enum class Mode { kOutside, kUpdating, kInAnOperation };
+  for (const Mode mode : {Mode::kOutside, Mode::kUpdating, Mode::kInAnOperation}) {
+    SCOPED_TRACE(mode == Mode::kOutside    ? "outside an edit session"
+                 : mode == Mode::kUpdating ? "in update mode"
+                                           : "in an edit operation");
+    NotesWorkspace setup(GetParam(),
+                         {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+                          MakeField(u"Note", qeltFieldTypeString)});
+    const ITableUpdatePtr updating(setup.notes);
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(updating->StartUpdating());
+    }
+    setup.DisconnectWhile([](IFeatureWorkspace*, ITable* other) {
+      Must(other->AddField(MakeField(u"Depth", qeltFieldTypeInteger)));
+    });
+    auto& [workspace, connection, notes, fetched, kept] = setup;
+    const std::string left = workspace.PlainSql("SELECT * FROM Notes");
+    ASSERT_OK(connection->Connect());
+    ASSERT_TRUE(FlagOf(IDatasetImplPtr(notes), &IDatasetImpl::get_IsDeleted));
+    const IWorkspaceEditPtr edit(workspace.Get());
+    if (mode == Mode::kInAnOperation) {
+      ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+      ASSERT_OK(edit->StartEditOperation());
+    }
+    bool waits = false;
+    for (const auto& [way, write] : writes) {
+      const HRESULT written = write(notes, fetched);
+      waits = waits || SUCCEEDED(written);
+      EXPECT_TRUE(FAILED(written) || mode == Mode::kUpdating) << way;
+      EXPECT_EQ(workspace.PlainSql("SELECT * FROM Notes"), left) << way;
+    }
+    if (mode == Mode::kUpdating) {
+      EXPECT_EQ(FAILED(updating->StopUpdating()), waits);
+    }
+    if (mode == Mode::kInAnOperation) {
+      ASSERT_OK(edit->StopEditOperation());
+      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    }
+    EXPECT_EQ(workspace.PlainSql("SELECT * FROM Notes"), left);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, Disconnection, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/rows/selection_set.h"
+#include "morvath/model/workspace/schema_lock.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/settings_key.h"
@@ -88,6 +89,12 @@ class AttributedRelatedObjects : public testing::TestWithParam<std::tuple<Form, 
       InsertRow(ITablePtr(inspections_), {{u"InspectorID", Variant(int32_t{i + 1})},
                                           {u"ParcelID", Variant(int32_t{12 - i})}});
     }
+  }
+
+  /// How many owners and relationship rows the file holds.
+  std::string StoredOwnersAndLinks() const {
+    return workspace_.PlainSql("SELECT count(*) FROM Owners") + " owners, " +
+           workspace_.PlainSql("SELECT count(*) FROM Ownership") + " links";
   }
 
   /// The object ids that `sql` selects, by SQLite alone.
@@ -324,22 +331,39 @@ TEST_P(AttributedRelatedObjects, DeleteNoRelationshipWhileUpdatedWhenStorageRefu
 TEST_P(AttributedRelatedObjects, DeletionsOfSingleOriginsWhileUpdatedWaitToBeWritten) {
   if (std::get<0>(GetParam()) != Form::kIn) GTEST_SKIP() << "the join takes the set as one step";
   const ITablePtr links(ownership_);
-  const auto stored = [&] {
-    return workspace_.PlainSql("SELECT count(*) FROM Owners") + " owners, " +
-           workspace_.PlainSql("SELECT count(*) FROM Ownership") + " links";
-  };
-  ASSERT_EQ(stored(), "13 owners, 33 links");
+  ASSERT_EQ(StoredOwnersAndLinks(), "13 owners, 33 links");
   const ITableUpdatePtr owners(owners_), updatedLinks(links);
   ASSERT_OK(owners->StartUpdating());
   ASSERT_OK(updatedLinks->StartUpdating());
   IRowPtr owner;
   ASSERT_OK(owners_->GetRow(4, &owner));  // O'3, of three parcels
   ASSERT_OK(owner->Delete());
-  EXPECT_EQ(stored(), "13 owners, 33 links");
+  EXPECT_EQ(StoredOwnersAndLinks(), "13 owners, 33 links");
   ASSERT_OK(updatedLinks->StopUpdating());
   ASSERT_OK(owners->StopUpdating());
-  EXPECT_EQ(stored(), "12 owners, 30 links");
+  EXPECT_EQ(StoredOwnersAndLinks(), "12 owners, 30 links");
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Ownership WHERE OwnerKey = 'O''3'"), "0");
+}
+
+// Those deletes are written, with the owner's, once the caller lets go of the classes without
+// stopping, as stopping would write them, and the schema locks go with the classes.
+TEST_P(AttributedRelatedObjects, DeletionsOfSingleOriginsWhileUpdatedAreWrittenOnceLetGo) {
+  if (std::get<0>(GetParam()) != Form::kIn) GTEST_SKIP() << "the join takes the set as one step";
+  {
+    const ITableUpdatePtr owners(owners_), updatedLinks(ownership_);
+    ASSERT_OK(owners->StartUpdating());
+    ASSERT_OK(updatedLinks->StartUpdating());
+    IRowPtr owner;
+    ASSERT_OK(owners_->GetRow(4, &owner));
+    ASSERT_OK(owner->Delete());
+    EXPECT_EQ(StoredOwnersAndLinks(), "13 owners, 33 links");
+  }
+  owners_ = parcels_ = inspectors_ = nullptr;
+  ownership_ = inspections_ = nullptr;
+  EXPECT_EQ(StoredOwnersAndLinks(), "12 owners, 30 links");
+  const IWorkspaceSchemaLockImplPtr other(workspace_.OpenAnother());
+  EXPECT_OK(other->AcquireSchemaLock(u"Owners", qeltExclusiveSchemaLock));
+  EXPECT_OK(other->AcquireSchemaLock(u"Ownership", qeltExclusiveSchemaLock));
 }
 
 TEST_P(AttributedRelatedObjects, PairTheObjectsOfEachRow) {

@@ -23,6 +23,7 @@
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
@@ -79,6 +80,13 @@ class SimpleClassForms : public testing::TestWithParam<SchemaForm> {
       ASSERT_OK(relationshipClass->CreateRelationship(Row(u"Parcels", parcel),
                                                       Row(u"Owners", owner), &relationship));
     }
+  }
+
+  /// How many parcels the file holds, and how many owners' keys.
+  std::string StoredParcelsAndKeys() const {
+    return workspace_.PlainSql("SELECT count(*) FROM Parcels") + " parcels, " +
+           workspace_.PlainSql("SELECT count(*) FROM Owners WHERE PARCEL_PIN IS NOT NULL") +
+           " keys";
   }
 
   /// The classes learn of their relationship classes when they open.
@@ -326,25 +334,41 @@ TEST_P(SimpleClassForms, ADeletionThatStorageRefusesPartwayWhileUpdatedLeavesEve
 // one by one are written in batches, when a search or the end of updating writes them.
 TEST_P(SimpleClassForms, DeletionsOfSingleOriginsWhileUpdatedWaitToBeWritten) {
   Relate(Create(false));
-  const auto stored = [&] {
-    return workspace_.PlainSql("SELECT count(*) FROM Parcels") + " parcels, " +
-           workspace_.PlainSql("SELECT count(*) FROM Owners WHERE PARCEL_PIN IS NOT NULL") +
-           " keys";
-  };
-  ASSERT_EQ(stored(), "2 parcels, 3 keys");
+  ASSERT_EQ(StoredParcelsAndKeys(), "2 parcels, 3 keys");
   const ITableUpdatePtr parcels(parcels_), owners(owners_);
   ASSERT_OK(parcels->StartUpdating());
   ASSERT_OK(owners->StartUpdating());
   IRowPtr parcel;
   ASSERT_OK(parcels_->GetRow(1, &parcel));
   ASSERT_OK(parcel->Delete());
-  EXPECT_EQ(stored(), "2 parcels, 3 keys");
+  EXPECT_EQ(StoredParcelsAndKeys(), "2 parcels, 3 keys");
   ASSERT_OK(parcels_->GetRow(2, &parcel));
   ASSERT_OK(parcel->Delete());
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "2");
   ASSERT_OK(owners->StopUpdating());
   ASSERT_OK(parcels->StopUpdating());
-  EXPECT_EQ(stored(), "0 parcels, 0 keys");
+  EXPECT_EQ(StoredParcelsAndKeys(), "0 parcels, 0 keys");
+}
+
+// While the parcels and the owners are updated, deletions of single parcels wait, with the owners'
+// cleared keys; once the caller lets go of both classes without stopping, what waits is written,
+// as stopping would write it, and the schema locks go with the classes.
+TEST_P(SimpleClassForms, DeletionsOfSingleOriginsWhileUpdatedAreWrittenOnceTheClassesAreLetGo) {
+  Relate(Create(false));
+  ReopenWorkspace();
+  {
+    const ITablePtr parcels = workspace_.OpenTable(u"Parcels");
+    const ITablePtr owners = workspace_.OpenTable(u"Owners");
+    ASSERT_OK(ITableUpdatePtr(parcels)->StartUpdating());
+    ASSERT_OK(ITableUpdatePtr(owners)->StartUpdating());
+    IRowPtr parcel;
+    ASSERT_OK(parcels->GetRow(1, &parcel));
+    ASSERT_OK(parcel->Delete());
+  }
+  EXPECT_EQ(StoredParcelsAndKeys(), "1 parcels, 1 keys");
+  const IWorkspaceSchemaLockImplPtr other(workspace_.OpenAnother());
+  EXPECT_OK(other->AcquireSchemaLock(u"Parcels", qeltExclusiveSchemaLock));
+  EXPECT_OK(other->AcquireSchemaLock(u"Owners", qeltExclusiveSchemaLock));
 }
 
 TEST_P(SimpleClassForms, DeletingACompositeOriginDeletesItsPartsUntilUndone) {

@@ -53,6 +53,7 @@
 #include "support/calculation_rules.h"
 #include "support/edit_tracking.h"
 #include "support/errors.h"
+#include "support/failing_set.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
 
@@ -1479,6 +1480,12 @@ TEST_P(WriteMatrix, ARefusedDeletionLeavesTheStoreBeforeItToBeWrittenAsItWasStor
       {"Delete", [](IRow* row) { return row->Delete(); }},
       {"DeleteRows",
        [&](IRow* row) { return ITableWrite2Ptr(plots)->DeleteRows(MakeSet(std::vector{row})); }},
+      // A set that fails after the row: the removal is refused before its events.
+      {"RemoveRows of a set that can't be read",
+       [&](IRow* row) {
+         const auto broken = MakeObject<FailingSet>(std::vector<IUnknownPtr>{row}, E_UNEXPECTED);
+         return ITableWritePtr(plots)->RemoveRows(broken);
+       }},
   };
   for (const Mode mode : kWaitingModes) {
     for (const auto& [way, remove] : ways) {

@@ -275,7 +275,9 @@ HRESULT FdbClass::RemoveRow(IRow* row) {
 HRESULT FdbClass::RemoveRows(ISet* rows) {
   const RowSetWriteScope write(rows);
   MarkersForRemoval markers;
-  RETURN_IF_FAILED(ForEachMember<IRow>(rows, [&](IRow* row) { markers.SetAside(row); }));
+  // A set that fails to be read partway leaves the rows read before as they were.
+  RETURN_IF_FAILED(
+      markers.GiveBackUnless(ForEachMember<IRow>(rows, [&](IRow* row) { markers.SetAside(row); })));
   return markers.GiveBackUnless(
       WriteBetweenEvents(*this, rows, FireOnDeleteEvents, &FdbClass::RemoveRowsEx, false));
 }

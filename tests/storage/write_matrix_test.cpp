@@ -24,6 +24,7 @@
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/feature_class_internals.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/spatial_cache.h"
@@ -32,6 +33,7 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/segment.h"
 #include "morvath/model/geometry/transformation.h"
 #include "morvath/model/json/json_object.h"
@@ -1347,12 +1349,20 @@ TEST_P(WriteMatrix, ARefusedWriteLeavesTheStoreBeforeItToBeWrittenAsItWasStored)
   }
 }
 
-/// Refuses the changes and deletions that its class tells it of, once told to.
-class RefusingListener final : public Implements<IObjectClassEvents> {
+/// Refuses the changes and deletions that its class tells it of, and the writes of the class's own
+/// write operations once they are made, once told to.
+class RefusingListener final : public Implements<IObjectClassEvents, IInternalRowEvents> {
  public:
   HRESULT OnCreate(IObject*) override { return S_OK; }
   HRESULT OnDelete(IObject*) override { return refuses ? E_ABORT : S_OK; }
   HRESULT OnChange(IObject*) override { return refuses ? E_ABORT : S_OK; }
+
+  HRESULT OnRowCreate(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
+  HRESULT OnRowDelete(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
+  HRESULT OnRowUpdate(qeltDataChangePhaseEnum phase, IRow*) override {
+    return refuses && phase == qeltDataChangeAfter ? E_ABORT : S_OK;
+  }
+  HRESULT OnBeforeAccess(ITable*) override { return S_OK; }
 
   bool refuses = false;
 };
@@ -1361,20 +1371,23 @@ class RefusingListener final : public Implements<IObjectClassEvents> {
 class ListeningToRefuse {
  public:
   explicit ListeningToRefuse(ITable* table) {
-    Must(
-        IConnectionPointContainerPtr(table)->FindConnectionPoint(IObjectClassEvents::kId, &point_));
-    Must(point_->Advise(listener_->AsUnknown(), &cookie_));
+    for (const GUID& events : {IObjectClassEvents::kId, IInternalRowEvents::kId}) {
+      auto& [point, cookie] = points_.emplace_back();
+      Must(IConnectionPointContainerPtr(table)->FindConnectionPoint(events, &point));
+      Must(point->Advise(listener_->AsUnknown(), &cookie));
+    }
   }
   ListeningToRefuse(const ListeningToRefuse&) = delete;
   ListeningToRefuse& operator=(const ListeningToRefuse&) = delete;
-  ~ListeningToRefuse() { point_->Unadvise(cookie_); }
+  ~ListeningToRefuse() {
+    for (const auto& [point, cookie] : points_) point->Unadvise(cookie);
+  }
 
   RefusingListener* operator->() const { return listener_.Get(); }
 
  private:
   const ComPtr<RefusingListener> listener_ = MakeObject<RefusingListener>();
-  IConnectionPointPtr point_;
-  uint32_t cookie_ = 0;
+  std::vector<std::pair<IConnectionPointPtr, uint32_t>> points_;
 };
 
 /// Has the class count in the field Runs how often each row was written.
@@ -1383,9 +1396,28 @@ void CountRuns(ITable* table) {
                      {qeltARTEInsert, qeltARTEUpdate});
 }
 
+/// A table of plots, with names of `nameLength` characters at most (0: the default), that counts
+/// how often each row was written and checks each write of `event` with the constraint
+/// `constraint`: in the catalog form of the system tables, which alone keeps rules.
+ITablePtr CreatePlots(TempWorkspace& workspace, SchemaForm form, int32_t nameLength,
+                      TextView constraint, qeltAttributeRuleTriggeringEvent event) {
+  const ITablePtr plots = workspace.CreateTable(
+      u"Plots",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"Name", qeltFieldTypeString, {.length = nameLength}),
+       MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Runs", qeltFieldTypeInteger)},
+      kObjectClass);
+  if (form == SchemaForm::kCatalog) {
+    CountRuns(plots);
+    AddConstraintRule(plots, u"Shallow", constraint, {event});
+  }
+  return plots;
+}
+
 // The same for a move, a rotation or a transformation of a feature, refused by a constraint rule
-// or by a listener after the calculation rules ran for it: the feature goes back to what its last
-// store left, its shape and the values beside it.
+// or by a listener after the calculation rules ran for it, or by the class before anything ran: the
+// feature goes back to what its last store left, its shape and the values beside it, a shape given
+// to it since too. Where no store of it waits, the shape given stays given, to be stored or not.
 TEST_P(WriteMatrix, ARefusedSetEditLeavesTheStoreBeforeItToBeWrittenAsItWasStored) {
   IFeatureClassPtr wells;
   ASSERT_OK(workspace_.Features()->CreateFeatureClass(
@@ -1425,33 +1457,59 @@ TEST_P(WriteMatrix, ARefusedSetEditLeavesTheStoreBeforeItToBeWrittenAsItWasStore
                                                            ITransformationPtr(shift));
        }},
   };
+  enum class Refuser { kRule, kListener, kClass };
+  const IFeatureClassImpl2Ptr isolation(table);
   for (const Mode mode : kWaitingModes) {
     for (const auto& [name, edit] : edits) {
-      for (const bool byListener : {false, true}) {
-        if (!byListener && !rules) continue;
-        SCOPED_TRACE(std::string(NameOf(mode)) + ", " + name +
-                     (byListener ? ", refused by a listener" : ", refused by a rule"));
-        Sql("DELETE FROM Wells");
-        listener->refuses = false;
-        IFeaturePtr created;
-        ASSERT_OK(wells->CreateFeature(&created));
-        ASSERT_OK(created->putref_Shape(MakePoint(1, 1, own_)));
-        ASSERT_OK(created->Store());
-        const int64_t oid = ValueOf(created, &IRow::get_OID);
-        created = nullptr;
-        InMode(mode, table, [&] {
-          IRowPtr row;
-          ASSERT_OK(table->GetRow(oid, &row));
-          ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"bb")));
-          ASSERT_OK(row->Store());
-          ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"cc")));
-          listener->refuses = byListener;
-          EXPECT_TRUE(FAILED(edit(row)));
+      for (const Refuser refuser : {Refuser::kRule, Refuser::kListener, Refuser::kClass}) {
+        // Outside an edit session only, a class that needs one of high isolation refuses.
+        if ((refuser == Refuser::kRule && !rules) ||
+            (refuser == Refuser::kClass && mode != Mode::kOutside && mode != Mode::kUpdating)) {
+          continue;
+        }
+        for (const bool shapeGiven : {false, true}) {
+          SCOPED_TRACE(std::string(NameOf(mode)) + ", " + name +
+                       (refuser == Refuser::kRule       ? ", refused by a rule"
+                        : refuser == Refuser::kListener ? ", refused by a listener"
+                                                        : ", refused by the class") +
+                       (shapeGiven ? ", a shape given before" : ""));
+          Sql("DELETE FROM Wells");
           listener->refuses = false;
-        });
-        EXPECT_EQ(Sql("SELECT Name || '/' || coalesce(Runs, 'NULL') || '/' || minx || ',' || miny "
-                      "FROM Wells JOIN \"Wells$shapes\" ON id = OBJECTID"),
-                  rules ? "bb/2/1.0,1.0" : "bb/NULL/1.0,1.0");
+          IFeaturePtr created;
+          ASSERT_OK(wells->CreateFeature(&created));
+          ASSERT_OK(created->putref_Shape(MakePoint(1, 1, own_)));
+          ASSERT_OK(created->Store());
+          const int64_t oid = ValueOf(created, &IRow::get_OID);
+          created = nullptr;
+          InMode(mode, table, [&] {
+            IRowPtr row;
+            ASSERT_OK(table->GetRow(oid, &row));
+            ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"bb")));
+            ASSERT_OK(row->Store());
+            ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"cc")));
+            if (shapeGiven) {
+              ASSERT_OK(IFeaturePtr(row)->putref_Shape(MakePoint(3, 3, own_)));
+            }
+            listener->refuses = refuser == Refuser::kListener;
+            if (refuser == Refuser::kClass) {
+              ASSERT_OK(isolation->put_RequiresHighIsolationEditSession(VARIANT_TRUE));
+            }
+            EXPECT_TRUE(FAILED(edit(row)));
+            listener->refuses = false;
+            ASSERT_OK(isolation->put_RequiresHighIsolationEditSession(VARIANT_FALSE));
+            // The feature holds what will be written, or, with nothing waiting, what it was given.
+            const bool waits = mode != Mode::kOutside;
+            EXPECT_EQ(ToUtf8(TextOf(ValueNamed(row, u"Name"))), waits ? "bb" : "cc");
+            const IGeometryPtr shape = ObjectOf(IFeaturePtr(row), &IFeature::get_Shape);
+            EXPECT_EQ(ValueOf(IPointPtr(shape), &IPoint::get_X, 0.0), shapeGiven && !waits ? 3 : 1);
+            EXPECT_EQ(FlagOf(IFeatureChangesPtr(row), &IFeatureChanges::get_ShapeChanged),
+                      shapeGiven && !waits);
+          });
+          EXPECT_EQ(
+              Sql("SELECT Name || '/' || coalesce(Runs, 'NULL') || '/' || minx || ',' || miny "
+                  "FROM Wells JOIN \"Wells$shapes\" ON id = OBJECTID"),
+              rules ? "bb/2/1.0,1.0" : "bb/NULL/1.0,1.0");
+        }
       }
     }
   }
@@ -1461,17 +1519,9 @@ TEST_P(WriteMatrix, ARefusedSetEditLeavesTheStoreBeforeItToBeWrittenAsItWasStore
 // deletion ran for the row: its last store is written as it was, with the rules that ran for it,
 // and not with them run once more.
 TEST_P(WriteMatrix, ARefusedDeletionLeavesTheStoreBeforeItToBeWrittenAsItWasStored) {
-  const ITablePtr plots = workspace_.CreateTable(
-      u"Plots",
-      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-       MakeField(u"Name", qeltFieldTypeString), MakeField(u"Depth", qeltFieldTypeInteger),
-       MakeField(u"Runs", qeltFieldTypeInteger)},
-      kObjectClass);
+  const ITablePtr plots =
+      CreatePlots(workspace_, form_, 0, u"return $feature.Depth != 9", qeltARTEDelete);
   const bool rules = form_ == SchemaForm::kCatalog;
-  if (rules) {
-    CountRuns(plots);
-    AddConstraintRule(plots, u"Shallow", u"return $feature.Depth != 9", {qeltARTEDelete});
-  }
   const ListeningToRefuse listener(plots);
   const struct {
     const char* name;
@@ -1510,6 +1560,121 @@ TEST_P(WriteMatrix, ARefusedDeletionLeavesTheStoreBeforeItToBeWrittenAsItWasStor
         EXPECT_EQ(Sql("SELECT Name || '/' || coalesce(Depth, 'NULL') || '/' || "
                       "coalesce(Runs, 'NULL') FROM Plots"),
                   std::string("bb/") + (byListener ? "NULL" : "9") + (rules ? "/2" : "/NULL"));
+      }
+    }
+  }
+}
+
+// A write of a feature that waits to be written and is then refused, by a constraint rule or by a
+// listener, leaves the class's extent as it was: the shape given is never written, and the class
+// answers the extent that storage holds, in the mode and after it. Outside the modes the write is
+// made before the listener refuses it, and stays.
+TEST_P(WriteMatrix, ARefusedWriteOfAFeatureLeavesTheExtentAsItWas) {
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, own_),
+                  MakeField(u"Name", qeltFieldTypeString)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  const ITablePtr table(wells);
+  const bool rules = form_ == SchemaForm::kCatalog;
+  if (rules) AddConstraintRule(table, u"Named", u"return $feature.Name != 'dd'", {qeltARTEUpdate});
+  const ListeningToRefuse listener(table);
+  const struct {
+    const char* name;
+    std::function<HRESULT(IRow*)> write;
+  } ways[] = {
+      {"WriteRow", [&](IRow* row) { return ITableWritePtr(table)->WriteRow(row); }},
+      {"WriteRows",
+       [&](IRow* row) { return ITableWritePtr(table)->WriteRows(MakeSet(std::vector{row})); }},
+  };
+  const auto largestX = [&] {
+    IEnvelopePtr extent;
+    Must(IGeoDatasetPtr(table)->get_Extent(&extent));
+    return ValueOf(extent, &IEnvelope::get_XMax, 0.0);
+  };
+  for (const Mode mode : kWaitingModes) {
+    for (const auto& [way, write] : ways) {
+      for (const bool byListener : {false, true}) {
+        if (!byListener && !rules) continue;
+        SCOPED_TRACE(std::string(NameOf(mode)) + ", " + way +
+                     (byListener ? ", refused by a listener" : ", refused by a rule"));
+        const bool written = byListener && mode == Mode::kOutside;
+        Sql("DELETE FROM Wells");
+        IFeaturePtr created;
+        ASSERT_OK(wells->CreateFeature(&created));
+        ASSERT_OK(created->putref_Shape(MakePoint(1, 1, own_)));
+        ASSERT_OK(created->Store());
+        ASSERT_OK(IFeatureClassManagePtr(table)->UpdateExtent());
+        const int64_t oid = ValueOf(created, &IRow::get_OID);
+        created = nullptr;
+        InMode(mode, table, [&] {
+          IRowPtr row;
+          ASSERT_OK(table->GetRow(oid, &row));
+          ASSERT_OK(IFeaturePtr(row)->putref_Shape(MakePoint(500, 600, own_)));
+          ASSERT_OK(PutValueNamed(row, u"Name", Variant(byListener ? u"ee" : u"dd")));
+          listener->refuses = byListener;
+          EXPECT_TRUE(FAILED(write(row)));
+          listener->refuses = false;
+          EXPECT_EQ(largestX(), written ? 500 : 1);
+        });
+        EXPECT_EQ(largestX(), written ? 500 : 1);
+        EXPECT_EQ(Sql("SELECT MaxX || '/' || MaxY FROM KIV_ShapeColumns WHERE TableName = 'Wells'"),
+                  written ? "500.0/600.0" : "1.0/1.0");
+        EXPECT_EQ(Sql("SELECT coalesce(Name, 'NULL') || '/' || minx FROM Wells JOIN "
+                      "\"Wells$shapes\" ON id = OBJECTID"),
+                  written ? "ee/500.0" : "NULL/1.0");
+      }
+    }
+  }
+}
+
+// The same for a searched update that a row refuses: the stores that waited before it, of the row
+// that it selects or of another, are written as they were stored, and the rows that the pool hands
+// out, the caller's too, hold what they held before it.
+TEST_P(WriteMatrix, ARefusedSearchedUpdateLeavesTheStoreBeforeItAndTheRowsAsTheyWere) {
+  const ITablePtr plots =
+      CreatePlots(workspace_, form_, 5, u"return $feature.Depth != 9", qeltARTEUpdate);
+  const bool rules = form_ == SchemaForm::kCatalog;
+  const struct {
+    const char16_t* field;
+    Variant value;
+    bool byRule;
+  } refusals[] = {{u"Name", Variant(u"cccccc"), false}, {u"Depth", Variant(9), true}};
+  for (const Mode mode : kWaitingModes) {
+    for (const bool selectsStored : {false, true}) {
+      for (const auto& [field, value, byRule] : refusals) {
+        if (byRule && !rules) continue;
+        SCOPED_TRACE(std::string(NameOf(mode)) +
+                     (selectsStored ? ", selecting the stored row, " : ", selecting another, ") +
+                     ToUtf8(field));
+        Sql("DELETE FROM Plots");
+        const int64_t stored = InsertRow(plots, {{u"Name", Variant(u"a")}});
+        const int64_t other = InsertRow(plots, {{u"Name", Variant(u"c")}});
+        const int64_t selected = selectsStored ? stored : other;
+        InMode(mode, plots, [&] {
+          IRowPtr row, held;
+          ASSERT_OK(plots->GetRow(stored, &row));
+          ASSERT_OK(plots->GetRow(other, &held));
+          ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"bb")));
+          ASSERT_OK(row->Store());
+          IRowBufferPtr buffer;
+          ASSERT_OK(plots->CreateRowBuffer(&buffer));
+          ASSERT_OK(PutValueNamed(buffer, field, value));
+          EXPECT_TRUE(FAILED(plots->UpdateSearchedRows(
+              MakeQueryFilter(Format(u"OBJECTID = %lld", selected), field), buffer)));
+          IRowPtr again;
+          ASSERT_OK(plots->GetRow(selected, &again));
+          for (IRow* each : {row.Get(), held.Get(), again.Get()}) {
+            EXPECT_EQ(ToUtf8(TextOf(ValueNamed(each, u"Name"))),
+                      ValueOf(each, &IRow::get_OID) == stored ? "bb" : "c");
+            EXPECT_TRUE(ValueNamed(each, u"Depth").IsNullOrEmpty());
+          }
+        });
+        EXPECT_EQ(Sql("SELECT group_concat(Name || '/' || coalesce(Depth, 'NULL') || '/' || "
+                      "coalesce(Runs, 'NULL'), ' ') FROM Plots"),
+                  rules ? "bb/NULL/2 c/NULL/1" : "bb/NULL/NULL c/NULL/NULL");
       }
     }
   }

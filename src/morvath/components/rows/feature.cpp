@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/rows/waiting_rows.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -167,14 +168,17 @@ HRESULT FeatureRow::EditShapes(ISet* features, Change change, Write write) {
     const ComPtr<Writer> writer(table);
     const ITableWriteImplPtr state(table);
     if (!writer) return FdaCoreUtil::ChainError(kErrorNotSupported, IFeatureSetEdit::kId);
-    if (state) RETURN_IF_FAILED(state->CheckEditState());
     // A class that refuses the write leaves its features as they were: a later store of one of
-    // them must not write a shape that its caller never stored.
+    // them must not write a shape that its caller never stored. One whose last store waits to be
+    // written goes back to what that store left, a shape given to it since too, as after any
+    // refused write of it.
     HeldShapes held;
-    HRESULT result = ReplaceShapes(members, change, held);
+    HRESULT result = state ? state->CheckEditState() : S_OK;
+    if (SUCCEEDED(result)) result = ReplaceShapes(members, change, held);
     if (SUCCEEDED(result)) result = write(*writer, members);
     if (FAILED(result)) {
       for (const auto& [holder, before] : held) holder->PutBackShape(before);
+      morvath::KeepWhatWaits(members.Get());
       return result;
     }
   }

@@ -1,6 +1,7 @@
 // The two upper layers of writing a row: `ITableWrite` adds the refusals and the events, and
 // `ITableWriteImpl` decides between the edit session, the pending lists and storage.
 
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -137,9 +138,35 @@ HRESULT Send(FdbClass& table, Rows* rows, bool deletes, HRESULT (ITableWrite::*t
   return written;
 }
 
+/// The class's extent as it stood at a moment. A write that queued features and is then taken
+/// back widened it by shapes that will never be written.
+class ExtentAt {
+ public:
+  explicit ExtentAt(SpatialProperties& spatial)
+      : spatial_(spatial), extent_(spatial.extent), z_(spatial.zRange), m_(spatial.mRange) {}
+
+  /// Compared bit by bit: an empty coordinate is NaN, equal to nothing.
+  bool IsCurrent() const {
+    const auto same = [](const auto& a, const auto& b) {
+      return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    return same(spatial_.extent, extent_) && same(spatial_.zRange, z_) && same(spatial_.mRange, m_);
+  }
+  void PutBack() const {
+    spatial_.extent = extent_;
+    spatial_.zRange = z_;
+    spatial_.mRange = m_;
+  }
+
+ private:
+  SpatialProperties& spatial_;
+  WKSEnvelope extent_;
+  SpatialProperties::Range z_, m_;
+};
+
 /// The refusals, the events and the write between them. When a store is refused, the rows that
-/// the write queued are taken back, so that no later flush stores them, and a row whose last store
-/// still waits goes back to what that store left.
+/// the write queued are taken back, so that no later flush stores them, with the extent that they
+/// widened, and a row whose last store still waits goes back to what that store left.
 template <class Rows>
 HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
                            HRESULT (*fire)(FdbClass&, qeltDataChangePhaseEnum, Rows*),
@@ -162,13 +189,18 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
   PendingChanges& pending = table.Pending();
   pending.HoldBatches();
   const PendingChanges::Mark before = pending.Now();
+  const bool queues = RouteOfWrites(table) == Route::kPending;
+  const ExtentAt extentBefore(table.Spatial());
   RefusableWrite refusable(table);
   const HRESULT stored = (table.*write)(rows);
   const PendingChanges::Mark written = pending.Now();
+  const ExtentAt extentWritten(table.Spatial());
   const HRESULT after =
       refusable.End(SUCCEEDED(stored) ? fire(table, qeltDataChangeAfter, rows) : stored);
   if (FAILED(after)) {
     pending.TakeBack(before, written);
+    // Widened since by a write that a listener made, the extent stays: it holds that write too.
+    if (queues && extentWritten.IsCurrent()) extentBefore.PutBack();
     pending.ReleaseBatches(SUCCEEDED(stored));
     return refuse(after);
   }

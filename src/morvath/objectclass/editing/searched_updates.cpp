@@ -16,6 +16,7 @@
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_hold.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/values/property_set.h"
@@ -159,7 +160,7 @@ HRESULT FdbClass::UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuffer* buff
   const int32_t oidIndex = fields_->oid.index;
   const int32_t globalIdIndex = fields_->globalId.index;
   const int32_t shapeIndex = fields_->shape.index;
-  return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+  const auto update = [&](IRow* row) -> HRESULT {
     for (int32_t i = 0; i < std::ssize(map); ++i) {
       if (map[i] == -1 || i == oidIndex || i == globalIdIndex) continue;
       if (places[i] < 0) continue;  // a field added since the buffer was made
@@ -169,6 +170,17 @@ HRESULT FdbClass::UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuffer* buff
       if (FAILED(written) && written != kErrorFieldNotEditable) return written;
     }
     return cursor->UpdateRow(row);
+  };
+  if (!ObjectPoolingEnabled()) return ForEachRow(cursor, update);
+  // The cursor hands out the rows that the pool holds, which the caller and later fetches hold
+  // too: a row that refuses the values goes back to what it held before them.
+  return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    const IRowHoldPtr hold(row);
+    HeldRow before;
+    if (hold) RETURN_IF_FAILED(hold->HoldRow(&before));
+    const HRESULT updated = update(row);
+    if (FAILED(updated) && hold) hold->PutBackRow(before);
+    return updated;
   });
 }
 

@@ -113,8 +113,8 @@ HRESULT EditThroughFirstMember(ISet* rows, Edit edit) {
 
 /// The steps that every write-back of a geometric edit shares around its notification.
 template <class Notify>
-HRESULT WriteBack(FdbClass& table, ISet* features, HRESULT notificationFailure, Notify notify) {
-  if (!features) return E_POINTER;
+HRESULT WriteBackSteps(FdbClass& table, ISet* features, HRESULT notificationFailure,
+                       Notify notify) {
   RETURN_IF_FAILED(table.EditState().CheckUpdateEnvironment());
   RETURN_IF_FAILED(features->Reset());
   RETURN_IF_FAILED(SendNetworkMessages(table, features));
@@ -134,10 +134,17 @@ HRESULT WriteBack(FdbClass& table, ISet* features, HRESULT notificationFailure, 
     table.Spatial().invalidArea.Reset();
     return S_OK;
   }());
-  // The feature puts its shape back; a feature whose last store waits to be written would still
-  // carry what the rules and the caller changed beside it.
-  if (FAILED(result)) KeepWhatWaits(features);
   table.RemoveFromChangeSet(entries);
+  return result;
+}
+
+template <class Notify>
+HRESULT WriteBack(FdbClass& table, ISet* features, HRESULT notificationFailure, Notify notify) {
+  if (!features) return E_POINTER;
+  const HRESULT result = WriteBackSteps(table, features, notificationFailure, notify);
+  // The feature puts its shape back; a feature whose last store waits to be written would still
+  // carry what the rules and the caller changed beside it, whichever step refused.
+  if (FAILED(result)) KeepWhatWaits(features);
   return result;
 }
 

@@ -14,12 +14,14 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/object_classes.h"
@@ -29,8 +31,12 @@
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/connections.h"
+#include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -355,6 +361,69 @@ TEST_P(CompositeCascades, ARefusedGeometricEditLeavesTheFeaturesAsTheyWere) {
     }
     ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
     EXPECT_EQ(Moved("Wells", "\"Group\""), "0.0/4.0");
+  }
+}
+
+/// Refuses the deletions that its class tells it of.
+class RefusingDeletions final : public Implements<IObjectClassEvents> {
+ public:
+  HRESULT OnCreate(IObject*) override { return S_OK; }
+  HRESULT OnDelete(IObject*) override { return E_ABORT; }
+  HRESULT OnChange(IObject*) override { return S_OK; }
+};
+
+// A deletion of wells that the class of their pipes, or of their valves, refuses, after the other
+// parts of the wells went, keeps every well, part and relationship, stored or still waiting in the
+// session: none of them is deleted in memory, none waits to be, and the session saves them all.
+TEST_P(CompositeCascades, ADeletionThatAPartRefusesKeepsTheOriginsTheirPartsAndRelationships) {
+  for (ITable* refusing : {pipes_.Get(), valves_.Get()}) {
+    const auto refuser = MakeObject<RefusingDeletions>();
+    IConnectionPointPtr point;
+    ASSERT_OK(IConnectionPointContainerPtr(refusing)->FindConnectionPoint(IObjectClassEvents::kId,
+                                                                          &point));
+    uint32_t cookie = 0;
+    ASSERT_OK(point->Advise(refuser->AsUnknown(), &cookie));
+    for (const Way way : {Way::kEachRow, Way::kAsASet, Way::kSearched}) {
+      for (const bool operation : {false, true}) {
+        for (const bool flushed : {false, true}) {
+          SCOPED_TRACE(Format(u"refused by %s, %s, %s, %s", NameOf(IDatasetPtr(refusing)),
+                              NameOf(way), operation ? u"in an operation" : u"outside an operation",
+                              flushed ? u"written before" : u"waiting"));
+          InSession(operation, 3, flushed, [&](const std::vector<IRowPtr>& wells) {
+            const HRESULT deleted = way == Way::kEachRow ? wells.front()->Delete()
+                                    : way == Way::kAsASet
+                                        ? ITableWritePtr(wells_)->DeleteRows(MakeSet(wells))
+                                        : wells_->DeleteSearchedRows(nullptr);
+            EXPECT_TRUE(FAILED(deleted));
+            for (ITable* table : {wells_.Get(), pipes_.Get(), valves_.Get()}) {
+              EXPECT_EQ(CountRows(table), 4) << ToUtf8(NameOf(IDatasetPtr(table)));
+            }
+            for (const IRowPtr& well : wells) {
+              EXPECT_FALSE(FlagOf(IRowBufferStatePtr(well), &IRowBufferState::get_IsDeleted));
+              for (IRelationshipClass* links : {pipeLinks_.Get(), valveLinks_.Get()}) {
+                ISetPtr related;
+                ASSERT_OK(links->GetObjectsRelatedToObject(IObjectPtr(well), &related));
+                EXPECT_EQ(ValueOf(related, &ISet::get_Count), 1);
+                ForEachMember<IRow>(related, [](IRow* part) {
+                  EXPECT_FALSE(FlagOf(IRowBufferStatePtr(part), &IRowBufferState::get_IsDeleted));
+                });
+              }
+            }
+          });
+          EXPECT_EQ(Sql("SELECT (SELECT count(*) FROM Wells) || '/' || (SELECT count(*) FROM "
+                        "Pipes) || '/' || (SELECT count(*) FROM Valves) || '/' || (SELECT "
+                        "count(*) FROM WellValves)"),
+                    "4/4/4/4");
+          EXPECT_EQ(
+              Sql("SELECT group_concat(\"Order\") || '/' || (SELECT group_concat(\"Where\") "
+                  "FROM Valves) || '/' || (SELECT group_concat(\"Select\" || '-' || \"From\") "
+                  "FROM WellValves) FROM Pipes"),
+              "1000,1001,1002,1003/1000,1001,1002,1003/"
+              "1000-1000,1001-1001,1002-1002,1003-1003");
+        }
+      }
+    }
+    ASSERT_OK(point->Unadvise(cookie));
   }
 }
 

@@ -161,6 +161,23 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   /// What follows an assignment.
   HRESULT AfterSet(int32_t index);
   RuleMarkers& FreshMarkers();
+
+  /// A row that a deletion takes away, with the rule markers that it had before.
+  struct DeletedRow {
+    IRowPtr holder;
+    PlainRow* row;
+    RuleMarkers markers;
+  };
+  /// The deletions of this thread within one another: how deep they go, and the rows that the
+  /// inner ones took, the parts of what the outermost deletes.
+  struct DeletionCascade {
+    int depth = 0;
+    std::vector<DeletedRow> parts;
+  };
+  static DeletionCascade& Cascade();
+  /// After a refused deletion: the rows are not deleted, and the rules of their last store stand
+  /// while it waits to be written, as the row itself.
+  static void GiveBack(const std::vector<DeletedRow>& rows);
   HRESULT GetStatusFlag(int32_t flag, VARIANT_BOOL* isSet);
   HRESULT PutStatusFlag(int32_t flag, bool set);
   HRESULT ApplyDefault(int32_t index, IField* field, Variant value);

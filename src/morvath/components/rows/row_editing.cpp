@@ -122,15 +122,41 @@ HRESULT PlainRow::Delete() {
   return DeleteSet(MakeSet(std::vector{Self()}));
 }
 
+PlainRow::DeletionCascade& PlainRow::Cascade() {
+  thread_local DeletionCascade cascade;
+  return cascade;
+}
+
+void PlainRow::GiveBack(const std::vector<DeletedRow>& rows) {
+  for (const auto& [holder, ours, markers] : rows) {
+    ours->deleted_ = false;
+    ours->markers_ = ours->waits_ ? markers : RuleMarkers{};
+  }
+}
+
 HRESULT PlainRow::DeleteSet(ISet* rows) {
   RowsByTable groups;
   RETURN_IF_FAILED(GroupByTable(rows, groups));
+  // A deletion within another takes parts of what the outer one deletes: when a part further on
+  // refuses to go, the outer one fails, and its class keeps every part, as its rows do.
+  DeletionCascade& cascade = Cascade();
+  struct Within {
+    explicit Within(DeletionCascade& cascade) : cascade(cascade) { ++cascade.depth; }
+    Within(const Within&) = delete;
+    ~Within() {
+      if (--cascade.depth == 0) cascade.parts.clear();
+    }
+    DeletionCascade& cascade;
+  } within(cascade);
+  const bool outermost = cascade.depth == 1;
   for (const auto& [table, members] : groups) {
     // What the rules left of the last store of each row of ours, which a refused deletion gives
     // back to a row whose store still waits: written as the row itself, it is written with them.
-    std::vector<std::pair<PlainRow*, RuleMarkers>> before;
+    std::vector<DeletedRow> before;
     ForEachMember<IRow>(members, [&](IRow* row) {
-      if (auto* ours = ImplementationOf<PlainRow>(row)) before.emplace_back(ours, ours->markers_);
+      if (auto* ours = ImplementationOf<PlainRow>(row)) {
+        before.push_back({IRowPtr(row), ours, ours->markers_});
+      }
     });
     // The rules that ran for an update say nothing about the deletion.
     ForEachMember<IRowInternal>(members, [](IRowInternal* row) {
@@ -138,13 +164,19 @@ HRESULT PlainRow::DeleteSet(ISet* rows) {
       row->put_ConstraintRulesDone(VARIANT_FALSE);
     });
     const HRESULT result = RemoveFromTable(table, members);
-    if (SUCCEEDED(result)) continue;
+    if (SUCCEEDED(result)) {
+      // The parts of what has gone are gone with it.
+      if (outermost) {
+        cascade.parts.clear();
+      } else {
+        cascade.parts.insert(cascade.parts.end(), before.begin(), before.end());
+      }
+      continue;
+    }
 
     // A class tells its rows that they are deleted before storage has agreed.
-    for (const auto& [ours, markers] : before) {
-      ours->deleted_ = false;
-      ours->markers_ = ours->waits_ ? markers : RuleMarkers{};
-    }
+    GiveBack(before);
+    if (outermost) GiveBack(cascade.parts);
     return result;
   }
   return S_OK;

@@ -18,6 +18,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_messages.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/schema/relationship_lists.h"
@@ -30,22 +31,52 @@ namespace {
 
 /// The rows that the outermost deletion on this thread is taking away, with the parts it reaches,
 /// so that rows which are parts of each other, or of themselves, are deleted once.
+///
+/// The deletions of parts that their classes queued are noted too: when a part further on refuses
+/// to go, the outermost deletion fails and takes them off their lists again, so that the origins
+/// that stay keep every part. What was written already, outside an edit session, its step takes
+/// back.
 class RowsBeingDeleted {
  public:
-  explicit RowsBeingDeleted(ISet* rows) {
+  RowsBeingDeleted(FdbClass& table, ISet* rows) : table_(table), from_(table.Pending().Now()) {
     ++Depth();
     ForEachMember<IUnknown>(rows, [](IUnknown* row) { Rows().insert(IUnknownPtr(row)); });
   }
   RowsBeingDeleted(const RowsBeingDeleted&) = delete;
   ~RowsBeingDeleted() {
-    if (--Depth() == 0) Rows().clear();
+    if (--Depth() > 0) return;
+    Rows().clear();
+    Queued().clear();
   }
 
   static bool Contains(IUnknown* row) { return Rows().contains(IUnknownPtr(row)); }
 
+  /// Ends the deletion of the class's rows with its result, which it answers.
+  HRESULT End(HRESULT result) {
+    if (Depth() > 1) {
+      if (SUCCEEDED(result)) {
+        Queued().push_back({table_.AsUnknown(), &table_, from_, table_.Pending().Now()});
+      }
+      return result;
+    }
+    if (FAILED(result)) {
+      for (auto part = Queued().rbegin(); part != Queued().rend(); ++part) {
+        part->table->Pending().TakeBack(part->from, part->to);
+      }
+    }
+    Queued().clear();
+    return result;
+  }
+
  private:
   struct Hash {
     size_t operator()(const IUnknownPtr& row) const { return std::hash<IUnknown*>()(row.Get()); }
+  };
+  /// What the deletion of one class's parts queued.
+  struct Part {
+    IUnknownPtr holder;  ///< keeps the class while it is needed
+    FdbClass* table;
+    PendingChanges::Mark from, to;
   };
   static int& Depth() {
     thread_local int depth = 0;
@@ -55,6 +86,13 @@ class RowsBeingDeleted {
     thread_local std::unordered_set<IUnknownPtr, Hash> rows;
     return rows;
   }
+  static std::vector<Part>& Queued() {
+    thread_local std::vector<Part> parts;
+    return parts;
+  }
+
+  FdbClass& table_;
+  const PendingChanges::Mark from_;
 };
 
 HRESULT NewSet(ISetPtr& set) {
@@ -226,7 +264,7 @@ HRESULT FdbClass::RemoveDeletedRows(ISet* rows) {
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
   RETURN_IF_FAILED(rows->Reset());
   const RowSetWriteScope write(rows);
-  const RowsBeingDeleted deleting(rows);
+  RowsBeingDeleted deleting(*this, rows);
   const bool takesRelated = !identity_.holdsRelationshipRows && !relationships_->IsEmpty();
   const auto remove = [&]() -> HRESULT {
     if (FAILED(SendOnDeleteMessages(*this, rows))) {
@@ -245,10 +283,12 @@ HRESULT FdbClass::RemoveDeletedRows(ISet* rows) {
   };
   // Outside an edit session and update mode every write reaches storage at once: the keys that
   // were cleared and the relationship rows that went must come back when the rows can't go.
-  if (!takesRelated || editState_->beingEdited || editState_->beingUpdated) return remove();
+  if (!takesRelated || editState_->beingEdited || editState_->beingUpdated) {
+    return deleting.End(remove());
+  }
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
-  return AsOneStep(workspace, remove);
+  return deleting.End(AsOneStep(workspace, remove));
 }
 
 HRESULT FdbClass::DeletePartObjects(ISet* rows) {

@@ -24,6 +24,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/implements.h"
+#include "support/calculation_rules.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -73,7 +74,10 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
  protected:
   void SetUp() override {
     wells_ = workspace_.CreatePointClass(
-        u"Wells", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}, reference_);
+        u"Wells",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+         MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+        reference_);
     for (const auto& [name, x] : {std::pair{u"West", 1.0}, {u"Middle", 5.0}, {u"Far", 20.0}}) {
       IFeaturePtr feature;
       ASSERT_OK(wells_->CreateFeature(&feature));
@@ -248,6 +252,45 @@ TEST_P(RefusedWritesAfterSearch, LeaveStorageAndWhatWaitsAsTheyWere) {
       wells_ = nullptr;
       workspace_.Close();
     }
+  }
+}
+
+// An update cursor is given the row whose store waits, changed again, and a rule refuses it after
+// searching the class before the write: the search wrote the row as it stood.
+TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenARuleRefusesTheUpdateOfACursor) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "attribute rules live in the catalog";
+  for (const Mode mode :
+       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+    SCOPED_TRACE(NameOf(mode));
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    AddConstraintRule(ITablePtr(wells_), u"Searching",
+                      u"if ($feature.Name == 'Refused') "
+                      u"return Count(FeatureSetByName($datastore, 'Wells')) < 0;\nreturn true",
+                      {qeltARTEUpdate});
+    ASSERT_OK(Enter(mode));
+    ICursorPtr cursor;
+    ASSERT_OK(ITablePtr(wells_)->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+    ASSERT_OK(Rename(1, u"Westerly"));
+    ASSERT_OK(Rename(2, u"Middling"));
+    IFeaturePtr west;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    IRowPtr current;
+    ASSERT_OK(cursor->NextRow(&current));
+    ASSERT_TRUE(current);
+    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
+
+    EXPECT_TRUE(FAILED(cursor->UpdateRow(west)));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
+    cursor = nullptr;
+    current = nullptr;
+
+    ASSERT_OK(Leave(mode));
+    EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
+    west = nullptr;
+    wells_ = nullptr;
+    workspace_.Close();
   }
 }
 

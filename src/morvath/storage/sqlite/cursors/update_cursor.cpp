@@ -8,6 +8,7 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/rule_markers.h"
+#include "morvath/core/rows/waiting_rows.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/fields.h"
@@ -16,6 +17,7 @@
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
@@ -331,6 +333,7 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
 
 HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!row) return E_POINTER;
+  IRow* const given = row;
   if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid(writer_.Table().name));
   const int64_t id = *currentId_;
@@ -352,7 +355,14 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   }
   const FreshEvaluation fresh = ours ? FreshEvaluation(*ours) : FreshEvaluation(row, shape_.table);
   if (Events() && TouchesRowsBeforeWrite(*shape_.owner)) {
-    RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
+    // A rule that searches the class writes what waits, the given row too when its last store
+    // waits: a refusal takes that back, and the row goes back to what the store left.
+    RefusableWrite refusable(*shape_.owner);
+    if (const HRESULT prepared = refusable.End(Events()->FireOnPreCursorUpdate(row, id));
+        FAILED(prepared)) {
+      KeepWhatWaits(given);
+      return prepared;
+    }
   }
 
   RETURN_IF_FAILED(ReadChanges(*row, ours));

@@ -255,6 +255,44 @@ TEST_P(RefusedWritesAfterSearch, LeaveStorageAndWhatWaitsAsTheyWere) {
   }
 }
 
+// A row object fetched before the mode began is not the one that the pool hands out; its write puts
+// it there in place, and a search after the write writes it. A refusal then leaves the pool handing
+// out what storage holds.
+TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfAnObjectFetchedBefore) {
+  for (const Mode mode :
+       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+    SCOPED_TRACE(NameOf(mode));
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    IFeaturePtr west;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    ASSERT_OK(Enter(mode));
+    ASSERT_OK(Rename(2, u"Middling"));
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    listener->onWritten = [&] {
+      EXPECT_EQ(Found({0, 0, 2, 2}), "Refused");
+      return E_ACCESSDENIED;
+    };
+    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
+
+    EXPECT_TRUE(FAILED(ITableWritePtr(wells_)->WriteRow(west)));
+    listener->onWritten = nullptr;
+    IFeaturePtr fetched;
+    ASSERT_OK(wells_->GetFeature(1, &fetched));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "West");
+    EXPECT_EQ(Found({0, 0, 2, 2}), "West");
+    fetched = nullptr;
+
+    ASSERT_OK(Leave(mode));
+    EXPECT_EQ(Stored(), "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
+    west = nullptr;
+    wells_ = nullptr;
+    workspace_.Close();
+  }
+}
+
 // An update cursor is given the row whose store waits, changed again, and a rule refuses it after
 // searching the class before the write: the search wrote the row as it stood.
 TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenARuleRefusesTheUpdateOfACursor) {

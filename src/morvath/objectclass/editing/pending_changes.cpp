@@ -339,6 +339,26 @@ void PendingChanges::PutBackLists(std::array<std::vector<IRowPtr>, 3> rows) {
   counted_.stale = true;
 }
 
+void PendingChanges::PutBackPooling(const std::vector<std::pair<IRowPtr, IRowPtr>>& pooled) {
+  if (pooled.empty()) return;
+  std::unordered_set<IRow*> waiting;
+  for (const Queue& queue : lists_) {
+    for (const IRowPtr& row : queue.rows) {
+      if (row) waiting.insert(row.Get());
+    }
+  }
+  ObjectPool& pool = owner_.Pool();
+  for (const auto& [row, before] : pooled) {
+    if (waiting.contains(row.Get())) {
+      if (pooledByQueue_.try_emplace(row.Get(), before).second && before) ++pooledBefore_;
+      continue;
+    }
+    // A pool emptied since holds neither.
+    if (pool.Remove(row) == S_OK && before) pool.Add(before);
+  }
+  counted_.stale = true;
+}
+
 void PendingChanges::EliminateDups(List list, Ids* ids) {
   std::vector<IRowPtr> rows = Detach(list);
   // Rows queued in the order of their ids, as they are usually fetched, hold no id twice: they stay

@@ -95,6 +95,13 @@ class PendingChanges {
   /// their order. The rows queued since are dropped, and out of the pool where their queuing put
   /// them.
   void PutBackLists(std::array<std::vector<IRowPtr>, 3> rows);
+  /// The rows that queuing put into the pool since the last write, each with the row of its id that
+  /// the pool held before, if any. A write forgets them: it can't be taken back.
+  const std::unordered_map<IRow*, IRowPtr>& PooledByQueue() const { return pooledByQueue_; }
+  /// After `PutBackLists`, for a write taken back after the rows were written: of the rows that
+  /// queuing had pooled (`pooled`, as `PooledByQueue` gave them then), one that waits again stays
+  /// pooled as before the write, and for any other the pool hands out again what it held before.
+  void PutBackPooling(const std::vector<std::pair<IRowPtr, IRowPtr>>& pooled);
 
   /// How many row objects the lists hold, each counted once however often it is queued: each holds
   /// its class.

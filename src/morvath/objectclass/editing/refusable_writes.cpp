@@ -88,6 +88,10 @@ HRESULT RefusableWrite::Note(FdbClass& table) {
     entry->table = &table;
   }
   const PendingChanges& pending = table.Pending();
+  // The flush forgets which rows queuing pooled in place of others, as a write that stays does.
+  for (const auto& [row, before] : pending.PooledByQueue()) {
+    if (entry->seenPooled.insert(row).second) entry->pooled.emplace_back(row, before);
+  }
   for (const PendingChanges::List list :
        {PendingChanges::kNew, PendingChanges::kChanged, PendingChanges::kDeleted}) {
     const std::vector<IRowPtr>& rows = pending.Queued(list);
@@ -117,6 +121,7 @@ void RefusableWrite::TakeBack() {
       if (const IRowHoldPtr hold{row}) hold->PutBackRow(held);
     }
     each.table->Pending().PutBackLists(std::move(each.waiting));
+    each.table->Pending().PutBackPooling(each.pooled);
     // A full cache took in what the refused write queued: searches go to storage until it is
     // filled again.
     if (const ClassSpatialCache& cache = each.table->SpatialCache(); cache.IsFull()) {

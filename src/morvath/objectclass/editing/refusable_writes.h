@@ -54,6 +54,9 @@ class RefusableWrite {
     /// Every row found, once, with its values and marks as they were before the flush wrote them.
     std::vector<std::pair<IRowPtr, HeldRow>> held;
     std::unordered_set<IRow*> seen;
+    /// The rows that queuing had put into the pool, each once with the row the pool held before.
+    std::vector<std::pair<IRowPtr, IRowPtr>> pooled;
+    std::unordered_set<IRow*> seenPooled;
   };
 
   HRESULT Note(FdbClass& table);

@@ -58,6 +58,20 @@ void ChangeRelationshipClassMeanwhile(const TempWorkspace& workspace, TextView n
   });
 }
 
+void Reconnect(IWorkspaceConnection* connection) {
+  Must(connection->Disconnect());
+  Must(connection->Connect());
+}
+
+/// Expects `table` to have stayed open over the reconnection: it is not deleted, and it writes a
+/// row of `owner`, after which `query` reads `expected` back.
+void ExpectStaysOpenAndWrites(const TempWorkspace& workspace, ITable* table, const char16_t* owner,
+                              const std::string& query, const std::string& expected) {
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(table), &IDatasetImpl::get_IsDeleted));
+  InsertRow(table, {{u"Owner", owner}});
+  EXPECT_EQ(workspace.PlainSql(query), expected);
+}
+
 class Disconnection : public testing::TestWithParam<SchemaForm> {
  protected:
   Disconnection() : workspace_(GetParam()) {
@@ -229,9 +243,7 @@ TEST_P(Disconnection, RetiresAClassWhoseTableAnotherConnectionChangedMeanwhile) 
     EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Notes WHERE OBJECTID = " + std::to_string(id)),
               "Cem");
 
-    EXPECT_FALSE(FlagOf(IDatasetImplPtr(kept), &IDatasetImpl::get_IsDeleted));
-    InsertRow(kept, {{u"Owner", u"Dee"}});
-    EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Kept"), "Dee");
+    ExpectStaysOpenAndWrites(workspace, kept, u"Dee", "SELECT Owner FROM Kept", "Dee");
   }
 }
 
@@ -282,9 +294,8 @@ TEST_P(Disconnection, RetiresAClassWhoseRecordsAnotherConnectionChangedMeanwhile
     EXPECT_EQ(workspace.PlainSql("SELECT Note FROM Notes WHERE OBJECTID = " + std::to_string(id)),
               note);
 
-    EXPECT_FALSE(FlagOf(IDatasetImplPtr(kept), &IDatasetImpl::get_IsDeleted));
-    InsertRow(kept, {{u"Owner", u"Dee"}});
-    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Owner, ' ') FROM Kept"), "Xav Dee");
+    ExpectStaysOpenAndWrites(workspace, kept, u"Dee", "SELECT group_concat(Owner, ' ') FROM Kept",
+                             "Xav Dee");
   }
 }
 
@@ -326,12 +337,9 @@ TEST_P(Disconnection, KeepsAClassWhoseRecordsOnlyTheCallersTakenBackTransactionC
   ASSERT_OK(IClassSchemaEditPtr(notes)->AlterDefaultValue(u"Note", Variant(u"old")));
   ASSERT_OK(ITransactionsPtr(workspace.Get())->StartTransaction());
   ASSERT_OK(IClassSchemaEditPtr(notes)->AlterDefaultValue(u"Note", Variant(u"new")));
-  ASSERT_OK(connection->Disconnect());
-  ASSERT_OK(connection->Connect());
+  Reconnect(connection);
 
-  EXPECT_FALSE(FlagOf(IDatasetImplPtr(notes), &IDatasetImpl::get_IsDeleted));
-  InsertRow(notes, {{u"Owner", u"Cem"}});
-  EXPECT_EQ(workspace.PlainSql("SELECT Owner, Note FROM Notes"), "Cem|old");
+  ExpectStaysOpenAndWrites(workspace, notes, u"Cem", "SELECT Owner, Note FROM Notes", "Cem|old");
 }
 
 // What a reconnection compared goes, also for a plain table, which has no records to compare: a
@@ -343,16 +351,12 @@ TEST_P(Disconnection, KeepsATableRegisteredAsAClassBetweenTwoDisconnections) {
   workspace.CreateTable(u"Plain",
                         {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)});
   const ITablePtr plain = workspace.OpenTable(u"Plain");
-  ASSERT_OK(connection->Disconnect());
-  ASSERT_OK(connection->Connect());
+  Reconnect(connection);
   int32_t id = -1;
   ASSERT_OK(IClassSchemaEditPtr(plain)->RegisterAsObjectClass(u"OBJECTID", {}, &id));
-  ASSERT_OK(connection->Disconnect());
-  ASSERT_OK(connection->Connect());
+  Reconnect(connection);
 
-  EXPECT_FALSE(FlagOf(IDatasetImplPtr(plain), &IDatasetImpl::get_IsDeleted));
-  InsertRow(plain, {{u"Owner", u"Cem"}});
-  EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Plain"), "Cem");
+  ExpectStaysOpenAndWrites(workspace, plain, u"Cem", "SELECT Owner FROM Plain", "Cem");
 }
 
 // Nor on a relationship class's definition: another connection may make it composite meanwhile.
@@ -498,9 +502,7 @@ TEST_P(RelationshipDisconnection,
   ASSERT_OK(ITransactionsPtr(workspace_.Get())->StartTransaction());
   ASSERT_OK(IRelClassSchemaEditPtr(holdings)->AlterIsComposite(VARIANT_TRUE));
   ASSERT_OK(IRelClassSchemaEditPtr(holdings)->AlterForwardPathLabel(u"holds"));
-  const IWorkspaceConnectionPtr connection(workspace_.Get());
-  ASSERT_OK(connection->Disconnect());
-  ASSERT_OK(connection->Connect());
+  Reconnect(IWorkspaceConnectionPtr(workspace_.Get()));
 
   EXPECT_FALSE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
   EXPECT_FALSE(FlagOf(IDatasetImplPtr(owners_), &IDatasetImpl::get_IsDeleted));

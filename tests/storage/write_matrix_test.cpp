@@ -1285,6 +1285,26 @@ constexpr Mode kWaitingModes[] = {
     Mode::kOutside, Mode::kSession,  Mode::kUndoSession,        Mode::kOperation,
     Mode::kRedone,  Mode::kUpdating, Mode::kUpdatingInOperation};
 
+/// A way of writing a row object of a class as the caller left it.
+struct RowWrite {
+  const char* name;
+  std::function<HRESULT(IRow*)> write;
+};
+
+/// The row's store, and the class's writes of it alone and of a set of it.
+std::vector<RowWrite> RowWrites(ITable* table) {
+  return {
+      {"Store", [](IRow* row) { return row->Store(); }},
+      {"WriteRow", [table](IRow* row) { return ITableWritePtr(table)->WriteRow(row); }},
+      {"WriteRows",
+       [table](IRow* row) { return ITableWritePtr(table)->WriteRows(MakeSet(std::vector{row})); }},
+      {"WriteChangedRows",
+       [table](IRow* row) {
+         return ITableWrite2Ptr(table)->WriteChangedRows(MakeSet(std::vector{row}));
+       }},
+  };
+}
+
 // A write of a row that is refused while the row's last store waits to be written, as it waits in
 // an edit session and in update mode, leaves that store to be written as it was stored: the mode
 // ends as it would have, with what was stored in the file and the rules run once for it, as
@@ -1302,19 +1322,7 @@ TEST_P(WriteMatrix, ARefusedWriteLeavesTheStoreBeforeItToBeWrittenAsItWasStored)
                        {qeltARTEInsert, qeltARTEUpdate});
     AddConstraintRule(plots, u"Shallow", u"return $feature.Depth < 9", {qeltARTEUpdate});
   }
-  const struct {
-    const char* name;
-    std::function<HRESULT(IRow*)> write;
-  } ways[] = {
-      {"Store", [](IRow* row) { return row->Store(); }},
-      {"WriteRow", [&](IRow* row) { return ITableWritePtr(plots)->WriteRow(row); }},
-      {"WriteRows",
-       [&](IRow* row) { return ITableWritePtr(plots)->WriteRows(MakeSet(std::vector{row})); }},
-      {"WriteChangedRows",
-       [&](IRow* row) {
-         return ITableWrite2Ptr(plots)->WriteChangedRows(MakeSet(std::vector{row}));
-       }},
-  };
+  const std::vector<RowWrite> ways = RowWrites(plots);
   const struct {
     const char16_t* name;
     int32_t depth;
@@ -1725,17 +1733,8 @@ TEST_P(WriteMatrix, ADeletionAfterAWriteOfTheSameRowRunsTheRulesOfTheDeletion) {
        MakeField(u"Name", qeltFieldTypeString)},
       kObjectClass);
   AddConstraintRule(plots, u"Kept", u"return false", {qeltARTEDelete});
-  const struct {
-    const char* name;
-    std::function<HRESULT(IRow*)> write;
-  } writes[] = {
-      {"Store", [](IRow* row) { return row->Store(); }},
-      {"WriteRow", [&](IRow* row) { return ITableWritePtr(plots)->WriteRow(row); }},
-      {"WriteRows",
-       [&](IRow* row) { return ITableWritePtr(plots)->WriteRows(MakeSet(std::vector{row})); }},
-  };
   for (const Mode mode : kWaitingModes) {
-    for (const auto& [way, write] : writes) {
+    for (const auto& [way, write] : RowWrites(plots)) {
       for (const Deletion deletion :
            {Deletion::kRowDelete, Deletion::kDeleteSet, Deletion::kDeleteRows, Deletion::kRemoveRow,
             Deletion::kRemoveRows, Deletion::kUpdateCursor, Deletion::kRecyclingUpdateCursor,

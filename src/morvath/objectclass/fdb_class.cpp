@@ -180,8 +180,17 @@ uint32_t FdbClass::InternalAddRef() { return parentCount_.AddRef(); }
 uint32_t FdbClass::InternalRelease() {
   const uint32_t left = parentCount_.Release();
   // A member of a feature dataset lives as long as the dataset, which hands it out again: their
-  // references count on the dataset, which tells when only its members' own rows hold it.
+  // references count on the dataset, which tells when only its members' own rows hold it. Only its
+  // own rows can be all that holds a class in update mode, or one whose spatial cache holds
+  // features: every other release, nearly all of them, ends here.
   if (left == 0 || Parent()) return left;
+  if (!editState_->beingUpdated && !(spatialCache_ && spatialCache_->features)) [[likely]] {
+    return left;
+  }
+  return ReleaseWhileItsOwnRowsMayHoldIt(left);
+}
+
+uint32_t FdbClass::ReleaseWhileItsOwnRowsMayHoldIt(uint32_t left) {
   // Rows that wait to be written hold the class, and the class holds them: once nothing else holds
   // it, nobody will stop updating, and they would stay unwritten for good. They are written now, as
   // stopping would write them; in an edit session the session's end writes or drops them.

@@ -455,6 +455,10 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
   uint32_t InternalAddRef() override;
   uint32_t InternalRelease() override;
+  /// The rest of a release that leaves `left` references to a class outside a feature dataset that
+  /// is in update mode or whose spatial cache holds features; answers the count it is left with.
+  /// Out of line, so that every other release stays a few instructions.
+  [[gnu::noinline]] uint32_t ReleaseWhileItsOwnRowsMayHoldIt(uint32_t left);
   /// Empties the spatial cache, whose features alone hold the class, and answers the count that
   /// the class is left with.
   uint32_t LetGoOfCachedFeatures();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -595,6 +596,23 @@ TEST_P(RelationshipDisconnection, RetiresAtTheNextReconnectionWhatAFailedReadLef
 
 INSTANTIATE_TEST_SUITE_P(, RelationshipDisconnection, testing::ValuesIn(kBothSchemaForms));
 
+/// Owners "a" and "b", parcels 1 and 2, and the attributed class "Ownership" that relates them.
+struct Ownerships {
+  explicit Ownerships(SchemaForm form) : workspace(form) {
+    std::tie(owners, parcels) = CreateOwnersAndParcels(workspace);
+    ownership = MakeAttributedClass(workspace, u"Ownership", u"Owners", u"Parcels",
+                                    qeltRelCardinalityOneToMany,
+                                    {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"});
+    for (const char16_t* key : {u"a", u"b"}) InsertRow(owners, {{u"OwnerKey", key}});
+    for (const int32_t number : {1, 2}) InsertRow(parcels, {{u"ParcelNo", number}});
+  }
+
+  TempWorkspace workspace;
+  ITablePtr owners;
+  ITablePtr parcels;
+  IRelationshipClassPtr ownership;
+};
+
 // An attributed class keeps its relationships as rows of its own table, which its definition
 // governs as the class's columns govern a table's rows: retired, the class takes its table along,
 // and neither writes a row again, whether another connection changed the definition or the table.
@@ -616,13 +634,8 @@ TEST_P(Disconnection, RetiresAnAttributedRelationshipClassWithItsTable) {
   };
   for (const auto& [change, make] : changes) {
     SCOPED_TRACE(change);
-    TempWorkspace workspace(GetParam());
-    const auto [owners, parcels] = CreateOwnersAndParcels(workspace);
-    const IRelationshipClassPtr ownership = MakeAttributedClass(
-        workspace, u"Ownership", u"Owners", u"Parcels", qeltRelCardinalityOneToMany,
-        {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"});
-    for (const char16_t* key : {u"a", u"b"}) InsertRow(owners, {{u"OwnerKey", key}});
-    for (const int32_t number : {1, 2}) InsertRow(parcels, {{u"ParcelNo", number}});
+    const Ownerships setup(GetParam());
+    const auto& [workspace, owners, parcels, ownership] = setup;
     const ITablePtr rows(ownership);
     InsertRow(rows, {{u"OwnerKey", u"a"}, {u"ParcelNo", 1}, {u"Share", 0.5}});
     IRowPtr fetched;
@@ -663,13 +676,8 @@ TEST_P(Disconnection, RetiresAnAttributedRelationshipClassWithItsTable) {
 // changed, holds it no more: it is retired too, and opened again it deletes the relationships of
 // the rows it deletes.
 TEST_P(Disconnection, RetiresTheClassesOfAnAttributedClassWhoseTableAloneChanged) {
-  TempWorkspace workspace(GetParam());
-  const auto [owners, parcels] = CreateOwnersAndParcels(workspace);
-  const IRelationshipClassPtr ownership = MakeAttributedClass(
-      workspace, u"Ownership", u"Owners", u"Parcels", qeltRelCardinalityOneToMany,
-      {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"});
-  for (const char16_t* key : {u"a", u"b"}) InsertRow(owners, {{u"OwnerKey", key}});
-  for (const int32_t number : {1, 2}) InsertRow(parcels, {{u"ParcelNo", number}});
+  const Ownerships setup(GetParam());
+  const auto& [workspace, owners, parcels, ownership] = setup;
   const ITablePtr rows(ownership);
   InsertRow(rows, {{u"OwnerKey", u"a"}, {u"ParcelNo", 1}});
   InsertRow(rows, {{u"OwnerKey", u"b"}, {u"ParcelNo", 2}});

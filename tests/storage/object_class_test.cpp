@@ -801,6 +801,38 @@ TEST_P(ObjectClass, AClassLetGoOfBeforeTheRollbackIsOpenedAgainByItsOldName) {
   EXPECT_EQ(NameOf(IDatasetPtr(workspace_.OpenTable(u"Parcels"))), u"Parcels");
 }
 
+// A class made and renamed inside the transaction is gone with the rollback under either name, also
+// when it was opened again under its new one once the object made was let go of: no open of either
+// name finds it, and the name can be given again.
+TEST_P(ObjectClass, AClassMadeAndRenamedInARolledBackTransactionIsOpenUnderNeitherName) {
+  for (const bool registered : {true, false}) {
+    SCOPED_TRACE(registered ? "registered" : "plain");
+    const String name = registered ? u"Parcels" : u"Plain";
+    const String renamed = name + u"2";
+    const auto create = [&](TextView named) {
+      return registered ? CreateClass(named)
+                        : workspace_.CreateTable(named, {MakeOIDField(u"OBJECTID")});
+    };
+    const auto transactions = workspace_.As<ITransactions>();
+    ASSERT_OK(transactions->StartTransaction());
+    ITablePtr table = create(name);
+    ASSERT_OK(IDatasetPtr(table)->Rename(renamed));
+    table = nullptr;
+    table = workspace_.OpenTable(renamed);
+    ASSERT_OK(transactions->AbortTransaction());
+
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(table), &IDatasetImpl::get_IsDeleted));
+    for (const String& each : {name, renamed}) {
+      ITablePtr found;
+      EXPECT_FALSE(Succeeded(workspace_.Features()->OpenTable(each, &found))) << ToUtf8(each);
+    }
+    const ITablePtr again = create(renamed);
+    EXPECT_FALSE(IsSameObject(again, table));
+    InsertRow(again, {});
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + ToUtf8(renamed)), "1");
+  }
+}
+
 /// A workspace that can be told how its user's ownership of the tables is to be judged.
 class OwnedWorkspace : public sqlite::SqliteWorkspace {
  public:

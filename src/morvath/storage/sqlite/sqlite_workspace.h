@@ -262,6 +262,9 @@ class SqliteWorkspace
   /// The same for a table just opened, once the object made with it is gone, when the open
   /// transaction made the table: a rollback to before that takes the table away from it too.
   void RetireOnRollbackIfMadeMeanwhile(TextView name, IDataset* opened);
+  /// A table that the open transaction made is known by its new name once renamed, and by its old
+  /// one again should a rollback take the rename back.
+  void FollowRenameOfTableMade(TextView oldName, TextView newName);
   /// Holds back the news of the members that a feature dataset creates, while it lives.
   class MemberCreation {
    public:

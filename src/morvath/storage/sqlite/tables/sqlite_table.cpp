@@ -217,8 +217,11 @@ HRESULT SqliteTable::Delete() {
 }
 
 HRESULT SqliteTable::RenameStoredTable(TextView oldName, TextView newName) {
-  return workspace_->Locks().Exclusively(
-      oldName, [&] { return workspace_->Tables().Rename(oldName, newName); });
+  RETURN_IF_FAILED(workspace_->Locks().Exclusively(
+      oldName, [&] { return workspace_->Tables().Rename(oldName, newName); }));
+  // Opened again under its new name, a table made in the transaction is retired by a rollback too.
+  workspace_->FollowRenameOfTableMade(oldName, newName);
+  return S_OK;
 }
 
 HRESULT SqliteTable::Rename(TextView name) {

@@ -131,6 +131,22 @@ void SqliteWorkspace::RetireOnRollbackIfMadeMeanwhile(TextView name, IDataset* o
   putBacks_.insert(place, {owner, Retirement(*this, opened), number});
 }
 
+void SqliteWorkspace::FollowRenameOfTableMade(TextView oldName, TextView newName) {
+  const auto latest = std::ranges::find_if(
+      tablesMade_ | std::views::reverse,
+      [&](const auto& table) { return EqualsNoCase(table.first, BareName(oldName)); });
+  if (latest == std::ranges::rend(tablesMade_) || !database_.InTransaction()) return;
+  latest->first = BareName(newName);
+  // The workspace keeps the put-back, which must hold no reference to it.
+  PutBackOnRollback(
+      static_cast<IWorkspace*>(this),
+      [this, number = latest->second, oldName = BareName(oldName), newName = BareName(newName)] {
+        for (auto& [name, made] : tablesMade_) {
+          if (made == number && EqualsNoCase(name, newName)) name = oldName;
+        }
+      });
+}
+
 // The element keeps its spatial reference and whatever else it describes; its name and path are
 // those of the new dataset at the root.
 HRESULT SqliteWorkspace::CreateFeatureDatasetFromElement(IDataElement* element, TextView name,

@@ -13,6 +13,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/class_events.h"
@@ -151,8 +152,10 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
     return names;
   }
 
-  HRESULT Listen(Listener* listener) {
-    const IConnectionPointContainerPtr points(wells_);
+  HRESULT Listen(Listener* listener) { return Listen(wells_, listener); }
+
+  static HRESULT Listen(IUnknown* table, Listener* listener) {
+    const IConnectionPointContainerPtr points(table);
     for (const GUID& events : {IObjectClassEvents::kId, IInternalRowEvents::kId}) {
       IConnectionPointPtr point;
       RETURN_IF_FAILED(points->FindConnectionPoint(events, &point));
@@ -329,6 +332,78 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenARuleRefusesTheUpdateOfACurso
     west = nullptr;
     wells_ = nullptr;
     workspace_.Close();
+  }
+}
+
+/// A table of pumps, "Idle", in the workspace given.
+ITablePtr MakePumps(const TempWorkspace& workspace) {
+  const ITablePtr pumps = workspace.CreateTable(
+      u"Pumps", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}, kObjectClass);
+  if (pumps) InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+  return pumps;
+}
+
+// A listener of a well's store stores a pump, whose own listener searches the pumps, which writes
+// the pump's store, and refuses it; the well's listener takes the refusal and the well's store is
+// kept. The pump's refused store is taken back all the same, whether the pumps are in the wells'
+// workspace or in another, and its earlier store waits again.
+TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteRefusedWithinAnOuterOneKept) {
+  for (const bool elsewhere : {false, true}) {
+    for (const Mode mode : {Mode::kUpdating, Mode::kSession}) {
+      SCOPED_TRACE(std::string(elsewhere ? "another workspace, " : "same workspace, ") +
+                   NameOf(mode));
+      workspace_.PutBackCopy();
+      workspace_.Reopen();
+      TempWorkspace other(GetParam());
+      const TempWorkspace& home = elsewhere ? other : workspace_;
+      ITablePtr pumps = MakePumps(home);
+      ASSERT_TRUE(pumps);
+      ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+      ASSERT_OK(Enter(mode));
+      if (mode == Mode::kUpdating) {
+        ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
+      } else if (elsewhere) {
+        ASSERT_OK(other.As<IWorkspaceEdit>()->StartEditing(VARIANT_FALSE));
+      }
+      IRowPtr pump;
+      ASSERT_OK(pumps->GetRow(1, &pump));
+      ASSERT_OK(PutValueNamed(pump, u"Name", Variant(u"Running")));
+      ASSERT_OK(pump->Store());
+
+      const auto pumpListener = MakeObject<Listener>();
+      ASSERT_OK(Listen(pumps, pumpListener));
+      pumpListener->onChange = [&] {
+        ICursorPtr cursor;
+        RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
+        return E_ACCESSDENIED;
+      };
+      const auto wellListener = MakeObject<Listener>();
+      ASSERT_OK(Listen(wellListener));
+      HRESULT pumpStored = S_OK;
+      wellListener->onChange = [&] {
+        pumpStored = PutValueNamed(pump, u"Name", Variant(u"Broken"));
+        if (SUCCEEDED(pumpStored)) pumpStored = pump->Store();
+        return S_OK;
+      };
+
+      EXPECT_OK(Rename(1, u"Westerly"));
+      EXPECT_TRUE(FAILED(pumpStored));
+      wellListener->onChange = pumpListener->onChange = nullptr;
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), "Running");
+
+      if (mode == Mode::kUpdating) {
+        ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
+      } else if (elsewhere) {
+        ASSERT_OK(other.As<IWorkspaceEdit>()->StopEditing(VARIANT_TRUE));
+      }
+      ASSERT_OK(Leave(mode));
+      EXPECT_EQ(home.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Running");
+      EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
+      pump = nullptr;
+      pumps = nullptr;
+      wells_ = nullptr;
+      workspace_.Close();
+    }
   }
 }
 

@@ -43,12 +43,33 @@ HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row) {
 void PendingChanges::Append(List list, IRow* row) {
   Queue& queue = lists_[list];
   if (const uint64_t epoch = RefusableWrite::OpenEpoch(); epoch != queue.epoch) {
-    queue.epoch = epoch;
-    queue.sinceEpoch = queue.rows.size();
+    NoteSpan(queue, epoch);
   }
   if (list == kDeleted) queue.places.emplace(IdOf(row), queue.rows.size());
   queue.rows.emplace_back(row);
   ++queue.live;
+}
+
+void PendingChanges::NoteSpan(Queue& queue, uint64_t epoch) {
+  queue.epoch = epoch;
+  // The spans numbered past `epoch` have ended within it (it is the innermost open): what they
+  // queued was queued within it too.
+  size_t place = queue.rows.size();
+  while (!queue.spans.empty() && queue.spans.back().epoch > epoch) {
+    place = queue.spans.back().place;
+    queue.spans.pop_back();
+  }
+  if (epoch != 0 && (queue.spans.empty() || queue.spans.back().epoch < epoch)) {
+    queue.spans.push_back({epoch, place});
+  }
+}
+
+size_t PendingChanges::QueuedBefore(List list, uint64_t epoch) const {
+  const Queue& queue = lists_[list];
+  if (epoch == 0) return queue.rows.size();
+  const auto within = std::ranges::find_if(
+      queue.spans, [epoch](const Queue::SpanStart& span) { return span.epoch >= epoch; });
+  return within == queue.spans.end() ? queue.rows.size() : within->place;
 }
 
 HRESULT PendingChanges::PoolQueuedRow(List list, IRow* row) {
@@ -306,6 +327,7 @@ std::vector<IRowPtr> PendingChanges::Detach(List list) {
   queue.live = 0;
   queue.places.clear();
   queue.epoch = 0;
+  queue.spans.clear();
   ++queue.generation;
   return rows;
 }
@@ -316,6 +338,7 @@ void PendingChanges::Rebuild(List list, std::vector<IRowPtr> rows) {
   queue.live = queue.rows.size();
   queue.places.clear();
   queue.epoch = 0;
+  queue.spans.clear();
   if (list == kDeleted) {
     for (size_t place = 0; place < queue.rows.size(); ++place) {
       queue.places.emplace(IdOf(queue.rows[place]), place);

@@ -86,11 +86,9 @@ class PendingChanges {
   /// The list's entries, in their order; an entry taken off early is null.
   const std::vector<IRowPtr>& Queued(List list) const { return lists_[list].rows; }
   /// How many of the list's entries were queued before the span of `epoch` (see `RefusableWrite`)
-  /// began: all of them, unless one was queued within it since the list was last written.
-  size_t QueuedBefore(List list, uint64_t epoch) const {
-    const Queue& queue = lists_[list];
-    return epoch != 0 && queue.epoch == epoch ? queue.sinceEpoch : queue.rows.size();
-  }
+  /// began: all of them, unless one was queued within it, or within a span inside it, since the
+  /// list was last written.
+  size_t QueuedBefore(List list, uint64_t epoch) const;
   /// Puts the lists back as a refused write found them: each holds `rows` alone from now on, in
   /// their order. The rows queued since are dropped, and out of the pool where their queuing put
   /// them.
@@ -132,10 +130,18 @@ class PendingChanges {
     uint64_t generation = 0;
     /// Places by id; kept for the deleted list only, which is searched by id.
     std::unordered_multimap<int64_t, size_t> places;
-    /// The open span of refusable writes that last queued a row here, and where its rows begin.
+    /// The span of refusable writes open when the last row was queued here (0 for none), and
+    /// where the rows queued within each open span begin, the outermost first. Spans nest and are
+    /// numbered as they open, so that the numbers rise.
     uint64_t epoch = 0;
-    size_t sinceEpoch = 0;
+    struct SpanStart {
+      uint64_t epoch = 0;
+      size_t place = 0;
+    };
+    std::vector<SpanStart> spans;
   };
+
+  static void NoteSpan(Queue& queue, uint64_t epoch);
 
   /// While the class pools its rows, a queued row is the one that later fetches of its id must
   /// find: one that a recycling cursor handed out, or a new row of update mode, was not pooled, and

@@ -12,7 +12,7 @@
 namespace morvath {
 namespace {
 
-/// The span open on this thread, and the number of the last one opened.
+/// The innermost span open on this thread, and the number of the last one opened.
 struct OpenSpans {
   RefusableWrite* open = nullptr;
   uint64_t epoch = 0;
@@ -33,10 +33,10 @@ IUnknownPtr WorkspaceOf(FdbClass& table) {
 }  // namespace
 
 RefusableWrite::RefusableWrite(FdbClass& table) {
+  if (!(table.EditState().beingEdited || table.EditState().beingUpdated)) return;
   OpenSpans& spans = Spans();
-  if (spans.open || !(table.EditState().beingEdited || table.EditState().beingUpdated)) return;
   table_ = &table;
-  spans.open = this;
+  outer_ = std::exchange(spans.open, this);
   spans.epoch = epoch_ = ++spans.last;
 }
 
@@ -46,11 +46,13 @@ uint64_t RefusableWrite::OpenEpoch() { return Spans().epoch; }
 
 HRESULT RefusableWrite::End(HRESULT result) {
   if (!table_ || std::exchange(ended_, true)) return result;
+  // Spans end in the order opposite to that in which they began.
   OpenSpans& spans = Spans();
-  spans.open = nullptr;
-  spans.epoch = 0;
+  spans.open = outer_;
+  spans.epoch = outer_ ? outer_->epoch_ : 0;
   if (SUCCEEDED(result) && step_) {
-    // A step of its own commits here: a failed commit takes back what the flushes wrote.
+    // A step of its own commits here, an inner one goes into the outer: a failed commit takes back
+    // what the flushes wrote.
     if (const HRESULT kept = step_->KeepStep(); FAILED(kept)) result = kept;
     if (SUCCEEDED(result)) step_ = nullptr;
   }
@@ -60,8 +62,14 @@ HRESULT RefusableWrite::End(HRESULT result) {
 }
 
 HRESULT RefusableWrite::BeforeFlush(FdbClass& table) {
-  RefusableWrite* span = Spans().open;
-  return span && span->IsOver(table) ? span->Note(table) : S_OK;
+  RefusableWrite* const span = Spans().open;
+  return span ? span->NoteFlush(table) : S_OK;
+}
+
+HRESULT RefusableWrite::NoteFlush(FdbClass& table) {
+  // An outer span's step begins before the inner's, within which the flush writes.
+  if (outer_) RETURN_IF_FAILED(outer_->NoteFlush(table));
+  return IsOver(table) ? Note(table) : S_OK;
 }
 
 bool RefusableWrite::IsOver(FdbClass& table) {

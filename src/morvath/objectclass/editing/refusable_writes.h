@@ -22,8 +22,10 @@ class FdbClass;
 ///
 /// Nothing is done unless a flush runs within the span: the first one begins a step of the
 /// workspace's transaction (or a transaction of its own, which writes nothing that waits first),
-/// and each class that it flushes keeps the rows of its lists as they were. A span opened within
-/// another of the same thread does nothing: the outer one takes everything back.
+/// and each class that it flushes keeps the rows of its lists as they were. Spans of a thread nest,
+/// a listener's write within another's: a flush is noted by every open span over the workspace of
+/// the class it writes, each of which begins its own step, the outer ones first, so that an inner
+/// refusal takes back its own write alone, and an outer one takes back the inner writes too.
 class RefusableWrite {
  public:
   explicit RefusableWrite(FdbClass& table);
@@ -59,12 +61,15 @@ class RefusableWrite {
     std::unordered_set<IRow*> seenPooled;
   };
 
+  /// Notes the flush of `table` in this span and in those around it, the outermost first.
+  HRESULT NoteFlush(FdbClass& table);
   HRESULT Note(FdbClass& table);
   void TakeBack();
   bool IsOver(FdbClass& table);
 
-  FdbClass* table_ = nullptr;  ///< null when the span does nothing
-  IUnknownPtr workspace_;      ///< made at the first flush
+  FdbClass* table_ = nullptr;        ///< null when the span does nothing
+  RefusableWrite* outer_ = nullptr;  ///< the span open when this one began
+  IUnknownPtr workspace_;            ///< made at the first flush
   uint64_t epoch_ = 0;
   ITransactionRollbackImplPtr step_;
   std::vector<Flushed> flushed_;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
@@ -18,10 +19,12 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/editing.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/segment.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/implements.h"
@@ -404,6 +407,133 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteRefusedWithinAnOuterOneKept
       wells_ = nullptr;
       workspace_.Close();
     }
+  }
+}
+
+// A listener of a well's store, which is then refused, writes and stops or flushes the pumps'
+// updates in the same workspace. Before its search has written what waits the call stands, whatever
+// becomes of the well's store; after it, when the refusal would take it back, it is refused, and
+// the pump's store waits until the pumps stop updating.
+TEST_P(RefusedWritesAfterSearch, KeepAFlushOrAStopThatAListenerAskedForOrRefuseIt) {
+  const struct {
+    const char* name;
+    HRESULT (ITableUpdate::*call)();
+  } calls[] = {{"stop", &ITableUpdate::StopUpdating}, {"flush", &ITableUpdate::FlushUpdates}};
+  for (const auto& [name, call] : calls) {
+    for (const bool searchFirst : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (searchFirst ? " after the search" : " before the search"));
+      workspace_.PutBackCopy();
+      workspace_.Reopen();
+      ITablePtr pumps = MakePumps(workspace_);
+      ASSERT_TRUE(pumps);
+      ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+      ASSERT_OK(Enter(Mode::kUpdating));
+      ASSERT_OK(Rename(2, u"Middling"));
+      const ITableUpdatePtr pumpUpdates(pumps);
+      ASSERT_OK(pumpUpdates->StartUpdating());
+      IRowPtr pump;
+      ASSERT_OK(pumps->GetRow(1, &pump));
+      ASSERT_OK(PutValueNamed(pump, u"Name", Variant(u"Running")));
+      ASSERT_OK(pump->Store());
+
+      const auto listener = MakeObject<Listener>();
+      ASSERT_OK(Listen(listener));
+      HRESULT called = S_OK;
+      listener->onChange = [&] {
+        if (!searchFirst) called = (pumpUpdates->*call)();
+        EXPECT_NE(Found({0, 0, 100, 100}), "");
+        if (searchFirst) called = (pumpUpdates->*call)();
+        return E_ACCESSDENIED;
+      };
+      EXPECT_TRUE(FAILED(Rename(1, u"Refused")));
+      listener->onChange = nullptr;
+
+      const char* const pumpStored = searchFirst ? "1|Idle" : "1|Running";
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), pumpStored);
+      if (searchFirst) {
+        EXPECT_EQ(called, kErrorWithinRefusableWrite);
+      } else {
+        EXPECT_OK(called);
+      }
+      EXPECT_EQ(FlagOf(pumpUpdates, &ITableUpdate::IsBeingUpdated),
+                searchFirst || call == &ITableUpdate::FlushUpdates);
+      EXPECT_OK(pumpUpdates->StopUpdating());
+      ASSERT_OK(Leave(Mode::kUpdating));
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Running");
+      EXPECT_EQ(Stored(), "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
+      pump = nullptr;
+      pumps = nullptr;
+      wells_ = nullptr;
+      workspace_.Close();
+    }
+  }
+}
+
+// Once a listener's search has begun a step of the write, it can't end the transaction, the session
+// or an operation that the step lies within, since the step would end with it and its refusal could
+// take back nothing; such a call is refused. An operation that it begins and ends within the step
+// is taken back with the step, from the undos too.
+TEST_P(RefusedWritesAfterSearch, RefuseAListenerWhatWouldEndTheStepOfTheWrite) {
+  // The workspace is opened again for each case.
+  const auto edit = [&] { return workspace_.As<IWorkspaceEdit>(); };
+  const auto transactions = [&] { return workspace_.As<ITransactions>(); };
+  const struct {
+    const char* name;
+    Mode mode;
+    std::function<HRESULT()> call;
+    HRESULT expected;
+  } cases[] = {
+      {"commit", Mode::kUpdating, [&] { return transactions()->CommitTransaction(); },
+       kErrorWithinRefusableWrite},
+      {"abort", Mode::kUpdating, [&] { return transactions()->AbortTransaction(); },
+       kErrorWithinRefusableWrite},
+      {"savepoint", Mode::kUpdating, [&] { return workspace_->ExecuteSQL(u"SAVEPOINT mine"); },
+       kErrorWithinRefusableWrite},
+      {"session", Mode::kUpdating, [&] { return edit()->StartEditing(VARIANT_FALSE); },
+       kErrorWithinRefusableWrite},
+      {"stop session", Mode::kSession, [&] { return edit()->StopEditing(VARIANT_TRUE); },
+       kErrorWithinRefusableWrite},
+      {"stop operation", Mode::kOperation, [&] { return edit()->StopEditOperation(); },
+       kErrorWithinRefusableWrite},
+      {"abort operation", Mode::kOperation, [&] { return edit()->AbortEditOperation(); },
+       kErrorWithinRefusableWrite},
+      {"operation within", Mode::kSessionWithUndo,
+       [&] {
+         RETURN_IF_FAILED(edit()->StartEditOperation());
+         RETURN_IF_FAILED(Rename(3, u"Farther"));
+         return edit()->StopEditOperation();
+       },
+       S_OK},
+  };
+  for (const auto& [name, mode, call, expected] : cases) {
+    SCOPED_TRACE(std::string(name) + ", " + NameOf(mode));
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(Enter(mode));
+    ASSERT_OK(Rename(1, u"Westerly"));
+    ASSERT_OK(Rename(2, u"Middling"));
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    HRESULT called = S_OK;
+    bool heard = false;
+    listener->onChange = [&] {
+      if (std::exchange(heard, true)) return S_OK;  // the listener's own store
+      EXPECT_NE(Found({0, 0, 100, 100}), "");
+      called = call();
+      return E_ACCESSDENIED;
+    };
+    EXPECT_TRUE(FAILED(Rename(1, u"Refused")));
+    listener->onChange = nullptr;
+    EXPECT_EQ(called, expected);
+    if (mode != Mode::kUpdating) {
+      EXPECT_FALSE(FlagOf(edit(), &IWorkspaceEdit::HasUndos));
+    }
+
+    ASSERT_OK(Leave(mode));
+    EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
+    wells_ = nullptr;
+    workspace_.Close();
   }
 }
 

@@ -288,6 +288,9 @@ class FdbClass : public FdbClassInterfaces {
 
   /// Chains `code` under `iid`, described by the name of the class.
   HRESULT Refuse(HRESULT code, const GUID& iid) const;
+  /// Refuses a caller's flush or stop of update mode that a refusal of a write still under way
+  /// would take back.
+  HRESULT RefuseWithinRefusableWrite();
   /// Tells the workspace's listeners that the schema changed. Fails only without a workspace.
   HRESULT BroadcastModified();
 

@@ -15,6 +15,9 @@ inline constexpr HRESULT kErrorNothingToRedo = AsResult(0x80040227);
 inline constexpr HRESULT kErrorEditingNotSupported = AsResult(0x80040551);
 /// This is not allowed while editing.
 inline constexpr HRESULT kErrorNotAllowedWhileEditing = AsResult(0x80040556);
+/// Not allowed within a write that may still be refused once a search within it has written what
+/// waits: its refusal would take back what the call writes or ends.
+inline constexpr HRESULT kErrorWithinRefusableWrite = AsResult(0x8000000E);
 /// No edit session is open.
 inline constexpr HRESULT kErrorNotEditing = AsResult(0x8004055A);
 /// The same field cannot serve as both keys.

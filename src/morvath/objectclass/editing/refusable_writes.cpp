@@ -8,6 +8,7 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/platform/com/error_info.h"
 
 namespace morvath {
 namespace {
@@ -72,6 +73,29 @@ HRESULT RefusableWrite::NoteFlush(FdbClass& table) {
   return IsOver(table) ? Note(table) : S_OK;
 }
 
+bool RefusableWrite::WouldTakeBackWritesOf(FdbClass& table) {
+  for (RefusableWrite* span = Spans().open; span; span = span->outer_) {
+    if (!span->step_ || !span->IsOver(table)) continue;
+    if (!table.Pending().IsEmpty() ||
+        std::ranges::find(span->flushed_, &table, &Flushed::table) != span->flushed_.end()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+RefusableWrite::Apart::Apart() {
+  OpenSpans& spans = Spans();
+  open_ = std::exchange(spans.open, nullptr);
+  epoch_ = std::exchange(spans.epoch, 0);
+}
+
+RefusableWrite::Apart::~Apart() {
+  OpenSpans& spans = Spans();
+  spans.open = open_;
+  spans.epoch = epoch_;
+}
+
 bool RefusableWrite::IsOver(FdbClass& table) {
   if (&table == table_) return true;
   if (!workspace_) workspace_ = WorkspaceOf(*table_);
@@ -122,9 +146,20 @@ HRESULT RefusableWrite::Note(FdbClass& table) {
 
 void RefusableWrite::TakeBack() {
   const ITransactionRollbackImplPtr step = std::move(step_);
-  // Storage that kept the rows must not get them twice.
-  if (!step || FAILED(step->TakeBackStep())) return;
+  if (!step) return;
+  // Storage that kept the rows must not get them twice; the step is then kept, so that the steps
+  // of the spans around it still end as they began.
+  if (FAILED(step->TakeBackStep())) {
+    IErrorInfoPtr failure;
+    GetErrorInfo(0, &failure);
+    step->KeepStep();
+    SetErrorInfo(0, failure);
+    return;
+  }
   for (Flushed& each : flushed_) {
+    // Nothing waits on a class that has left its mode since: it has no lists to put back.
+    const ClassEditState& state = each.table->EditState();
+    if (!state.beingEdited && !state.beingUpdated) continue;
     for (const auto& [row, held] : each.held) {
       if (const IRowHoldPtr hold{row}) hold->PutBackRow(held);
     }

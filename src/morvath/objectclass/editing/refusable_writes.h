@@ -46,6 +46,25 @@ class RefusableWrite {
   /// pending lists note where the rows queued within it begin.
   static uint64_t OpenEpoch();
 
+  /// Whether the refusal of a span open on this thread would take back a write of `table` made
+  /// now, or one already made within the span: a span has begun its step over the class's
+  /// workspace, and the class has rows waiting or the span noted some of its rows.
+  static bool WouldTakeBackWritesOf(FdbClass& table);
+
+  /// Hides the spans open on this thread while it lives: what is written meanwhile, a flush that
+  /// the caller asked for, is no part of theirs.
+  class Apart {
+   public:
+    Apart();
+    Apart(const Apart&) = delete;
+    Apart& operator=(const Apart&) = delete;
+    ~Apart();
+
+   private:
+    RefusableWrite* open_;
+    uint64_t epoch_;
+  };
+
  private:
   /// What a flush found on the lists of one class.
   struct Flushed {

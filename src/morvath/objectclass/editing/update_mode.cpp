@@ -5,9 +5,11 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/server_names.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/errors/editing.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/error_info.h"
@@ -30,13 +32,26 @@ HRESULT FdbClass::IsBeingUpdated(VARIANT_BOOL* updating) {
   return Answer(updating, editState_->beingUpdated);
 }
 
+// A caller's flush, or stop, stands once it answers: within a write that may still be refused,
+// whose refusal would take back what it writes, or put back rows it wrote on a class no longer
+// updated, it is refused. Otherwise it is no part of that write.
+
+HRESULT FdbClass::RefuseWithinRefusableWrite() {
+  return RefusableWrite::WouldTakeBackWritesOf(*this)
+             ? Refuse(kErrorWithinRefusableWrite, ITableUpdate::kId)
+             : S_OK;
+}
+
 HRESULT FdbClass::FlushUpdates() {
+  RETURN_IF_FAILED(RefuseWithinRefusableWrite());
+  const RefusableWrite::Apart apart;
   RETURN_IF_FAILED(pending_->FlushChanges());
   pool_->GarbageCollectObjectPool();
   return TellUpdatesDropped(std::exchange(editState_->droppedOnRelease, {}));
 }
 
 HRESULT FdbClass::StopUpdating() {
+  RETURN_IF_FAILED(RefuseWithinRefusableWrite());
   // Taken before the flush, which would answer it as a failure of its own and so have the stop
   // drop the cache as well: told once what waits is written, or passed over for a failure of that.
   const ClassEditState::DroppedUpdates dropped = std::exchange(editState_->droppedOnRelease, {});

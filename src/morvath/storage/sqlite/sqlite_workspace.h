@@ -371,6 +371,12 @@ class SqliteWorkspace
   HRESULT TellEachEditedClass(HRESULT (IDatasetEditImpl::*step)());
   /// Refuses unless a session is open, with an operation open or not as `inOperation` says.
   HRESULT CheckEditing(bool inOperation) const;
+  /// Refuses what would end or begin a transaction, an edit session or a savepoint of the caller's
+  /// while a step of a write still under way is open: the step would end with it, or its end
+  /// would take back what the caller was told was done.
+  HRESULT RefuseWithinStep() const;
+  /// After a failure to end a step: when the transaction is gone, so are the steps.
+  void ForgetStepsIfLost();
   /// An undo or a redo: what the journal is asked, and whom the workspace tells of it.
   struct JournalMove {
     bool (EditJournal::*isPossible)() const;
@@ -444,6 +450,8 @@ class SqliteWorkspace
   uint64_t nextPutBack_ = 0;
   /// Set while a rollback puts back what the transaction changed in memory since a savepoint.
   bool puttingBack_ = false;
+  /// How many steps are open, the latest within the earlier.
+  int openSteps_ = 0;
   /// How many feature datasets are creating a member, whose news they give themselves.
   int membersInCreation_ = 0;
 };

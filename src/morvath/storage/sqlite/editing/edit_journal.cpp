@@ -497,6 +497,7 @@ HRESULT EditJournal::FollowColumns(TextView table) {
 }
 
 HRESULT EditJournal::ForgetUnfitOperations(TextView table, const std::string& unfit) {
+  KeepOperationsForSteps();
   // The rebuild may have changed rows that the session has not noted.
   unnotedAsAtStart_ = false;
   const auto found = tracks_.find(String(table));
@@ -565,6 +566,7 @@ HRESULT EditJournal::ForgetOperations(const std::vector<int64_t>& operations) {
 }
 
 HRESULT EditJournal::SetUndoRedo(bool enabled) {
+  KeepOperationsForSteps();
   if (!enabled) {
     std::vector<int64_t> kept = done_;
     kept.insert(kept.end(), undone_.begin(), undone_.end());
@@ -581,6 +583,7 @@ HRESULT EditJournal::SetUndoRedo(bool enabled) {
 }
 
 HRESULT EditJournal::StartOperation() {
+  KeepOperationsForSteps();
   RETURN_IF_FAILED(ForgetOperations(undone_));
   undone_.clear();
   RETURN_IF_FAILED(database_.Savepoint(kSavepoint));
@@ -593,6 +596,7 @@ HRESULT EditJournal::StartOperation() {
 }
 
 HRESULT EditJournal::StopOperation() {
+  KeepOperationsForSteps();
   if (forgetCurrent_) RETURN_IF_FAILED(ForgetOperations({current_}));
   RETURN_IF_FAILED(database_.ReleaseSavepoint(kSavepoint));
   if (undoRedo_ && !forgetCurrent_) done_.push_back(current_);
@@ -603,6 +607,7 @@ HRESULT EditJournal::StopOperation() {
 }
 
 HRESULT EditJournal::AbortOperation() {
+  KeepOperationsForSteps();
   GivenIds given;
   RETURN_IF_FAILED(ReadGivenIds(database_, given));
   RETURN_IF_FAILED(database_.RollbackToSavepoint(kSavepoint));
@@ -620,7 +625,9 @@ HRESULT EditJournal::AbortOperation() {
   return S_OK;
 }
 
-void EditJournal::OpenStep() { steps_.push_back({undone_, writtenBeside_}); }
+void EditJournal::OpenStep() {
+  steps_.push_back({.undone = undone_, .writtenBeside = writtenBeside_, .operation = current_});
+}
 
 void EditJournal::KeepStep() {
   if (!steps_.empty()) steps_.pop_back();
@@ -628,10 +635,34 @@ void EditJournal::KeepStep() {
 
 void EditJournal::TakeBackStep() {
   if (steps_.empty()) return;
-  undone_ = std::move(steps_.back().undone);
-  writtenBeside_ = steps_.back().writtenBeside;
+  StepStart& step = steps_.back();
+  undone_ = std::move(step.undone);
+  writtenBeside_ = step.writtenBeside;
+  if (step.operations) {
+    Operations& found = *step.operations;
+    current_ = found.current;
+    done_ = std::move(found.done);
+    forgetCurrent_ = found.forgetCurrent;
+    keptAtStart_ = std::move(found.keptAtStart);
+    writtenBesideAtStart_ = found.writtenBesideAtStart;
+    lastOperation_ = found.lastOperation;
+    lastSide_ = found.lastSide;
+  }
   steps_.pop_back();
   for (auto& [name, track] : tracks_) track.ready = false;
+}
+
+void EditJournal::KeepOperationsForSteps() {
+  // A step that copied them found them as every later step did, none having changed them since.
+  for (auto step = steps_.rbegin(); step != steps_.rend() && !step->operations; ++step) {
+    step->operations = Operations{.current = current_,
+                                  .done = done_,
+                                  .forgetCurrent = forgetCurrent_,
+                                  .keptAtStart = keptAtStart_,
+                                  .writtenBesideAtStart = writtenBesideAtStart_,
+                                  .lastOperation = lastOperation_,
+                                  .lastSide = lastSide_};
+  }
 }
 
 HRESULT EditJournal::Restore(int64_t operation, int side) {
@@ -668,6 +699,7 @@ HRESULT EditJournal::Redo() { return MoveLastOperation(undone_, done_, kAfter); 
 HRESULT EditJournal::MoveLastOperation(std::vector<int64_t>& from, std::vector<int64_t>& to,
                                        int side) {
   if (from.empty() || current_ > 0) return S_FALSE;
+  KeepOperationsForSteps();
   const int64_t operation = from.back();
   RETURN_IF_FAILED(Restore(operation, side));
   from.pop_back();

@@ -95,11 +95,19 @@ class EditJournal {
   HRESULT StopOperation();
   HRESULT AbortOperation();
   /// A step of the session's transaction, within an operation or outside one: taking it back
-  /// brings back the operations undone that a write within it made the journal forget, and whether
-  /// it had written beside, and makes the temporary tables again that went with it.
+  /// brings back the operations undone that a write within it made the journal forget, whether it
+  /// had written beside, and the operations, undos and redos as it found them if an operation was
+  /// started, stopped, aborted, undone or redone within it, and makes the temporary tables again
+  /// that went with it.
   void OpenStep();
   void KeepStep();
   void TakeBackStep();
+  /// Forgets the open steps, whose savepoints a failure took with the transaction.
+  void ForgetSteps() { steps_.clear(); }
+  /// Whether the open operation began before the latest step: its end would end the step too.
+  bool OperationOutlastsStep() const {
+    return current_ > 0 && !steps_.empty() && steps_.back().operation == current_;
+  }
 
   /// Put the rows of the last operation back as they were before it, or after it.
   HRESULT Undo();
@@ -258,12 +266,28 @@ class EditJournal {
   /// operation started, which an abort of the operation brings back.
   bool writtenBeside_ = false;
   bool writtenBesideAtStart_ = false;
-  /// What each open step found, the latest last.
+  /// What the operations and undos are at a moment; the redos are kept by each step as it begins,
+  /// since a write forgets them.
+  struct Operations {
+    int64_t current = 0;
+    std::vector<int64_t> done;
+    bool forgetCurrent = false;
+    std::optional<Kept> keptAtStart;
+    bool writtenBesideAtStart = false;
+    int64_t lastOperation = 0;
+    int lastSide = 0;
+  };
+  /// What each open step found, the latest last. The operations are copied only once one of them
+  /// changes within the step.
   struct StepStart {
     std::vector<int64_t> undone;
     bool writtenBeside = false;
+    int64_t operation = 0;
+    std::optional<Operations> operations;
   };
   std::vector<StepStart> steps_;
+  /// Before the operations change: each open step that has not yet copied them does.
+  void KeepOperationsForSteps();
   /// The schema's version as the session started; an abort or a rollback brings it back.
   int64_t schemaAtStart_ = 0;
   /// The operation that the last undo or redo restored, and the side it put back.

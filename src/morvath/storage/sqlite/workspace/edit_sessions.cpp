@@ -77,6 +77,7 @@ HRESULT SqliteWorkspace::get_IsInEditOperation(VARIANT_BOOL* inOperation) {
 
 HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
   if (journal_) return kErrorEditSessionInProgress;
+  RETURN_IF_FAILED(RefuseWithinStep());
   // The session must own its transaction: a caller's would commit or roll back its edits.
   if (database_.InTransaction()) return kErrorNotAllowedWhileEditing;
   // Rows that a class in update mode keeps pending were stored before the session, as before a
@@ -107,6 +108,7 @@ HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
 
 HRESULT SqliteWorkspace::StopEditing(VARIANT_BOOL saveEdits) {
   if (!journal_) return kErrorNotEditing;
+  RETURN_IF_FAILED(RefuseWithinStep());
   if (saveEdits) {
     // An operation still open is saved with the session.
     if (journal_->InOperation()) RETURN_IF_FAILED(StopEditOperation());
@@ -155,6 +157,8 @@ HRESULT SqliteWorkspace::StartEditOperation() {
 
 HRESULT SqliteWorkspace::StopEditOperation() {
   RETURN_IF_FAILED(CheckEditing(true));
+  // An operation that began before a write's step ends within it only with the step.
+  if (journal_->OperationOutlastsStep()) return kErrorWithinRefusableWrite;
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::StopEditOperation_FlushChanges));
   RETURN_IF_FAILED(FlushPendingRows());
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::StopEditOperation));
@@ -165,6 +169,7 @@ HRESULT SqliteWorkspace::StopEditOperation() {
 
 HRESULT SqliteWorkspace::AbortEditOperation() {
   RETURN_IF_FAILED(CheckEditing(true));
+  if (journal_->OperationOutlastsStep()) return kErrorWithinRefusableWrite;
   // The rows that the classes hold back belong to the operation, so they go unwritten. What the
   // operation changed in memory goes back with its savepoint, a field of a class too.
   RETURN_IF_FAILED(journal_->AbortOperation());

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "morvath/model/errors/editing.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
@@ -51,12 +52,14 @@ HRESULT SqliteWorkspace::StartTransaction() {
 // The transaction of an edit session ends only with the session.
 HRESULT SqliteWorkspace::CommitTransaction() {
   if (journal_) return S_FALSE;
+  RETURN_IF_FAILED(RefuseWithinStep());
   if (database_.InTransaction()) RETURN_IF_FAILED(FlushPendingRows());
   return database_.Commit();
 }
 
 HRESULT SqliteWorkspace::AbortTransaction() {
   if (journal_) return S_FALSE;
+  RETURN_IF_FAILED(RefuseWithinStep());
   const bool wasOpen = database_.InTransaction();
   // As an abort of an edit operation, that of a transaction gives out no id again that it gave.
   EditJournal::GivenIds given;
@@ -113,10 +116,21 @@ constexpr std::string_view kStep = "step";
 
 }  // namespace
 
+HRESULT SqliteWorkspace::RefuseWithinStep() const {
+  return openSteps_ > 0 ? kErrorWithinRefusableWrite : S_OK;
+}
+
+void SqliteWorkspace::ForgetStepsIfLost() {
+  if (database_.InTransaction() && !database_.TransactionLost()) return;
+  openSteps_ = 0;
+  if (journal_) journal_->ForgetSteps();
+}
+
 HRESULT SqliteWorkspace::BeginStep() {
   if (!database_.InTransaction()) return S_FALSE;
   RETURN_IF_FAILED(database_.Savepoint(kStep));
   if (journal_) journal_->OpenStep();
+  ++openSteps_;
   return S_OK;
 }
 
@@ -125,12 +139,20 @@ HRESULT SqliteWorkspace::BeginStepAlone() {
   // The batch of deferred writes ends first, so that the savepoint begins a transaction.
   RETURN_IF_FAILED(database_.Flush());
   RETURN_IF_FAILED(database_.Savepoint(kStep));
+  ++openSteps_;
   return S_OK;
 }
 
+// A step that could be neither kept nor taken back stays open, to be ended the other way, unless
+// the transaction went with the failure.
+
 HRESULT SqliteWorkspace::KeepStep() {
-  RETURN_IF_FAILED(database_.ReleaseSavepoint(kStep));
+  if (const HRESULT released = database_.ReleaseSavepoint(kStep); FAILED(released)) {
+    ForgetStepsIfLost();
+    return released;
+  }
   if (journal_) journal_->KeepStep();
+  if (openSteps_ > 0) --openSteps_;
   return S_OK;
 }
 
@@ -144,7 +166,10 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   const HRESULT rolledBack = database_.RollbackToSavepoint(kStep);
   if (SUCCEEDED(rolledBack)) {
     if (journal_) journal_->TakeBackStep();
+    if (openSteps_ > 0) --openSteps_;
     if (SUCCEEDED(read)) EditJournal::KeepGivenIds(database_, given);
+  } else {
+    ForgetStepsIfLost();
   }
   SetErrorInfo(0, failure);
   return rolledBack;

@@ -299,6 +299,37 @@ TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfAnObje
   }
 }
 
+// A row whose store waits, and whose stored shape can't be read, can't be kept as it was before a
+// search within a later write writes it: the search fails, and writes nothing, rather than have a
+// refusal of that write lose the store.
+TEST_P(RefusedWritesAfterSearch, KeepTheWaitingStoreOfARowThatCanNotBeHeld) {
+  // Not in an operation, whose undo is checked by a search that reads every shape.
+  for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo}) {
+    SCOPED_TRACE(NameOf(mode));
+    workspace_.PutBackCopy();
+    workspace_.PlainSql("UPDATE Wells SET Shape = x'0102' WHERE OBJECTID = 1");
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(Enter(mode));
+    ASSERT_OK(Rename(1, u"Westerly"));
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    listener->onChange = [&] {
+      ICursorPtr cursor;
+      ITablePtr(wells_)->Search(MakeQueryFilter(u"OBJECTID = 3"), VARIANT_FALSE, &cursor);
+      return E_ACCESSDENIED;
+    };
+    EXPECT_TRUE(FAILED(Rename(3, u"Farther")));
+    listener->onChange = nullptr;
+
+    ASSERT_OK(Leave(mode));
+    EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells ORDER BY OBJECTID"),
+              "Westerly\nMiddle\nFar");
+    wells_ = nullptr;
+    workspace_.Close();
+  }
+}
+
 // An update cursor is given the row whose store waits, changed again, and a rule refuses it after
 // searching the class before the write: the search wrote the row as it stood.
 TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenARuleRefusesTheUpdateOfACursor) {

@@ -119,10 +119,17 @@ HRESULT RefusableWrite::Note(FdbClass& table) {
     entry->holder = table.AsUnknown();
     entry->table = &table;
   }
+  const HRESULT noted = NoteLists(table, *entry, first);
+  // A class noted in part is noted again, whole, by the next flush.
+  if (FAILED(noted) && first) flushed_.erase(entry);
+  return noted;
+}
+
+HRESULT RefusableWrite::NoteLists(FdbClass& table, Flushed& entry, bool first) const {
   const PendingChanges& pending = table.Pending();
   // The flush forgets which rows queuing pooled in place of others, as a write that stays does.
   for (const auto& [row, before] : pending.PooledByQueue()) {
-    if (entry->seenPooled.insert(row).second) entry->pooled.emplace_back(row, before);
+    if (entry.seenPooled.insert(row).second) entry.pooled.emplace_back(row, before);
   }
   for (const PendingChanges::List list :
        {PendingChanges::kNew, PendingChanges::kChanged, PendingChanges::kDeleted}) {
@@ -133,12 +140,16 @@ HRESULT RefusableWrite::Note(FdbClass& table) {
     for (size_t place = 0; place < rows.size(); ++place) {
       IRow* row = rows[place];
       if (!row) continue;
-      if (place < waiting) entry->waiting[list].emplace_back(row);
-      if (!entry->seen.insert(row).second) continue;
-      HeldRow held;
-      if (const IRowHoldPtr hold{row}; hold && SUCCEEDED(hold->HoldRow(&held))) {
-        entry->held.emplace_back(row, std::move(held));
+      if (place < waiting) entry.waiting[list].emplace_back(row);
+      if (entry.seen.contains(row)) continue;
+      if (const IRowHoldPtr hold{row}) {
+        // A row that can't be held as it was would keep what the flush wrote of it when the write
+        // is refused, and its store would be lost: the flush writes nothing instead.
+        HeldRow held;
+        RETURN_IF_FAILED(hold->HoldRow(&held));
+        entry.held.emplace_back(row, std::move(held));
       }
+      entry.seen.insert(row);
     }
   }
   return S_OK;

@@ -83,6 +83,8 @@ class RefusableWrite {
   /// Notes the flush of `table` in this span and in those around it, the outermost first.
   HRESULT NoteFlush(FdbClass& table);
   HRESULT Note(FdbClass& table);
+  /// Notes what the lists of `table` hold; `first` for its first flush within the span.
+  HRESULT NoteLists(FdbClass& table, Flushed& entry, bool first) const;
   void TakeBack();
   bool IsOver(FdbClass& table);
 

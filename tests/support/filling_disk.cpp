@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/core/geometry/geometry_makers.h"
 #include "support/child_process.h"
 
 namespace morvath {
@@ -260,6 +261,9 @@ sqlite3_vfs& Shim() {
 
 FillingDisk::FillingDisk() {
   if (disk) throw std::logic_error("one filling disk at a time");
+  // The projection library opens its own database once, and keeps it open until the process ends:
+  // opened on the shim, it would be closed through it after the shim is gone.
+  MakeSpatialReference(4326);
   sqlite3_vfs& shim = Shim();
   if (sqlite3_vfs_register(&shim, 1) != SQLITE_OK) throw std::runtime_error("no filling disk");
   disk = this;

@@ -22,10 +22,12 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/string.h"
 #include "support/errors.h"
+#include "support/filling_disk.h"
 #include "support/geometries.h"
 #include "support/scripted_cancel.h"
 #include "support/temp_workspace.h"
@@ -329,6 +331,76 @@ TEST_P(BufferedInserts, NoRowGetsAnIdHandedOutInWhatSqliteTookBackByItself) {
     EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID, ' ') FROM (SELECT OBJECTID FROM " +
                                   name + " ORDER BY OBJECTID)"),
               around == Around::kNothing ? "1 5 6" : "5 6");
+  }
+}
+
+// The same on a disk so full that the tables' sequences can't be raised past those ids either, as
+// SQLite takes back the batch or as a disconnection does: once there is room again, no later row
+// gets one of them, whether it is the next write or the reconnection that finds the room.
+TEST(IdsOfABatchLostOnAFullDisk, AreGivenToNoLaterRow) {
+  // A buffered cursor hands out an id before anything is written; a row made blank is inserted as
+  // it is made; a caller's own insert gets the id that SQLite gives.
+  enum class By { kCursor, kRow, kSql };
+  for (const bool disconnected : {false, true}) {
+    for (const By first : {By::kCursor, By::kRow, By::kSql}) {
+      SCOPED_TRACE(testing::Message() << (disconnected ? "lost as the connection closes"
+                                                       : "lost as the cursor flushes")
+                                      << ", then made by " << static_cast<int>(first));
+      FillingDisk disk;
+      TempWorkspace workspace;
+      const ITablePtr table = workspace.CreateTable(
+          u"Full", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)});
+      IRowBufferPtr buffer;
+      ASSERT_OK(table->CreateRowBuffer(&buffer));
+      ICursorPtr cursor;
+      const auto insert = [&](const char16_t* text) {
+        EXPECT_OK(PutValueNamed(buffer, u"Text", Variant(text)));
+        Variant id;
+        EXPECT_OK(cursor->InsertRow(buffer, &id));
+        return id.AsInt64();
+      };
+      const IWorkspaceConnectionPtr connection(workspace.Get());
+      ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
+      EXPECT_EQ(insert(u"kept"), 1);
+      ASSERT_OK(cursor->Flush());
+
+      disk.Fill(FillingDisk::kLog | FillingDisk::kDatabase);
+      EXPECT_EQ(insert(u"lost"), 2);
+      EXPECT_EQ(insert(u"lost"), 3);
+      // Writing them, as the cursor flushes or as the connection closes, meets the full disk.
+      EXPECT_FALSE(Succeeded(disconnected ? connection->Disconnect() : cursor->Flush()));
+      cursor = nullptr;
+      EXPECT_GT(disk.FailedWrites(), 0);
+      TakeErrorText();
+      disk.Empty();
+      if (disconnected) {
+        ASSERT_OK(connection->Connect());
+      }
+
+      const auto make = [&](By by) -> int64_t {
+        if (by == By::kCursor) {
+          Must(table->Insert(VARIANT_TRUE, &cursor));
+          const int64_t id = insert(u"after");
+          cursor = nullptr;
+          return id;
+        }
+        if (by == By::kSql) {
+          Must(workspace->ExecuteSQL(u"INSERT INTO Full (Text) VALUES ('after')"));
+          return std::stoll(workspace.PlainSql("SELECT max(OBJECTID) FROM Full"));
+        }
+        IRowPtr row;
+        Must(table->CreateRow(&row));
+        Must(PutValueNamed(row, u"Text", Variant(u"after")));
+        Must(row->Store());
+        return ValueOf(row, &IRow::get_OID);
+      };
+      const int64_t madeFirst = make(first);
+      EXPECT_EQ(madeFirst, 4);
+      EXPECT_EQ(make(By::kRow), 5);
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Text, ' ') FROM "
+                                   "(SELECT * FROM Full ORDER BY OBJECTID)"),
+                "1:kept 4:after 5:after");
+    }
   }
 }
 

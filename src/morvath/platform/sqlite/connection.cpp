@@ -161,6 +161,13 @@ void Connection::WriteHeldNow() {
   writingHeld_ = wasWriting;
 }
 
+HRESULT Connection::WriteFirstNow() {
+  std::function<HRESULT()> write = std::exchange(writeFirst_, nullptr);
+  const HRESULT written = write();
+  if (FAILED(written) && !writeFirst_) writeFirst_ = std::move(write);
+  return written;
+}
+
 void Connection::TellReadersOfTransactionEnd() {
   for (size_t i = readers_.size(); i-- > 0;) readers_[i]->AfterTransaction();
 }
@@ -180,6 +187,8 @@ void Connection::TellReadersOfTransactionEnd() {
 
 HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   if (transactionLost_) return FailLostTransaction();
+  if (writeFirst_) [[unlikely]]
+    RETURN_IF_FAILED(WriteFirstNow());
   if (!writingHeld_) DetachReaders(&compiled.use);
   localSchemaChanges_ += compiled.use.changesSchema;
   const bool wasInTransaction = EngineInTransaction();

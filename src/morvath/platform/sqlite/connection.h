@@ -278,6 +278,10 @@ class Connection {
   void OnSavepoint(std::function<uint64_t()> listener) { onSavepoint_ = std::move(listener); }
   /// Called after every commit that ends a transaction, the batch's too.
   void OnCommit(std::function<void()> listener) { onCommit_ = std::move(listener); }
+  /// Has `write` made once, before the next statement that writes runs, for what must be in the
+  /// file before anything else is written there; what it runs itself does not wait for it. When it
+  /// fails, so does that statement, and it is made again before the next. It outlasts a close.
+  void WriteFirst(std::function<HRESULT()> write) { writeFirst_ = std::move(write); }
 
   /// Savepoints that outlast a call, by a name that the caller quotes. Rolling back to one tells
   /// the rollback listener; releasing the one that began the transaction commits it.
@@ -353,6 +357,7 @@ class Connection {
       WriteHeldNow();
   }
   [[gnu::noinline]] void WriteHeldNow();
+  [[gnu::noinline]] HRESULT WriteFirstNow();
   /// Tells the readers that a transaction, or a part of one, has ended.
   void TellReadersOfTransactionEnd();
   /// Whether this connection holds the lock that writing takes.
@@ -395,6 +400,7 @@ class Connection {
   std::function<void(bool, uint64_t)> onRollback_;
   std::function<uint64_t()> onSavepoint_;
   std::function<void()> onCommit_;
+  std::function<HRESULT()> writeFirst_;
   struct OpenedSavepoint {
     std::string name;  ///< as SQLite matches it
     uint64_t mark;

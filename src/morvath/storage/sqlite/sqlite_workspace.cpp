@@ -21,6 +21,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/os/file_system_path.h"
@@ -108,10 +109,14 @@ HRESULT SqliteWorkspace::Connect() {
     putBacks_.clear();
     tablesMade_.clear();
     database_.ForgetGivenIds();
+    database_.AfterCommit();
     locks_.Settle();
   });
   const HRESULT result = [&] {
     RETURN_IF_FAILED(database_.Open(Path(), BusyTimeout()));
+    // Ids that could not be kept from being given again, as the disk was full or the file closed:
+    // their sequences are raised now, or else before the next write, which that failure then fails.
+    if (FAILED(database_.RaiseUnraisedIds())) SetErrorInfo(0, nullptr);
     EditJournal::KeepGivenIds(database_, std::exchange(givenAtDisconnection_, {}));
     RETURN_IF_FAILED(locks_.Open(Path(), database_.IsReadOnly()));
     RETURN_IF_FAILED(InitializeCatalog());

@@ -368,7 +368,8 @@ HRESULT NextUnusedId(Database& database, const TableSchema& table, int64_t& id) 
   const std::string bound = ToUtf8(table.name);
   if (sequenced) next.BindText(1, bound);
   RETURN_IF_FAILED(next.Step());
-  id = next.Column(0).Integer();
+  // Ids that the connection gave out and could not yet raise the sequence past are not free.
+  id = std::max(next.Column(0).Integer(), database.HighestUnraisedId(bound) + 1);
   return S_OK;
 }
 

@@ -934,6 +934,21 @@ HRESULT ReadSequences(Database& database, EditJournal::GivenIds& given) {
   });
 }
 
+/// The ids given that are above what the sequences of their tables hold.
+HRESULT LoweredIds(Database& database, const EditJournal::GivenIds& given,
+                   EditJournal::GivenIds& lowered) {
+  lowered.clear();
+  EditJournal::GivenIds now;
+  const HRESULT read = ReadSequences(database, now);
+  if (read != S_OK) return FAILED(read) ? read : S_OK;  // no table has a sequence to raise
+  const std::map<std::string, int64_t> highest(now.begin(), now.end());
+  std::ranges::copy_if(given, std::back_inserter(lowered), [&](const auto& table) {
+    const auto found = highest.find(table.first);
+    return found == highest.end() || found->second < table.second;
+  });
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT EditJournal::ReadGivenIds(Database& database, GivenIds& given) {
@@ -951,17 +966,22 @@ HRESULT EditJournal::ReadGivenIds(Database& database, GivenIds& given) {
 }
 
 void EditJournal::KeepGivenIds(Database& database, const GivenIds& given) {
+  if (given.empty()) return;
   // Most rollbacks took back no insert: then nothing is written, and no lock is waited for.
-  GivenIds now;
-  if (given.empty() || FAILED(ReadSequences(database, now))) return;
-  const std::map<std::string, int64_t> highest(now.begin(), now.end());
   GivenIds lowered;
-  std::ranges::copy_if(given, std::back_inserter(lowered), [&](const auto& table) {
-    const auto found = highest.find(table.first);
-    return found == highest.end() || found->second < table.second;
-  });
-  if (lowered.empty()) return;
-  database.Atomically([&] { return RaiseGivenIds(database, lowered); });
+  HRESULT raised = LoweredIds(database, given, lowered);
+  if (SUCCEEDED(raised) && !lowered.empty()) {
+    raised = database.Atomically([&] { return RaiseGivenIds(database, lowered); });
+  }
+  // On a full disk, or once the file is closed, the connection keeps them, to raise the sequences
+  // past them before it writes anything else.
+  if (FAILED(raised)) database.KeepUnraisedIds(given, &RaiseLoweredIds);
+}
+
+HRESULT EditJournal::RaiseLoweredIds(Database& database, const GivenIds& given) {
+  GivenIds lowered;
+  RETURN_IF_FAILED(LoweredIds(database, given, lowered));
+  return lowered.empty() ? S_OK : RaiseGivenIds(database, lowered);
 }
 
 HRESULT EditJournal::RaiseGivenIds(Database& database, const GivenIds& given) {

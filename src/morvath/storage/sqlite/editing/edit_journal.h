@@ -144,8 +144,12 @@ class EditJournal {
   static HRESULT ReadGivenIds(Database& database, GivenIds& given);
   /// After a rollback of the session, of an operation or of a transaction: no id is given out
   /// again, as no row's id ever is, so that an object of a row taken back can't be stored over a
-  /// new row that has its id. Best kept: where it fails, ids are given out again.
+  /// new row that has its id. Where the sequences can't be raised now, as on a full disk, the
+  /// connection keeps the ids until they can (`Database::KeepUnraisedIds`).
   static void KeepGivenIds(Database& database, const GivenIds& given);
+  /// Raises the sequences of the tables whose sequence holds less than the id given, within
+  /// whatever is open.
+  static HRESULT RaiseLoweredIds(Database& database, const GivenIds& given);
   /// Raises the sequence of each table whose highest id given out is below the one given, with no
   /// transaction of its own: each statement keeps its own effects whole.
   static HRESULT RaiseGivenIds(Database& database, const GivenIds& given);

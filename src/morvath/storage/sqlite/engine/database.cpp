@@ -144,6 +144,55 @@ void Database::FindGivenIdPlace(TextView table, GivenIdPlace& place) {
   place.generation = givenGeneration_;
 }
 
+int64_t Database::HighestIn(const GivenIds& ids, std::string_view table) {
+  const auto found = std::ranges::find(ids, table, &GivenIds::value_type::first);
+  return found == ids.end() ? 0 : found->second;
+}
+
+void Database::KeepUnraisedIds(const GivenIds& ids, RaiseIds raise) {
+  for (const auto& [table, id] : ids) {
+    const auto found = std::ranges::find(unraised_, table, &GivenIds::value_type::first);
+    if (found == unraised_.end()) {
+      unraised_.emplace_back(table, id);
+    } else {
+      found->second = std::max(found->second, id);
+    }
+  }
+  if (unraised_.empty()) return;
+  raiseUnraised_ = raise;
+  raisedSinceRollback_ = false;
+  RaiseUnraisedFirst();
+}
+
+void Database::RaiseUnraisedFirst() {
+  WriteFirst([this] { return RaiseUnraisedIds(); });
+}
+
+HRESULT Database::RaiseUnraisedIds() {
+  if (unraised_.empty() || !raiseUnraised_) return S_OK;
+  // Its own writes are not to wait for it.
+  WriteFirst(nullptr);
+  const GivenIds ids = unraised_;
+  const HRESULT raised = raiseUnraised_(*this, ids);
+  if (FAILED(raised)) {
+    RaiseUnraisedFirst();
+    return raised;
+  }
+  // Written outside a transaction, it is kept already.
+  if (!InTransaction() && !InBatch()) {
+    unraised_.clear();
+  } else {
+    raisedSinceRollback_ = true;
+  }
+  return S_OK;
+}
+
+void Database::AfterRollback() {
+  if (unraised_.empty()) return;
+  raisedSinceRollback_ = false;
+  RaiseUnraisedFirst();
+}
+
 HRESULT Database::AppendRowsAsText(std::string_view sql, const RowsOf& keys, std::string& records,
                                    std::string (*firstValue)(std::string_view)) {
   Statement statement;

@@ -79,12 +79,40 @@ class Database : public Connection {
     ++givenGeneration_;
   }
 
+  /// Raises the tables' sequences past the ids given, within whatever is open.
+  using RaiseIds = HRESULT (*)(Database& database, const GivenIds& ids);
+  /// Keeps ids given out that `raise` could not raise the tables' sequences past, as on a full disk
+  /// or once the file is closed: `HighestUnraisedId` tells them to what hands out ids, and `raise`
+  /// runs again before anything else is written, until it succeeds and a commit keeps what it did.
+  void KeepUnraisedIds(const GivenIds& ids, RaiseIds raise);
+  /// The highest of those ids of `table`; 0 when none.
+  int64_t HighestUnraisedId(std::string_view table) const {
+    if (unraised_.empty()) [[likely]]
+      return 0;
+    return HighestIn(unraised_, table);
+  }
+  /// Raises the sequences past them now, as the file is opened again. They stay kept when that
+  /// fails, and until a commit.
+  HRESULT RaiseUnraisedIds();
+  /// For the listeners of commits and rollbacks: what a raise wrote is kept by a commit, and may
+  /// have been taken back by a rollback.
+  void AfterCommit() {
+    if (!unraised_.empty() && raisedSinceRollback_) unraised_.clear();
+  }
+  void AfterRollback();
+
  private:
   void FindGivenIdPlace(TextView table, GivenIdPlace& place);
+  static int64_t HighestIn(const GivenIds& ids, std::string_view table);
+  void RaiseUnraisedFirst();
 
   EditJournal* journal_ = nullptr;
   GivenIds givenSinceCommit_;
   uint64_t givenGeneration_ = 1;
+  GivenIds unraised_;
+  RaiseIds raiseUnraised_ = nullptr;
+  /// Whether `raiseUnraised_` succeeded since the last rollback.
+  bool raisedSinceRollback_ = false;
 };
 
 }  // namespace morvath::sqlite

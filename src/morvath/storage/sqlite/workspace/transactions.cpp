@@ -176,6 +176,7 @@ HRESULT SqliteWorkspace::TakeBackStep() {
 }
 
 void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
+  database_.AfterRollback();
   ForgetRolledBackRows();
   PutBackSince(wholeTransaction ? 0 : since);
   // A batch lost inside a scope is ended only as the scope ends.

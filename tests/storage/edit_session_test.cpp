@@ -24,6 +24,7 @@
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/dataset_edit.h"
@@ -1805,6 +1806,72 @@ TEST_F(EditSession, AClassThatFailsToFollowAStepLeavesNoStaleRows) {
     ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
     parcelModel_[2] = wellModel_[2] = changed;
     ExpectStored();
+  }
+}
+
+// A feature dataset leads its members through the session: a member that fails to follow an abort,
+// undo or redo keeps none of the others from following it, and the first failure is the answer.
+TEST(FeatureDatasetEditSession, EveryMemberFollowsAStepThatOneFails) {
+  TempWorkspace workspace;
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  std::vector<ITablePtr> members;
+  for (const char16_t* name : {u"Pipes", u"Valves"}) {
+    IFeatureClassPtr made;
+    ASSERT_OK(water->CreateFeatureClass(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+    members.emplace_back(made);
+    InsertRow(members.back(), {{u"Value", Variant(10)}, {u"Shape", Variant(MakePoint(1, 1))}});
+  }
+  const auto change = [&](int32_t value) {
+    for (const ITablePtr& member : members) {
+      IRowPtr row;
+      ASSERT_OK(member->GetRow(1, &row));
+      ASSERT_OK(PutValueNamed(row, u"Value", value));
+      ASSERT_OK(row->Store());
+    }
+  };
+  // Fetched again while the caller holds them, as the class keeps them.
+  std::vector<IRowPtr> held(members.size());
+  const auto expectHeld = [&](int32_t value) {
+    for (size_t index = 0; index < members.size(); ++index) {
+      ASSERT_OK(members[index]->GetRow(1, &held[index]));
+      EXPECT_EQ(ValueNamed(held[index], u"Value").AsInt32(), value)
+          << ToUtf8(NameOf(IDatasetPtr(members[index])));
+    }
+  };
+  // The features that the members' caches keep are the rows that they hand out.
+  ASSERT_OK(ISpatialCacheManagerImplPtr(water)->FillCache(
+      MakeEnvelope({0, 0, 10, 10}, MakeSpatialReference(3857)), nullptr));
+  const auto edit = workspace.As<IWorkspaceEdit>();
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ClassEditState& failing = ImplementationOf<FdbClass>(members.front().Get())->EditState();
+  failing.session = MakeObject<WrappedEditSession>(failing.session, true);
+
+  // Rows still pending when the operation is aborted.
+  ASSERT_OK(edit->StartEditOperation());
+  change(11);
+  EXPECT_EQ(edit->AbortEditOperation(), E_UNEXPECTED);
+  expectHeld(10);
+
+  // Rows held across the undo and the redo.
+  for (IRowPtr& row : held) row = nullptr;
+  ASSERT_OK(edit->StartEditOperation());
+  change(12);
+  ASSERT_OK(edit->StopEditOperation());
+  expectHeld(12);
+  EXPECT_EQ(edit->UndoEditOperation(), E_UNEXPECTED);
+  expectHeld(10);
+  EXPECT_EQ(edit->RedoEditOperation(), E_UNEXPECTED);
+  expectHeld(12);
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  for (const char* name : {"Pipes", "Valves"}) {
+    EXPECT_EQ(workspace.PlainSql(std::string("SELECT group_concat(Value) FROM ") + name), "12")
+        << name;
   }
 }
 

@@ -385,6 +385,12 @@ HRESULT FdbDataset::CallEditOperation(IDatasetEditImpl& member, qeltEditOperatio
   return E_UNEXPECTED;
 }
 
+bool FdbDataset::FollowsTheFile(qeltEditOperationType operation) {
+  using enum qeltEditOperationType;
+  return operation == AbortEditOperation || operation == UndoEditOperation ||
+         operation == RedoEditOperation;
+}
+
 HRESULT FdbDataset::HandleEditOperation(qeltEditOperationType operation) {
   using enum qeltEditOperationType;
   const bool bracketsOperation = operation == StartEditOperation ||
@@ -410,28 +416,33 @@ HRESULT FdbDataset::HandleEditOperation(qeltEditOperationType operation) {
   }
   if (operation < FlushEdits || operation > DisableUndoRedo) return E_UNEXPECTED;
 
-  // A topology's dirty areas follow what the topology itself undoes.
-  const bool skipsDirtyAreas = operation == AbortEditOperation || operation == UndoEditOperation ||
-                               operation == RedoEditOperation;
-  RETURN_IF_FAILED(ForEachEditableClass(false, [&](IObjectClass& member) -> HRESULT {
-    if (skipsDirtyAreas) {
+  // Every member follows such a step, whichever fails; the first failure is the answer.
+  const bool followsTheFile = FollowsTheFile(operation);
+  HRESULT firstFailure = S_OK;
+  const auto tell = [&](HRESULT told) -> HRESULT {
+    if (!followsTheFile || SUCCEEDED(told)) return told;
+    if (SUCCEEDED(firstFailure)) firstFailure = told;
+    return S_OK;
+  };
+  RETURN_IF_FAILED(tell(ForEachEditableClass(false, [&](IObjectClass& member) -> HRESULT {
+    if (followsTheFile) {
+      // A topology's dirty areas follow what the topology itself takes back.
       const ITopologyClassImplPtr topologyClass(&member);
       if (topologyClass && FlagOf(topologyClass, &ITopologyClassImpl::get_IsDirtyAreaClass)) {
         return S_OK;
       }
     }
     const IDatasetEditImplPtr edit(&member);
-    if (!edit) return E_FAIL;
-    return CallEditOperation(*edit, operation, {});
-  }));
+    return tell(edit ? CallEditOperation(*edit, operation, {}) : E_FAIL);
+  })));
   const auto forward = [&](IUnknown& member) -> HRESULT {
     const IDatasetEditImplPtr edit(&member);
-    return edit ? CallEditOperation(*edit, operation, {}) : S_OK;
+    return tell(edit ? CallEditOperation(*edit, operation, {}) : S_OK);
   };
-  RETURN_IF_FAILED(ForEachLiveNetwork(forward));
-  RETURN_IF_FAILED(ForEachLiveTopology(forward));
-  RETURN_IF_FAILED(ForwardEditOperation(operation, {}));
-  return S_OK;
+  RETURN_IF_FAILED(tell(ForEachLiveNetwork(forward)));
+  RETURN_IF_FAILED(tell(ForEachLiveTopology(forward)));
+  RETURN_IF_FAILED(tell(ForwardEditOperation(operation, {})));
+  return firstFailure;
 }
 
 HRESULT FdbDataset::ForwardEditOperation(qeltEditOperationType operation, EditArgument argument) {
@@ -440,15 +451,18 @@ HRESULT FdbDataset::ForwardEditOperation(qeltEditOperationType operation, EditAr
   const bool isQuestion =
       operation == IsBeingEdited || operation == HasUndos || operation == HasRedos;
   RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
+  HRESULT firstFailure = S_OK;
   for (size_t position = 0; position < members_->extensions.size(); ++position) {
     IFeatureDatasetExtensionPtr extension;
     RETURN_IF_FAILED(GetExtensionEx(static_cast<int32_t>(position), true, &extension));
     const IDatasetEditImplPtr edit(extension);
     if (!edit) continue;
-    RETURN_IF_FAILED(CallEditOperation(*edit, operation, argument));
+    const HRESULT called = CallEditOperation(*edit, operation, argument);
+    if (FAILED(called) && !FollowsTheFile(operation)) return called;
+    if (FAILED(called) && SUCCEEDED(firstFailure)) firstFailure = called;
     if (isQuestion && argument.answer && *argument.answer) return S_OK;
   }
-  return S_OK;
+  return firstFailure;
 }
 
 // ---- State changes ------------------------------------------------------------------------------

@@ -507,6 +507,10 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// Visits the opened networks and topologies that are not deleted.
   HRESULT ForEachLiveNetwork(const std::function<HRESULT(IUnknown&)>& visit);
   HRESULT ForEachLiveTopology(const std::function<HRESULT(IUnknown&)>& visit);
+  /// An abort, undo or redo has changed the file already: every member must follow it, whichever
+  /// fails, or it would keep rows that disagree with the file, or write those of an aborted
+  /// operation.
+  static bool FollowsTheFile(qeltEditOperationType operation);
   HRESULT HandleEditOperation(qeltEditOperationType operation);
   HRESULT ForwardEditOperation(qeltEditOperationType operation, EditArgument argument);
   HRESULT RefreshEditorTracking();

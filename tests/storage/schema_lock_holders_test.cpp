@@ -6,12 +6,14 @@
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/schema_lock.h"
@@ -163,6 +165,35 @@ TEST_P(SchemaLockHolders, NothingHoldsAClassMadeAgainInARolledBackTransactionOnc
     const IFeatureClassContainerPtr members(water_);
     ASSERT_OK(members->get_ClassByName(u"Pipes", &pipes_));
     ASSERT_OK(members->get_ClassByName(u"Valves", &valves_));
+  }
+}
+
+// A class that another connection made in the dataset after this one opened it, and that the
+// dataset then found by name, is locked with the rest: made exclusive, and shared again.
+TEST_P(SchemaLockHolders, ADatasetLocksAClassThatItFoundOnceOpen) {
+  {
+    IFeatureDatasetPtr theirs;
+    ASSERT_OK(IFeatureWorkspacePtr(other_)->OpenFeatureDataset(u"Water", &theirs));
+    IFeatureClassPtr made;
+    ASSERT_OK(theirs->CreateFeatureClass(
+        u"Hydrants",
+        MakeFields(
+            {MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+  }
+  ASSERT_FALSE(HeldBesides(u"Hydrants"));
+  IFeatureClassPtr hydrants;
+  ASSERT_OK(IFeatureDatasetImplPtr(water_)->get_ClassByNameRefreshSchema(u"Hydrants", VARIANT_TRUE,
+                                                                         &hydrants));
+  ASSERT_TRUE(hydrants);
+  const ISchemaLockPtr locks(water_);
+  ASSERT_OK(locks->ChangeSchemaLock(qeltExclusiveSchemaLock));
+  for (const char16_t* name : {u"Pipes", u"Valves", u"Hydrants"}) {
+    EXPECT_TRUE(HeldExclusively(name)) << ToUtf8(name);
+  }
+  ASSERT_OK(locks->ChangeSchemaLock(qeltSharedSchemaLock));
+  for (const char16_t* name : {u"Pipes", u"Valves", u"Hydrants"}) {
+    EXPECT_FALSE(HeldExclusively(name)) << ToUtf8(name);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "morvath/datasets/feature_dataset/fdb_dataset.h"
 #include "morvath/formats/locks/schema_lock_info.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/locks.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/text/case_folding.h"
@@ -22,8 +23,14 @@ HRESULT FdbDataset::LockSelf(qeltSchemaLock lock, bool change) {
   const std::vector<String> names = members_->classNames;
   for (size_t index = 0; index < names.size(); ++index) {
     if (IsRetired(members_->classes[index].object)) continue;
-    const HRESULT locked = change ? locks->ChangeSchemaLockOf(names[index], lock, this)
-                                  : locks->AcquireSchemaLockFor(names[index], lock, this);
+    HRESULT locked = change ? locks->ChangeSchemaLockOf(names[index], lock, this)
+                            : locks->AcquireSchemaLockFor(names[index], lock, this);
+    // A class that the dataset listed once open, as one found by name that another connection
+    // made, holds a lock of its own but none of the dataset's: the dataset takes the lock asked
+    // for, which it gives up with the others.
+    if (change && locked == kErrorSchemaLockNotHeld) {
+      locked = locks->AcquireSchemaLockFor(names[index], lock, this);
+    }
     if (SUCCEEDED(locked)) continue;
     // A name whose class cannot be opened does not stand in the way of the others.
     IObjectClassPtr member;

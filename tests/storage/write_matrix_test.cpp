@@ -1803,6 +1803,29 @@ TEST_P(WriteMatrix, ARefusedDeletionOfACompositeOriginKeepsTheStoresWaitingAmong
   }
 }
 
+// A searched deletion is refused whole: a row whose deletion is refused keeps the rows found before
+// it, whose deletes would otherwise wait to be written once the mode ends.
+TEST_P(WriteMatrix, ARefusedSearchedDeletionDeletesNoRow) {
+  if (form_ != SchemaForm::kCatalog) GTEST_SKIP() << "the older system tables keep no rules";
+  const ITablePtr plots = workspace_.CreateTable(
+      u"Plots",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"Depth", qeltFieldTypeInteger)},
+      kObjectClass);
+  AddConstraintRule(plots, u"Shallow", u"return $feature.Depth != 9", {qeltARTEDelete});
+  for (const Mode mode : kWaitingModes) {
+    SCOPED_TRACE(NameOf(mode));
+    Sql("DELETE FROM Plots");
+    for (const int32_t depth : {1, 9, 2}) InsertRow(plots, {{u"Depth", Variant(depth)}});
+    InMode(mode, plots, [&] {
+      EXPECT_TRUE(FAILED(plots->DeleteSearchedRows(MakeQueryFilter(u"Depth > 0"))));
+      EXPECT_OK(plots->DeleteSearchedRows(MakeQueryFilter(u"Depth = 2")));
+    });
+    EXPECT_EQ(Sql("SELECT group_concat(Depth) FROM (SELECT Depth FROM Plots ORDER BY Depth)"),
+              "1,9");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, WriteMatrix, testing::ValuesIn(kBothSchemaForms));
 INSTANTIATE_TEST_SUITE_P(EveryClass, EveryCell,
                          testing::Combine(testing::ValuesIn(kBothSchemaForms),

@@ -824,10 +824,18 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
   // relationships too: written by a search within the deletion, a refused deletion would take them
   // back with it, after the rows had forgotten them.
   RETURN_IF_FAILED(workspace_->FlushPendingRows());
+  // In an edit session and in update mode the deletes wait to be written, which no rollback takes
+  // back: a row refused after others had deleted themselves would leave theirs to be written. There
+  // the rows go as one set, whose events all come before any of them is deleted.
+  const bool deletesWait = EditState().beingEdited || EditState().beingUpdated;
   return Db().Atomically([&] {
     ICursorPtr cursor;
     RETURN_IF_FAILED(Search(filter, VARIANT_FALSE, &cursor));
-    return ForEachRow(cursor, [](IRow* row) { return row->Delete(); });
+    if (!deletesWait) return ForEachRow(cursor, [](IRow* row) { return row->Delete(); });
+    const ISetPtr rows = MakeSet();
+    if (!rows) return E_OUTOFMEMORY;
+    RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) { return rows->Add(row); }));
+    return DeleteRows(rows);
   });
 }
 

@@ -427,6 +427,46 @@ TEST_P(CompositeCascades, ADeletionThatAPartRefusesKeepsTheOriginsTheirPartsAndR
   }
 }
 
+// The same where the parts that went have parts of their own, which went with them before another
+// part of the origin refused: the parts of the parts stay too, in storage and in memory.
+TEST_P(CompositeCascades, ADeletionThatAPartRefusesKeepsThePartsOfItsParts) {
+  const ITablePtr fittings = Points(u"Fittings", u"Pipe");
+  IRelationshipClassPtr fittingLinks;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"PipeFittings", IObjectClassPtr(pipes_), IObjectClassPtr(fittings), u"holds", u"held by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_FALSE, nullptr,
+      u"Order", {}, u"Pipe", {}, &fittingLinks));
+  const auto refuser = MakeObject<RefusingDeletions>();
+  IConnectionPointPtr point;
+  ASSERT_OK(
+      IConnectionPointContainerPtr(valves_)->FindConnectionPoint(IObjectClassEvents::kId, &point));
+  uint32_t cookie = 0;
+  ASSERT_OK(point->Advise(refuser->AsUnknown(), &cookie));
+  for (const bool operation : {false, true}) {
+    for (const bool flushed : {false, true}) {
+      SCOPED_TRACE(Format(u"%s, %s", operation ? u"in an operation" : u"outside an operation",
+                          flushed ? u"written before" : u"waiting"));
+      Sql("DELETE FROM Fittings");
+      InSession(operation, 3, flushed, [&](const std::vector<IRowPtr>& wells) {
+        std::vector<IRowPtr> held;
+        for (int32_t number = 1000; number < 1004; ++number) {
+          held.emplace_back(Add(fittings, u"Pipe", number));
+        }
+        if (flushed) {
+          ASSERT_OK(IDatasetEditImplPtr(fittings)->FlushEdits());
+        }
+        EXPECT_TRUE(FAILED(wells.front()->Delete()));
+        EXPECT_EQ(CountRows(fittings), 4);
+        for (const IRowPtr& fitting : held) {
+          EXPECT_FALSE(FlagOf(IRowBufferStatePtr(fitting), &IRowBufferState::get_IsDeleted));
+        }
+      });
+      EXPECT_EQ(Sql("SELECT group_concat(Pipe) FROM Fittings"), "1000,1001,1002,1003");
+    }
+  }
+  ASSERT_OK(point->Unadvise(cookie));
+}
+
 // Sites fetched before a field ahead of their key was deleted still name their parts by their key,
 // in IN lists and through the keyset table. Each site's note is the key of a site that stays.
 TEST_P(CompositeCascades, OriginsFetchedBeforeTheirClassLostAFieldTakeTheirOwnParts) {

@@ -34,8 +34,7 @@ namespace {
 ///
 /// The deletions of parts that their classes queued are noted too: when a part further on refuses
 /// to go, the outermost deletion fails and takes them off their lists again, so that the origins
-/// that stay keep every part. What was written already, outside an edit session, its step takes
-/// back.
+/// that stay keep every part. What a flush wrote meanwhile, a step takes back.
 class RowsBeingDeleted {
  public:
   RowsBeingDeleted(FdbClass& table, ISet* rows) : table_(table), from_(table.Pending().Now()) {
@@ -281,11 +280,16 @@ HRESULT FdbClass::RemoveDeletedRows(ISet* rows) {
     RETURN_IF_FAILED(SendDeleteMessages(rows));
     return RemoveRowsEx(rows);
   };
-  // Outside an edit session and update mode every write reaches storage at once: the keys that
-  // were cleared and the relationship rows that went must come back when the rows can't go.
-  if (!takesRelated || editState_->beingEdited || editState_->beingUpdated) {
-    return deleting.End(remove());
+  if (!takesRelated) return deleting.End(remove());
+  // In an edit session and update mode, a search for the parts or relationships of parts writes
+  // what waits, the deletions of parts queued before it too: a part that refuses further on takes
+  // that back with the rest.
+  if (editState_->beingEdited || editState_->beingUpdated) {
+    RefusableWrite refusable(*this);
+    return deleting.End(refusable.End(remove()));
   }
+  // Outside them every write reaches storage at once: the keys that were cleared and the
+  // relationship rows that went must come back when the rows can't go.
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
   return deleting.End(AsOneStep(workspace, remove));

@@ -197,5 +197,46 @@ TEST_P(SchemaLockHolders, ADatasetLocksAClassThatItFoundOnceOpen) {
   }
 }
 
+// A class deleted by name inside a transaction and made again there in its open feature dataset is
+// listed by the dataset again once the transaction is rolled back, whether or not the caller still
+// holds the object of the class deleted: the dataset hands it out, and locks it with the rest.
+TEST_P(SchemaLockHolders, ADatasetListsAClassMadeAgainInARolledBackTransactionAgain) {
+  for (const bool holdDeleted : {true, false}) {
+    SCOPED_TRACE(holdDeleted ? "the deleted class held" : "the deleted class let go of");
+    if (!holdDeleted) pipes_ = nullptr;
+    const ITransactionsPtr transactions(workspace_.Get());
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(
+        workspace_.As<IFeatureWorkspaceManageImpl>()->DeleteByName(u"Pipes", qeltDTFeatureClass));
+    ASSERT_TRUE(CreateClass(u"Pipes"));
+    ASSERT_OK(transactions->AbortTransaction());
+
+    const IFeatureClassContainerPtr members(water_);
+    EXPECT_EQ(ValueOf(members, &IFeatureClassContainer::get_ClassCount, -1), 2);
+    IFeatureClassPtr found;
+    ASSERT_OK(members->get_ClassByName(u"Pipes", &found));
+    EXPECT_FALSE(FlagOf(IDatasetImplPtr(found), &IDatasetImpl::get_IsDeleted));
+    if (holdDeleted) {
+      EXPECT_EQ(found, pipes_);
+    }
+    EXPECT_EQ(ObjectOf(found, &IFeatureClass::get_FeatureDataset), water_);
+    InsertRow(ITablePtr(found), {{u"PipeID", Variant(7)}});
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Pipes WHERE PipeID = 7"),
+              holdDeleted ? "1" : "2");
+    found = nullptr;
+
+    const ISchemaLockPtr locks(water_);
+    ASSERT_OK(locks->ChangeSchemaLock(qeltExclusiveSchemaLock));
+    EXPECT_TRUE(HeldExclusively(u"Pipes"));
+    ASSERT_OK(locks->ChangeSchemaLock(qeltSharedSchemaLock));
+    EXPECT_FALSE(HeldExclusively(u"Pipes"));
+  }
+  pipes_ = nullptr;
+  valves_ = nullptr;
+  water_ = nullptr;
+  EXPECT_FALSE(HeldBesides(u"Pipes"));
+  EXPECT_FALSE(HeldBesides(u"Valves"));
+}
+
 }  // namespace
 }  // namespace morvath

@@ -36,6 +36,7 @@
 #include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/schema/own_lock.h"
@@ -140,11 +141,15 @@ HRESULT FdbDataset::CreateFeatureClassEx(TextView name, IFields* fields, IUID* c
   }
   // The catalog's workspace may have listed the class already, when it heard of it. A class of
   // that name deleted while the dataset was open left its retired object in its slot, which the
-  // new class takes over.
+  // new class takes over. Inside a transaction of the caller's the slot stays, and the new class
+  // is listed after it, where its name finds it first: a rollback brings the deleted class back
+  // into the slot, as it takes the new one away.
   std::optional<size_t> listed = members_->FindClass(qualifiedName);
   if (listed && members_->classes[*listed].object &&
       IsMemberDeleted(members_->classes[*listed].object)) {
-    members_->RemoveClass(*listed);
+    if (!FlagOf(ITransactionsPtr(identity_.workspace), &ITransactions::get_InTransaction)) {
+      members_->RemoveClass(*listed);
+    }
     listed.reset();
   }
   if (!listed) {

@@ -442,6 +442,53 @@ TEST_P(FeatureDataset, AMemberWithAFullCacheLetGoWritesWhatItKeepsPending) {
   }
 }
 
+// A member with a full cache in update mode that stores the features of a recycling search, each
+// of which takes the place of the cached object of its id, and that stops updating and starts
+// again, writes what waits once let go, and frees its lock, as any member does.
+TEST_P(FeatureDataset, AMemberThatUpdatesAgainOrReplacesCachedFeaturesWritesThemWhenLetGo) {
+  {
+    IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+    const IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");
+    ASSERT_TRUE(pipes);
+    for (const double x : {1.0, 2.0, 3.0}) {
+      InsertRow(ITablePtr(pipes), {{u"Shape", Variant(MakePoint(x, x))}});
+    }
+  }
+  const IWorkspaceSchemaLockImplPtr other(workspace_.OpenAnother());
+  for (const bool stoppedOnce : {false, true}) {
+    SCOPED_TRACE(stoppedOnce ? "stopped once" : "updating");
+    const std::string name = stoppedOnce ? "again" : "first";
+    IFeatureDatasetPtr water;
+    ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+    IFeatureClassPtr pipes;
+    ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+    ASSERT_OK(ISpatialCacheManagerImplPtr(water)->FillCache(
+        MakeEnvelope({0, 0, 10, 10}, MakeSpatialReference(3857)), nullptr));
+    ASSERT_OK(ITableUpdatePtr(pipes)->StartUpdating());
+    if (stoppedOnce) {
+      ASSERT_OK(ITableUpdatePtr(pipes)->StopUpdating());
+      ASSERT_OK(ITableUpdatePtr(pipes)->StartUpdating());
+    }
+    {
+      IFeatureCursorPtr cursor;
+      ASSERT_OK(pipes->Search(nullptr, VARIANT_TRUE, &cursor));
+      IFeaturePtr feature;
+      while (cursor->NextFeature(&feature) == S_OK && feature) {
+        ASSERT_OK(PutValueNamed(feature, u"Name", Variant(FromUtf8(name))));
+        ASSERT_OK(feature->Store());
+      }
+    }
+    pipes = nullptr;
+    water = nullptr;
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Pipes WHERE Name = '" + name + "'"), "3");
+    IFeatureDatasetPtr found;
+    EXPECT_EQ(workspace_.As<IFeatureWorkspaceImpl>()->FindFeatureDataset(u"Water", &found),
+              S_FALSE);
+    EXPECT_OK(other->AcquireSchemaLock(u"Pipes", qeltExclusiveSchemaLock));
+    other->FreeSchemaLock(u"Pipes");
+  }
+}
+
 TEST_P(FeatureDataset, LeavesAClassOfAnotherDatasetWithItsOwn) {
   const ISpatialReferencePtr reference = MakeSpatialReference(3857);
   IFeatureDatasetPtr water, sewer;

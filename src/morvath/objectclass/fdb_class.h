@@ -487,6 +487,9 @@ class FdbClass : public FdbClassInterfaces {
   /// The failure of a write on a release that dropped rows, chained, or S_OK when none failed.
   HRESULT TellUpdatesDropped(const ClassEditState::DroppedUpdates& dropped) const;
   String UpdatesDroppedText(size_t changes) const;
+  /// A member of a feature dataset that neither updates nor holds a full cache tells the dataset,
+  /// which then asks it nothing at its releases.
+  void TellDatasetIfItKeepsNoRows();
 
   // IClass: opening/field_cache.cpp, schema/class_extensions.cpp
   HRESULT FindField(TextView name, int32_t* index) override;

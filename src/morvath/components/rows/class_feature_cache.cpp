@@ -224,6 +224,13 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
                             IsSameObject(held->second.feature, feature));
   }
 
+  HRESULT get_FeatureKept(int64_t oid, IFeature** feature) override {
+    RETURN_IF_FAILED(ClearOut(feature));
+    const auto held = features_.find(oid);
+    if (held == features_.end() || !held->second.ofClass) return S_FALSE;
+    return Answer(feature, held->second.feature);
+  }
+
   HRESULT get_Departures(uint64_t* departures) override { return Answer(departures, departures_); }
 
   HRESULT get_IsFull(VARIANT_BOOL* full) override { return Answer(full, full_); }

@@ -220,6 +220,14 @@ HRESULT FdbDataset::NoteMemberKeepsItsRows(IUnknown* member) {
   return S_OK;
 }
 
+HRESULT FdbDataset::NoteMemberKeepsNoRows(IUnknown* member) {
+  // While the members let go of their rows the list is walked; one whose write fails and is
+  // dropped stays listed, asked for nothing more than it keeps.
+  if (spatialCache_.lettingGoOfMembersCaches) return S_FALSE;
+  const auto erased = std::erase(members_->cachingClasses, ImplementationOf<FdbClass>(member));
+  return erased > 0 ? S_OK : S_FALSE;
+}
+
 uint32_t FdbDataset::InternalRelease() {
   const uint32_t left = FdbDatasetInterfaces::InternalRelease();
   if (left == 0 || members_->cachingClasses.empty() || spatialCache_.lettingGoOfMembersCaches) {

@@ -341,6 +341,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT get_HasOID32(VARIANT_BOOL* value) override;
   HRESULT RetireAfterDeletionByName() override;
   HRESULT NoteMemberKeepsItsRows(IUnknown* member) override;
+  HRESULT NoteMemberKeepsNoRows(IUnknown* member) override;
 
   // ---- IMetadata and IMetadataEdit --------------------------------------------------------------
 

@@ -71,6 +71,10 @@ struct IFeatureDatasetImpl : IUnknown {
   /// the dataset has its members write and let go of them once nothing else holds it. S_FALSE for
   /// an object that is no member counting on the dataset.
   virtual HRESULT NoteMemberKeepsItsRows(IUnknown* member) = 0;
+  /// The member class `member` stopped updating, or emptied its cache, and keeps neither: the
+  /// dataset asks it no more at its releases, until it tells that it keeps rows again. S_FALSE for
+  /// an object that the dataset did not list.
+  virtual HRESULT NoteMemberKeepsNoRows(IUnknown* member) = 0;
 };
 using IFeatureDatasetImplPtr = ComPtr<IFeatureDatasetImpl>;
 

@@ -57,6 +57,8 @@ struct IClassFeatureCache : IUnknown {
   virtual HRESULT get_ClassReferences(uint32_t* references) = 0;
   /// Whether this very object is one of the features that `get_ClassReferences` counts.
   virtual HRESULT get_KeepsObject(IFeature* feature, VARIANT_BOOL* kept) = 0;
+  /// The feature of the class that it keeps under the id; null, with S_FALSE, when it keeps none.
+  virtual HRESULT get_FeatureKept(int64_t oid, IFeature** feature) = 0;
   /// How many times a feature that it kept has left it, dropped, cleared or replaced by another
   /// object of its id: those that it keeps are only added to while this stays the same.
   virtual HRESULT get_Departures(uint64_t* departures) = 0;

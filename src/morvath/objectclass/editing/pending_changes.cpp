@@ -109,27 +109,30 @@ HRESULT PendingChanges::AddInternal(List list, IRow* row, bool cacheIsFull) {
   Append(list, row);
   if (!cacheIsFull) return S_OK;
   const ClassSpatialCache& cache = owner_.SpatialCache();
-  const bool wasKept = cache.Keeps(row);
+  // Held until the count has followed it: a feature that leaves the cache may be the last thing
+  // that holds the class, whose release asks for the count.
+  const IRowPtr former = cache.FeatureKept(IdOf(row));
   const uint64_t departures = cache.Departures();
   cache.Mirror(row, list == kDeleted, owner_);
-  FollowMirror(row, wasKept, departures);
+  FollowMirror(row, former, departures);
   return S_OK;
 }
 
-void PendingChanges::FollowMirror(IRow* row, bool wasKept, uint64_t departures) {
+void PendingChanges::FollowMirror(IRow* row, IRow* former, uint64_t departures) {
   const ClassSpatialCache& cache = owner_.SpatialCache();
-  const bool kept = cache.Keeps(row);
   const auto counted = counted_.rows.find(row);
-  if (counted != counted_.rows.end() && !counted->second && kept) {
+  if (counted != counted_.rows.end() && !counted->second && cache.Keeps(row)) {
     counted->second = true;
     --counted_.notKept;
   }
-  // A deleted feature, or one moved out of the extent, left the cache, and nothing else did.
-  const bool leftAlone = wasKept && !kept && cache.Departures() == departures + 1;
+  // The feature that the cache kept under the id left it, and nothing else did: the row deleted or
+  // moved out of the extent, or another object of its id replaced by the row.
+  const bool leftAlone = former && cache.Departures() == departures + 1 && !cache.Keeps(former);
   if (!leftAlone || counted_.departures != departures) return;
   counted_.departures = departures + 1;
-  if (counted != counted_.rows.end() && counted->second) {
-    counted->second = false;
+  const auto left = counted_.rows.find(former);
+  if (left != counted_.rows.end() && left->second) {
+    left->second = false;
     ++counted_.notKept;
   }
 }

@@ -184,9 +184,10 @@ class PendingChanges {
   /// Counts a row among the queued objects, unless it is one already, and whether the spatial cache
   /// keeps it.
   void Count(IRow* row, const ClassSpatialCache& cache);
-  /// Follows what mirroring a queued row did to the cache, which `departures` it had before. The
-  /// row leaving the cache alone keeps the count of those that it keeps.
-  void FollowMirror(IRow* row, bool wasKept, uint64_t departures);
+  /// Follows what mirroring a queued row did to the cache, which had `departures` before and kept
+  /// `former` under the row's id. That feature leaving the cache alone, as the row deleted or
+  /// replacing it does, keeps the count of those that it keeps.
+  void FollowMirror(IRow* row, IRow* former, uint64_t departures);
 
   /// The rows that queuing put into the pool since the last write, each with the row of its id that
   /// the pool held before, if any.

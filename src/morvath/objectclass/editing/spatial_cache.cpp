@@ -66,6 +66,12 @@ bool ClassSpatialCache::Keeps(IRow* row) const {
   return feature && SUCCEEDED(features->get_KeepsObject(feature, &kept)) && kept;
 }
 
+IRowPtr ClassSpatialCache::FeatureKept(int64_t oid) const {
+  IFeaturePtr kept;
+  if (features) features->get_FeatureKept(oid, &kept);
+  return IRowPtr(kept);
+}
+
 uint64_t ClassSpatialCache::Departures() const {
   uint64_t departures = 0;
   if (features) features->get_Departures(&departures);
@@ -181,6 +187,7 @@ HRESULT FdbClass::EmptyCache() {
   RETURN_IF_FAILED(cache.features->Clear());
   pool_->GarbageCollectObjectPool();
   cache.active = false;
+  TellDatasetIfItKeepsNoRows();
   return S_OK;
 }
 

@@ -23,6 +23,8 @@ struct ClassSpatialCache {
   uint32_t ClassReferences() const;
   /// Whether the row is one of the features whose references `ClassReferences` counts.
   bool Keeps(IRow* row) const;
+  /// The feature that it keeps under the id, whose references `ClassReferences` counts; or null.
+  IRowPtr FeatureKept(int64_t oid) const;
   /// Changes whenever a feature leaves the cache; see `IClassFeatureCache::get_Departures`.
   uint64_t Departures() const;
   /// Lets go of the features, whose references may be all that holds the class; the cache stays

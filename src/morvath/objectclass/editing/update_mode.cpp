@@ -60,11 +60,13 @@ HRESULT FdbClass::StopUpdating() {
     // What could not be written is dropped; the failure says so.
     DropPendingUpdates();
     editState_->beingUpdated = false;
+    TellDatasetIfItKeepsNoRows();
     return flushed;
   }
   SetErrorInfo(0, nullptr);
   pool_->ResetObjectPool();
   editState_->beingUpdated = false;
+  TellDatasetIfItKeepsNoRows();
   return TellUpdatesDropped(dropped);
 }
 
@@ -85,6 +87,11 @@ String FdbClass::UpdatesDroppedText(size_t changes) const {
   return Format(u"class name: %s, changes not written: %lld",
                 KivCoreUtil::GetUnQualifiedNameForServer(identity_.name),
                 static_cast<int64_t>(changes));
+}
+
+void FdbClass::TellDatasetIfItKeepsNoRows() {
+  if (editState_->beingUpdated || spatialCache_->IsFull()) return;
+  if (const IFeatureDatasetImplPtr dataset{Parent()}) dataset->NoteMemberKeepsNoRows(AsUnknown());
 }
 
 }  // namespace morvath

@@ -18,6 +18,7 @@
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -236,6 +237,37 @@ TEST_P(SchemaLockHolders, ADatasetListsAClassMadeAgainInARolledBackTransactionAg
   water_ = nullptr;
   EXPECT_FALSE(HeldBesides(u"Pipes"));
   EXPECT_FALSE(HeldBesides(u"Valves"));
+}
+
+// A feature dataset holds its classes shared while it is open, also before any of them is opened:
+// a reconnection, which ends every lock of the connection, has it hold them again, so that no other
+// connection changes them meanwhile and the dataset can still make them exclusive.
+TEST_P(SchemaLockHolders, ADatasetOpenAloneHoldsItsClassesAgainOnceConnectedAgain) {
+  for (const bool memberOpen : {false, true}) {
+    SCOPED_TRACE(memberOpen ? "one member open" : "no member open");
+    pipes_ = nullptr;
+    valves_ = nullptr;
+    water_ = nullptr;
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water_));
+    if (memberOpen) {
+      IFeatureClassPtr opened;
+      ASSERT_OK(IFeatureClassContainerPtr(water_)->get_ClassByName(u"Pipes", &opened));
+    }
+    ASSERT_TRUE(HeldBesides(u"Valves"));
+    const IWorkspaceConnectionPtr connection(workspace_.Get());
+    ASSERT_OK(connection->Disconnect());
+    ASSERT_OK(connection->Connect());
+
+    EXPECT_TRUE(HeldBesides(u"Pipes"));
+    EXPECT_TRUE(HeldBesides(u"Valves"));
+    EXPECT_OK(ISchemaLockPtr(water_)->ChangeSchemaLock(qeltExclusiveSchemaLock));
+    EXPECT_TRUE(HeldExclusively(u"Pipes"));
+    EXPECT_TRUE(HeldExclusively(u"Valves"));
+    EXPECT_OK(ISchemaLockPtr(water_)->ChangeSchemaLock(qeltSharedSchemaLock));
+    EXPECT_FALSE(HeldExclusively(u"Pipes"));
+    EXPECT_FALSE(HeldExclusively(u"Valves"));
+  }
 }
 
 }  // namespace

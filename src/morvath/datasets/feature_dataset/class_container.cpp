@@ -653,14 +653,17 @@ HRESULT FdbDataset::OpenDatabaseClass(size_t index) {
   return joined;
 }
 
+// The names that the opening locked: every member that is not retired, opened or not, since a
+// reconnection ended the locks of those not opened as well. A dataset over a single table locked
+// none at its opening; only the members it opened since are locked again.
 HRESULT FdbDataset::ReacquireSchemaLocks() {
   const IWorkspaceSchemaLockImplPtr locks(identity_.workspace);
   if (!locks) return S_OK;
+  const bool openedOnly = IsVornAst() && identity_.singleTableDataset;
   for (size_t index = 0; index < members_->classes.size(); ++index) {
     const IObjectClassPtr& member = members_->classes[index].object;
-    if (!IsMemberDeleted(member)) {
-      locks->AcquireSchemaLockFor(members_->classNames[index], qeltSharedSchemaLock, this);
-    }
+    if (IsRetired(member) || (openedOnly && !member)) continue;
+    locks->AcquireSchemaLockFor(members_->classNames[index], qeltSharedSchemaLock, this);
   }
   return S_OK;
 }

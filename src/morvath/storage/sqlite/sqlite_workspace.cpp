@@ -123,10 +123,11 @@ HRESULT SqliteWorkspace::Connect() {
     RETURN_IF_FAILED(RetireRelationshipClassesChangedMeanwhile());
     if (Registries().tables.All().empty()) {
       relatedToRetired_.clear();
-      return S_OK;
+    } else {
+      RETURN_IF_FAILED(RetireTablesChangedMeanwhile());
     }
-    RETURN_IF_FAILED(RetireTablesChangedMeanwhile());
-    // Tables that stayed open over a disconnection have lost their locks.
+    // Tables, relationship classes and feature datasets that stayed open over a disconnection have
+    // lost their locks.
     return ReacquireSchemaLocks();
   }();
   if (FAILED(result)) Disconnect();

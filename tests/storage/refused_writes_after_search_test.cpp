@@ -155,6 +155,28 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
     return names;
   }
 
+  /// Stores "Running" as the name of the first pump, whose row it answers.
+  static IRowPtr StoreRunningPump(ITable* pumps) {
+    IRowPtr pump;
+    Must(pumps->GetRow(1, &pump));
+    Must(PutValueNamed(pump, u"Name", Variant(u"Running")));
+    Must(pump->Store());
+    return pump;
+  }
+
+  /// Leaves `mode` and checks that storage holds the pump's store, in `home`, and the wells
+  /// `wells`; then lets go of the pump, the pumps and the wells, and closes the workspace.
+  void LeaveExpecting(Mode mode, const TempWorkspace& home, const char* wells, IRowPtr& pump,
+                      ITablePtr& pumps) {
+    EXPECT_OK(Leave(mode));
+    EXPECT_EQ(home.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Running");
+    EXPECT_EQ(Stored(), wells);
+    pump = nullptr;
+    pumps = nullptr;
+    wells_ = nullptr;
+    workspace_.Close();
+  }
+
   HRESULT Listen(Listener* listener) { return Listen(wells_, listener); }
 
   static HRESULT Listen(IUnknown* table, Listener* listener) {
@@ -399,10 +421,7 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteRefusedWithinAnOuterOneKept
       } else if (elsewhere) {
         ASSERT_OK(other.As<IWorkspaceEdit>()->StartEditing(VARIANT_FALSE));
       }
-      IRowPtr pump;
-      ASSERT_OK(pumps->GetRow(1, &pump));
-      ASSERT_OK(PutValueNamed(pump, u"Name", Variant(u"Running")));
-      ASSERT_OK(pump->Store());
+      IRowPtr pump = StoreRunningPump(pumps);
 
       const auto pumpListener = MakeObject<Listener>();
       ASSERT_OK(Listen(pumps, pumpListener));
@@ -430,13 +449,8 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteRefusedWithinAnOuterOneKept
       } else if (elsewhere) {
         ASSERT_OK(other.As<IWorkspaceEdit>()->StopEditing(VARIANT_TRUE));
       }
-      ASSERT_OK(Leave(mode));
-      EXPECT_EQ(home.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Running");
-      EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
-      pump = nullptr;
-      pumps = nullptr;
-      wells_ = nullptr;
-      workspace_.Close();
+      LeaveExpecting(mode, home, "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", pump,
+                     pumps);
     }
   }
 }
@@ -462,10 +476,7 @@ TEST_P(RefusedWritesAfterSearch, KeepAFlushOrAStopThatAListenerAskedForOrRefuseI
       ASSERT_OK(Rename(2, u"Middling"));
       const ITableUpdatePtr pumpUpdates(pumps);
       ASSERT_OK(pumpUpdates->StartUpdating());
-      IRowPtr pump;
-      ASSERT_OK(pumps->GetRow(1, &pump));
-      ASSERT_OK(PutValueNamed(pump, u"Name", Variant(u"Running")));
-      ASSERT_OK(pump->Store());
+      IRowPtr pump = StoreRunningPump(pumps);
 
       const auto listener = MakeObject<Listener>();
       ASSERT_OK(Listen(listener));
@@ -489,13 +500,8 @@ TEST_P(RefusedWritesAfterSearch, KeepAFlushOrAStopThatAListenerAskedForOrRefuseI
       EXPECT_EQ(FlagOf(pumpUpdates, &ITableUpdate::IsBeingUpdated),
                 searchFirst || call == &ITableUpdate::FlushUpdates);
       EXPECT_OK(pumpUpdates->StopUpdating());
-      ASSERT_OK(Leave(Mode::kUpdating));
-      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Running");
-      EXPECT_EQ(Stored(), "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
-      pump = nullptr;
-      pumps = nullptr;
-      wells_ = nullptr;
-      workspace_.Close();
+      LeaveExpecting(Mode::kUpdating, workspace_,
+                     "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", pump, pumps);
     }
   }
 }

@@ -787,6 +787,26 @@ class WriteMatrixBase : public testing::Test {
     }
   }
 
+  /// Deletes the rows of the wells and stores one at (1, 1) in the class's own spatial reference;
+  /// answers its id.
+  int64_t OnlyWellAtOne(IFeatureClass* wells) {
+    Sql("DELETE FROM Wells");
+    IFeaturePtr created;
+    Must(wells->CreateFeature(&created));
+    Must(created->putref_Shape(MakePoint(1, 1, own_)));
+    Must(created->Store());
+    return ValueOf(created, &IRow::get_OID);
+  }
+
+  /// Runs `act` in `mode` on the row `oid` of `table`, fetched within the mode.
+  void InModeOnRow(Mode mode, ITable* table, int64_t oid, const std::function<void(IRow*)>& act) {
+    InMode(mode, table, [&] {
+      IRowPtr row;
+      ASSERT_OK(table->GetRow(oid, &row));
+      act(row);
+    });
+  }
+
   /// Deletes the row `oid` in the way given, through `held` where the way takes a row object and
   /// one is given.
   void Delete(ITable* table, Deletion deletion, int64_t oid, IRow* held = nullptr) {
@@ -1481,17 +1501,9 @@ TEST_P(WriteMatrix, ARefusedSetEditLeavesTheStoreBeforeItToBeWrittenAsItWasStore
                         : refuser == Refuser::kListener ? ", refused by a listener"
                                                         : ", refused by the class") +
                        (shapeGiven ? ", a shape given before" : ""));
-          Sql("DELETE FROM Wells");
           listener->refuses = false;
-          IFeaturePtr created;
-          ASSERT_OK(wells->CreateFeature(&created));
-          ASSERT_OK(created->putref_Shape(MakePoint(1, 1, own_)));
-          ASSERT_OK(created->Store());
-          const int64_t oid = ValueOf(created, &IRow::get_OID);
-          created = nullptr;
-          InMode(mode, table, [&] {
-            IRowPtr row;
-            ASSERT_OK(table->GetRow(oid, &row));
+          const int64_t oid = OnlyWellAtOne(wells);
+          InModeOnRow(mode, table, oid, [&](IRow* row) {
             ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"bb")));
             ASSERT_OK(row->Store());
             ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"cc")));
@@ -1609,17 +1621,9 @@ TEST_P(WriteMatrix, ARefusedWriteOfAFeatureLeavesTheExtentAsItWas) {
         SCOPED_TRACE(std::string(NameOf(mode)) + ", " + way +
                      (byListener ? ", refused by a listener" : ", refused by a rule"));
         const bool written = byListener && mode == Mode::kOutside;
-        Sql("DELETE FROM Wells");
-        IFeaturePtr created;
-        ASSERT_OK(wells->CreateFeature(&created));
-        ASSERT_OK(created->putref_Shape(MakePoint(1, 1, own_)));
-        ASSERT_OK(created->Store());
+        const int64_t oid = OnlyWellAtOne(wells);
         ASSERT_OK(IFeatureClassManagePtr(table)->UpdateExtent());
-        const int64_t oid = ValueOf(created, &IRow::get_OID);
-        created = nullptr;
-        InMode(mode, table, [&] {
-          IRowPtr row;
-          ASSERT_OK(table->GetRow(oid, &row));
+        InModeOnRow(mode, table, oid, [&](IRow* row) {
           ASSERT_OK(IFeaturePtr(row)->putref_Shape(MakePoint(500, 600, own_)));
           ASSERT_OK(PutValueNamed(row, u"Name", Variant(byListener ? u"ee" : u"dd")));
           listener->refuses = byListener;

@@ -833,6 +833,57 @@ TEST_P(ObjectClass, AClassMadeAndRenamedInARolledBackTransactionIsOpenUnderNeith
   }
 }
 
+// The same for a class that the transaction did not make, and for a rollback of the rename alone:
+// an object opened under the new name once the one that renamed was let go of goes with the rename,
+// and the old name opens the table that storage has under it again.
+TEST_P(ObjectClass, AClassOpenedUnderANameThatARollbackTakesBackIsRetired) {
+  enum class Made { kBefore, kWithin };
+  for (const Made made : {Made::kBefore, Made::kWithin}) {
+    for (const bool registered : {true, false}) {
+      SCOPED_TRACE(std::string(made == Made::kBefore ? "made before" : "made within") +
+                   (registered ? ", registered" : ", plain"));
+      const String name = String(made == Made::kBefore ? u"Before" : u"Within") +
+                          (registered ? u"Parcels" : u"Plain");
+      const String renamed = name + u"2";
+      const auto create = [&](TextView named) {
+        return registered ? CreateClass(named)
+                          : workspace_.CreateTable(named, {MakeOIDField(u"OBJECTID")});
+      };
+      const auto transactions = workspace_.As<ITransactions>();
+      const auto sql = [&](const char16_t* statement) {
+        ASSERT_OK(workspace_->ExecuteSQL(statement));
+      };
+      ITablePtr table;
+      if (made == Made::kBefore) table = create(name);
+      ASSERT_OK(transactions->StartTransaction());
+      if (made == Made::kWithin) {
+        table = create(name);
+        sql(u"SAVEPOINT renaming");  // the rename alone is taken back
+      }
+      ASSERT_OK(IDatasetPtr(table)->Rename(renamed));
+      table = nullptr;
+      table = workspace_.OpenTable(renamed);
+      ASSERT_TRUE(table);
+      if (made == Made::kWithin) {
+        sql(u"ROLLBACK TO renaming");
+        sql(u"RELEASE renaming");
+        ASSERT_OK(transactions->CommitTransaction());
+      } else {
+        ASSERT_OK(transactions->AbortTransaction());
+      }
+
+      EXPECT_TRUE(FlagOf(IDatasetImplPtr(table), &IDatasetImpl::get_IsDeleted));
+      ITablePtr found;
+      EXPECT_FALSE(Succeeded(workspace_.Features()->OpenTable(renamed, &found)));
+      const ITablePtr again = workspace_.OpenTable(name);
+      ASSERT_TRUE(again);
+      EXPECT_FALSE(IsSameObject(again, table));
+      InsertRow(again, {});
+      EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + ToUtf8(name)), "1");
+    }
+  }
+}
+
 /// A workspace that can be told how its user's ownership of the tables is to be judged.
 class OwnedWorkspace : public sqlite::SqliteWorkspace {
  public:

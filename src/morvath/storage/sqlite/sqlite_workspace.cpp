@@ -107,7 +107,7 @@ HRESULT SqliteWorkspace::Connect() {
   database_.OnSavepoint([this] { return nextPutBack_; });
   database_.OnCommit([this] {
     putBacks_.clear();
-    tablesMade_.clear();
+    tablesNamed_.clear();
     database_.ForgetGivenIds();
     database_.AfterCommit();
     locks_.Settle();

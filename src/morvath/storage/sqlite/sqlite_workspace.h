@@ -260,11 +260,12 @@ class SqliteWorkspace
   /// just created: its open object then forgets itself, so that no open of its name finds it.
   void RetireOnRollback(IDataset* created);
   /// The same for a table just opened, once the object made with it is gone, when the open
-  /// transaction made the table: a rollback to before that takes the table away from it too.
+  /// transaction made the table or gave it its name by a rename: a rollback to before that takes
+  /// the table, or its name, away from it too.
   void RetireOnRollbackIfMadeMeanwhile(TextView name, IDataset* opened);
-  /// A table that the open transaction made is known by its new name once renamed, and by its old
-  /// one again should a rollback take the rename back.
-  void FollowRenameOfTableMade(TextView oldName, TextView newName);
+  /// A table that a rename in the open transaction gave its name, which a rollback to before the
+  /// rename takes back, whatever object renamed it.
+  void NoteTableRenamed(TextView newName);
   /// Holds back the news of the members that a feature dataset creates, while it lives.
   class MemberCreation {
    public:
@@ -443,9 +444,9 @@ class SqliteWorkspace
   };
   /// What the open transaction changed in memory, the earliest first.
   std::vector<PutBack> putBacks_;
-  /// The tables that the open transaction made, by name, each with the number that the put-back
-  /// of its creation had, the earliest first.
-  std::vector<std::pair<String, uint64_t>> tablesMade_;
+  /// The tables that the open transaction made or renamed, by the name it gave them, each with the
+  /// number that the put-back of its creation had or that its rename took, the earliest first.
+  std::vector<std::pair<String, uint64_t>> tablesNamed_;
   /// The number of the next put-back; each savepoint is marked with it.
   uint64_t nextPutBack_ = 0;
   /// Set while a rollback puts back what the transaction changed in memory since a savepoint.

@@ -219,8 +219,8 @@ HRESULT SqliteTable::Delete() {
 HRESULT SqliteTable::RenameStoredTable(TextView oldName, TextView newName) {
   RETURN_IF_FAILED(workspace_->Locks().Exclusively(
       oldName, [&] { return workspace_->Tables().Rename(oldName, newName); }));
-  // Opened again under its new name, a table made in the transaction is retired by a rollback too.
-  workspace_->FollowRenameOfTableMade(oldName, newName);
+  // Opened again under its new name, the table is retired by a rollback of the rename.
+  workspace_->NoteTableRenamed(newName);
   return S_OK;
 }
 

@@ -85,7 +85,7 @@ HRESULT SqliteWorkspace::CreateFeatureDataset(TextView name, ISpatialReference* 
 
 void SqliteWorkspace::AnnounceCreated(IDataset* dataset) {
   if (database_.InTransaction() && ITablePtr(dataset)) {
-    tablesMade_.emplace_back(BareName(TextOf(dataset, &IDataset::get_Name)), nextPutBack_);
+    tablesNamed_.emplace_back(BareName(TextOf(dataset, &IDataset::get_Name)), nextPutBack_);
   }
   RetireOnRollback(dataset);
   // What the extensions make of the news does not undo the dataset.
@@ -119,32 +119,25 @@ void SqliteWorkspace::RetireOnRollback(IDataset* created) {
   }
 }
 
-// Taken back with the table's latest creation, and so before whatever came after it.
+// Taken back with the latest creation or rename that gave the table its name, and so before
+// whatever came after it.
 void SqliteWorkspace::RetireOnRollbackIfMadeMeanwhile(TextView name, IDataset* opened) {
   IUnknown* const owner = IdentityOf(opened);
   const auto latest =
-      std::ranges::find_if(tablesMade_ | std::views::reverse,
+      std::ranges::find_if(tablesNamed_ | std::views::reverse,
                            [&](const auto& table) { return EqualsNoCase(table.first, name); });
-  if (!owner || latest == std::ranges::rend(tablesMade_) || !database_.InTransaction()) return;
+  if (!owner || latest == std::ranges::rend(tablesNamed_) || !database_.InTransaction()) return;
   const uint64_t number = latest->second;
   const auto place = std::ranges::upper_bound(putBacks_, number, {}, &PutBack::number);
   putBacks_.insert(place, {owner, Retirement(*this, opened), number});
 }
 
-void SqliteWorkspace::FollowRenameOfTableMade(TextView oldName, TextView newName) {
-  const auto latest = std::ranges::find_if(
-      tablesMade_ | std::views::reverse,
-      [&](const auto& table) { return EqualsNoCase(table.first, BareName(oldName)); });
-  if (latest == std::ranges::rend(tablesMade_) || !database_.InTransaction()) return;
-  latest->first = BareName(newName);
-  // The workspace keeps the put-back, which must hold no reference to it.
-  PutBackOnRollback(
-      static_cast<IWorkspace*>(this),
-      [this, number = latest->second, oldName = BareName(oldName), newName = BareName(newName)] {
-        for (auto& [name, made] : tablesMade_) {
-          if (made == number && EqualsNoCase(name, newName)) name = oldName;
-        }
-      });
+// The object that renamed the table puts its own name back at the rollback, but only while it
+// lives: one opened under the new name once it was let go of would stay open over no table. The
+// rename takes a number of its own, so that a savepoint made after it is not taken for one before.
+void SqliteWorkspace::NoteTableRenamed(TextView newName) {
+  if (!database_.InTransaction() || puttingBack_) return;
+  tablesNamed_.emplace_back(BareName(newName), nextPutBack_++);
 }
 
 // The element keeps its spatial reference and whatever else it describes; its name and path are

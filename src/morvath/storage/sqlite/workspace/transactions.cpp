@@ -206,7 +206,7 @@ void SqliteWorkspace::PutBackSince(uint64_t first) {
     action();
   }
   if (outer) puttingBack_ = false;
-  std::erase_if(tablesMade_, [first](const auto& table) { return table.second >= first; });
+  std::erase_if(tablesNamed_, [first](const auto& table) { return table.second >= first; });
 }
 
 HRESULT SqliteWorkspace::AcquireSchemaLock(TextView name, qeltSchemaLock lock) {

@@ -563,6 +563,19 @@ TEST(PendingRowsOfAClassLetGo, AreWrittenWhenTheStoredRowWasNotThePooledOne) {
   EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY 1"), "1|Dee\n2|Bob");
 }
 
+/// Stores a change of row 1 and a new row, which wait in update mode; answers the new row.
+IRowPtr ChangeOneAndMakeOne(ITable* table) {
+  IRowPtr row;
+  Must(table->GetRow(1, &row));
+  Must(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+  Must(row->Store());
+  IRowPtr made;
+  Must(table->CreateRow(&made));
+  Must(PutValueNamed(made, u"Owner", Variant(u"Eve")));
+  Must(made->Store());
+  return made;
+}
+
 // A write that fails when the class is let go has no caller to answer to: the class drops what it
 // could not write, as a failed `StopUpdating` does, rather than keep the rows, and with them itself
 // and its schema lock, for good. The release leaves the caller's own error information alone. A
@@ -574,16 +587,7 @@ TEST(PendingRowsOfAClassLetGo, AreDroppedAndToldWhenTheirWriteFails) {
     FillingDisk disk;
     TempWorkspace workspace;
     ITablePtr table = CreateParcelsInUpdateMode(workspace, {u"Ann", u"Bob"});
-    IRowPtr held;
-    {
-      IRowPtr row;
-      Must(table->GetRow(1, &row));
-      Must(PutValueNamed(row, u"Owner", Variant(u"Dee")));
-      Must(row->Store());
-      Must(table->CreateRow(&held));
-      Must(PutValueNamed(held, u"Owner", Variant(u"Eve")));
-      Must(held->Store());
-    }
+    IRowPtr held = ChangeOneAndMakeOne(table);
     if (then == Then::kNothingHeld) held = nullptr;
     const IWorkspaceSchemaLockImplPtr other(workspace.OpenAnother());
     workspace.Close();
@@ -622,6 +626,35 @@ TEST(PendingRowsOfAClassLetGo, AreDroppedAndToldWhenTheirWriteFails) {
     EXPECT_OK(other->AcquireSchemaLock(u"Parcels", qeltExclusiveSchemaLock));
     other->FreeSchemaLock(u"Parcels");
   }
+}
+
+// A stop whose own write fails tells that failure, and the loss at the release before it too: the
+// class leaves update mode, and no later flush or stop would tell it.
+TEST(PendingRowsOfAClassLetGo, AStopThatFailsToWriteTellsTheLossAtTheReleaseToo) {
+  FillingDisk disk;
+  TempWorkspace workspace;
+  ITablePtr table = CreateParcelsInUpdateMode(workspace, {u"Ann", u"Bob"});
+  IRowPtr held = ChangeOneAndMakeOne(table);
+  workspace.Close();
+  disk.Fill(FillingDisk::kLog | FillingDisk::kDatabase);
+  table = nullptr;
+  disk.Empty();
+  ASSERT_GT(disk.FailedWrites(), 0);
+  TakeErrorText();
+
+  workspace.PlainSql(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON Parcels BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  ITablePtr reached;
+  Must(held->get_Table(&reached));
+  Must(PutValueNamed(held, u"Owner", Variant(u"Fay")));
+  Must(held->Store());
+  EXPECT_TRUE(FAILED(ITableUpdatePtr(reached)->StopUpdating()));
+  const std::string told = TakeErrorText();
+  EXPECT_NE(told.find("refused"), std::string::npos) << told;
+  EXPECT_NE(told.find("class name: Parcels, changes not written: 2"), std::string::npos) << told;
+  EXPECT_FALSE(FlagOf(ITableUpdatePtr(reached), &ITableUpdate::IsBeingUpdated));
+  EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY 1"),
+            "1|Ann\n2|Bob\n3|NULL");
 }
 
 TEST_F(PendingRows, WriteWhatAListenerStoresDuringTheFlush) {

@@ -53,14 +53,19 @@ HRESULT FdbClass::FlushUpdates() {
 HRESULT FdbClass::StopUpdating() {
   RETURN_IF_FAILED(RefuseWithinRefusableWrite());
   // Taken before the flush, which would answer it as a failure of its own and so have the stop
-  // drop the cache as well: told once what waits is written, or passed over for a failure of that.
+  // drop the cache as well: told once what waits is written, or with the failure of that.
   const ClassEditState::DroppedUpdates dropped = std::exchange(editState_->droppedOnRelease, {});
   const HRESULT flushed = ITableUpdatePtr(this)->FlushUpdates();
   if (FAILED(flushed)) {
-    // What could not be written is dropped; the failure says so.
+    // What could not be written is dropped; the failure says so. The class leaves update mode, and
+    // no later flush or stop would tell what its release dropped before.
     DropPendingUpdates();
     editState_->beingUpdated = false;
     TellDatasetIfItKeepsNoRows();
+    if (FAILED(dropped.failure)) {
+      return FdaCoreUtil::ChainError(flushed, ITableUpdate::kId,
+                                     UpdatesDroppedText(dropped.changes));
+    }
     return flushed;
   }
   SetErrorInfo(0, nullptr);

@@ -176,7 +176,6 @@ HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile() {
   };
   std::vector<Changed> changed;
   std::vector<std::pair<String, Changed>> matching;
-  std::vector<String> retiredWith = relatedToRetired_;
   std::vector<SqliteTable*> compared;  // held by `changed` and `matching`
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const open = ImplementationOf<SqliteTable>(table);
@@ -190,12 +189,13 @@ HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile() {
       continue;
     }
     // The table of an attributed relationship class takes the class along, and so the classes it
-    // relates, as when the class itself changed.
+    // relates, as when the class itself changed. Kept with the others: once the table is retired,
+    // no later reconnection compares it again to find them.
     const IRelationshipClassPtr relationshipClass(table);
     if (FdbRelationshipClass* const owner =
             ImplementationOf<FdbRelationshipClass>(relationshipClass)) {
-      retiredWith.push_back(TextOf(owner, &FdbRelationshipClass::get_OriginClassName));
-      retiredWith.push_back(TextOf(owner, &FdbRelationshipClass::get_DestinationClassName));
+      relatedToRetired_.push_back(TextOf(owner, &FdbRelationshipClass::get_OriginClassName));
+      relatedToRetired_.push_back(TextOf(owner, &FdbRelationshipClass::get_DestinationClassName));
     }
     changed.push_back(std::move(each));
   }
@@ -203,7 +203,7 @@ HRESULT SqliteWorkspace::RetireTablesChangedMeanwhile() {
     const auto isRelated = [&name](const String& relatedName) {
       return EqualsNoCase(relatedName, name);
     };
-    if (std::ranges::any_of(retiredWith, isRelated)) changed.push_back(std::move(each));
+    if (std::ranges::any_of(relatedToRetired_, isRelated)) changed.push_back(std::move(each));
   }
   for (const auto& [table, name, parent] : changed) {
     RETURN_IF_FAILED(IDatasetImplPtr(table)->DeleteInMemoryInstance());

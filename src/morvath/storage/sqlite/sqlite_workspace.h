@@ -430,8 +430,9 @@ class SqliteWorkspace
   /// What the system tables said of each open relationship class, by its registered name, when the
   /// connection last closed.
   std::vector<std::pair<String, std::string>> relationshipRecordsAtDisconnection_;
-  /// The classes that relationship classes retired at a reconnection relate, until they are
-  /// retired too: a reconnection that fails before leaves them for the next one.
+  /// The classes that relationship classes retired at a reconnection relate, or whose tables it
+  /// found changed, until they are retired too: a reconnection that fails before leaves them for
+  /// the next one.
   std::vector<String> relatedToRetired_;
   KeysetGroups keysets_;
   VARIANT_BOOL withUndoRedo_ = VARIANT_TRUE;

@@ -516,6 +516,39 @@ TEST_P(FeatureDataset, LeavesAClassOfAnotherDatasetWithItsOwn) {
   EXPECT_EQ(registry->FindFeatureDataset(u"Sewer", &still), S_FALSE) << "both are let go";
 }
 
+// A class that another connection made in the dataset since it opened is taken in when asked for,
+// and then held as any other member: once the caller lets go of both, both go, with their locks.
+TEST_P(FeatureDataset, GoesWithAClassThatAnotherConnectionMadeInIt) {
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
+  IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");
+  const IWorkspacePtr other = workspace_.OpenAnother();
+  {
+    IFeatureDatasetPtr theirs;
+    ASSERT_OK(IFeatureWorkspacePtr(other)->OpenFeatureDataset(u"Water", &theirs));
+    ASSERT_TRUE(CreatePoints(theirs, u"Lakes"));
+  }
+  IFeatureClassPtr lakes;
+  ASSERT_OK(
+      IFeatureDatasetImplPtr(water)->get_ClassByNameRefreshSchema(u"Lakes", VARIANT_FALSE, &lakes));
+  ASSERT_TRUE(lakes);
+  EXPECT_TRUE(IsSameObject(ObjectOf(lakes, &IFeatureClass::get_FeatureDataset), water));
+
+  const IFeatureWorkspaceImplPtr registry(workspace_.Get());
+  IFeatureDatasetPtr still;
+  water = nullptr;
+  pipes = nullptr;
+  EXPECT_EQ(registry->FindFeatureDataset(u"Water", &still), S_OK) << "Lakes keeps Water";
+  still = nullptr;
+  lakes = nullptr;
+  EXPECT_EQ(registry->FindFeatureDataset(u"Water", &still), S_FALSE) << "both are let go";
+  const IWorkspaceSchemaLockImplPtr locks(other);
+  for (const char16_t* name : {u"Water", u"Pipes", u"Lakes"}) {
+    EXPECT_OK(locks->AcquireSchemaLock(name, qeltExclusiveSchemaLock)) << ToUtf8(name);
+    locks->FreeSchemaLock(name);
+  }
+}
+
 TEST_P(FeatureDataset, IsRenamedWithItsMembersAndDeletedWithNothingLeft) {
   IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
   ASSERT_TRUE(water);

@@ -339,69 +339,117 @@ TEST_P(BufferedInserts, NoRowGetsAnIdHandedOutInWhatSqliteTookBackByItself) {
 // gets one of them, whether it is the next write or the reconnection that finds the room.
 TEST(IdsOfABatchLostOnAFullDisk, AreGivenToNoLaterRow) {
   // A buffered cursor hands out an id before anything is written; a row made blank is inserted as
-  // it is made; a caller's own insert gets the id that SQLite gives.
+  // it is made; a caller's own insert gets the id that SQLite gives. A table that the caller made
+  // by SQL without AUTOINCREMENT has no sequence: the raise gives it a record that the workspace
+  // reads and SQLite does not, which gives a caller's own insert there the highest id plus one, as
+  // after any deletion of its last row.
   enum class By { kCursor, kRow, kSql };
-  for (const bool disconnected : {false, true}) {
-    for (const By first : {By::kCursor, By::kRow, By::kSql}) {
-      SCOPED_TRACE(testing::Message() << (disconnected ? "lost as the connection closes"
-                                                       : "lost as the cursor flushes")
-                                      << ", then made by " << static_cast<int>(first));
-      FillingDisk disk;
-      TempWorkspace workspace;
-      const ITablePtr table = workspace.CreateTable(
-          u"Full", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)});
-      IRowBufferPtr buffer;
-      ASSERT_OK(table->CreateRowBuffer(&buffer));
-      ICursorPtr cursor;
-      const auto insert = [&](const char16_t* text) {
-        EXPECT_OK(PutValueNamed(buffer, u"Text", Variant(text)));
-        Variant id;
-        EXPECT_OK(cursor->InsertRow(buffer, &id));
-        return id.AsInt64();
-      };
-      const IWorkspaceConnectionPtr connection(workspace.Get());
-      ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
-      EXPECT_EQ(insert(u"kept"), 1);
-      ASSERT_OK(cursor->Flush());
+  for (const bool sequenced : {true, false}) {
+    for (const bool disconnected : {false, true}) {
+      for (const By first : {By::kCursor, By::kRow, By::kSql}) {
+        if (!sequenced && first == By::kSql) continue;
+        SCOPED_TRACE(testing::Message() << (sequenced ? "" : "made by SQL, ")
+                                        << (disconnected ? "lost as the connection closes"
+                                                         : "lost as the cursor flushes")
+                                        << ", then made by " << static_cast<int>(first));
+        FillingDisk disk;
+        TempWorkspace workspace;
+        if (!sequenced) {
+          workspace.PlainSql("CREATE TABLE Full (OBJECTID INTEGER PRIMARY KEY, Text TEXT)");
+        }
+        const ITablePtr table =
+            sequenced ? workspace.CreateTable(u"Full", {MakeOIDField(u"OBJECTID"),
+                                                        MakeField(u"Text", qeltFieldTypeString)})
+                      : workspace.OpenTable(u"Full");
+        ASSERT_TRUE(table);
+        IRowBufferPtr buffer;
+        ASSERT_OK(table->CreateRowBuffer(&buffer));
+        ICursorPtr cursor;
+        const auto insert = [&](const char16_t* text) {
+          EXPECT_OK(PutValueNamed(buffer, u"Text", Variant(text)));
+          Variant id;
+          EXPECT_OK(cursor->InsertRow(buffer, &id));
+          return id.AsInt64();
+        };
+        const IWorkspaceConnectionPtr connection(workspace.Get());
+        ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
+        EXPECT_EQ(insert(u"kept"), 1);
+        ASSERT_OK(cursor->Flush());
 
-      disk.Fill(FillingDisk::kLog | FillingDisk::kDatabase);
-      EXPECT_EQ(insert(u"lost"), 2);
-      EXPECT_EQ(insert(u"lost"), 3);
-      // Writing them, as the cursor flushes or as the connection closes, meets the full disk.
-      EXPECT_FALSE(Succeeded(disconnected ? connection->Disconnect() : cursor->Flush()));
-      cursor = nullptr;
-      EXPECT_GT(disk.FailedWrites(), 0);
-      TakeErrorText();
-      disk.Empty();
-      if (disconnected) {
-        ASSERT_OK(connection->Connect());
+        disk.Fill(FillingDisk::kLog | FillingDisk::kDatabase);
+        EXPECT_EQ(insert(u"lost"), 2);
+        EXPECT_EQ(insert(u"lost"), 3);
+        // Writing them, as the cursor flushes or as the connection closes, meets the full disk.
+        EXPECT_FALSE(Succeeded(disconnected ? connection->Disconnect() : cursor->Flush()));
+        cursor = nullptr;
+        EXPECT_GT(disk.FailedWrites(), 0);
+        TakeErrorText();
+        disk.Empty();
+        if (disconnected) {
+          ASSERT_OK(connection->Connect());
+        }
+
+        const auto make = [&](By by) -> int64_t {
+          if (by == By::kCursor) {
+            Must(table->Insert(VARIANT_TRUE, &cursor));
+            const int64_t id = insert(u"after");
+            cursor = nullptr;
+            return id;
+          }
+          if (by == By::kSql) {
+            Must(workspace->ExecuteSQL(u"INSERT INTO Full (Text) VALUES ('after')"));
+            return std::stoll(workspace.PlainSql("SELECT max(OBJECTID) FROM Full"));
+          }
+          IRowPtr row;
+          Must(table->CreateRow(&row));
+          Must(PutValueNamed(row, u"Text", Variant(u"after")));
+          Must(row->Store());
+          return ValueOf(row, &IRow::get_OID);
+        };
+        const int64_t madeFirst = make(first);
+        EXPECT_EQ(madeFirst, 4);
+        EXPECT_EQ(make(By::kRow), 5);
+        EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Text, ' ') FROM "
+                                     "(SELECT * FROM Full ORDER BY OBJECTID)"),
+                  "1:kept 4:after 5:after");
       }
-
-      const auto make = [&](By by) -> int64_t {
-        if (by == By::kCursor) {
-          Must(table->Insert(VARIANT_TRUE, &cursor));
-          const int64_t id = insert(u"after");
-          cursor = nullptr;
-          return id;
-        }
-        if (by == By::kSql) {
-          Must(workspace->ExecuteSQL(u"INSERT INTO Full (Text) VALUES ('after')"));
-          return std::stoll(workspace.PlainSql("SELECT max(OBJECTID) FROM Full"));
-        }
-        IRowPtr row;
-        Must(table->CreateRow(&row));
-        Must(PutValueNamed(row, u"Text", Variant(u"after")));
-        Must(row->Store());
-        return ValueOf(row, &IRow::get_OID);
-      };
-      const int64_t madeFirst = make(first);
-      EXPECT_EQ(madeFirst, 4);
-      EXPECT_EQ(make(By::kRow), 5);
-      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Text, ' ') FROM "
-                                   "(SELECT * FROM Full ORDER BY OBJECTID)"),
-                "1:kept 4:after 5:after");
     }
   }
+}
+
+// The same when another connection holds the file's write lock as the connection opens again after
+// a disconnection took the ids back: the sequences are raised once the lock is free, and no later
+// row gets them meanwhile.
+TEST(IdsTakenBackByADisconnection, AreGivenToNoLaterRowWhileTheFileIsBusy) {
+  TempWorkspace file;
+  InsertRow(file.CreateTable(u"Busy", {MakeOIDField(u"OBJECTID")}), {});
+  const IWorkspacePtr ours = file.OpenAnother(0);
+  const IWorkspacePtr blocker = file.OpenAnother(0);
+  ITablePtr table;
+  ASSERT_OK(IFeatureWorkspacePtr(ours)->OpenTable(u"Busy", &table));
+  const auto create = [&] {
+    IRowPtr row;
+    EXPECT_OK(table->CreateRow(&row));
+    EXPECT_OK(row->Store());
+    return ValueOf(row, &IRow::get_OID, -1);
+  };
+  const IWorkspaceConnectionPtr connection(ours);
+  ASSERT_OK(ITransactionsPtr(ours)->StartTransaction());
+  EXPECT_EQ(create(), 2);
+  ASSERT_OK(connection->Disconnect());
+
+  ASSERT_OK(blocker->ExecuteSQL(u"BEGIN IMMEDIATE"));
+  const HRESULT connected = connection->Connect();
+  TakeErrorText();
+  ASSERT_OK(blocker->ExecuteSQL(u"COMMIT"));
+  if (FAILED(connected)) {
+    ASSERT_OK(connection->Connect());
+  }
+  EXPECT_EQ(create(), 3);
+  ASSERT_OK(blocker->ExecuteSQL(u"INSERT INTO Busy DEFAULT VALUES"));
+  EXPECT_EQ(
+      file.PlainSql("SELECT group_concat(OBJECTID) FROM (SELECT OBJECTID FROM Busy ORDER BY 1)"),
+      "1,3,4");
 }
 
 // Rows inserted in an edit operation and still waiting when it stops are taken back by its undo

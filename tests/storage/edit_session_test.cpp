@@ -667,12 +667,16 @@ TEST_F(EditSession, ATakenBackRowsIdIsNotGivenToANewRow) {
   const ITablePtr owners = workspace_.CreateTable(
       u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
       kObjectClass);
+  // One that the caller made by SQL, whose ids SQLite keeps no sequence for.
+  workspace_.PlainSql("CREATE TABLE Imported (OBJECTID INTEGER PRIMARY KEY, Value INTEGER)");
+  const ITablePtr imported = workspace_.OpenTable(u"Imported");
+  ASSERT_TRUE(imported);
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   enum class Way { kAbort, kDiscardThenSession, kDiscard, kAbortTransaction, kDisconnect };
   for (const Way way : {Way::kAbort, Way::kDiscardThenSession, Way::kDiscard,
                         Way::kAbortTransaction, Way::kDisconnect}) {
     SCOPED_TRACE(static_cast<int>(way));
-    for (ITable* table : {parcels_.Get(), wells_.Get(), owners.Get()}) {
+    for (ITable* table : {parcels_.Get(), wells_.Get(), owners.Get(), imported.Get()}) {
       SCOPED_TRACE(ToUtf8(NameOf(IDatasetPtr(table))));
       if (way == Way::kAbortTransaction || way == Way::kDisconnect) {
         ASSERT_OK(transactions->StartTransaction());
@@ -714,6 +718,7 @@ TEST_F(EditSession, ATakenBackRowsIdIsNotGivenToANewRow) {
   EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30 5:50 7:50 9:50 11:50 13:50");
   EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30 5:50 7:50 9:50 11:50 13:50");
   EXPECT_EQ(Stored("Owners"), "2:50 4:50 6:50 8:50 10:50");
+  EXPECT_EQ(Stored("Imported"), "2:50 4:50 6:50 8:50 10:50");
 }
 
 // The same once SQLite itself took the caller's transaction back, as a later statement in it failed

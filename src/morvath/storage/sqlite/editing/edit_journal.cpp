@@ -620,8 +620,7 @@ HRESULT EditJournal::AbortOperation() {
     undone_ = std::move(keptAtStart_->undone);
     keptAtStart_.reset();
   }
-  // The temporary tables made within the operation are gone with it.
-  for (auto& [name, track] : tracks_) track.ready = false;
+  NoteRollback();
   return S_OK;
 }
 
@@ -649,6 +648,10 @@ void EditJournal::TakeBackStep() {
     lastSide_ = found.lastSide;
   }
   steps_.pop_back();
+  NoteRollback();
+}
+
+void EditJournal::NoteRollback() {
   for (auto& [name, track] : tracks_) track.ready = false;
 }
 

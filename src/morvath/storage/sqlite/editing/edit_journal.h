@@ -104,6 +104,10 @@ class EditJournal {
   void TakeBackStep();
   /// Forgets the open steps, whose savepoints a failure took with the transaction.
   void ForgetSteps() { steps_.clear(); }
+  /// After any rollback, to a savepoint or of the whole transaction: the temporary tables made
+  /// since are gone with it, so each table's are made again, and its statements prepared again,
+  /// before it is next noted. Runs no statement, since a rollback may come as one fails.
+  void NoteRollback();
   /// Whether the open operation began before the latest step: its end would end the step too.
   bool OperationOutlastsStep() const {
     return current_ > 0 && !steps_.empty() && steps_.back().operation == current_;

@@ -177,6 +177,7 @@ HRESULT SqliteWorkspace::TakeBackStep() {
 
 void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
   database_.AfterRollback();
+  if (journal_) journal_->NoteRollback();
   ForgetRolledBackRows();
   PutBackSince(wholeTransaction ? 0 : since);
   // A batch lost inside a scope is ended only as the scope ends.

@@ -391,6 +391,40 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenARuleRefusesTheUpdateOfACurso
   }
 }
 
+// A calculation rule that searches the class before an update cursor's write writes the given row,
+// whose store waits, with its new values; the name that the rule gives the row is then refused by a
+// unique index of storage. (A class with an index of that kind is not edited in a session.)
+TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenStorageRefusesTheUpdateOfACursorAfterItsRules) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "attribute rules live in the catalog";
+  workspace_.PutBackCopy();
+  workspace_.PlainSql("CREATE UNIQUE INDEX WellNames ON Wells (Name)");
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+  AddCalculationRule(ITablePtr(wells_), u"Name",
+                     u"if ($feature.Name != 'Refused') return $feature.Name;\n"
+                     u"if (Count(FeatureSetByName($datastore, 'Wells')) > 0) return 'Far';\n"
+                     u"return 'None'",
+                     {qeltARTEUpdate});
+  ASSERT_OK(Enter(Mode::kUpdating));
+  ICursorPtr cursor;
+  ASSERT_OK(ITablePtr(wells_)->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+  ASSERT_OK(Rename(1, u"Westerly"));
+  IFeaturePtr west;
+  ASSERT_OK(wells_->GetFeature(1, &west));
+  IRowPtr current;
+  ASSERT_OK(cursor->NextRow(&current));
+  ASSERT_TRUE(current);
+  ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
+
+  EXPECT_TRUE(FAILED(cursor->UpdateRow(west)));
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
+  cursor = nullptr;
+  current = nullptr;
+
+  ASSERT_OK(Leave(Mode::kUpdating));
+  EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
+}
+
 /// A table of pumps, "Idle", in the workspace given.
 ITablePtr MakePumps(const TempWorkspace& workspace) {
   const ITablePtr pumps = workspace.CreateTable(

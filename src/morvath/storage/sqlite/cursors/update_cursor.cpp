@@ -1,6 +1,7 @@
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "morvath/components/rows/row.h"
@@ -331,6 +332,25 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
   return Write(false, [&] { return now->UpdateRow(stored); });
 }
 
+// Inline: every row that a cursor updates takes it.
+[[gnu::always_inline]] inline HRESULT UpdateCursor::WriteChanges(IRow& row, const PlainRow* ours,
+                                                                 int64_t id) {
+  RETURN_IF_FAILED(ReadChanges(row, ours));
+  if (values_.LeavesFieldsOut()) RETURN_IF_FAILED(RefuseValueWithoutColumn(row));
+  bool readingOn = false;
+  const bool more = PrepareUpdate(readingOn);
+  return Write(more, [&] {
+    const auto update = [&] { return writer_.Update(id, values_.Values()); };
+    return readingOn ? reader_.ReadingAcross(writer_.TableKey(), update) : update();
+  });
+}
+
+HRESULT UpdateCursor::EndRefusableWrite(RefusableWrite& refusable, IRow& given, HRESULT written) {
+  written = refusable.End(written);
+  if (FAILED(written)) KeepWhatWaits(&given);
+  return written;
+}
+
 HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!row) return E_POINTER;
   IRow* const given = row;
@@ -354,25 +374,18 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
     ours = OwnRow(row);
   }
   const FreshEvaluation fresh = ours ? FreshEvaluation(*ours) : FreshEvaluation(row, shape_.table);
+  // A rule that searches the class writes what waits, the given row too when its last store waits:
+  // when a rule or storage then refuses the row, that is taken back, and the row goes back to what
+  // the store left.
+  HRESULT written = S_OK;
+  std::optional<RefusableWrite> refusable;
   if (Events() && TouchesRowsBeforeWrite(*shape_.owner)) {
-    // A rule that searches the class writes what waits, the given row too when its last store
-    // waits: a refusal takes that back, and the row goes back to what the store left.
-    RefusableWrite refusable(*shape_.owner);
-    if (const HRESULT prepared = refusable.End(Events()->FireOnPreCursorUpdate(row, id));
-        FAILED(prepared)) {
-      KeepWhatWaits(given);
-      return prepared;
-    }
+    refusable.emplace(*shape_.owner);
+    written = Events()->FireOnPreCursorUpdate(row, id);
   }
-
-  RETURN_IF_FAILED(ReadChanges(*row, ours));
-  if (values_.LeavesFieldsOut()) RETURN_IF_FAILED(RefuseValueWithoutColumn(*row));
-  bool readingOn = false;
-  const bool more = PrepareUpdate(readingOn);
-  RETURN_IF_FAILED(Write(more, [&] {
-    const auto update = [&] { return writer_.Update(id, values_.Values()); };
-    return readingOn ? reader_.ReadingAcross(writer_.TableKey(), update) : update();
-  }));
+  if (SUCCEEDED(written)) written = WriteChanges(*row, ours, id);
+  if (refusable) written = EndRefusableWrite(*refusable, *given, written);
+  RETURN_IF_FAILED(written);
   ForgetPooledRow(id, row);
   if (shape_.whole && StandsForCurrentRow(row)) {
     MirrorInSpatialCache(id, row, false);

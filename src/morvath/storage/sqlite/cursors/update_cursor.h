@@ -10,7 +10,8 @@
 
 namespace morvath {
 class PlainRow;
-}
+class RefusableWrite;
+}  // namespace morvath
 
 namespace morvath::sqlite {
 
@@ -86,6 +87,14 @@ class UpdateCursor final : public ReadCursor {
   /// code of a field that is not found. A row of another class may carry fields that this one
   /// never had, which are passed over.
   HRESULT RefuseValueWithoutColumn(IRow& row) const;
+  /// Writes the values of `row` that the update takes, as `ReadChanges` reads them, into the
+  /// current row, whose id is `id`.
+  HRESULT WriteChanges(IRow& row, const PlainRow* ours, int64_t id);
+  /// Ends the span of an update whose event before the write may touch the row with what the
+  /// write answered, which it answers; a refusal takes back what a search within it wrote, and
+  /// `given`, the row given to the update, goes back to what its waiting store left.
+  [[gnu::cold]] static HRESULT EndRefusableWrite(RefusableWrite& refusable, IRow& given,
+                                                 HRESULT written);
   /// Whether rows are left to come. Settling that ends the query, as a write would.
   bool HasMoreRows();
   /// Readies the update of the current row with `values_`: tells whether rows are left, and

@@ -372,17 +372,29 @@ class RefusingDeletions final : public Implements<IObjectClassEvents> {
   HRESULT OnChange(IObject*) override { return S_OK; }
 };
 
+/// Has a class refuse every deletion for as long as it lives.
+class RefusingDeletionsOf {
+ public:
+  explicit RefusingDeletionsOf(ITable* table) {
+    Must(
+        IConnectionPointContainerPtr(table)->FindConnectionPoint(IObjectClassEvents::kId, &point_));
+    Must(point_->Advise(MakeObject<RefusingDeletions>()->AsUnknown(), &cookie_));
+  }
+  RefusingDeletionsOf(const RefusingDeletionsOf&) = delete;
+  RefusingDeletionsOf& operator=(const RefusingDeletionsOf&) = delete;
+  ~RefusingDeletionsOf() { point_->Unadvise(cookie_); }
+
+ private:
+  IConnectionPointPtr point_;
+  uint32_t cookie_ = 0;
+};
+
 // A deletion of wells that the class of their pipes, or of their valves, refuses, after the other
 // parts of the wells went, keeps every well, part and relationship, stored or still waiting in the
 // session: none of them is deleted in memory, none waits to be, and the session saves them all.
 TEST_P(CompositeCascades, ADeletionThatAPartRefusesKeepsTheOriginsTheirPartsAndRelationships) {
   for (ITable* refusing : {pipes_.Get(), valves_.Get()}) {
-    const auto refuser = MakeObject<RefusingDeletions>();
-    IConnectionPointPtr point;
-    ASSERT_OK(IConnectionPointContainerPtr(refusing)->FindConnectionPoint(IObjectClassEvents::kId,
-                                                                          &point));
-    uint32_t cookie = 0;
-    ASSERT_OK(point->Advise(refuser->AsUnknown(), &cookie));
+    const RefusingDeletionsOf refuser(refusing);
     for (const Way way : {Way::kEachRow, Way::kAsASet, Way::kSearched}) {
       for (const bool operation : {false, true}) {
         for (const bool flushed : {false, true}) {
@@ -423,7 +435,6 @@ TEST_P(CompositeCascades, ADeletionThatAPartRefusesKeepsTheOriginsTheirPartsAndR
         }
       }
     }
-    ASSERT_OK(point->Unadvise(cookie));
   }
 }
 
@@ -436,12 +447,7 @@ TEST_P(CompositeCascades, ADeletionThatAPartRefusesKeepsThePartsOfItsParts) {
       u"PipeFittings", IObjectClassPtr(pipes_), IObjectClassPtr(fittings), u"holds", u"held by",
       qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_FALSE, nullptr,
       u"Order", {}, u"Pipe", {}, &fittingLinks));
-  const auto refuser = MakeObject<RefusingDeletions>();
-  IConnectionPointPtr point;
-  ASSERT_OK(
-      IConnectionPointContainerPtr(valves_)->FindConnectionPoint(IObjectClassEvents::kId, &point));
-  uint32_t cookie = 0;
-  ASSERT_OK(point->Advise(refuser->AsUnknown(), &cookie));
+  const RefusingDeletionsOf refuser(valves_);
   for (const bool operation : {false, true}) {
     for (const bool flushed : {false, true}) {
       SCOPED_TRACE(Format(u"%s, %s", operation ? u"in an operation" : u"outside an operation",
@@ -464,7 +470,71 @@ TEST_P(CompositeCascades, ADeletionThatAPartRefusesKeepsThePartsOfItsParts) {
       EXPECT_EQ(Sql("SELECT group_concat(Pipe) FROM Fittings"), "1000,1001,1002,1003");
     }
   }
-  ASSERT_OK(point->Unadvise(cookie));
+}
+
+// The same where a part that went took along what is not a part: the keys of its related rows of a
+// class of its own, which its going cleared, and its row in the table of the attributed class,
+// before a part further on refused. The related rows keep their keys, in memory and in the saved
+// session, and the row of the table stays a row that can be fetched and stored.
+TEST_P(CompositeCascades, ADeletionThatAPartRefusesKeepsWhatThePartsThatWentTookAlong) {
+  const ITablePtr gauges = Points(u"Gauges", u"Pipe");
+  const ITablePtr meters = Points(u"Meters", u"Well");
+  IRelationshipClassPtr gaugeLinks, meterLinks;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"PipeGauges", IObjectClassPtr(pipes_), IObjectClassPtr(gauges), u"reads", u"read by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"Order", {}, u"Pipe", {}, &gaugeLinks));
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"WellMeters", IObjectClassPtr(wells_), IObjectClassPtr(meters), u"meters", u"metered by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_FALSE, nullptr,
+      u"Group", {}, u"Well", {}, &meterLinks));
+  const RefusingDeletionsOf refuser(meters);
+  for (const bool operation : {false, true}) {
+    for (const bool flushed : {false, true}) {
+      SCOPED_TRACE(Format(u"%s, %s", operation ? u"in an operation" : u"outside an operation",
+                          flushed ? u"written before" : u"waiting"));
+      Sql("DELETE FROM Gauges");
+      Sql("DELETE FROM Meters");
+      InSession(operation, 3, flushed, [&](const std::vector<IRowPtr>& wells) {
+        std::vector<IRowPtr> held;
+        for (int32_t number = 1000; number < 1004; ++number) {
+          held.emplace_back(Add(gauges, u"Pipe", number));
+          Add(meters, u"Well", number);
+        }
+        if (flushed) {
+          for (ITable* table : {gauges.Get(), meters.Get()}) {
+            ASSERT_OK(IDatasetEditImplPtr(table)->FlushEdits());
+          }
+        }
+        const IObjectPtr well(wells.front());
+        ISetPtr valves;
+        ASSERT_OK(valveLinks_->GetObjectsRelatedToObject(well, &valves));
+        ASSERT_OK(valves->Reset());
+        IUnknownPtr valve;
+        ASSERT_OK(valves->Next(&valve));
+        IRelationshipPtr link;
+        ASSERT_OK(valveLinks_->GetRelationship(well, IObjectPtr(valve), &link));
+        const IRowPtr linkRow(link);
+
+        EXPECT_TRUE(FAILED(wells.front()->Delete()));
+        for (size_t i = 0; i < held.size(); ++i) {
+          EXPECT_EQ(ValueNamed(held[i], u"Pipe").AsInt32(), 1000 + static_cast<int32_t>(i));
+        }
+        EXPECT_FALSE(FlagOf(IRowBufferStatePtr(linkRow), &IRowBufferState::get_IsDeleted));
+        IRowPtr fetched;
+        EXPECT_OK(ObjectOf(linkRow, &IRow::get_Table)
+                      ->GetRow(ValueOf(linkRow, &IRow::get_OID), &fetched));
+        ASSERT_OK(PutValueNamed(linkRow, u"Since", Variant(7)));
+        EXPECT_OK(linkRow->Store());
+      });
+      EXPECT_EQ(Sql("SELECT group_concat(Pipe) FROM (SELECT Pipe FROM Gauges ORDER BY OBJECTID)"),
+                "1000,1001,1002,1003");
+      EXPECT_EQ(Sql("SELECT (SELECT count(*) FROM Wells) || '/' || (SELECT count(*) FROM "
+                    "Pipes) || '/' || (SELECT count(*) FROM Valves) || '/' || (SELECT "
+                    "count(Since) || '/' || total(Since) FROM WellValves)"),
+                "4/4/4/1/7.0");
+    }
+  }
 }
 
 // Sites fetched before a field ahead of their key was deleted still name their parts by their key,

@@ -37,6 +37,7 @@
 #include "morvath/model/geometry/segment.h"
 #include "morvath/model/geometry/transformation.h"
 #include "morvath/model/json/json_object.h"
+#include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
@@ -1827,6 +1828,65 @@ TEST_P(WriteMatrix, ARefusedSearchedDeletionDeletesNoRow) {
     });
     EXPECT_EQ(Sql("SELECT group_concat(Depth) FROM (SELECT Depth FROM Plots ORDER BY Depth)"),
               "1,9");
+  }
+}
+
+// A deletion of a plot whose simple relationship cleared the keys that its taps hold, refused
+// further on by the relationships in which the plot is a destination, keeps those keys, in memory
+// and in the file once the mode ends: the taps' writes that waited go with the deletion, whether
+// or not the plots' own class waits.
+TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
+  const ITablePtr owners = workspace_.CreateTable(
+      u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+      kObjectClass);
+  const ITablePtr plots = workspace_.CreateTable(
+      u"Plots", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+      kObjectClass);
+  const ITablePtr taps = workspace_.CreateTable(
+      u"Taps", {MakeOIDField(u"OBJECTID"), MakeField(u"PlotID", qeltFieldTypeGUID)}, kObjectClass);
+  IRelationshipClassPtr tapped, owned;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"PlotTaps", IObjectClassPtr(plots), IObjectClassPtr(taps), u"feeds", u"fed by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"GlobalID", u"", u"PlotID", u"", &tapped));
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"OwnerPlots", IObjectClassPtr(owners), IObjectClassPtr(plots), u"owns", u"owned by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE, nullptr,
+      u"GlobalID", u"GlobalID", u"OwnerID", u"PlotID", &owned));
+  const ITablePtr links(owned);
+  const ListeningToRefuse listener(links);
+  for (const Mode mode : kWaitingModes) {
+    // The deletions that take the relationships along: a storage cursor deletes the plot alone,
+    // as neither relationship tells its rows or holds them as parts.
+    for (const Deletion deletion :
+         {Deletion::kRowDelete, Deletion::kDeleteSet, Deletion::kDeleteRows, Deletion::kSearched}) {
+      SCOPED_TRACE(std::string(NameOf(mode)) + ", " + NameOf(deletion));
+      for (const char* table : {"Owners", "Plots", "Taps", "OwnerPlots"}) {
+        Sql(std::string("DELETE FROM ") + table);
+      }
+      const std::string plot = ToUtf8(GuidToText(NewGuid()));
+      Sql("INSERT INTO Owners (OBJECTID, GlobalID) VALUES (1, '" + ToUtf8(GuidToText(NewGuid())) +
+          "')");
+      Sql("INSERT INTO Plots (OBJECTID, GlobalID) VALUES (1, '" + plot + "')");
+      Sql("INSERT INTO Taps (OBJECTID, PlotID) VALUES (1, '" + plot + "')");
+      IRowPtr owner, planted;
+      ASSERT_OK(owners->GetRow(1, &owner));
+      ASSERT_OK(plots->GetRow(1, &planted));
+      IRelationshipPtr relationship;
+      ASSERT_OK(owned->CreateRelationship(IObjectPtr(owner), IObjectPtr(planted), &relationship));
+      planted = nullptr;
+      InMode(mode, taps, [&] {
+        IRowPtr tap;
+        ASSERT_OK(taps->GetRow(1, &tap));
+        listener->refuses = true;
+        EXPECT_ANY_THROW(Delete(plots, deletion, 1));
+        listener->refuses = false;
+        EXPECT_EQ(ToUtf8(ValueNamed(tap, u"PlotID").AsString()), plot);
+      });
+      EXPECT_EQ(Sql("SELECT (SELECT count(*) FROM Plots) || '/' || (SELECT count(*) FROM "
+                    "OwnerPlots) || '/' || (SELECT PlotID FROM Taps)"),
+                "1/1/" + plot);
+    }
   }
 }
 

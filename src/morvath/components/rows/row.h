@@ -94,6 +94,7 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   HRESULT HoldRow(HeldRow* held) override;
   HRESULT PutBackRow(const HeldRow& held) override;
   HRESULT KeepWhatWaits() override;
+  HRESULT TakeBackDeletion() override;
 
   // For derived classes to react to; a plain row has nothing to do.
   HRESULT OnRowChanged() override { return S_OK; }

@@ -117,6 +117,11 @@ HRESULT PlainRow::NotifyDeleted() {
   return S_OK;
 }
 
+HRESULT PlainRow::TakeBackDeletion() {
+  deleted_ = false;
+  return S_OK;
+}
+
 HRESULT PlainRow::Delete() {
   if (deleted_) return FdaCoreUtil::ChainError(kErrorObjectIsDeleted, IRow::kId);
   return DeleteSet(MakeSet(std::vector{Self()}));

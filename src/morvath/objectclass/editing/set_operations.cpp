@@ -1,6 +1,5 @@
 // Edits of a whole set of rows: deleting, moving, rotating, transforming, changing and storing.
 
-#include <unordered_set>
 #include <vector>
 
 #include "morvath/core/guards/transactions.h"
@@ -18,8 +17,8 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_messages.h"
 #include "morvath/objectclass/editing/edit_state.h"
-#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/refusable_writes.h"
+#include "morvath/objectclass/editing/rows_being_deleted.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
@@ -28,71 +27,6 @@
 
 namespace morvath {
 namespace {
-
-/// The rows that the outermost deletion on this thread is taking away, with the parts it reaches,
-/// so that rows which are parts of each other, or of themselves, are deleted once.
-///
-/// The deletions of parts that their classes queued are noted too: when a part further on refuses
-/// to go, the outermost deletion fails and takes them off their lists again, so that the origins
-/// that stay keep every part. What a flush wrote meanwhile, a step takes back.
-class RowsBeingDeleted {
- public:
-  RowsBeingDeleted(FdbClass& table, ISet* rows) : table_(table), from_(table.Pending().Now()) {
-    ++Depth();
-    ForEachMember<IUnknown>(rows, [](IUnknown* row) { Rows().insert(IUnknownPtr(row)); });
-  }
-  RowsBeingDeleted(const RowsBeingDeleted&) = delete;
-  ~RowsBeingDeleted() {
-    if (--Depth() > 0) return;
-    Rows().clear();
-    Queued().clear();
-  }
-
-  static bool Contains(IUnknown* row) { return Rows().contains(IUnknownPtr(row)); }
-
-  /// Ends the deletion of the class's rows with its result, which it answers.
-  HRESULT End(HRESULT result) {
-    if (Depth() > 1) {
-      if (SUCCEEDED(result)) {
-        Queued().push_back({table_.AsUnknown(), &table_, from_, table_.Pending().Now()});
-      }
-      return result;
-    }
-    if (FAILED(result)) {
-      for (auto part = Queued().rbegin(); part != Queued().rend(); ++part) {
-        part->table->Pending().TakeBack(part->from, part->to);
-      }
-    }
-    Queued().clear();
-    return result;
-  }
-
- private:
-  struct Hash {
-    size_t operator()(const IUnknownPtr& row) const { return std::hash<IUnknown*>()(row.Get()); }
-  };
-  /// What the deletion of one class's parts queued.
-  struct Part {
-    IUnknownPtr holder;  ///< keeps the class while it is needed
-    FdbClass* table;
-    PendingChanges::Mark from, to;
-  };
-  static int& Depth() {
-    thread_local int depth = 0;
-    return depth;
-  }
-  static std::unordered_set<IUnknownPtr, Hash>& Rows() {
-    thread_local std::unordered_set<IUnknownPtr, Hash> rows;
-    return rows;
-  }
-  static std::vector<Part>& Queued() {
-    thread_local std::vector<Part> parts;
-    return parts;
-  }
-
-  FdbClass& table_;
-  const PendingChanges::Mark from_;
-};
 
 HRESULT NewSet(ISetPtr& set) {
   return SUCCEEDED(CreateObject(kSetClass, &set)) && set ? S_OK : REGDB_E_CLASSNOTREG;

@@ -1,6 +1,10 @@
 // Creating, finding and deleting the relationships of a simple class: writing and clearing the
 // foreign keys of destination rows.
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
@@ -25,6 +29,7 @@
 #include "morvath/model/rows/row_hold.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/schema/rules.h"
+#include "morvath/objectclass/editing/rows_being_deleted.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/workspace/key_values.h"
 
@@ -202,6 +207,18 @@ HRESULT PutBackRefused(IObject* row, const HeldRow& held, bool rewrite) {
   for (const int32_t index : changed)
     RETURN_IF_FAILED(marks->put_FieldChanged(index, VARIANT_TRUE));
   return internal->StoreInternal(VARIANT_TRUE);
+}
+
+/// Puts back the fields of `row` whose values differ from those `held`, with the marks and the
+/// rule markers that it had then. A row whose values are as held, put back by another since, is
+/// left as it is.
+void PutBackChangedFields(IObject* row, HeldRow held) {
+  const std::vector<int32_t> changed = FieldsChangedSince(row, held);
+  if (changed.empty()) return;
+  for (HeldField& field : held.fields) {
+    if (std::ranges::find(changed, field.index) == changed.end()) field.index = -1;
+  }
+  if (const IRowHoldPtr hold{row}) hold->PutBackRow(held);
 }
 
 }  // namespace
@@ -410,6 +427,8 @@ HRESULT FdbSimpleRelationshipClass::OnDelete(IRow* destinationRow) {
 /// the hook, of a row or of storage, leaves every row as it was: outside an edit session and update
 /// mode the whole is a step that the refusal takes back; otherwise the rows, which the class holds
 /// and its callers share, get their values back, and those handed to storage are stored again.
+/// Within a deletion of rows, whose part further on may still refuse to go, the cleared rows wait
+/// with what the deletion queued, and are put back with it.
 HRESULT FdbSimpleRelationshipClass::DeleteRelationships(ICursor* relationships,
                                                         VARIANT_BOOL notifyOnly) {
   IObjectClassPtr destinationClass;
@@ -463,8 +482,14 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationships(ICursor* relationships,
     RETURN_IF_FAILED(get_Workspace(&workspace));
     return AsOneStep(workspace, clear);
   }
+  RowsBeingDeleted::Write within(destinationClass);
   const HRESULT result = clear();
-  if (SUCCEEDED(result)) return result;
+  if (SUCCEEDED(result)) {
+    within.Keep([cleared = std::move(cleared)] {
+      for (const auto& [row, held] : cleared) PutBackChangedFields(row, held);
+    });
+    return result;
+  }
   for (size_t index = 0; index < cleared.size(); ++index) {
     const auto& [row, held] = cleared[index];
     PutBackRefused(row, held, index < handedOver);

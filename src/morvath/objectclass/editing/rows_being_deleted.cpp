@@ -1,0 +1,79 @@
+#include "morvath/objectclass/editing/rows_being_deleted.h"
+
+#include <utility>
+
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/objectclass/fdb_class.h"
+#include "morvath/platform/com/implements.h"
+
+namespace morvath {
+
+RowsBeingDeleted::Open& RowsBeingDeleted::Opened() {
+  thread_local Open open;
+  return open;
+}
+
+RowsBeingDeleted::RowsBeingDeleted(FdbClass& table, ISet* rows)
+    : table_(table), from_(table.Pending().Now()) {
+  Open& open = Opened();
+  const bool within = ++open.depth > 1;
+  ForEachMember<IUnknown>(rows, [&](IUnknown* row) {
+    open.rows.insert(IUnknownPtr(row));
+    // The outermost's own rows are given back by the rows' own deletion. A row deleted already,
+    // whose deletion waits, stays deleted whatever becomes of this one.
+    if (!within) return;
+    if (const IRowHoldPtr hold{row};
+        hold && !FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted)) {
+      open.marked.push_back(hold);
+    }
+  });
+}
+
+RowsBeingDeleted::~RowsBeingDeleted() {
+  Open& open = Opened();
+  if (--open.depth > 0) return;
+  open.rows.clear();
+  open.marked.clear();
+  open.queued.clear();
+}
+
+bool RowsBeingDeleted::Contains(IUnknown* row) { return Opened().rows.contains(IUnknownPtr(row)); }
+
+HRESULT RowsBeingDeleted::End(HRESULT result) {
+  Open& open = Opened();
+  if (open.depth > 1) {
+    if (SUCCEEDED(result)) {
+      open.queued.push_back({table_.AsUnknown(), &table_, from_, table_.Pending().Now(), {}});
+    }
+    return result;
+  }
+  if (FAILED(result)) {
+    for (auto each = open.queued.rbegin(); each != open.queued.rend(); ++each) {
+      each->table->Pending().TakeBack(each->from, each->to);
+      if (each->putBack) each->putBack();
+    }
+    // Each class tells its rows that they are deleted before storage has agreed: the rows that went
+    // with the outermost's are given back, those of the relationships that went with a part too,
+    // which no row's own deletion gives back.
+    for (const IRowHoldPtr& row : open.marked) row->TakeBackDeletion();
+  }
+  open.marked.clear();
+  open.queued.clear();
+  return result;
+}
+
+RowsBeingDeleted::Write::Write(IUnknown* objectClass) {
+  if (Opened().depth == 0) return;
+  table_ = ImplementationOf<FdbClass>(objectClass);
+  if (table_) from_ = table_->Pending().Now();
+}
+
+void RowsBeingDeleted::Write::Keep(std::function<void()> putBack) {
+  if (!table_) return;
+  Opened().queued.push_back(
+      {table_->AsUnknown(), table_, from_, table_->Pending().Now(), std::move(putBack)});
+}
+
+}  // namespace morvath

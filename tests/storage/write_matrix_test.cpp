@@ -1760,6 +1760,25 @@ TEST_P(WriteMatrix, ADeletionAfterAWriteOfTheSameRowRunsTheRulesOfTheDeletion) {
   }
 }
 
+/// Pieces of plots, which name their plot by its global id.
+ITablePtr CreatePieces(TempWorkspace& workspace) {
+  return workspace.CreateTable(u"Pieces",
+                               {MakeOIDField(u"OBJECTID"), MakeField(u"PlotID", qeltFieldTypeGUID),
+                                MakeField(u"Name", qeltFieldTypeString)},
+                               kObjectClass);
+}
+
+/// Relates the plots to their pieces: as the parts of composite objects, which the plots tell of
+/// their changes, or simply.
+void RelatePieces(TempWorkspace& workspace, ITable* plots, ITable* pieces, bool composite) {
+  IRelationshipClassPtr relationshipClass;
+  Must(workspace.Features()->CreateRelationshipClass(
+      u"PlotsPieces", IObjectClassPtr(plots), IObjectClassPtr(pieces), u"has", u"of",
+      qeltRelCardinalityOneToMany, composite ? qeltRelNotificationForward : qeltRelNotificationNone,
+      ToVariantBool(composite), VARIANT_FALSE, nullptr, u"GlobalID", u"", u"PlotID", u"",
+      &relationshipClass));
+}
+
 // A deletion of the origin of a composite object whose part may not go is refused whole, however it
 // is asked for. The search for the parts writes the stores that wait in their class, so that it
 // finds them where they are going: they stay written, or waiting, and the mode ends with them.
@@ -1767,16 +1786,8 @@ TEST_P(WriteMatrix, ARefusedDeletionOfACompositeOriginKeepsTheStoresWaitingAmong
   const ITablePtr plots = workspace_.CreateTable(
       u"Plots", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
       kObjectClass);
-  const ITablePtr pieces =
-      workspace_.CreateTable(u"Pieces",
-                             {MakeOIDField(u"OBJECTID"), MakeField(u"PlotID", qeltFieldTypeGUID),
-                              MakeField(u"Name", qeltFieldTypeString)},
-                             kObjectClass);
-  IRelationshipClassPtr composite;
-  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
-      u"PlotsPieces", IObjectClassPtr(plots), IObjectClassPtr(pieces), u"has", u"of",
-      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_FALSE, nullptr,
-      u"GlobalID", u"", u"PlotID", u"", &composite));
+  const ITablePtr pieces = CreatePieces(workspace_);
+  RelatePieces(workspace_, plots, pieces, true);
   const ListeningToRefuse listener(pieces);
   // Classes of composite objects are edited in edit sessions only.
   for (const Mode mode : {Mode::kSession, Mode::kUndoSession, Mode::kOperation, Mode::kRedone,
@@ -1808,16 +1819,23 @@ TEST_P(WriteMatrix, ARefusedDeletionOfACompositeOriginKeepsTheStoresWaitingAmong
   }
 }
 
-// A searched deletion is refused whole: a row whose deletion is refused keeps the rows found before
-// it, whose deletes would otherwise wait to be written once the mode ends.
-TEST_P(WriteMatrix, ARefusedSearchedDeletionDeletesNoRow) {
-  if (form_ != SchemaForm::kCatalog) GTEST_SKIP() << "the older system tables keep no rules";
-  const ITablePtr plots = workspace_.CreateTable(
+/// Plots whose deletion a constraint refuses where they are 9 deep: in the catalog form of the
+/// system tables, which alone keeps rules.
+ITablePtr CreateDeepPlots(TempWorkspace& workspace) {
+  const ITablePtr plots = workspace.CreateTable(
       u"Plots",
       {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
        MakeField(u"Depth", qeltFieldTypeInteger)},
       kObjectClass);
   AddConstraintRule(plots, u"Shallow", u"return $feature.Depth != 9", {qeltARTEDelete});
+  return plots;
+}
+
+// A searched deletion is refused whole: a row whose deletion is refused keeps the rows found before
+// it, whose deletes would otherwise wait to be written once the mode ends.
+TEST_P(WriteMatrix, ARefusedSearchedDeletionDeletesNoRow) {
+  if (form_ != SchemaForm::kCatalog) GTEST_SKIP() << "the older system tables keep no rules";
+  const ITablePtr plots = CreateDeepPlots(workspace_);
   for (const Mode mode : kWaitingModes) {
     SCOPED_TRACE(NameOf(mode));
     Sql("DELETE FROM Plots");
@@ -1888,6 +1906,61 @@ TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
                 "1/1/" + plot);
     }
   }
+}
+
+// A searched deletion of origins that are in no mode, refused at a later row, keeps the keys of
+// their related rows, and the stores that wait in the class of those rows, which is updated: the
+// search for the related rows of the first row writes them within the deletion's transaction, whose
+// rollback would take them back after the related rows had forgotten them.
+TEST_P(WriteMatrix, ARefusedSearchedDeletionOfOriginsInNoModeKeepsTheirUpdatedRelatedRows) {
+  if (form_ != SchemaForm::kCatalog) GTEST_SKIP() << "the older system tables keep no rules";
+  const ITablePtr plots = CreateDeepPlots(workspace_);
+  const ITablePtr pieces = CreatePieces(workspace_);
+  RelatePieces(workspace_, plots, pieces, false);
+  for (const int32_t depth : {1, 9}) InsertRow(plots, {{u"Depth", Variant(depth)}});
+  Sql("INSERT INTO Pieces (OBJECTID, PlotID, Name) SELECT OBJECTID, GlobalID, 'part' FROM Plots");
+  Sql("INSERT INTO Pieces (OBJECTID, Name) VALUES (3, 'a')");
+  const ITableUpdatePtr updating(pieces);
+  ASSERT_OK(updating->StartUpdating());
+  IRowPtr loose;
+  ASSERT_OK(pieces->GetRow(3, &loose));
+  ASSERT_OK(PutValueNamed(loose, u"Name", Variant(u"bb")));
+  ASSERT_OK(loose->Store());
+  EXPECT_TRUE(FAILED(plots->DeleteSearchedRows(MakeQueryFilter(u"Depth > 0"))));
+  ASSERT_OK(updating->StopUpdating());
+  EXPECT_EQ(Sql("SELECT count(*) FROM Plots"), "2");
+  EXPECT_EQ(Sql("SELECT group_concat(Name) FROM (SELECT Name FROM Pieces ORDER BY Name)"),
+            "bb,part,part");
+  EXPECT_EQ(Sql("SELECT count(*) FROM Pieces JOIN Plots ON PlotID = Plots.GlobalID"), "2");
+}
+
+// A searched deletion of features that a full spatial cache holds, refused at a later row, leaves
+// the cache as storage is: the rows before the refused one are still found.
+TEST_P(WriteMatrix, ARefusedSearchedDeletionOfCachedFeaturesLeavesTheCacheWhole) {
+  if (form_ != SchemaForm::kCatalog) GTEST_SKIP() << "the older system tables keep no rules";
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, own_),
+                  MakeField(u"Depth", qeltFieldTypeInteger)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  const ITablePtr table(wells);
+  AddConstraintRule(table, u"Shallow", u"return $feature.Depth != 9", {qeltARTEDelete});
+  for (const int32_t depth : {1, 9, 2}) {
+    IFeaturePtr created;
+    ASSERT_OK(wells->CreateFeature(&created));
+    ASSERT_OK(created->putref_Shape(MakePoint(depth, depth, own_)));
+    ASSERT_OK(PutValueNamed(created, u"Depth", Variant(depth)));
+    ASSERT_OK(created->Store());
+  }
+  InMode(Mode::kCached, table, [&] {
+    EXPECT_TRUE(FAILED(table->DeleteSearchedRows(MakeQueryFilter(u"Depth > 0"))));
+    ICursorPtr found;
+    ASSERT_OK(table->Search(MakeQueryFilter(u"Depth > 0"), VARIANT_FALSE, &found));
+    EXPECT_EQ(SortedIds(found), (std::vector<int64_t>{1, 2, 3}));
+  });
+  EXPECT_EQ(Sql("SELECT count(*) FROM Wells"), "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, WriteMatrix, testing::ValuesIn(kBothSchemaForms));

@@ -138,6 +138,9 @@ class SqliteWorkspace
   /// Writes the rows that the open classes keep pending, as a transaction of the caller's does
   /// before it begins: a rollback of a step of the workspace's own then can't take them.
   HRESULT FlushPendingRows();
+  /// Whether an open class pools its rows: it is edited or updated, or its spatial cache is
+  /// active. What such a class queues or mirrors, no rollback of storage takes back.
+  bool SomeClassPoolsRows();
 
   // ---- workspace/dialect.cpp
 

@@ -825,13 +825,15 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
   // back with it, after the rows had forgotten them.
   RETURN_IF_FAILED(workspace_->FlushPendingRows());
   // In an edit session and in update mode the deletes wait to be written, which no rollback takes
-  // back: a row refused after others had deleted themselves would leave theirs to be written. There
-  // the rows go as one set, whose events all come before any of them is deleted.
-  const bool deletesWait = EditState().beingEdited || EditState().beingUpdated;
+  // back: a row refused after others had deleted themselves would leave theirs to be written, so
+  // would the keys that their relationships cleared in another class that is updated, and a full
+  // spatial cache would have let go of them. Wherever a class of the workspace pools its rows, they
+  // go as one set, whose events all come before any of them is deleted.
+  const bool asOneSet = workspace_->SomeClassPoolsRows();
   return Db().Atomically([&] {
     ICursorPtr cursor;
     RETURN_IF_FAILED(Search(filter, VARIANT_FALSE, &cursor));
-    if (!deletesWait) return ForEachRow(cursor, [](IRow* row) { return row->Delete(); });
+    if (!asOneSet) return ForEachRow(cursor, [](IRow* row) { return row->Delete(); });
     const ISetPtr rows = MakeSet();
     if (!rows) return E_OUTOFMEMORY;
     RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) { return rows->Add(row); }));

@@ -81,6 +81,14 @@ HRESULT SqliteWorkspace::FlushPendingRows() {
   return S_OK;
 }
 
+bool SqliteWorkspace::SomeClassPoolsRows() {
+  for (const auto& [name, table] : Registries().tables.All()) {
+    const FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    if (owner && owner->ObjectPoolingEnabled()) return true;
+  }
+  return false;
+}
+
 void SqliteWorkspace::ForgetRowsOfRollback() {
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);

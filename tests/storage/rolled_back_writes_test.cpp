@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/editing/class_events.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/connections.h"
+#include "morvath/platform/com/implements.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -96,6 +104,82 @@ TEST_P(RolledBackWrites, ASessionSavesWhatWasStoredAfterItsFirstBatchOfAClassWas
       ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
       EXPECT_EQ(Stored(workspace), "1:Westerly@8.0 2:Middling@8.0 3:Far@3.0");
     }
+  }
+}
+
+/// Hears the changes of a class's objects, and does what the test asks of it.
+class ChangeListener final : public Implements<IObjectClassEvents> {
+ public:
+  HRESULT OnCreate(IObject*) override { return S_OK; }
+  HRESULT OnDelete(IObject*) override { return S_OK; }
+  HRESULT OnChange(IObject*) override { return onChange ? onChange() : S_OK; }
+
+  std::function<HRESULT()> onChange;
+};
+
+HRESULT Listen(IUnknown* table, ChangeListener* listener) {
+  IConnectionPointPtr point;
+  RETURN_IF_FAILED(
+      IConnectionPointContainerPtr(table)->FindConnectionPoint(IObjectClassEvents::kId, &point));
+  uint32_t cookie = 0;
+  return point->Advise(listener, &cookie);
+}
+
+// In update mode a write whose listener searches writes what waits, within a step of the write.
+// When the file can't grow within the step, SQLite takes the whole transaction back, and the write
+// must fail, though the listener let the failure pass. A step that was a transaction of its own
+// leaves the connection in none, and the stores that waited before it, which answered S_OK, wait
+// again; within the caller's transaction the loss is the caller's to end, by its abort. Either way
+// the next writes and the end of the mode reach storage.
+TEST(RolledBackWritesOnAFullFile, LeaveTheStoresThatWaitedWaitingAfterSqliteTookBackAStep) {
+  for (const bool withinTransaction : {false, true}) {
+    SCOPED_TRACE(withinTransaction ? "within the caller's transaction" : "alone");
+    TempWorkspace workspace;
+    const ITablePtr wells = MakeWells(workspace);
+    const ITablePtr notes = workspace.CreateTable(
+        u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)},
+        kObjectClass);
+    const ITableUpdatePtr update(wells);
+    const ITransactionsPtr transactions = workspace.As<ITransactions>();
+    ASSERT_OK(update->StartUpdating());
+    if (withinTransaction) {
+      ASSERT_OK(transactions->StartTransaction());
+    }
+    ASSERT_OK(Rename(wells, 1, u"Westerly"));
+
+    const auto listener = MakeObject<ChangeListener>();
+    ASSERT_OK(Listen(wells, listener));
+    HRESULT noted = S_OK;
+    listener->onChange = [&] {
+      EXPECT_EQ(IdsWhere(wells, u"Name = 'Westerly'"), std::vector<int64_t>{1});
+      Must(workspace->ExecuteSQL(
+          FromUtf8("PRAGMA max_page_count = " + workspace.PlainSql("PRAGMA page_count"))));
+      IRowPtr note;
+      noted = notes->CreateRow(&note);
+      if (SUCCEEDED(noted)) noted = PutValueNamed(note, u"Text", Variant(String(20'000, u'x')));
+      if (SUCCEEDED(noted)) noted = note->Store();
+      TakeErrorText();
+      return S_OK;
+    };
+    EXPECT_FALSE(Succeeded(Rename(wells, 2, u"Middling")));
+    EXPECT_TRUE(FAILED(noted));
+    listener->onChange = nullptr;
+    ASSERT_OK(workspace->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
+    if (withinTransaction) {
+      EXPECT_FALSE(Succeeded(transactions->CommitTransaction()));
+      ASSERT_OK(transactions->AbortTransaction());
+    }
+
+    EXPECT_FALSE(FlagOf(transactions, &ITransactions::get_InTransaction));
+    EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
+    ASSERT_OK(Rename(wells, 3, u"Farther"));
+    ASSERT_OK(update->StopUpdating());
+    // The caller's abort took back the store that waited within its transaction.
+    EXPECT_EQ(Stored(workspace), withinTransaction ? "1:West@4.0 2:Middle@6.0 3:Farther@7.0"
+                                                   : "1:Westerly@8.0 2:Middle@6.0 3:Farther@7.0");
+    ASSERT_OK(Rename(wells, 2, u"Middling"));
+    EXPECT_EQ(workspace.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 2"), "Middling");
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
   }
 }
 

@@ -17,7 +17,13 @@ HRESULT AsOneStep(IUnknown* workspace, const std::function<HRESULT()>& work) {
     if (begun == S_OK) steps->TakeBackStep();
     return result;
   }
-  if (begun == S_OK) RETURN_IF_FAILED(steps->KeepStep());
+  if (begun == S_OK) {
+    // A step that can't be kept is ended the other way.
+    if (const HRESULT kept = steps->KeepStep(); FAILED(kept)) {
+      steps->TakeBackStep();
+      return kept;
+    }
+  }
   RETURN_IF_FAILED(transaction.Commit());
   return result;
 }

@@ -379,8 +379,12 @@ class SqliteWorkspace
   /// while a step of a write still under way is open: the step would end with it, or its end
   /// would take back what the caller was told was done.
   HRESULT RefuseWithinStep() const;
-  /// After a failure to end a step: when the transaction is gone, so are the steps.
-  void ForgetStepsIfLost();
+  /// After a failure to end a step: when the transaction has ended, so have the steps. Those of a
+  /// transaction that SQLite took back stay open until each is taken back, which ends it.
+  void ForgetStepsIfEnded();
+  /// Takes back a step of a transaction that SQLite took back: nothing of it is stored. The step
+  /// that began the transaction alone ends it too, so that the connection is in none.
+  HRESULT TakeBackLostStep();
   /// An undo or a redo: what the journal is asked, and whom the workspace tells of it.
   struct JournalMove {
     bool (EditJournal::*isPossible)() const;
@@ -457,6 +461,8 @@ class SqliteWorkspace
   bool puttingBack_ = false;
   /// How many steps are open, the latest within the earlier.
   int openSteps_ = 0;
+  /// Whether the first of them began the transaction, as a transaction of its own.
+  bool stepOwnsTransaction_ = false;
   /// How many feature datasets are creating a member, whose news they give themselves.
   int membersInCreation_ = 0;
 };

@@ -128,9 +128,10 @@ HRESULT SqliteWorkspace::RefuseWithinStep() const {
   return openSteps_ > 0 ? kErrorWithinRefusableWrite : S_OK;
 }
 
-void SqliteWorkspace::ForgetStepsIfLost() {
-  if (database_.InTransaction() && !database_.TransactionLost()) return;
+void SqliteWorkspace::ForgetStepsIfEnded() {
+  if (database_.InTransaction()) return;
   openSteps_ = 0;
+  stepOwnsTransaction_ = false;
   if (journal_) journal_->ForgetSteps();
 }
 
@@ -148,19 +149,21 @@ HRESULT SqliteWorkspace::BeginStepAlone() {
   RETURN_IF_FAILED(database_.Flush());
   RETURN_IF_FAILED(database_.Savepoint(kStep));
   ++openSteps_;
+  stepOwnsTransaction_ = true;
   return S_OK;
 }
 
 // A step that could be neither kept nor taken back stays open, to be ended the other way, unless
-// the transaction went with the failure.
+// the transaction ended with the failure. One whose transaction SQLite took back can't be kept, and
+// is ended by taking it back.
 
 HRESULT SqliteWorkspace::KeepStep() {
   if (const HRESULT released = database_.ReleaseSavepoint(kStep); FAILED(released)) {
-    ForgetStepsIfLost();
+    ForgetStepsIfEnded();
     return released;
   }
   if (journal_) journal_->KeepStep();
-  if (openSteps_ > 0) --openSteps_;
+  if (openSteps_ > 0 && --openSteps_ == 0) stepOwnsTransaction_ = false;
   return S_OK;
 }
 
@@ -171,16 +174,25 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   GetErrorInfo(0, &failure);
   EditJournal::GivenIds given;
   const HRESULT read = EditJournal::ReadGivenIds(database_, given);
-  const HRESULT rolledBack = database_.RollbackToSavepoint(kStep);
+  const bool lost = database_.TransactionLost();
+  const HRESULT rolledBack = lost ? TakeBackLostStep() : database_.RollbackToSavepoint(kStep);
   if (SUCCEEDED(rolledBack)) {
-    if (journal_) journal_->TakeBackStep();
-    if (openSteps_ > 0) --openSteps_;
+    if (journal_ && !lost) journal_->TakeBackStep();
+    if (openSteps_ > 0 && --openSteps_ == 0) stepOwnsTransaction_ = false;
     if (SUCCEEDED(read)) EditJournal::KeepGivenIds(database_, given);
   } else {
-    ForgetStepsIfLost();
+    ForgetStepsIfEnded();
   }
   SetErrorInfo(0, failure);
   return rolledBack;
+}
+
+// Within a transaction of the caller's or of an edit session the loss is left to its owner, whose
+// commit then fails; the session's journal can take back none of its steps.
+HRESULT SqliteWorkspace::TakeBackLostStep() {
+  if (journal_) journal_->ForgetSteps();
+  if (openSteps_ != 1 || !stepOwnsTransaction_) return S_OK;
+  return database_.Rollback();
 }
 
 void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {

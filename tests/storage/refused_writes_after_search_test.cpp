@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
@@ -489,70 +490,150 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteRefusedWithinAnOuterOneKept
   }
 }
 
-// A listener of a well's store, which is then refused, writes and stops or flushes the pumps'
-// updates in the same workspace. Before its search has written what waits the call stands, whatever
-// becomes of the well's store; after it, when the refusal would take it back, it is refused, and
-// the pump's store waits until the pumps stop updating.
+// A listener of a well's write, which is then refused, stops or flushes the updates of the pumps in
+// the same workspace, or of the wells themselves, whose row being written waits from an earlier
+// store. The pumps' call stands before its search has written what waits, whatever becomes of the
+// well's write; after it, when the refusal would take it back, it is refused, and the pump's store
+// waits until the pumps stop updating. The wells' call would write the values being refused, and is
+// refused before the search too, on the store's road and on the write's, and in a session.
 TEST_P(RefusedWritesAfterSearch, KeepAFlushOrAStopThatAListenerAskedForOrRefuseIt) {
   const struct {
     const char* name;
     HRESULT (ITableUpdate::*call)();
   } calls[] = {{"stop", &ITableUpdate::StopUpdating}, {"flush", &ITableUpdate::FlushUpdates}};
   for (const auto& [name, call] : calls) {
-    for (const bool searchFirst : {false, true}) {
-      SCOPED_TRACE(std::string(name) + (searchFirst ? " after the search" : " before the search"));
-      workspace_.PutBackCopy();
-      workspace_.Reopen();
-      ITablePtr pumps = MakePumps(workspace_);
-      ASSERT_TRUE(pumps);
-      ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
-      ASSERT_OK(Enter(Mode::kUpdating));
-      ASSERT_OK(Rename(2, u"Middling"));
-      const ITableUpdatePtr pumpUpdates(pumps);
-      ASSERT_OK(pumpUpdates->StartUpdating());
-      IRowPtr pump = StoreRunningPump(pumps);
+    for (const bool ofWells : {false, true}) {
+      for (const bool searchFirst : {false, true}) {
+        for (const bool afterWrite : {false, true}) {
+          for (const Mode mode : {Mode::kUpdating, Mode::kSession}) {
+            // The pumps are updated alongside; in a session, only the edited wells' flush is asked.
+            if (mode == Mode::kSession && (!ofWells || call != &ITableUpdate::FlushUpdates)) {
+              continue;
+            }
+            SCOPED_TRACE(std::string(name) + (ofWells ? " of the wells" : " of the pumps") +
+                         (searchFirst ? " after the search" : " before the search") +
+                         (afterWrite ? ", after the write, " : ", before the store, ") +
+                         NameOf(mode));
+            workspace_.PutBackCopy();
+            workspace_.Reopen();
+            ITablePtr pumps = MakePumps(workspace_);
+            ASSERT_TRUE(pumps);
+            ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+            ASSERT_OK(Enter(mode));
+            ASSERT_OK(Rename(1, u"Westerly"));
+            ASSERT_OK(Rename(2, u"Middling"));
+            const ITableUpdatePtr pumpUpdates(pumps);
+            if (mode == Mode::kUpdating) {
+              ASSERT_OK(pumpUpdates->StartUpdating());
+            }
+            IRowPtr pump = StoreRunningPump(pumps);
+            const ITableUpdatePtr updates = ofWells ? ITableUpdatePtr(wells_) : pumpUpdates;
 
-      const auto listener = MakeObject<Listener>();
-      ASSERT_OK(Listen(listener));
-      HRESULT called = S_OK;
-      listener->onChange = [&] {
-        if (!searchFirst) called = (pumpUpdates->*call)();
-        EXPECT_NE(Found({0, 0, 100, 100}), "");
-        if (searchFirst) called = (pumpUpdates->*call)();
-        return E_ACCESSDENIED;
-      };
-      EXPECT_TRUE(FAILED(Rename(1, u"Refused")));
-      listener->onChange = nullptr;
+            const auto listener = MakeObject<Listener>();
+            ASSERT_OK(Listen(listener));
+            HRESULT called = S_OK;
+            (afterWrite ? listener->onWritten : listener->onChange) = [&] {
+              if (!searchFirst) called = (updates->*call)();
+              EXPECT_NE(Found({0, 0, 100, 100}), "");
+              if (searchFirst) called = (updates->*call)();
+              return E_ACCESSDENIED;
+            };
+            IFeaturePtr west;
+            ASSERT_OK(wells_->GetFeature(1, &west));
+            ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
+            EXPECT_TRUE(
+                FAILED(afterWrite ? ITableWritePtr(wells_)->WriteRow(west) : west->Store()));
+            listener->onChange = listener->onWritten = nullptr;
+            EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
 
-      const char* const pumpStored = searchFirst ? "1|Idle" : "1|Running";
-      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), pumpStored);
-      if (searchFirst) {
-        EXPECT_EQ(called, kErrorWithinRefusableWrite);
-      } else {
-        EXPECT_OK(called);
+            const bool stands = !searchFirst && !ofWells;
+            if (mode == Mode::kUpdating) {
+              EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"),
+                        stands ? "1|Running" : "1|Idle");
+            }
+            EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 1"), "West");
+            if (stands) {
+              EXPECT_OK(called);
+            } else {
+              EXPECT_EQ(called, kErrorWithinRefusableWrite);
+            }
+            if (mode == Mode::kUpdating) {
+              EXPECT_EQ(FlagOf(updates, &ITableUpdate::IsBeingUpdated),
+                        !stands || call == &ITableUpdate::FlushUpdates);
+              EXPECT_OK(pumpUpdates->StopUpdating());
+            }
+            west = nullptr;
+            LeaveExpecting(mode, workspace_,
+                           "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", pump, pumps);
+          }
+        }
       }
-      EXPECT_EQ(FlagOf(pumpUpdates, &ITableUpdate::IsBeingUpdated),
-                searchFirst || call == &ITableUpdate::FlushUpdates);
-      EXPECT_OK(pumpUpdates->StopUpdating());
-      LeaveExpecting(Mode::kUpdating, workspace_,
-                     "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", pump, pumps);
     }
+  }
+  // A pump stored within the write: a flush or a stop of the pumps made then would keep that store
+  // whatever becomes of the write, and is refused.
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(std::string(name) + " of the pumps, stored within the write");
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ITablePtr pumps = MakePumps(workspace_);
+    ASSERT_TRUE(pumps);
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(Enter(Mode::kUpdating));
+    const ITableUpdatePtr pumpUpdates(pumps);
+    ASSERT_OK(pumpUpdates->StartUpdating());
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    IRowPtr pump;
+    HRESULT called = S_OK;
+    listener->onChange = [&] {
+      pump = StoreRunningPump(pumps);
+      called = (pumpUpdates->*call)();
+      return E_ACCESSDENIED;
+    };
+    EXPECT_TRUE(FAILED(Rename(1, u"Refused")));
+    listener->onChange = nullptr;
+    EXPECT_EQ(called, kErrorWithinRefusableWrite);
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle");
+    EXPECT_OK(pumpUpdates->StopUpdating());
+    ASSERT_OK(Leave(Mode::kUpdating));
+    EXPECT_EQ(Stored(), "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
+    pump = nullptr;
+    pumps = nullptr;
+    wells_ = nullptr;
+    workspace_.Close();
   }
 }
 
-// Once a listener's search has begun a step of the write, it can't end the transaction, the session
-// or an operation that the step lies within, since the step would end with it and its refusal could
-// take back nothing; such a call is refused. An operation that it begins and ends within the step
-// is taken back with the step, from the undos too.
+// A listener of a write that may still be refused can't end the transaction, the session or an
+// operation that the write lies within, nor begin a transaction, a session or a savepoint of its
+// own: once its search has begun a step of the write, the step would end with it and its refusal
+// could take back nothing; before, the call's own flush would begin the step, or write what the
+// write is writing. Such a call is refused. An operation that it begins and ends within the write
+// is taken back with it, from the undos too; one that it leaves open fails the write, which is
+// taken back with it.
 TEST_P(RefusedWritesAfterSearch, RefuseAListenerWhatWouldEndTheStepOfTheWrite) {
   // The workspace is opened again for each case.
   const auto edit = [&] { return workspace_.As<IWorkspaceEdit>(); };
   const auto transactions = [&] { return workspace_.As<ITransactions>(); };
+  // The listener's writes go with the write around it: it is given no transaction to end.
+  const auto ownTransaction = [&] {
+    KivCoreUtil::AutoTransaction transaction{transactions()};
+    const HRESULT started = transaction.Start();
+    RETURN_IF_FAILED(started);
+    RETURN_IF_FAILED(Rename(3, u"Farther"));
+    EXPECT_NE(Found({0, 0, 100, 100}), "");
+    RETURN_IF_FAILED(transaction.Commit());
+    return started;
+  };
   const struct {
     const char* name;
     Mode mode;
     std::function<HRESULT()> call;
     HRESULT expected;
+    bool searchFirst = true;
+    bool refuses = true;  // the listener refuses the write after the call
+    bool waits = true;    // stores of two wells wait as the write begins
   } cases[] = {
       {"commit", Mode::kUpdating, [&] { return transactions()->CommitTransaction(); },
        kErrorWithinRefusableWrite},
@@ -560,14 +641,26 @@ TEST_P(RefusedWritesAfterSearch, RefuseAListenerWhatWouldEndTheStepOfTheWrite) {
        kErrorWithinRefusableWrite},
       {"savepoint", Mode::kUpdating, [&] { return workspace_->ExecuteSQL(u"SAVEPOINT mine"); },
        kErrorWithinRefusableWrite},
+      {"savepoint before the search", Mode::kUpdating,
+       [&] { return workspace_->ExecuteSQL(u"SAVEPOINT mine"); }, kErrorWithinRefusableWrite,
+       false},
+      {"own transaction", Mode::kUpdating, ownTransaction, S_FALSE, false, true, false},
       {"session", Mode::kUpdating, [&] { return edit()->StartEditing(VARIANT_FALSE); },
        kErrorWithinRefusableWrite},
+      {"session before the search", Mode::kUpdating,
+       [&] { return edit()->StartEditing(VARIANT_FALSE); }, kErrorWithinRefusableWrite, false},
       {"stop session", Mode::kSession, [&] { return edit()->StopEditing(VARIANT_TRUE); },
        kErrorWithinRefusableWrite},
+      {"stop session before the search", Mode::kSession,
+       [&] { return edit()->StopEditing(VARIANT_TRUE); }, kErrorWithinRefusableWrite, false},
       {"stop operation", Mode::kOperation, [&] { return edit()->StopEditOperation(); },
        kErrorWithinRefusableWrite},
+      {"stop operation before the search", Mode::kOperation,
+       [&] { return edit()->StopEditOperation(); }, kErrorWithinRefusableWrite, false},
       {"abort operation", Mode::kOperation, [&] { return edit()->AbortEditOperation(); },
        kErrorWithinRefusableWrite},
+      {"abort operation before the search", Mode::kOperation,
+       [&] { return edit()->AbortEditOperation(); }, kErrorWithinRefusableWrite, false},
       {"operation within", Mode::kSessionWithUndo,
        [&] {
          RETURN_IF_FAILED(edit()->StartEditOperation());
@@ -575,34 +668,52 @@ TEST_P(RefusedWritesAfterSearch, RefuseAListenerWhatWouldEndTheStepOfTheWrite) {
          return edit()->StopEditOperation();
        },
        S_OK},
+      {"operation within, nothing waiting", Mode::kSessionWithUndo,
+       [&] {
+         RETURN_IF_FAILED(edit()->StartEditOperation());
+         RETURN_IF_FAILED(Rename(3, u"Farther"));
+         return edit()->StopEditOperation();
+       },
+       S_OK, false, true, false},
+      {"operation left open", Mode::kSessionWithUndo, [&] { return edit()->StartEditOperation(); },
+       S_OK, true, false},
   };
-  for (const auto& [name, mode, call, expected] : cases) {
+  for (const auto& [name, mode, call, expected, searchFirst, refuses, waits] : cases) {
     SCOPED_TRACE(std::string(name) + ", " + NameOf(mode));
     workspace_.PutBackCopy();
     workspace_.Reopen();
     ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
     ASSERT_OK(Enter(mode));
-    ASSERT_OK(Rename(1, u"Westerly"));
-    ASSERT_OK(Rename(2, u"Middling"));
+    if (waits) {
+      ASSERT_OK(Rename(1, u"Westerly"));
+      ASSERT_OK(Rename(2, u"Middling"));
+    }
     const auto listener = MakeObject<Listener>();
     ASSERT_OK(Listen(listener));
     HRESULT called = S_OK;
     bool heard = false;
     listener->onChange = [&] {
       if (std::exchange(heard, true)) return S_OK;  // the listener's own store
-      EXPECT_NE(Found({0, 0, 100, 100}), "");
+      if (searchFirst) {
+        EXPECT_NE(Found({0, 0, 100, 100}), "");
+      }
       called = call();
-      return E_ACCESSDENIED;
+      return refuses ? E_ACCESSDENIED : S_OK;
     };
     EXPECT_TRUE(FAILED(Rename(1, u"Refused")));
     listener->onChange = nullptr;
     EXPECT_EQ(called, expected);
-    if (mode != Mode::kUpdating) {
+    if (mode == Mode::kUpdating) {
+      EXPECT_FALSE(FlagOf(transactions(), &ITransactions::get_InTransaction));
+    } else {
       EXPECT_FALSE(FlagOf(edit(), &IWorkspaceEdit::HasUndos));
+      EXPECT_EQ(FlagOf(IWorkspaceEdit2Ptr(edit()), &IWorkspaceEdit2::get_IsInEditOperation),
+                mode == Mode::kOperation);
     }
 
     ASSERT_OK(Leave(mode));
-    EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
+    EXPECT_EQ(Stored(), waits ? "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0"
+                              : "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
     wells_ = nullptr;
     workspace_.Close();
   }

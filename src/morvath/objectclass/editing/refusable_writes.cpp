@@ -75,13 +75,30 @@ HRESULT RefusableWrite::NoteFlush(FdbClass& table) {
 
 bool RefusableWrite::WouldTakeBackWritesOf(FdbClass& table) {
   for (RefusableWrite* span = Spans().open; span; span = span->outer_) {
-    if (!span->step_ || !span->IsOver(table)) continue;
+    // A row of the write's own class may wait from an earlier store and hold the values being
+    // written: a flush would write them, and nothing could take them back.
+    if (&table == span->table_) return true;
+    if (!span->IsOver(table)) continue;
+    if (!span->step_) {
+      // Before the step, a flush stands: it must not write what was queued within the span.
+      if (QueuedWithin(table, span->epoch_)) return true;
+      continue;
+    }
     if (!table.Pending().IsEmpty() ||
         std::ranges::find(span->flushed_, &table, &Flushed::table) != span->flushed_.end()) {
       return true;
     }
   }
   return false;
+}
+
+bool RefusableWrite::QueuedWithin(FdbClass& table, uint64_t epoch) {
+  const PendingChanges& pending = table.Pending();
+  return std::ranges::any_of(
+      std::array{PendingChanges::kNew, PendingChanges::kChanged, PendingChanges::kDeleted},
+      [&](PendingChanges::List list) {
+        return pending.QueuedBefore(list, epoch) < pending.Queued(list).size();
+      });
 }
 
 RefusableWrite::Apart::Apart() {
@@ -96,22 +113,49 @@ RefusableWrite::Apart::~Apart() {
   spans.epoch = epoch_;
 }
 
+bool RefusableWrite::IsOpenOver(IUnknown* workspace) {
+  for (RefusableWrite* span = Spans().open; span; span = span->outer_) {
+    if (span->IsOverWorkspace(workspace)) return true;
+  }
+  return false;
+}
+
+HRESULT RefusableWrite::BeginStepsOver(IUnknown* workspace) {
+  RefusableWrite* const span = Spans().open;
+  return span ? span->BeginStepsFromOutermost(workspace) : S_OK;
+}
+
+HRESULT RefusableWrite::BeginStepsFromOutermost(IUnknown* workspace) {
+  // As a flush notes the spans, the outermost first.
+  if (outer_) RETURN_IF_FAILED(outer_->BeginStepsFromOutermost(workspace));
+  if (!IsOverWorkspace(workspace)) return S_OK;
+  const HRESULT begun = BeginStep();
+  return FAILED(begun) ? begun : S_OK;
+}
+
 bool RefusableWrite::IsOver(FdbClass& table) {
   if (&table == table_) return true;
   if (!workspace_) workspace_ = WorkspaceOf(*table_);
   return workspace_ && IsSameObject(WorkspaceOf(table), workspace_);
 }
 
+bool RefusableWrite::IsOverWorkspace(IUnknown* workspace) {
+  if (!workspace_) workspace_ = WorkspaceOf(*table_);
+  return workspace_ && IsSameObject(workspace_, workspace);
+}
+
+HRESULT RefusableWrite::BeginStep() {
+  if (step_) return S_OK;
+  ITransactionRollbackImplPtr steps;
+  RETURN_IF_FAILED(table_->GetWorkspaceAs(&steps));
+  const HRESULT begun = steps ? steps->BeginStepAlone() : S_FALSE;
+  if (begun == S_OK) step_ = std::move(steps);
+  return begun;
+}
+
 HRESULT RefusableWrite::Note(FdbClass& table) {
-  if (!step_) {
-    // Without a step nothing written could be taken back, and the rows are left as they are.
-    ITransactionRollbackImplPtr steps;
-    RETURN_IF_FAILED(table_->GetWorkspaceAs(&steps));
-    const HRESULT begun = steps ? steps->BeginStepAlone() : S_FALSE;
-    RETURN_IF_FAILED(begun);
-    if (begun != S_OK) return S_OK;
-    step_ = std::move(steps);
-  }
+  // Without a step nothing written could be taken back, and the rows are left as they are.
+  if (const HRESULT begun = BeginStep(); begun != S_OK) return FAILED(begun) ? begun : S_OK;
   auto entry = std::ranges::find(flushed_, &table, &Flushed::table);
   const bool first = entry == flushed_.end();
   if (first) {

@@ -46,10 +46,17 @@ class RefusableWrite {
   /// pending lists note where the rows queued within it begin.
   static uint64_t OpenEpoch();
 
-  /// Whether the refusal of a span open on this thread would take back a write of `table` made
-  /// now, or one already made within the span: a span has begun its step over the class's
-  /// workspace, and the class has rows waiting or the span noted some of its rows.
+  /// Whether a flush of `table` made now would write what a span open on this thread is writing,
+  /// or would be taken back by its refusal: the span writes the class; or it has begun its step
+  /// over the class's workspace, and the class has rows waiting or the span noted some of its rows;
+  /// or it has not, and the class has rows queued within it, which a flush made now would keep.
   static bool WouldTakeBackWritesOf(FdbClass& table);
+
+  /// Whether a span open on this thread writes a class of `workspace`.
+  static bool IsOpenOver(IUnknown* workspace);
+  /// Begins the step of each span open on this thread over `workspace` that has not begun its own,
+  /// the outermost first, as a flush would: what is begun within them then ends with them.
+  static HRESULT BeginStepsOver(IUnknown* workspace);
 
   /// Hides the spans open on this thread while it lives: what is written meanwhile, a flush that
   /// the caller asked for, is no part of theirs.
@@ -83,10 +90,17 @@ class RefusableWrite {
   /// Notes the flush of `table` in this span and in those around it, the outermost first.
   HRESULT NoteFlush(FdbClass& table);
   HRESULT Note(FdbClass& table);
+  /// Begins the step unless it has begun; S_FALSE when the workspace has none to begin.
+  HRESULT BeginStep();
+  /// Begins the steps of this span and of those around it over `workspace`.
+  HRESULT BeginStepsFromOutermost(IUnknown* workspace);
+  bool IsOverWorkspace(IUnknown* workspace);
   /// Notes what the lists of `table` hold; `first` for its first flush within the span.
   HRESULT NoteLists(FdbClass& table, Flushed& entry, bool first) const;
   void TakeBack();
   bool IsOver(FdbClass& table);
+  /// Whether the lists of `table` hold rows queued within the span of `epoch`.
+  static bool QueuedWithin(FdbClass& table, uint64_t epoch);
 
   FdbClass* table_ = nullptr;        ///< null when the span does nothing
   RefusableWrite* outer_ = nullptr;  ///< the span open when this one began

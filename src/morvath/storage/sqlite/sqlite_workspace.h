@@ -376,9 +376,13 @@ class SqliteWorkspace
   /// Refuses unless a session is open, with an operation open or not as `inOperation` says.
   HRESULT CheckEditing(bool inOperation) const;
   /// Refuses what would end or begin a transaction, an edit session or a savepoint of the caller's
-  /// while a step of a write still under way is open: the step would end with it, or its end
-  /// would take back what the caller was told was done.
-  HRESULT RefuseWithinStep() const;
+  /// while a write of the workspace that may still be refused is under way: its step would end
+  /// with it, or its end would take back what the caller was told was done; and before the step
+  /// has begun, the call's flush would begin it, or write what the write is writing.
+  HRESULT RefuseWithinRefusableWrite();
+  /// Begins the steps of the writes under way that may still be refused, so that an operation
+  /// begun now lies within them, and one that began before them is told apart.
+  HRESULT BeginStepsOfRefusableWrites();
   /// After a failure to end a step: when the transaction has ended, so have the steps. Those of a
   /// transaction that SQLite took back stay open until each is taken back, which ends it.
   void ForgetStepsIfEnded();

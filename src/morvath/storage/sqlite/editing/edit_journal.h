@@ -112,6 +112,10 @@ class EditJournal {
   bool OperationOutlastsStep() const {
     return current_ > 0 && !steps_.empty() && steps_.back().operation == current_;
   }
+  /// Whether the open operation began within the latest step, whose end would end it too.
+  bool OperationBegunInStep() const {
+    return current_ > 0 && !steps_.empty() && steps_.back().operation != current_;
+  }
 
   /// Put the rows of the last operation back as they were before it, or after it.
   HRESULT Undo();

@@ -77,7 +77,7 @@ HRESULT SqliteWorkspace::get_IsInEditOperation(VARIANT_BOOL* inOperation) {
 
 HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
   if (journal_) return kErrorEditSessionInProgress;
-  RETURN_IF_FAILED(RefuseWithinStep());
+  RETURN_IF_FAILED(RefuseWithinRefusableWrite());
   // The session must own its transaction: a caller's would commit or roll back its edits.
   if (database_.InTransaction()) return kErrorNotAllowedWhileEditing;
   // Rows that a class in update mode keeps pending were stored before the session, as before a
@@ -108,7 +108,7 @@ HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
 
 HRESULT SqliteWorkspace::StopEditing(VARIANT_BOOL saveEdits) {
   if (!journal_) return kErrorNotEditing;
-  RETURN_IF_FAILED(RefuseWithinStep());
+  RETURN_IF_FAILED(RefuseWithinRefusableWrite());
   if (saveEdits) {
     // An operation still open is saved with the session.
     if (journal_->InOperation()) RETURN_IF_FAILED(StopEditOperation());
@@ -141,6 +141,8 @@ HRESULT SqliteWorkspace::EndEditSession(bool saved) {
 
 HRESULT SqliteWorkspace::StartEditOperation() {
   RETURN_IF_FAILED(CheckEditing(false));
+  // Within a write that may still be refused, the operation lies within the write's steps.
+  RETURN_IF_FAILED(BeginStepsOfRefusableWrites());
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
   // A class that the session could not edit, in update mode, still keeps its stored rows pending:
   // they go in now, so that the operation holds exactly what was stored within it.
@@ -157,7 +159,9 @@ HRESULT SqliteWorkspace::StartEditOperation() {
 
 HRESULT SqliteWorkspace::StopEditOperation() {
   RETURN_IF_FAILED(CheckEditing(true));
-  // An operation that began before a write's step ends within it only with the step.
+  // An operation that began before a write that may still be refused ends within it only with the
+  // write: its steps, begun now, tell it.
+  RETURN_IF_FAILED(BeginStepsOfRefusableWrites());
   if (journal_->OperationOutlastsStep()) return kErrorWithinRefusableWrite;
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::StopEditOperation_FlushChanges));
   RETURN_IF_FAILED(FlushPendingRows());
@@ -169,6 +173,7 @@ HRESULT SqliteWorkspace::StopEditOperation() {
 
 HRESULT SqliteWorkspace::AbortEditOperation() {
   RETURN_IF_FAILED(CheckEditing(true));
+  RETURN_IF_FAILED(BeginStepsOfRefusableWrites());
   if (journal_->OperationOutlastsStep()) return kErrorWithinRefusableWrite;
   // The rows that the classes hold back belong to the operation, so they go unwritten. What the
   // operation changed in memory goes back with its savepoint, a field of a class too.

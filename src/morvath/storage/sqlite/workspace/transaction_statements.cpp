@@ -104,7 +104,7 @@ std::optional<HRESULT> SqliteWorkspace::ExecuteTransactionStatement(std::string_
   }
   // The savepoints of an edit session are its operations, which the journal keeps in step.
   if (journal_) return kErrorNotAllowedWhileEditing;
-  RETURN_IF_FAILED(RefuseWithinStep());
+  RETURN_IF_FAILED(RefuseWithinRefusableWrite());
   switch (statement->kind) {
     case kSavepoint:
       RETURN_IF_FAILED(FlushPendingRows());

@@ -6,6 +6,7 @@
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/error_info.h"
@@ -45,21 +46,26 @@ HRESULT SqliteWorkspace::get_InTransaction(VARIANT_BOOL* inTransaction) {
 // written with its commit, and with its rollback they are dropped, and the rows held with them.
 
 HRESULT SqliteWorkspace::StartTransaction() {
-  if (!journal_ && !database_.InTransaction()) RETURN_IF_FAILED(FlushPendingRows());
+  if (!journal_ && !database_.InTransaction()) {
+    // Within a write that may still be refused, what the caller writes goes with the write, in its
+    // step, begun now: the caller owns no transaction, and S_FALSE says so.
+    RETURN_IF_FAILED(BeginStepsOfRefusableWrites());
+    if (!database_.InTransaction()) RETURN_IF_FAILED(FlushPendingRows());
+  }
   return database_.Begin();
 }
 
 // The transaction of an edit session ends only with the session.
 HRESULT SqliteWorkspace::CommitTransaction() {
   if (journal_) return S_FALSE;
-  RETURN_IF_FAILED(RefuseWithinStep());
+  RETURN_IF_FAILED(RefuseWithinRefusableWrite());
   if (database_.InTransaction()) RETURN_IF_FAILED(FlushPendingRows());
   return database_.Commit();
 }
 
 HRESULT SqliteWorkspace::AbortTransaction() {
   if (journal_) return S_FALSE;
-  RETURN_IF_FAILED(RefuseWithinStep());
+  RETURN_IF_FAILED(RefuseWithinRefusableWrite());
   const bool wasOpen = database_.InTransaction();
   // As an abort of an edit operation, that of a transaction gives out no id again that it gave.
   EditJournal::GivenIds given;
@@ -124,8 +130,13 @@ constexpr std::string_view kStep = "step";
 
 }  // namespace
 
-HRESULT SqliteWorkspace::RefuseWithinStep() const {
-  return openSteps_ > 0 ? kErrorWithinRefusableWrite : S_OK;
+HRESULT SqliteWorkspace::RefuseWithinRefusableWrite() {
+  const bool within = openSteps_ > 0 || RefusableWrite::IsOpenOver(static_cast<IWorkspace*>(this));
+  return within ? kErrorWithinRefusableWrite : S_OK;
+}
+
+HRESULT SqliteWorkspace::BeginStepsOfRefusableWrites() {
+  return RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(this));
 }
 
 void SqliteWorkspace::ForgetStepsIfEnded() {
@@ -158,6 +169,9 @@ HRESULT SqliteWorkspace::BeginStepAlone() {
 // is ended by taking it back.
 
 HRESULT SqliteWorkspace::KeepStep() {
+  // The step's savepoint holds that of an operation begun within it, which its release would end:
+  // the write fails, and the step is taken back with the operation.
+  if (journal_ && journal_->OperationBegunInStep()) return kErrorWithinRefusableWrite;
   if (const HRESULT released = database_.ReleaseSavepoint(kStep); FAILED(released)) {
     ForgetStepsIfEnded();
     return released;

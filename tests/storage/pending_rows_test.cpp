@@ -731,6 +731,25 @@ TEST_F(PendingRows, RefuseToStoreANewRowThatAFailedStopDropped) {
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
 }
 
+// A deletion that a failed stop drops with the rest was never written: the row is still in storage,
+// no longer says it is deleted, and can be stored and deleted again.
+TEST_F(PendingRows, TakeBackTheDeletionOfARowThatAFailedStopDropped) {
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE DELETE ON Parcels WHEN old.Owner = 'Bob' "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const IRowPtr deleted = Fetch(2);
+  Must(deleted->Delete());
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(deleted), &IRowBufferState::get_IsDeleted));
+
+  EXPECT_FALSE(Succeeded(ITableUpdatePtr(table_)->StopUpdating()));
+  TakeErrorText();
+  EXPECT_FALSE(FlagOf(IRowBufferStatePtr(deleted), &IRowBufferState::get_IsDeleted));
+  Rename(deleted, u"Bea");
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bea\n3|Cem");
+  Must(deleted->Delete());
+  EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+}
+
 TEST_F(PendingRows, KeepAFailedBatchWholeForTheNextFlush) {
   workspace_.PlainSql(
       "CREATE TRIGGER refuse BEFORE UPDATE ON Parcels WHEN new.OBJECTID = 2 "

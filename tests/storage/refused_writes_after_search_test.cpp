@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,10 +22,12 @@
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/segment.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/connections.h"
@@ -49,11 +52,16 @@ class Listener final : public Implements<IObjectClassEvents, IInternalRowEvents>
   HRESULT OnRowUpdate(qeltDataChangePhaseEnum phase, IRow*) override {
     return phase == qeltDataChangeAfter && onWritten ? onWritten() : S_OK;
   }
-  HRESULT OnBeforeAccess(ITable*) override { return S_OK; }
+  HRESULT OnBeforeAccess(ITable*) override {
+    if (onBeforeAccess) onBeforeAccess();
+    return S_OK;
+  }
 
   std::function<HRESULT()> onChange;
   /// After the write, for a write through the class's own write operations.
   std::function<HRESULT()> onWritten;
+  /// Before the class flushes what waits.
+  std::function<void()> onBeforeAccess;
 };
 
 /// Where the writes are made: while the class is updated, in an edit session without undo, in one
@@ -156,6 +164,14 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
     return names;
   }
 
+  /// Checks that a fetch of the first well, and a search of its place, find it as storage holds it.
+  void ExpectWestAsStored() const {
+    IFeaturePtr fetched;
+    ASSERT_OK(wells_->GetFeature(1, &fetched));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "West");
+    EXPECT_EQ(Found({0, 0, 2, 2}), "West");
+  }
+
   /// Stores "Running" as the name of the first pump, whose row it answers.
   static IRowPtr StoreRunningPump(ITable* pumps) {
     IRowPtr pump;
@@ -165,12 +181,12 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
     return pump;
   }
 
-  /// Leaves `mode` and checks that storage holds the pump's store, in `home`, and the wells
-  /// `wells`; then lets go of the pump, the pumps and the wells, and closes the workspace.
+  /// Leaves `mode` and checks that storage holds the pump's store, `pumped` in `home`, and the
+  /// wells `wells`; then lets go of the pump, the pumps and the wells, and closes the workspace.
   void LeaveExpecting(Mode mode, const TempWorkspace& home, const char* wells, IRowPtr& pump,
-                      ITablePtr& pumps) {
+                      ITablePtr& pumps, const char* pumped = "1|Running") {
     EXPECT_OK(Leave(mode));
-    EXPECT_EQ(home.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Running");
+    EXPECT_EQ(home.PlainSql("SELECT OBJECTID, Name FROM Pumps"), pumped);
     EXPECT_EQ(Stored(), wells);
     pump = nullptr;
     pumps = nullptr;
@@ -308,15 +324,49 @@ TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfAnObje
 
     EXPECT_TRUE(FAILED(ITableWritePtr(wells_)->WriteRow(west)));
     listener->onWritten = nullptr;
-    IFeaturePtr fetched;
-    ASSERT_OK(wells_->GetFeature(1, &fetched));
-    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "West");
-    EXPECT_EQ(Found({0, 0, 2, 2}), "West");
-    fetched = nullptr;
+    ExpectWestAsStored();
 
     ASSERT_OK(Leave(mode));
     EXPECT_EQ(Stored(), "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
     west = nullptr;
+    wells_ = nullptr;
+    workspace_.Close();
+  }
+}
+
+// Two row objects of one id, both fetched before the mode began, are stored in turn within a write,
+// each put into the pool in place of the one before, and a search writes each. The refusal of the
+// write leaves the pool handing out what storage holds, whichever was pooled last.
+TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfTwoObjectsFetchedBefore) {
+  for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo}) {
+    SCOPED_TRACE(NameOf(mode));
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    std::vector<IFeaturePtr> wests(2);
+    for (IFeaturePtr& west : wests) ASSERT_OK(wells_->GetFeature(1, &west));
+    ASSERT_FALSE(IsSameObject(wests[0], wests[1]));
+    ASSERT_OK(Enter(mode));
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    bool busy = false;
+    listener->onChange = [&] {
+      if (std::exchange(busy, true)) return S_OK;  // the stores of the listener
+      for (const IFeaturePtr& west : wests) {
+        RETURN_IF_FAILED(PutValueNamed(west, u"Name", Variant(u"Refused")));
+        RETURN_IF_FAILED(west->Store());
+        EXPECT_EQ(Found({0, 0, 2, 2}), "Refused");
+      }
+      return E_ACCESSDENIED;
+    };
+
+    EXPECT_TRUE(FAILED(Rename(2, u"Middling")));
+    listener->onChange = nullptr;
+    ExpectWestAsStored();
+
+    ASSERT_OK(Leave(mode));
+    EXPECT_EQ(Stored(), "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
+    wests.clear();
     wells_ = nullptr;
     workspace_.Close();
   }
@@ -435,58 +485,139 @@ ITablePtr MakePumps(const TempWorkspace& workspace) {
 }
 
 // A listener of a well's store stores a pump, whose own listener searches the pumps, which writes
-// the pump's store, and refuses it; the well's listener takes the refusal and the well's store is
-// kept. The pump's refused store is taken back all the same, whether the pumps are in the wells'
-// workspace or in another, and its earlier store waits again.
-TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteRefusedWithinAnOuterOneKept) {
+// the pump's store, and refuses it or not; the well's listener then searches the pumps, which
+// writes what waits, and refuses the well's store or not. A refused store of the pump is taken
+// back alone, whatever becomes of the well's, and its earlier store waits again. The refusal of
+// the well's store takes back what the searches within it wrote of the pumps in its workspace, the
+// pump's store that its listener let through too; but a pump whose earlier store waits holds
+// nothing else than what the later store made of it, which waits again.
+TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
   for (const bool elsewhere : {false, true}) {
     for (const Mode mode : {Mode::kUpdating, Mode::kSession}) {
-      SCOPED_TRACE(std::string(elsewhere ? "another workspace, " : "same workspace, ") +
-                   NameOf(mode));
-      workspace_.PutBackCopy();
-      workspace_.Reopen();
-      TempWorkspace other(GetParam());
-      const TempWorkspace& home = elsewhere ? other : workspace_;
-      ITablePtr pumps = MakePumps(home);
-      ASSERT_TRUE(pumps);
-      ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
-      ASSERT_OK(Enter(mode));
-      if (mode == Mode::kUpdating) {
-        ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
-      } else if (elsewhere) {
-        ASSERT_OK(other.As<IWorkspaceEdit>()->StartEditing(VARIANT_FALSE));
+      for (const auto& [innerRefused, outerRefused, waited] : {std::tuple{true, false, true},
+                                                               {true, true, true},
+                                                               {true, true, false},
+                                                               {false, true, true},
+                                                               {false, true, false},
+                                                               {false, false, false}}) {
+        SCOPED_TRACE(std::string(elsewhere ? "another workspace, " : "same workspace, ") +
+                     NameOf(mode) + (innerRefused ? ", pump refused" : ", pump kept") +
+                     (outerRefused ? ", well refused" : ", well kept") +
+                     (waited ? ", earlier store waits" : ""));
+        workspace_.PutBackCopy();
+        workspace_.Reopen();
+        TempWorkspace other(GetParam());
+        const TempWorkspace& home = elsewhere ? other : workspace_;
+        ITablePtr pumps = MakePumps(home);
+        ASSERT_TRUE(pumps);
+        ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+        ASSERT_OK(Enter(mode));
+        if (mode == Mode::kUpdating) {
+          ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
+        } else if (elsewhere) {
+          ASSERT_OK(other.As<IWorkspaceEdit>()->StartEditing(VARIANT_FALSE));
+        }
+        IRowPtr pump;
+        if (waited) {
+          pump = StoreRunningPump(pumps);
+        } else {
+          ASSERT_OK(pumps->GetRow(1, &pump));
+        }
+
+        const auto pumpListener = MakeObject<Listener>();
+        ASSERT_OK(Listen(pumps, pumpListener));
+        pumpListener->onChange = [&] {
+          ICursorPtr cursor;
+          RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
+          return innerRefused ? E_ACCESSDENIED : S_OK;
+        };
+        const auto wellListener = MakeObject<Listener>();
+        ASSERT_OK(Listen(wellListener));
+        HRESULT pumpStored = S_OK;
+        wellListener->onChange = [&] {
+          pumpStored = PutValueNamed(pump, u"Name", Variant(u"Broken"));
+          if (SUCCEEDED(pumpStored)) pumpStored = pump->Store();
+          ICursorPtr cursor;
+          RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
+          return outerRefused ? E_ACCESSDENIED : S_OK;
+        };
+
+        EXPECT_EQ(SUCCEEDED(Rename(1, u"Westerly")), !outerRefused);
+        EXPECT_EQ(SUCCEEDED(pumpStored), !innerRefused);
+        wellListener->onChange = pumpListener->onChange = nullptr;
+        if (!innerRefused || waited) {
+          EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), innerRefused ? "Running" : "Broken");
+        }
+
+        if (mode == Mode::kUpdating) {
+          ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
+        } else if (elsewhere) {
+          ASSERT_OK(other.As<IWorkspaceEdit>()->StopEditing(VARIANT_TRUE));
+        }
+        const bool takenBack = innerRefused || (outerRefused && !elsewhere && !waited);
+        const std::string wells = std::string(outerRefused ? "1|West" : "1|Westerly") +
+                                  "|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0";
+        LeaveExpecting(mode, home, wells.c_str(), pump, pumps,
+                       !takenBack ? "1|Broken"
+                       : waited   ? "1|Running"
+                                  : "1|Idle");
       }
-      IRowPtr pump = StoreRunningPump(pumps);
-
-      const auto pumpListener = MakeObject<Listener>();
-      ASSERT_OK(Listen(pumps, pumpListener));
-      pumpListener->onChange = [&] {
-        ICursorPtr cursor;
-        RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
-        return E_ACCESSDENIED;
-      };
-      const auto wellListener = MakeObject<Listener>();
-      ASSERT_OK(Listen(wellListener));
-      HRESULT pumpStored = S_OK;
-      wellListener->onChange = [&] {
-        pumpStored = PutValueNamed(pump, u"Name", Variant(u"Broken"));
-        if (SUCCEEDED(pumpStored)) pumpStored = pump->Store();
-        return S_OK;
-      };
-
-      EXPECT_OK(Rename(1, u"Westerly"));
-      EXPECT_TRUE(FAILED(pumpStored));
-      wellListener->onChange = pumpListener->onChange = nullptr;
-      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), "Running");
-
-      if (mode == Mode::kUpdating) {
-        ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
-      } else if (elsewhere) {
-        ASSERT_OK(other.As<IWorkspaceEdit>()->StopEditing(VARIANT_TRUE));
-      }
-      LeaveExpecting(mode, home, "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", pump,
-                     pumps);
     }
+  }
+}
+
+// A listener of a well's store deletes a pump and inserts a new one through a buffering cursor, and
+// a search writes both; the well's store is then refused, which takes both back. The pump deleted
+// is in storage again and no longer says it is deleted, and can be stored; the new one is in no
+// storage, and no fetch finds it.
+TEST_P(RefusedWritesAfterSearch, LeaveTheRowsThatARefusedWriteDropsAsStorageHoldsThem) {
+  for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo}) {
+    SCOPED_TRACE(NameOf(mode));
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ITablePtr pumps = MakePumps(workspace_);
+    ASSERT_TRUE(pumps);
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(Enter(mode));
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
+    }
+    IRowPtr pump;
+    ASSERT_OK(pumps->GetRow(1, &pump));
+    Variant created;
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    listener->onChange = [&] {
+      RETURN_IF_FAILED(pump->Delete());
+      ICursorPtr inserts;
+      RETURN_IF_FAILED(pumps->Insert(VARIANT_TRUE, &inserts));
+      IRowBufferPtr buffer;
+      RETURN_IF_FAILED(pumps->CreateRowBuffer(&buffer));
+      RETURN_IF_FAILED(PutValueNamed(IRowPtr(buffer), u"Name", Variant(u"New")));
+      RETURN_IF_FAILED(inserts->InsertRow(buffer, &created));
+      RETURN_IF_FAILED(inserts->Flush());
+      EXPECT_EQ(CountRows(pumps), 1);  // the search writes both
+      return E_ACCESSDENIED;
+    };
+
+    EXPECT_EQ(Rename(1, u"Westerly"), E_ACCESSDENIED);
+    listener->onChange = nullptr;
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle");
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(pump), &IRowBufferState::get_IsDeleted));
+    IRowPtr fetched;
+    EXPECT_OK(pumps->GetRow(1, &fetched));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Idle");
+    ASSERT_FALSE(created.IsEmpty());
+    fetched = nullptr;
+    EXPECT_EQ(pumps->GetRow(created.AsInt64(), &fetched), kErrorRowNotFound);
+    ASSERT_OK(PutValueNamed(pump, u"Name", Variant(u"Fixed")));
+    EXPECT_OK(pump->Store());
+
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
+    }
+    LeaveExpecting(mode, workspace_, "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", pump,
+                   pumps, "1|Fixed");
   }
 }
 
@@ -603,6 +734,53 @@ TEST_P(RefusedWritesAfterSearch, KeepAFlushOrAStopThatAListenerAskedForOrRefuseI
     wells_ = nullptr;
     workspace_.Close();
   }
+}
+
+// A listener of a well's write flushes the pumps' updates, as it may before any search, and a
+// listener of the pumps' flush stores another well meanwhile; the well's listener then searches the
+// wells, and refuses the write. The rows queued within the write before the flush are still its
+// own, and are taken back with the store made within the flush.
+TEST_P(RefusedWritesAfterSearch, TakeBackTheRowsQueuedBeforeAFlushThatAListenerAskedFor) {
+  workspace_.PutBackCopy();
+  workspace_.Reopen();
+  ITablePtr pumps = MakePumps(workspace_);
+  ASSERT_TRUE(pumps);
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+  ASSERT_OK(Enter(Mode::kUpdating));
+  ASSERT_OK(Rename(2, u"Middling"));
+  const ITableUpdatePtr pumpUpdates(pumps);
+  ASSERT_OK(pumpUpdates->StartUpdating());
+  const auto pumpListener = MakeObject<Listener>();
+  ASSERT_OK(Listen(pumps, pumpListener));
+  bool storeWithin = true;
+  pumpListener->onBeforeAccess = [&] {
+    if (std::exchange(storeWithin, false)) {
+      EXPECT_OK(Rename(3, u"Farther"));
+    }
+  };
+  const auto listener = MakeObject<Listener>();
+  ASSERT_OK(Listen(listener));
+  bool heard = false;
+  listener->onWritten = [&] {
+    if (std::exchange(heard, true)) return S_OK;  // the store within the flush
+    EXPECT_OK(pumpUpdates->FlushUpdates());
+    EXPECT_EQ(Found({0, 0, 100, 100}), "Refused Middling Farther");
+    return E_ACCESSDENIED;
+  };
+  IFeaturePtr fetched;
+  ASSERT_OK(wells_->GetFeature(1, &fetched));
+  IRowPtr west(fetched);
+  fetched = nullptr;
+  ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
+
+  EXPECT_EQ(ITableWritePtr(wells_)->WriteRow(west), E_ACCESSDENIED);
+  EXPECT_FALSE(storeWithin);
+  listener->onWritten = nullptr;
+  pumpListener->onBeforeAccess = nullptr;
+
+  ASSERT_OK(pumpUpdates->StopUpdating());
+  LeaveExpecting(Mode::kUpdating, workspace_, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0",
+                 west, pumps, "1|Idle");
 }
 
 // A listener of a write that may still be refused can't end the transaction, the session or an

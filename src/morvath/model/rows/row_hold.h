@@ -28,7 +28,8 @@ struct IRowHold : IUnknown {
   /// itself, the row goes back to what that store left, the values it holds being what the wait
   /// will write. S_FALSE, with nothing done, when no store of it waits.
   virtual HRESULT KeepWhatWaits() = 0;
-  /// After a deletion that told the row it was deleted and was then refused: it is not deleted.
+  /// After a deletion that told the row it was deleted and was then refused, dropped unwritten or
+  /// taken back with storage: it is not deleted. Its values and marks stay.
   virtual HRESULT TakeBackDeletion() = 0;
 };
 using IRowHoldPtr = ComPtr<IRowHold>;

@@ -14,6 +14,7 @@
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_hold.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
@@ -358,8 +359,14 @@ void PendingChanges::PutBack(List list, std::vector<IRowPtr> rows) {
 }
 
 void PendingChanges::PutBackLists(std::array<std::vector<IRowPtr>, 3> rows) {
+  std::unordered_set<IRow*> back;
+  for (const std::vector<IRowPtr>& list : rows) {
+    for (const IRowPtr& row : list) back.insert(row.Get());
+  }
   for (size_t list = 0; list < lists_.size(); ++list) {
-    for (const IRowPtr& row : Detach(static_cast<List>(list))) UnpoolQueuedRow(row);
+    for (const IRowPtr& row : Detach(static_cast<List>(list))) {
+      if (!back.contains(row.Get())) UnpoolQueuedRow(row);
+    }
     Rebuild(static_cast<List>(list), std::move(rows[list]));
   }
   counted_.stale = true;
@@ -373,14 +380,33 @@ void PendingChanges::PutBackPooling(const std::vector<std::pair<IRowPtr, IRowPtr
       if (row) waiting.insert(row.Get());
     }
   }
+  // Within one write, another object of an id may have been pooled in place of one that queuing
+  // had pooled itself: what the pool held before the write is found by following them back, to the
+  // first that waits again or was pooled before.
+  std::unordered_map<IRow*, IRow*> replaced;
+  for (const auto& [row, before] : pooled) replaced.try_emplace(row.Get(), before.Get());
+  const auto heldBefore = [&](IRow* row) {
+    // Each object of the id in turn, until one comes again: that one was pooled first.
+    std::unordered_set<IRow*> passed{row};
+    IRow* root = replaced.at(row);
+    while (root && !passed.contains(root) && !waiting.contains(root)) {
+      const auto earlier = replaced.find(root);
+      if (earlier == replaced.end()) break;
+      passed.insert(root);
+      root = earlier->second;
+    }
+    return root;
+  };
   ObjectPool& pool = owner_.Pool();
   for (const auto& [row, before] : pooled) {
     if (waiting.contains(row.Get())) {
       if (pooledByQueue_.try_emplace(row.Get(), before).second && before) ++pooledBefore_;
       continue;
     }
-    // A pool emptied since holds neither.
-    if (pool.Remove(row) == S_OK && before) pool.Add(before);
+    // The pool holds one object of the id, so that one of them alone is removed. A pool emptied
+    // since holds none.
+    if (pool.Remove(row) != S_OK) continue;
+    if (IRow* const root = heldBefore(row.Get())) pool.Add(root);
   }
   counted_.stale = true;
 }
@@ -552,7 +578,11 @@ HRESULT PendingChanges::DiscardChanges() {
     if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
     if (const IRowInternalPtr state{row}) state->NotifyDeleted();
   }
-  Detach(kDeleted);
+  // A deletion dropped unwritten leaves the row in storage: it says so, and a store or a deletion
+  // of it is no longer refused.
+  for (const IRowPtr& row : Detach(kDeleted)) {
+    if (const IRowHoldPtr hold{row}) hold->TakeBackDeletion();
+  }
   return S_OK;
 }
 

@@ -90,8 +90,8 @@ class PendingChanges {
   /// list was last written.
   size_t QueuedBefore(List list, uint64_t epoch) const;
   /// Puts the lists back as a refused write found them: each holds `rows` alone from now on, in
-  /// their order. The rows queued since are dropped, and out of the pool where their queuing put
-  /// them.
+  /// their order. The rows queued since that `rows` does not hold are dropped, and out of the pool
+  /// where their queuing put them.
   void PutBackLists(std::array<std::vector<IRowPtr>, 3> rows);
   /// The rows that queuing put into the pool since the last write, each with the row of its id that
   /// the pool held before, if any. A write forgets them: it can't be taken back.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/pending_changes.h"
@@ -38,7 +39,7 @@ RefusableWrite::RefusableWrite(FdbClass& table) {
   OpenSpans& spans = Spans();
   table_ = &table;
   outer_ = std::exchange(spans.open, this);
-  spans.epoch = epoch_ = ++spans.last;
+  outerEpoch_ = std::exchange(spans.epoch, epoch_ = ++spans.last);
 }
 
 RefusableWrite::~RefusableWrite() { End(S_OK); }
@@ -50,7 +51,7 @@ HRESULT RefusableWrite::End(HRESULT result) {
   // Spans end in the order opposite to that in which they began.
   OpenSpans& spans = Spans();
   spans.open = outer_;
-  spans.epoch = outer_ ? outer_->epoch_ : 0;
+  spans.epoch = outerEpoch_;
   if (SUCCEEDED(result) && step_) {
     // A step of its own commits here, an inner one goes into the outer: a failed commit takes back
     // what the flushes wrote.
@@ -64,13 +65,13 @@ HRESULT RefusableWrite::End(HRESULT result) {
 
 HRESULT RefusableWrite::BeforeFlush(FdbClass& table) {
   RefusableWrite* const span = Spans().open;
-  return span ? span->NoteFlush(table) : S_OK;
+  return span ? span->NoteFlush(table, span->epoch_) : S_OK;
 }
 
-HRESULT RefusableWrite::NoteFlush(FdbClass& table) {
+HRESULT RefusableWrite::NoteFlush(FdbClass& table, uint64_t innermost) {
   // An outer span's step begins before the inner's, within which the flush writes.
-  if (outer_) RETURN_IF_FAILED(outer_->NoteFlush(table));
-  return IsOver(table) ? Note(table) : S_OK;
+  if (outer_) RETURN_IF_FAILED(outer_->NoteFlush(table, innermost));
+  return IsOver(table) ? Note(table, innermost) : S_OK;
 }
 
 bool RefusableWrite::WouldTakeBackWritesOf(FdbClass& table) {
@@ -101,17 +102,11 @@ bool RefusableWrite::QueuedWithin(FdbClass& table, uint64_t epoch) {
       });
 }
 
-RefusableWrite::Apart::Apart() {
-  OpenSpans& spans = Spans();
-  open_ = std::exchange(spans.open, nullptr);
-  epoch_ = std::exchange(spans.epoch, 0);
-}
+// The open epoch stays: rows queued meanwhile stand after the starts of the open spans, which the
+// lists keep.
+RefusableWrite::Apart::Apart() : open_(std::exchange(Spans().open, nullptr)) {}
 
-RefusableWrite::Apart::~Apart() {
-  OpenSpans& spans = Spans();
-  spans.open = open_;
-  spans.epoch = epoch_;
-}
+RefusableWrite::Apart::~Apart() { Spans().open = open_; }
 
 bool RefusableWrite::IsOpenOver(IUnknown* workspace) {
   for (RefusableWrite* span = Spans().open; span; span = span->outer_) {
@@ -153,7 +148,7 @@ HRESULT RefusableWrite::BeginStep() {
   return begun;
 }
 
-HRESULT RefusableWrite::Note(FdbClass& table) {
+HRESULT RefusableWrite::Note(FdbClass& table, uint64_t innermost) {
   // Without a step nothing written could be taken back, and the rows are left as they are.
   if (const HRESULT begun = BeginStep(); begun != S_OK) return FAILED(begun) ? begun : S_OK;
   auto entry = std::ranges::find(flushed_, &table, &Flushed::table);
@@ -163,17 +158,21 @@ HRESULT RefusableWrite::Note(FdbClass& table) {
     entry->holder = table.AsUnknown();
     entry->table = &table;
   }
-  const HRESULT noted = NoteLists(table, *entry, first);
+  const HRESULT noted = NoteLists(table, *entry, first, innermost);
   // A class noted in part is noted again, whole, by the next flush.
   if (FAILED(noted) && first) flushed_.erase(entry);
   return noted;
 }
 
-HRESULT RefusableWrite::NoteLists(FdbClass& table, Flushed& entry, bool first) const {
+HRESULT RefusableWrite::NoteLists(FdbClass& table, Flushed& entry, bool first,
+                                  uint64_t innermost) const {
   const PendingChanges& pending = table.Pending();
   // The flush forgets which rows queuing pooled in place of others, as a write that stays does.
   for (const auto& [row, before] : pending.PooledByQueue()) {
-    if (entry.seenPooled.insert(row).second) entry.pooled.emplace_back(row, before);
+    if (entry.seenPooled.insert(row).second) {
+      entry.pooled.emplace_back(row, before);
+      entry.pooledWithin.push_back(innermost);
+    }
   }
   for (const PendingChanges::List list :
        {PendingChanges::kNew, PendingChanges::kChanged, PendingChanges::kDeleted}) {
@@ -184,14 +183,18 @@ HRESULT RefusableWrite::NoteLists(FdbClass& table, Flushed& entry, bool first) c
     for (size_t place = 0; place < rows.size(); ++place) {
       IRow* row = rows[place];
       if (!row) continue;
-      if (place < waiting) entry.waiting[list].emplace_back(row);
+      if (place < waiting) {
+        entry.waiting[list].emplace_back(row);
+      } else {
+        entry.queued[list].push_back({IRowPtr(row), innermost});
+      }
       if (entry.seen.contains(row)) continue;
       if (const IRowHoldPtr hold{row}) {
         // A row that can't be held as it was would keep what the flush wrote of it when the write
         // is refused, and its store would be lost: the flush writes nothing instead.
         HeldRow held;
         RETURN_IF_FAILED(hold->HoldRow(&held));
-        entry.held.emplace_back(row, std::move(held));
+        entry.held.push_back({IRowPtr(row), std::move(held), innermost});
       }
       entry.seen.insert(row);
     }
@@ -215,16 +218,76 @@ void RefusableWrite::TakeBack() {
     // Nothing waits on a class that has left its mode since: it has no lists to put back.
     const ClassEditState& state = each.table->EditState();
     if (!state.beingEdited && !state.beingUpdated) continue;
-    for (const auto& [row, held] : each.held) {
-      if (const IRowHoldPtr hold{row}) hold->PutBackRow(held);
+    TakeBack(each);
+    // What the spans around this one noted of these flushes is as this one has put it back.
+    for (RefusableWrite* span = outer_; span; span = span->outer_) {
+      span->ForgetNotedWithin(*each.table, epoch_);
     }
-    each.table->Pending().PutBackLists(std::move(each.waiting));
-    each.table->Pending().PutBackPooling(each.pooled);
-    // A full cache took in what the refused write queued: searches go to storage until it is
-    // filled again.
-    if (const ClassSpatialCache& cache = each.table->SpatialCache(); cache.IsFull()) {
-      cache.features->Clear();
+  }
+}
+
+void RefusableWrite::TakeBack(Flushed& entry) const {
+  PendingChanges& pending = entry.table->Pending();
+  // The rows of earlier stores wait again; those queued within the span, which the flushes wrote
+  // or which were queued since, are dropped.
+  std::array<std::vector<IRowPtr>, 3> lists = std::move(entry.waiting);
+  std::array<std::unordered_set<IRow*>, 3> waiting;
+  for (size_t list = 0; list < lists.size(); ++list) {
+    for (const IRowPtr& row : lists[list]) waiting[list].insert(row.Get());
+  }
+  const auto waits = [&](IRow* row) {
+    return std::ranges::any_of(waiting, [&](const auto& rows) { return rows.contains(row); });
+  };
+  for (Flushed::Held& held : entry.held) {
+    const IRowHoldPtr hold{held.row};
+    if (!hold) continue;
+    // A row that is written no more does not wait.
+    held.values.waits = held.values.waits && waits(held.row);
+    hold->PutBackRow(held.values);
+  }
+  // A dropped row says what storage now holds of it.
+  const auto drop = [&](PendingChanges::List list, IRow* row) {
+    if (waiting[list].contains(row)) return;
+    if (list == PendingChanges::kDeleted) {
+      // Its deletion is taken back: storage holds it as before.
+      if (const IRowHoldPtr hold{row}) hold->TakeBackDeletion();
+    } else if (list == PendingChanges::kNew && !waits(row)) {
+      // In no storage, as a new row dropped unwritten: its next store is refused.
+      if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+      if (const IRowInternalPtr state{row}) state->NotifyDeleted();
     }
+  };
+  for (const PendingChanges::List list :
+       {PendingChanges::kNew, PendingChanges::kChanged, PendingChanges::kDeleted}) {
+    for (const Flushed::Queued& queued : entry.queued[list]) drop(list, queued.row);
+    for (const IRowPtr& row : pending.Queued(list)) {
+      if (row) drop(list, row);
+    }
+  }
+  pending.PutBackLists(std::move(lists));
+  pending.PutBackPooling(entry.pooled);
+  // A full cache took in what the refused write queued: searches go to storage until it is filled
+  // again.
+  if (const ClassSpatialCache& cache = entry.table->SpatialCache(); cache.IsFull()) {
+    cache.features->Clear();
+  }
+}
+
+void RefusableWrite::ForgetNotedWithin(const FdbClass& table, uint64_t epoch) {
+  const auto entry = std::ranges::find(flushed_, &table, &Flushed::table);
+  if (entry == flushed_.end()) return;
+  // What was noted within the span came after all that was noted before it.
+  while (!entry->held.empty() && entry->held.back().within >= epoch) {
+    entry->seen.erase(entry->held.back().row.Get());
+    entry->held.pop_back();
+  }
+  for (auto& queued : entry->queued) {
+    while (!queued.empty() && queued.back().within >= epoch) queued.pop_back();
+  }
+  while (!entry->pooledWithin.empty() && entry->pooledWithin.back() >= epoch) {
+    entry->seenPooled.erase(entry->pooled.back().first.Get());
+    entry->pooled.pop_back();
+    entry->pooledWithin.pop_back();
   }
 }
 

@@ -59,7 +59,8 @@ class RefusableWrite {
   static HRESULT BeginStepsOver(IUnknown* workspace);
 
   /// Hides the spans open on this thread while it lives: what is written meanwhile, a flush that
-  /// the caller asked for, is no part of theirs.
+  /// the caller asked for, is no part of theirs. A row queued meanwhile still counts as queued
+  /// within them, so that the lists keep where the rows queued within each span begin.
   class Apart {
    public:
     Apart();
@@ -69,35 +70,53 @@ class RefusableWrite {
 
    private:
     RefusableWrite* open_;
-    uint64_t epoch_;
   };
 
  private:
-  /// What a flush found on the lists of one class.
+  /// What a flush found on the lists of one class. Each entry noted tells the span innermost when
+  /// it was noted: an inner span that takes back its flushes has put back what they wrote, and the
+  /// spans around it forget what they noted of them.
   struct Flushed {
     IUnknownPtr holder;  ///< keeps the class while it is needed
     FdbClass* table = nullptr;
     /// The rows queued before the span, list by list, in their order, which go back on the lists.
     std::array<std::vector<IRowPtr>, 3> waiting;
+    /// The rows queued within the span that the flushes wrote, list by list, which are dropped.
+    struct Queued {
+      IRowPtr row;
+      uint64_t within = 0;
+    };
+    std::array<std::vector<Queued>, 3> queued;
     /// Every row found, once, with its values and marks as they were before the flush wrote them.
-    std::vector<std::pair<IRowPtr, HeldRow>> held;
+    struct Held {
+      IRowPtr row;
+      HeldRow values;
+      uint64_t within = 0;
+    };
+    std::vector<Held> held;
     std::unordered_set<IRow*> seen;
     /// The rows that queuing had put into the pool, each once with the row the pool held before.
     std::vector<std::pair<IRowPtr, IRowPtr>> pooled;
+    std::vector<uint64_t> pooledWithin;
     std::unordered_set<IRow*> seenPooled;
   };
 
-  /// Notes the flush of `table` in this span and in those around it, the outermost first.
-  HRESULT NoteFlush(FdbClass& table);
-  HRESULT Note(FdbClass& table);
+  /// Notes the flush of `table` in this span and in those around it, the outermost first;
+  /// `innermost` is the span within which the flush runs.
+  HRESULT NoteFlush(FdbClass& table, uint64_t innermost);
+  HRESULT Note(FdbClass& table, uint64_t innermost);
   /// Begins the step unless it has begun; S_FALSE when the workspace has none to begin.
   HRESULT BeginStep();
   /// Begins the steps of this span and of those around it over `workspace`.
   HRESULT BeginStepsFromOutermost(IUnknown* workspace);
   bool IsOverWorkspace(IUnknown* workspace);
   /// Notes what the lists of `table` hold; `first` for its first flush within the span.
-  HRESULT NoteLists(FdbClass& table, Flushed& entry, bool first) const;
+  HRESULT NoteLists(FdbClass& table, Flushed& entry, bool first, uint64_t innermost) const;
   void TakeBack();
+  /// Puts back the lists of one class that the flushes wrote, and the rows on them.
+  void TakeBack(Flushed& entry) const;
+  /// Forgets what was noted of `table` within the span of `epoch`, or within one inside it.
+  void ForgetNotedWithin(const FdbClass& table, uint64_t epoch);
   bool IsOver(FdbClass& table);
   /// Whether the lists of `table` hold rows queued within the span of `epoch`.
   static bool QueuedWithin(FdbClass& table, uint64_t epoch);
@@ -106,6 +125,7 @@ class RefusableWrite {
   RefusableWrite* outer_ = nullptr;  ///< the span open when this one began
   IUnknownPtr workspace_;            ///< made at the first flush
   uint64_t epoch_ = 0;
+  uint64_t outerEpoch_ = 0;  ///< the thread's open epoch when the span began
   ITransactionRollbackImplPtr step_;
   std::vector<Flushed> flushed_;
   bool ended_ = false;

@@ -129,11 +129,12 @@ HRESULT Listen(IUnknown* table, ChangeListener* listener) {
 // When the file can't grow within the step, SQLite takes the whole transaction back, and the write
 // must fail, though the listener let the failure pass. A step that was a transaction of its own
 // leaves the connection in none, and the stores that waited before it, which answered S_OK, wait
-// again; within the caller's transaction the loss is the caller's to end, by its abort. Either way
-// the next writes and the end of the mode reach storage.
+// again; within the caller's transaction or an edit session the loss is the owner's to end, by its
+// abort. Either way the next writes and the end of the mode reach storage.
 TEST(RolledBackWritesOnAFullFile, LeaveTheStoresThatWaitedWaitingAfterSqliteTookBackAStep) {
-  for (const bool withinTransaction : {false, true}) {
-    SCOPED_TRACE(withinTransaction ? "within the caller's transaction" : "alone");
+  enum class Within { kNothing, kTransaction, kSession };
+  for (const Within within : {Within::kNothing, Within::kTransaction, Within::kSession}) {
+    SCOPED_TRACE(static_cast<int>(within));
     TempWorkspace workspace;
     const ITablePtr wells = MakeWells(workspace);
     const ITablePtr notes = workspace.CreateTable(
@@ -141,9 +142,12 @@ TEST(RolledBackWritesOnAFullFile, LeaveTheStoresThatWaitedWaitingAfterSqliteTook
         kObjectClass);
     const ITableUpdatePtr update(wells);
     const ITransactionsPtr transactions = workspace.As<ITransactions>();
+    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
     ASSERT_OK(update->StartUpdating());
-    if (withinTransaction) {
+    if (within == Within::kTransaction) {
       ASSERT_OK(transactions->StartTransaction());
+    } else if (within == Within::kSession) {
+      ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
     }
     ASSERT_OK(Rename(wells, 1, u"Westerly"));
 
@@ -158,6 +162,9 @@ TEST(RolledBackWritesOnAFullFile, LeaveTheStoresThatWaitedWaitingAfterSqliteTook
       noted = notes->CreateRow(&note);
       if (SUCCEEDED(noted)) noted = PutValueNamed(note, u"Text", Variant(String(20'000, u'x')));
       if (SUCCEEDED(noted)) noted = note->Store();
+      // In a session the note waits, until a search of the notes writes it.
+      ICursorPtr found;
+      if (SUCCEEDED(noted)) noted = notes->Search(nullptr, VARIANT_FALSE, &found);
       TakeErrorText();
       return S_OK;
     };
@@ -165,18 +172,23 @@ TEST(RolledBackWritesOnAFullFile, LeaveTheStoresThatWaitedWaitingAfterSqliteTook
     EXPECT_TRUE(FAILED(noted));
     listener->onChange = nullptr;
     ASSERT_OK(workspace->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
-    if (withinTransaction) {
+    if (within == Within::kTransaction) {
       EXPECT_FALSE(Succeeded(transactions->CommitTransaction()));
       ASSERT_OK(transactions->AbortTransaction());
+    } else if (within == Within::kSession) {
+      EXPECT_FALSE(Succeeded(edit->StopEditing(VARIANT_TRUE)));
+      TakeErrorText();
+      ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
     }
 
     EXPECT_FALSE(FlagOf(transactions, &ITransactions::get_InTransaction));
     EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
     ASSERT_OK(Rename(wells, 3, u"Farther"));
     ASSERT_OK(update->StopUpdating());
-    // The caller's abort took back the store that waited within its transaction.
-    EXPECT_EQ(Stored(workspace), withinTransaction ? "1:West@4.0 2:Middle@6.0 3:Farther@7.0"
-                                                   : "1:Westerly@8.0 2:Middle@6.0 3:Farther@7.0");
+    // The owner's abort took back the store that waited within its transaction.
+    EXPECT_EQ(Stored(workspace), within != Within::kNothing
+                                     ? "1:West@4.0 2:Middle@6.0 3:Farther@7.0"
+                                     : "1:Westerly@8.0 2:Middle@6.0 3:Farther@7.0");
     ASSERT_OK(Rename(wells, 2, u"Middling"));
     EXPECT_EQ(workspace.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 2"), "Middling");
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");

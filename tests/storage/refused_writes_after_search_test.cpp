@@ -50,7 +50,8 @@ class Listener final : public Implements<IObjectClassEvents, IInternalRowEvents>
   HRESULT OnRowCreate(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
   HRESULT OnRowDelete(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
   HRESULT OnRowUpdate(qeltDataChangePhaseEnum phase, IRow*) override {
-    return phase == qeltDataChangeAfter && onWritten ? onWritten() : S_OK;
+    const std::function<HRESULT()>& hook = phase == qeltDataChangeAfter ? onWritten : onWriting;
+    return hook ? hook() : S_OK;
   }
   HRESULT OnBeforeAccess(ITable*) override {
     if (onBeforeAccess) onBeforeAccess();
@@ -58,7 +59,8 @@ class Listener final : public Implements<IObjectClassEvents, IInternalRowEvents>
   }
 
   std::function<HRESULT()> onChange;
-  /// After the write, for a write through the class's own write operations.
+  /// Before and after the write, for a write through the class's own write operations.
+  std::function<HRESULT()> onWriting;
   std::function<HRESULT()> onWritten;
   /// Before the class flushes what waits.
   std::function<void()> onBeforeAccess;
@@ -231,34 +233,40 @@ ISetPtr WestAndFar(IFeatureClass* wells, IFeature* west) {
 TEST_P(RefusedWritesAfterSearch, LeaveStorageAndWhatWaitsAsTheyWere) {
   struct Road {
     const char* name;
-    bool afterWrite;  // refused by the row event after the write, not by the class's listener
+    std::function<HRESULT()> Listener::*refuses;  // the class's listener, or a row event
     std::function<HRESULT(IFeatureClass*, IFeature*)> write;
   };
+  const auto writeRow = [](IFeatureClass* wells, IFeature* west) {
+    RETURN_IF_FAILED(PutValueNamed(west, u"Name", Variant(u"Refused")));
+    RETURN_IF_FAILED(west->putref_Shape(MakePoint(11, 21, MakeSpatialReference(4326))));
+    return ITableWritePtr(wells)->WriteRow(west);
+  };
   const Road roads[] = {
-      {"move", false,
+      {"move", &Listener::onChange,
        [](IFeatureClass* wells, IFeature* west) {
          return IFeatureSetEditPtr(west)->MoveSet(WestAndFar(wells, west), MakeLine(10, 20));
        }},
-      {"rotation", false,
+      {"rotation", &Listener::onChange,
        [](IFeatureClass* wells, IFeature* west) {
          return IFeatureSetEditPtr(west)->RotateSet(WestAndFar(wells, west), MakePoint(0, 0),
                                                     3.14159265358979 / 2);
        }},
-      {"changed rows", false,
+      {"changed rows", &Listener::onChange,
        [](IFeatureClass* wells, IFeature* west) {
          RETURN_IF_FAILED(PutValueNamed(west, u"Name", Variant(u"Refused")));
          return ITableWrite2Ptr(wells)->WriteChangedRows(MakeSet(std::vector{IRowPtr(west)}));
        }},
-      {"store", false,
+      {"store", &Listener::onChange,
        [](IFeatureClass*, IFeature* west) {
          RETURN_IF_FAILED(PutValueNamed(west, u"Name", Variant(u"Refused")));
          return west->Store();
        }},
-      {"write", true,
+      {"write, refused before", &Listener::onWriting, writeRow},
+      {"write, refused after", &Listener::onWritten, writeRow},
+      {"written rows, refused before", &Listener::onWriting,
        [](IFeatureClass* wells, IFeature* west) {
          RETURN_IF_FAILED(PutValueNamed(west, u"Name", Variant(u"Refused")));
-         RETURN_IF_FAILED(west->putref_Shape(MakePoint(11, 21, MakeSpatialReference(4326))));
-         return ITableWritePtr(wells)->WriteRow(west);
+         return ITableWritePtr(wells)->WriteRows(WestAndFar(wells, west));
        }},
   };
   for (const Road& road : roads) {
@@ -278,13 +286,13 @@ TEST_P(RefusedWritesAfterSearch, LeaveStorageAndWhatWaitsAsTheyWere) {
         seen = Found({0, 0, 100, 100});
         return E_ACCESSDENIED;
       };
-      (road.afterWrite ? listener->onWritten : listener->onChange) = refuse;
+      (*listener).*road.refuses = refuse;
       IFeaturePtr west;
       ASSERT_OK(wells_->GetFeature(1, &west));
 
       EXPECT_TRUE(FAILED(road.write(wells_, west)));
       EXPECT_NE(seen, "");  // the listener did search
-      listener->onChange = listener->onWritten = nullptr;
+      (*listener).*road.refuses = nullptr;
       EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
       IPointPtr place(ObjectOf(west, &IFeature::get_Shape));
       ASSERT_TRUE(place);

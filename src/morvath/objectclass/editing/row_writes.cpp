@@ -177,12 +177,16 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
   };
   if (const HRESULT allowed = table.CheckEditState(); FAILED(allowed)) return refuse(allowed);
   if (!rows) return E_POINTER;
-  if (const HRESULT before = fire(table, qeltDataChangeBefore, rows); FAILED(before)) {
-    return refuse(before);
-  }
   if (!takesBack) {
+    RETURN_IF_FAILED(fire(table, qeltDataChangeBefore, rows));
     RETURN_IF_FAILED((table.*write)(rows));
     return fire(table, qeltDataChangeAfter, rows);
+  }
+  // A search within the before event writes what waits, the rows being written too when their last
+  // stores wait, which a refusal then takes back.
+  RefusableWrite refusable(table);
+  if (const HRESULT before = fire(table, qeltDataChangeBefore, rows); FAILED(before)) {
+    return refuse(refusable.End(before));
   }
   // A full list waits for the after event: written at once, refused rows could not be taken back.
   // A search within the event writes them all the same, which the refusal then takes back.
@@ -191,7 +195,6 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
   const PendingChanges::Mark before = pending.Now();
   const bool queues = RouteOfWrites(table) == Route::kPending;
   const ExtentAt extentBefore(table.Spatial());
-  RefusableWrite refusable(table);
   const HRESULT stored = (table.*write)(rows);
   const PendingChanges::Mark written = pending.Now();
   const ExtentAt extentWritten(table.Spatial());

@@ -22,6 +22,7 @@
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/point.h"
@@ -90,7 +91,7 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
   void SetUp() override {
     wells_ = workspace_.CreatePointClass(
         u"Wells",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+        {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString, {.length = 20}),
          MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
         reference_);
     for (const auto& [name, x] : {std::pair{u"West", 1.0}, {u"Middle", 5.0}, {u"Far", 20.0}}) {
@@ -444,6 +445,41 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenARuleRefusesTheUpdateOfACurso
 
     ASSERT_OK(Leave(mode));
     EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
+    west = nullptr;
+    wells_ = nullptr;
+    workspace_.Close();
+  }
+}
+
+// A listener of a store searches the class, which writes the row as it stands, and then gives it a
+// name longer than its field: the store is refused after its notifications, and what the search
+// wrote of it is taken back with it.
+TEST_P(RefusedWritesAfterSearch, TakeBackWhatASearchWroteOfAStoreRefusedAfterItsNotifications) {
+  for (const Mode mode :
+       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+    SCOPED_TRACE(NameOf(mode));
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(Enter(mode));
+    ASSERT_OK(Rename(1, u"Westerly"));
+    IFeaturePtr west;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    listener->onChange = [&] {
+      EXPECT_EQ(Found({0, 0, 2, 2}), "Refused");
+      return PutValueNamed(west, u"Name", Variant(u"A name too long for its field"));
+    };
+    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
+
+    EXPECT_EQ(west->Store(), kErrorFieldValueTooLong);
+    listener->onChange = nullptr;
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
+    EXPECT_EQ(Found({0, 0, 2, 2}), "Westerly");
+
+    ASSERT_OK(Leave(mode));
+    EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
     west = nullptr;
     wells_ = nullptr;
     workspace_.Close();

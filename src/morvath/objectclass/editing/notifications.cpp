@@ -518,20 +518,48 @@ HRESULT FdbClass::SendDeleteNotifications(IObject* object) {
 // A row's store tells its listeners first. One that searches the class writes what waits, the
 // row itself too when its last store waits, with the values that a refusal then takes back.
 
+namespace {
+
+[[gnu::cold]] HRESULT CheckValuesOf(IRow* row, HRESULT notified) {
+  const IRowBufferStatePtr values(row);
+  const HRESULT checked = values ? values->CheckValues() : S_OK;
+  return FAILED(checked) ? checked : notified;
+}
+
+/// The store checks the row's values once its listeners are told, and refuses it for them. When a
+/// search of a listener wrote the row meanwhile, they are checked here, within the span that takes
+/// back what the search wrote: a listener may have given the row a value after its search. Inline,
+/// since every store asks it.
+[[gnu::always_inline]] inline HRESULT CheckValuesWrittenWithin(const RefusableWrite& refusable,
+                                                               IRow* row, HRESULT notified) {
+  if (FAILED(notified) || !refusable.HasWritten()) [[likely]] {
+    return notified;
+  }
+  return CheckValuesOf(row, notified);
+}
+
+}  // namespace
+
 HRESULT FdbClass::SendCreateNotifications(IRow* row) {
   RefusableWrite refusable(*this);
-  if (const IObjectPtr object{row}) return refusable.End(SendCreateNotifications(object));
+  if (const IObjectPtr object{row}) {
+    return refusable.End(CheckValuesWrittenWithin(refusable, row, SendCreateNotifications(object)));
+  }
   if (const IRelationshipPtr relationship{row}) {
-    return refusable.End(SendCreateNotifications(relationship));
+    return refusable.End(
+        CheckValuesWrittenWithin(refusable, row, SendCreateNotifications(relationship)));
   }
   return S_OK;
 }
 
 HRESULT FdbClass::SendChangeNotifications(IRow* row) {
   RefusableWrite refusable(*this);
-  if (const IObjectPtr object{row}) return refusable.End(SendChangeNotifications(object));
+  if (const IObjectPtr object{row}) {
+    return refusable.End(CheckValuesWrittenWithin(refusable, row, SendChangeNotifications(object)));
+  }
   if (const IRelationshipPtr relationship{row}) {
-    return refusable.End(SendChangeNotifications(relationship));
+    return refusable.End(
+        CheckValuesWrittenWithin(refusable, row, SendChangeNotifications(relationship)));
   }
   return S_OK;
 }

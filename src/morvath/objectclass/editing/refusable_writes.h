@@ -34,6 +34,9 @@ class RefusableWrite {
   /// Keeps what was written, as `End` with success does.
   ~RefusableWrite();
 
+  /// Whether a flush within the span has written, which a failure would take back.
+  bool HasWritten() const { return step_ != nullptr; }
+
   /// Ends the span with the write's `result`, which it answers; a failure takes everything back.
   /// A failure to keep the step is answered in place of a success.
   HRESULT End(HRESULT result);

@@ -381,10 +381,10 @@ TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfTwoObj
   }
 }
 
-// A row whose store waits, and whose stored shape can't be read, can't be kept as it was before a
-// search within a later write writes it: the search fails, and writes nothing, rather than have a
-// refusal of that write lose the store.
-TEST_P(RefusedWritesAfterSearch, KeepTheWaitingStoreOfARowThatCanNotBeHeld) {
+// A row whose store waits, and whose stored shape can't be read, is kept as it was before a search
+// within a later write writes it, with the stored bytes of its shape: the search finds what it
+// looks for, and the refusal of that write leaves the store waiting and the bytes as they were.
+TEST_P(RefusedWritesAfterSearch, KeepTheWaitingStoreOfARowWhoseShapeCanNotBeRead) {
   // Not in an operation, whose undo is checked by a search that reads every shape.
   for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo}) {
     SCOPED_TRACE(NameOf(mode));
@@ -396,15 +396,22 @@ TEST_P(RefusedWritesAfterSearch, KeepTheWaitingStoreOfARowThatCanNotBeHeld) {
     ASSERT_OK(Rename(1, u"Westerly"));
     const auto listener = MakeObject<Listener>();
     ASSERT_OK(Listen(listener));
+    std::string seen;
     listener->onChange = [&] {
       ICursorPtr cursor;
-      ITablePtr(wells_)->Search(MakeQueryFilter(u"OBJECTID = 3"), VARIANT_FALSE, &cursor);
+      RETURN_IF_FAILED(
+          ITablePtr(wells_)->Search(MakeQueryFilter(u"OBJECTID = 3"), VARIANT_FALSE, &cursor));
+      RETURN_IF_FAILED(
+          ForEachRow(cursor, [&](IRow* row) { seen = ToUtf8(TextOf(ValueNamed(row, u"Name"))); }));
       return E_ACCESSDENIED;
     };
-    EXPECT_TRUE(FAILED(Rename(3, u"Farther")));
+    EXPECT_EQ(Rename(3, u"Farther"), E_ACCESSDENIED);
+    EXPECT_EQ(seen, "Farther");
     listener->onChange = nullptr;
 
     ASSERT_OK(Leave(mode));
+    EXPECT_EQ(workspace_.PlainSql("SELECT Name, hex(Shape) FROM Wells ORDER BY OBJECTID LIMIT 1"),
+              "Westerly|0102");
     EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells ORDER BY OBJECTID"),
               "Westerly\nMiddle\nFar");
     wells_ = nullptr;

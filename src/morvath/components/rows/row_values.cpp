@@ -168,10 +168,15 @@ void RowValues::Restate(int32_t index, Variant value) {
 HRESULT RowValues::Hold(int32_t index, HeldField* held) {
   *held = {};
   if (!IsFetched(index)) return S_OK;
-  if (index == deferredIndex_) RETURN_IF_FAILED(DecodeShape());
   const Slot& slot = slots_[index];
   held->index = index;
-  held->value = Variant(records_[slot.record].value);
+  if (index == deferredIndex_) {
+    // Its bytes are what storage holds: copying them costs less than a decoding, which may fail.
+    held->decoder = decoder_;
+    held->storedShape = storedShape_;
+  } else {
+    held->value = Variant(records_[slot.record].value);
+  }
   if (slot.hasOriginal) held->original = originals_[index];
   held->changed = slot.changed;
   held->hasOriginal = slot.hasOriginal;
@@ -183,7 +188,16 @@ HRESULT RowValues::Hold(int32_t index, HeldField* held) {
 void RowValues::PutBack(const HeldField& held) {
   if (!IsFetched(held.index)) return;
   Slot& slot = slots_[held.index];
-  Restate(held.index, held.value);
+  if (held.decoder) {
+    // Still deferred, the shape is the one held; decoded or replaced since, it is deferred again.
+    if (deferredIndex_ != held.index || storedShape_ != held.storedShape) {
+      DeferShape(held.index, held.decoder, held.storedShape);
+    }
+  } else {
+    // A shape deferred since would be decoded over the value put back.
+    if (deferredIndex_ == held.index) deferredIndex_ = -1;
+    Restate(held.index, held.value);
+  }
   if (held.hasOriginal) {
     if (originals_.size() < slots_.size()) originals_.resize(slots_.size());
     originals_[held.index] = held.original;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/platform/com/interface.h"
 #include "morvath/platform/com/variant.h"
 
@@ -11,6 +13,10 @@ namespace morvath {
 struct HeldField {
   int32_t index = -1;  ///< -1 when nothing is held
   Variant value;
+  /// A stored shape not decoded yet is held as its bytes, with the decoder that reads them, and
+  /// `value` is then empty.
+  IShapeDecoderPtr decoder;
+  std::vector<uint8_t> storedShape;
   Variant original;
   bool changed = false;
   bool hasOriginal = false;

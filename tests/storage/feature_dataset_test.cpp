@@ -666,6 +666,48 @@ TEST_P(FeatureDataset, ARenameInATransactionOfTheCallersThatIsRolledBackLeavesIt
   EXPECT_EQ(pathOfPipes(), pipesPath);
 }
 
+// A dataset opened under a name that a rollback takes back, as a rename of it by an object let go
+// of since, or its creation, goes with the rollback, and so do the classes opened through it: the
+// name opens what storage has under it, or nothing.
+TEST_P(FeatureDataset, ADatasetOpenedUnderANameThatARollbackTakesBackIsLetGo) {
+  for (const bool renamed : {true, false}) {
+    SCOPED_TRACE(renamed ? "renamed" : "made");
+    const String name = renamed ? u"Sewer" : u"Storm";
+    const ITransactionsPtr transactions(workspace_.Get());
+    IFeatureDatasetPtr made;
+    if (renamed) {
+      made = CreateDataset(workspace_.Features(), u"Water");
+      ASSERT_TRUE(CreatePoints(made, u"Pipes"));
+    }
+    ASSERT_OK(transactions->StartTransaction());
+    if (renamed) {
+      ASSERT_OK(IDatasetPtr(made)->Rename(name));
+    } else {
+      made = CreateDataset(workspace_.Features(), name);
+      ASSERT_TRUE(CreatePoints(made, u"Drains"));
+    }
+    made = nullptr;
+    IFeatureDatasetPtr reopened;
+    ASSERT_OK(workspace_.Features()->OpenFeatureDataset(name, &reopened));
+    IFeatureClassPtr member;
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(renamed ? u"Pipes" : u"Drains", &member));
+    ASSERT_OK(transactions->AbortTransaction());
+
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(member), &IDatasetImpl::get_IsDeleted));
+    IFeatureDatasetPtr opened;
+    EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureDataset(name, &opened)));
+    if (!renamed) continue;
+    ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &opened));
+    EXPECT_FALSE(IsSameObject(opened, reopened));
+    EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(opened)), u"Pipes");
+    IFeatureClassPtr pipes;
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Pipes", &pipes));
+    EXPECT_TRUE(IsSameObject(ObjectOf(pipes, &IFeatureClass::get_FeatureDataset), opened));
+    InsertRow(ITablePtr(pipes), {{u"Shape", Variant(MakePoint(1, 1))}});
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Pipes"), "1");
+  }
+}
+
 TEST_P(FeatureDataset, TakesInAClassOfItsWorkspaceWithItsSpatialReference) {
   const ISpatialReferencePtr reference = MakeSpatialReference(3857);
   IFeatureDatasetPtr water;

@@ -220,7 +220,7 @@ HRESULT SqliteTable::RenameStoredTable(TextView oldName, TextView newName) {
   RETURN_IF_FAILED(workspace_->Locks().Exclusively(
       oldName, [&] { return workspace_->Tables().Rename(oldName, newName); }));
   // Opened again under its new name, the table is retired by a rollback of the rename.
-  workspace_->NoteTableRenamed(newName);
+  workspace_->NoteRenamed(newName);
   return S_OK;
 }
 

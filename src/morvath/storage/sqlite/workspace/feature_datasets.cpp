@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <ranges>
+#include <vector>
 
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/item_paths.h"
@@ -15,6 +16,8 @@
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/datasets.h"
@@ -24,11 +27,13 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/schema/own_lock.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/datasets/sqlite_feature_dataset.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/workspace/open_datasets.h"
 
 namespace morvath::sqlite {
 namespace {
@@ -50,6 +55,7 @@ HRESULT SqliteWorkspace::OpenFeatureDataset(TextView name, IFeatureDataset** dat
   RETURN_IF_FAILED(made->Open(bareName));
   RETURN_IF_FAILED(RegisterFeatureDataset(bareName, made));
   made->Identity().registered = true;
+  RetireOnRollbackIfMadeMeanwhile(bareName, IDatasetPtr(made));
   RETURN_IF_FAILED(JoinEditSession(*made));
   return Answer(dataset, made);
 }
@@ -84,9 +90,6 @@ HRESULT SqliteWorkspace::CreateFeatureDataset(TextView name, ISpatialReference* 
 }
 
 void SqliteWorkspace::AnnounceCreated(IDataset* dataset) {
-  if (database_.InTransaction() && ITablePtr(dataset)) {
-    tablesNamed_.emplace_back(BareName(TextOf(dataset, &IDataset::get_Name)), nextPutBack_);
-  }
   RetireOnRollback(dataset);
   // What the extensions make of the news does not undo the dataset.
   if (membersInCreation_ == 0) BroadcastDatasetCreated(dataset);
@@ -96,8 +99,8 @@ namespace {
 
 /// What a rollback to before a dataset's creation does to its open object. The put-back holds no
 /// reference: the object forgets it as it goes. A feature dataset does not delete its in-memory
-/// instance, and so is taken out of the registry here. A member that its dataset has retired
-/// already is left as it is.
+/// instance, and so is taken out of the registry here, and the classes opened through it are
+/// retired. A member that its dataset has retired already is left as it is.
 std::function<void()> Retirement(SqliteWorkspace& workspace, IDataset* created) {
   return [&workspace, created, name = TextOf(created, &IDataset::get_Name)] {
     const IDatasetImplPtr impl(created);
@@ -105,6 +108,7 @@ std::function<void()> Retirement(SqliteWorkspace& workspace, IDataset* created) 
     // Retired, a class could never free its own lock, as a deleted class frees none.
     GiveUpOwnLockUntilRollback(created);
     if (impl && impl->DeleteInMemoryInstance() != E_NOTIMPL) return;
+    workspace.RetireMembersOf(created);
     IFeatureDataset* registered = nullptr;  // not counted
     workspace.FindFeatureDataset(kUncountedLookupPrefix + name, &registered);
     if (registered && IsSameObject(registered, created)) workspace.UnregisterFeatureDataset(name);
@@ -113,10 +117,41 @@ std::function<void()> Retirement(SqliteWorkspace& workspace, IDataset* created) 
 
 }  // namespace
 
+// Opened again once this object is let go of, a table or a feature dataset is retired by the
+// rollback too.
 void SqliteWorkspace::RetireOnRollback(IDataset* created) {
-  if (IUnknown* const owner = IdentityOf(created)) {
-    PutBackOnRollback(owner, Retirement(*this, created));
+  IUnknown* const owner = IdentityOf(created);
+  if (!owner) return;
+  if (database_.InTransaction() && !puttingBack_ &&
+      (ITablePtr(created) || IFeatureDatasetPtr(created))) {
+    tablesNamed_.emplace_back(BareName(TextOf(created, &IDataset::get_Name)), nextPutBack_);
   }
+  PutBackOnRollback(owner, Retirement(*this, created));
+}
+
+void SqliteWorkspace::RetireMembersOf(IDataset* dataset) {
+  std::vector<ITablePtr> members;
+  for (const auto& [name, table] : Registries().tables.All()) {
+    const FdbClass* const member = ImplementationOf<FdbClass>(table);
+    if (member && IsSameObject(member->Parent(), dataset)) members.emplace_back(table);
+  }
+  FdbDataset* const parent = ImplementationOf<FdbDataset>(dataset);
+  for (const ITablePtr& member : members) {
+    const IDatasetImplPtr impl(member);
+    if (impl && !FlagOf(impl, &IDatasetImpl::get_IsDeleted)) impl->DeleteInMemoryInstance();
+    BString qualified;
+    if (SUCCEEDED(
+            GetFullyQualifiedName(TextOf(IDatasetPtr(member), &IDataset::get_Name), &qualified))) {
+      UnregisterTable(qualified);
+    }
+    if (parent) parent->LetGoOfRetiredClass(IObjectClassPtr(member));
+  }
+}
+
+HRESULT SqliteWorkspace::BroadcastDatasetRenamed(IDataset* dataset, TextView oldName,
+                                                 TextView newName) {
+  if (IFeatureDatasetPtr(dataset) && !ITablePtr(dataset)) NoteRenamed(newName);
+  return FdbWorkspace::BroadcastDatasetRenamed(dataset, oldName, newName);
 }
 
 // Taken back with the latest creation or rename that gave the table its name, and so before
@@ -135,7 +170,7 @@ void SqliteWorkspace::RetireOnRollbackIfMadeMeanwhile(TextView name, IDataset* o
 // The object that renamed the table puts its own name back at the rollback, but only while it
 // lives: one opened under the new name once it was let go of would stay open over no table. The
 // rename takes a number of its own, so that a savepoint made after it is not taken for one before.
-void SqliteWorkspace::NoteTableRenamed(TextView newName) {
+void SqliteWorkspace::NoteRenamed(TextView newName) {
   if (!database_.InTransaction() || puttingBack_) return;
   tablesNamed_.emplace_back(BareName(newName), nextPutBack_++);
 }

@@ -874,6 +874,39 @@ TEST_P(RelationshipSchema, RenamesItselfWhereverItIsKnown) {
   EXPECT_EQ(TextOf(estates, &IRelationshipClass::get_OriginForeignKey), u"OWNER_KEY");
 }
 
+// The table of an attributed class is registered under the class's name, and follows its rename:
+// once let go of, no object is left under either name, inside a transaction or not.
+TEST_P(RelationshipSchema, AnAttributedClassRenamedAndLetGoOfLeavesNoTableUnderItsOldName) {
+  for (const bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+    const String name = inTransaction ? u"Holdings" : u"Leases";
+    const String renamed = name + u"2";
+    IRelationshipClassPtr created;
+    ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+        name, IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
+        qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE, nullptr,
+        u"OKEY", u"OBJECTID", u"OwnerKey", u"ParcelID", &created));
+    created = nullptr;
+    // The classes that it relates hold it, until they are let go of too.
+    owners_ = nullptr;
+    parcels_ = nullptr;
+    const ITransactionsPtr transactions(workspace_.Get());
+    if (inTransaction) {
+      ASSERT_OK(transactions->StartTransaction());
+    }
+    ASSERT_OK(IDatasetPtr(Open(name))->Rename(renamed));
+    ITablePtr table;
+    EXPECT_FALSE(Succeeded(workspace_.Features()->OpenTable(name, &table)));
+    ASSERT_OK(workspace_.Features()->OpenTable(renamed, &table));
+    table = nullptr;
+    if (inTransaction) {
+      ASSERT_OK(transactions->CommitTransaction());
+    }
+    Reopen();
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + ToUtf8(renamed)), "0");
+  }
+}
+
 // A class related to itself is one item of the catalog, which the rename finds once.
 TEST_P(RelationshipSchema, RenamesAClassThatRelatesATableToItself) {
   IRelationshipClassPtr lineage;

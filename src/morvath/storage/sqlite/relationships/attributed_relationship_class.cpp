@@ -1,6 +1,8 @@
 #include "morvath/storage/sqlite/relationships/attributed_relationship_class.h"
 
+#include "morvath/core/values/getters.h"
 #include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
@@ -41,6 +43,9 @@ class RelationshipTable final : public SqliteTable {
   HRESULT DropTable() { return SqliteTable::DeleteSelf(); }
   /// Has the table itself answer that it is deleted, and leave the workspace.
   HRESULT Retire() { return Identity().exists ? SqliteTable::DeleteInMemoryInstance() : S_FALSE; }
+  /// Takes the class's name, and the workspace's entry of the table with it when the entry under
+  /// the old name is this table's: left there, it would name the table once the table is gone.
+  HRESULT TakeName(TextView name);
 
  private:
   SqliteAttributedRelationshipClass* owner_ = nullptr;
@@ -107,9 +112,9 @@ class SqliteAttributedRelationshipClass final : public FdbAttributedRelationship
   HRESULT get_HasOID64(VARIANT_BOOL* hasOid64) override { return table_->get_HasOID64(hasOid64); }
   HRESULT RenameSelf(TextView oldName, TextView newName) override {
     RETURN_IF_FAILED(table_->RenameStoredTable(oldName, newName));
-    return table_->SetName(newName);
+    return table_->TakeName(newName);
   }
-  HRESULT SetName(TextView name) override { return table_->SetName(name); }
+  HRESULT SetName(TextView name) override { return table_->TakeName(name); }
 
   HRESULT SetRowClassID(const GUID& classId) override { return table_->SetRowClassID(classId); }
   /// Before and after a field of the table goes.
@@ -225,6 +230,17 @@ HRESULT RelationshipTable::DeleteMetadata() {
 }
 
 HRESULT RelationshipTable::DeleteSelf() { return owner_ ? owner_->DeleteSelf() : DropTable(); }
+
+HRESULT RelationshipTable::TakeName(TextView name) {
+  const String current = Identity().name;
+  RETURN_IF_FAILED(SetName(name));
+  if (EqualsNoCase(current, name)) return S_OK;
+  const IFeatureWorkspaceImplPtr registry(ObjectOf(this, &SqliteTable::get_Workspace));
+  if (!registry) return S_OK;
+  ITable* registered = nullptr;  // not counted
+  registry->FindTable(kUncountedLookupPrefix + current, &registered);
+  return registered == static_cast<ITable*>(this) ? ReRegister(current, name) : S_OK;
+}
 
 HRESULT RelationshipTable::DeleteInMemoryInstance() {
   return owner_ ? owner_->DeleteInMemoryInstance() : SqliteTable::DeleteInMemoryInstance();

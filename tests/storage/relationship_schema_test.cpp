@@ -874,6 +874,56 @@ TEST_P(RelationshipSchema, RenamesItselfWhereverItIsKnown) {
   EXPECT_EQ(TextOf(estates, &IRelationshipClass::get_OriginForeignKey), u"OWNER_KEY");
 }
 
+// A class opened under a name that a rollback takes back, as a rename of it by an object let go of
+// since, or its creation, goes with the rollback: the name opens what storage has under it, or
+// nothing, and a class made again under it opens anew.
+TEST_P(RelationshipSchema, AClassOpenedUnderANameThatARollbackTakesBackIsRetired) {
+  const auto create = [&](TextView name, bool attributed) {
+    if (!attributed) return Create(name, false);
+    IRelationshipClassPtr created;
+    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
+        name, IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
+        qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE, nullptr,
+        u"OKEY", u"OBJECTID", u"OwnerKey", u"ParcelID", &created));
+    return created;
+  };
+  for (const bool attributed : {false, true}) {
+    for (const bool renamed : {true, false}) {
+      SCOPED_TRACE(std::string(attributed ? "attributed" : "simple") +
+                   (renamed ? ", renamed" : ", made"));
+      const String name =
+          String(attributed ? u"Attributed" : u"Simple") + (renamed ? u"Holdings" : u"Leases");
+      const String taken = renamed ? String(name + u"2") : name;
+      if (renamed) {
+        ASSERT_TRUE(create(name, attributed));
+      }
+      const ITransactionsPtr transactions(workspace_.Get());
+      ASSERT_OK(transactions->StartTransaction());
+      if (renamed) {
+        ASSERT_OK(IDatasetPtr(Open(name))->Rename(taken));
+      } else {
+        ASSERT_TRUE(create(name, attributed));
+      }
+      // The classes that it relates hold it, until they are let go of too.
+      owners_ = nullptr;
+      parcels_ = nullptr;
+      const IRelationshipClassPtr reopened = Open(taken);
+      ASSERT_TRUE(reopened);
+      ASSERT_OK(transactions->AbortTransaction());
+      owners_ = workspace_.OpenTable(u"Owners");
+      parcels_ = workspace_.OpenTable(u"Parcels");
+
+      EXPECT_TRUE(FlagOf(IDatasetImplPtr(reopened), &IDatasetImpl::get_IsDeleted));
+      IRelationshipClassPtr found;
+      EXPECT_FALSE(Succeeded(workspace_.Features()->OpenRelationshipClass(taken, &found)));
+      found = renamed ? Open(name) : create(name, attributed);
+      ASSERT_TRUE(found);
+      EXPECT_FALSE(IsSameObject(found, reopened));
+      Relate(found, owners_, u"OKEY", parcels_, name);
+    }
+  }
+}
+
 // The table of an attributed class is registered under the class's name, and follows its rename:
 // once let go of, no object is left under either name, inside a transaction or not.
 TEST_P(RelationshipSchema, AnAttributedClassRenamedAndLetGoOfLeavesNoTableUnderItsOldName) {

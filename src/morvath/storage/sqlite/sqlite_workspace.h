@@ -262,17 +262,18 @@ class SqliteWorkspace
   /// Inside a caller's transaction that is then rolled back, storage keeps nothing of a dataset
   /// just created: its open object then forgets itself, so that no open of its name finds it.
   void RetireOnRollback(IDataset* created);
-  /// The same for a table or a feature dataset just opened, once the object made with it is gone,
-  /// when the open transaction made it or gave it its name by a rename: a rollback to before that
-  /// takes it, or its name, away from it too.
+  /// The same for a table, a feature dataset or a relationship class just opened, once the object
+  /// made with it is gone, when the open transaction made it or gave it its name by a rename: a
+  /// rollback to before that takes it, or its name, away from it too.
   void RetireOnRollbackIfMadeMeanwhile(TextView name, IDataset* opened);
-  /// A table or a feature dataset that a rename in the open transaction gave its name, which a
-  /// rollback to before the rename takes back, whatever object renamed it.
+  /// A dataset that a rename in the open transaction gave its name, which a rollback to before the
+  /// rename takes back, whatever object renamed it.
   void NoteRenamed(TextView newName);
   /// Retires the classes that a feature dataset opened, as a rollback retires the dataset: they
   /// answer that they are deleted, and leave the workspace and the dataset.
   void RetireMembersOf(IDataset* dataset);
-  /// A feature dataset renamed is noted, as a table is when its stored table is.
+  /// A feature dataset or a relationship class renamed is noted, as a table is when its stored
+  /// table is.
   HRESULT BroadcastDatasetRenamed(IDataset* dataset, TextView oldName, TextView newName) override;
   /// Holds back the news of the members that a feature dataset creates, while it lives.
   class MemberCreation {
@@ -461,9 +462,9 @@ class SqliteWorkspace
   };
   /// What the open transaction changed in memory, the earliest first.
   std::vector<PutBack> putBacks_;
-  /// The tables and feature datasets that the open transaction made or renamed, by the name it gave
-  /// them, each with the number that the put-back of its creation had or that its rename took, the
-  /// earliest first.
+  /// The tables, feature datasets and relationship classes that the open transaction made or
+  /// renamed, by the name it gave them, each with the number that the put-back of its creation had
+  /// or that its rename took, the earliest first.
   std::vector<std::pair<String, uint64_t>> tablesNamed_;
   /// The number of the next put-back; each savepoint is marked with it.
   uint64_t nextPutBack_ = 0;

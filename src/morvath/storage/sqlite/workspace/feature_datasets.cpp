@@ -23,6 +23,7 @@
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/topology.h"
 #include "morvath/model/names/item_types.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/topology/topology_container.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
@@ -117,13 +118,13 @@ std::function<void()> Retirement(SqliteWorkspace& workspace, IDataset* created) 
 
 }  // namespace
 
-// Opened again once this object is let go of, a table or a feature dataset is retired by the
-// rollback too.
+// Opened again once this object is let go of, a table, a feature dataset or a relationship class is
+// retired by the rollback too.
 void SqliteWorkspace::RetireOnRollback(IDataset* created) {
   IUnknown* const owner = IdentityOf(created);
   if (!owner) return;
   if (database_.InTransaction() && !puttingBack_ &&
-      (ITablePtr(created) || IFeatureDatasetPtr(created))) {
+      (ITablePtr(created) || IFeatureDatasetPtr(created) || IRelationshipClassPtr(created))) {
     tablesNamed_.emplace_back(BareName(TextOf(created, &IDataset::get_Name)), nextPutBack_);
   }
   PutBackOnRollback(owner, Retirement(*this, created));
@@ -150,7 +151,10 @@ void SqliteWorkspace::RetireMembersOf(IDataset* dataset) {
 
 HRESULT SqliteWorkspace::BroadcastDatasetRenamed(IDataset* dataset, TextView oldName,
                                                  TextView newName) {
-  if (IFeatureDatasetPtr(dataset) && !ITablePtr(dataset)) NoteRenamed(newName);
+  // A table is noted as its stored table is renamed, which a rename that fails renames back.
+  if (!ITablePtr(dataset) && (IFeatureDatasetPtr(dataset) || IRelationshipClassPtr(dataset))) {
+    NoteRenamed(newName);
+  }
   return FdbWorkspace::BroadcastDatasetRenamed(dataset, oldName, newName);
 }
 

@@ -112,6 +112,7 @@ HRESULT SqliteWorkspace::OpenRelationshipClass(TextView name,
                        ? MakeAttributedRelationshipClass(*this, storedName, item, &made)
                        : MakeSimpleRelationshipClass(*this, storedName, item, &made));
   RETURN_IF_FAILED(RegisterRelationshipClass(storedName, made));
+  RetireOnRollbackIfMadeMeanwhile(storedName, IDatasetPtr(made));
   return Answer(relationshipClass, made);
 }
 

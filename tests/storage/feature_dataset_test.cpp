@@ -708,6 +708,43 @@ TEST_P(FeatureDataset, ADatasetOpenedUnderANameThatARollbackTakesBackIsLetGo) {
   }
 }
 
+// A class renamed in its dataset is registered under its new name only: once both are let go of,
+// no open finds an object under the old one. Renamed in a transaction then rolled back, a class
+// opened again under the new name goes with the rollback, and its dataset lists it again.
+TEST_P(FeatureDataset, AClassRenamedInItLeavesNothingOpenUnderItsOldName) {
+  for (const bool rolledBack : {false, true}) {
+    SCOPED_TRACE(rolledBack ? "rolled back" : "kept");
+    const String name = rolledBack ? u"Pipes" : u"Valves";
+    const String renamed = name + u"2";
+    IFeatureDatasetPtr water;
+    if (rolledBack) {
+      ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+    } else {
+      water = CreateDataset(workspace_.Features(), u"Water");
+    }
+    IFeatureClassPtr member = CreatePoints(water, name);
+    const ITransactionsPtr transactions(workspace_.Get());
+    if (rolledBack) {
+      ASSERT_OK(transactions->StartTransaction());
+    }
+    ASSERT_OK(IDatasetPtr(member)->Rename(renamed));
+    member = nullptr;
+    water = nullptr;
+    IFeatureClassPtr found;
+    EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureClass(name, &found)));
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(renamed, &member));
+    if (!rolledBack) continue;
+    ASSERT_OK(transactions->AbortTransaction());
+
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(member), &IDatasetImpl::get_IsDeleted));
+    EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureClass(renamed, &found)));
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(name, &found));
+    ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+    EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves2,Pipes");
+    EXPECT_TRUE(IsSameObject(ObjectOf(found, &IFeatureClass::get_FeatureDataset), water));
+  }
+}
+
 TEST_P(FeatureDataset, TakesInAClassOfItsWorkspaceWithItsSpatialReference) {
   const ISpatialReferencePtr reference = MakeSpatialReference(3857);
   IFeatureDatasetPtr water;

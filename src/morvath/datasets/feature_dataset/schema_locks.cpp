@@ -88,7 +88,16 @@ HRESULT FdbDataset::RenameFeatureClass(TextView oldName, TextView newName) {
   const std::optional<size_t> index = members_->FindClass(oldName);
   if (!index) return S_FALSE;
   members_->classNames[*index] = newName;
-  return S_OK;
+  // The dataset registers its classes, and so moves the entry of the one renamed: left under the
+  // old name, it would name the class once the class is gone.
+  const IFeatureWorkspaceImplPtr registry(identity_.workspace);
+  if (!registry) return S_OK;
+  ITable* registered = nullptr;  // not counted
+  registry->FindTable(kUncountedLookupPrefix + String(oldName), &registered);
+  if (!registered || !CountsOnThis(registered)) return S_OK;
+  const ITablePtr member(registered);
+  registry->UnregisterTable(oldName);
+  return registry->RegisterTable(newName, member);
 }
 
 HRESULT FdbDataset::get_NativeType(INativeType** type) {

@@ -272,6 +272,9 @@ class SqliteWorkspace
   /// Retires the classes that a feature dataset opened, as a rollback retires the dataset: they
   /// answer that they are deleted, and leave the workspace and the dataset.
   void RetireMembersOf(IDataset* dataset);
+  /// A retired class that a feature dataset opened stays registered, and the dataset would hand it
+  /// out: it leaves both. Nothing for a class outside a feature dataset.
+  void LetGoOfRetiredMember(IDataset* retired);
   /// A feature dataset or a relationship class renamed is noted, as a table is when its stored
   /// table is.
   HRESULT BroadcastDatasetRenamed(IDataset* dataset, TextView oldName, TextView newName) override;

@@ -108,7 +108,10 @@ std::function<void()> Retirement(SqliteWorkspace& workspace, IDataset* created) 
     if (impl && FlagOf(impl, &IDatasetImpl::get_IsDeleted)) return;
     // Retired, a class could never free its own lock, as a deleted class frees none.
     GiveUpOwnLockUntilRollback(created);
-    if (impl && impl->DeleteInMemoryInstance() != E_NOTIMPL) return;
+    if (impl && impl->DeleteInMemoryInstance() != E_NOTIMPL) {
+      workspace.LetGoOfRetiredMember(created);
+      return;
+    }
     workspace.RetireMembersOf(created);
     IFeatureDataset* registered = nullptr;  // not counted
     workspace.FindFeatureDataset(kUncountedLookupPrefix + name, &registered);
@@ -136,17 +139,26 @@ void SqliteWorkspace::RetireMembersOf(IDataset* dataset) {
     const FdbClass* const member = ImplementationOf<FdbClass>(table);
     if (member && IsSameObject(member->Parent(), dataset)) members.emplace_back(table);
   }
-  FdbDataset* const parent = ImplementationOf<FdbDataset>(dataset);
   for (const ITablePtr& member : members) {
     const IDatasetImplPtr impl(member);
     if (impl && !FlagOf(impl, &IDatasetImpl::get_IsDeleted)) impl->DeleteInMemoryInstance();
-    BString qualified;
-    if (SUCCEEDED(
-            GetFullyQualifiedName(TextOf(IDatasetPtr(member), &IDataset::get_Name), &qualified))) {
-      UnregisterTable(qualified);
-    }
-    if (parent) parent->LetGoOfRetiredClass(IObjectClassPtr(member));
+    LetGoOfRetiredMember(IDatasetPtr(member));
   }
+}
+
+void SqliteWorkspace::LetGoOfRetiredMember(IDataset* retired) {
+  const FdbClass* const member = ImplementationOf<FdbClass>(ITablePtr(retired));
+  FdbDataset* const parent = member ? ImplementationOf<FdbDataset>(member->Parent()) : nullptr;
+  if (!parent) return;
+  // Both held through the letting go: the dataset's slot may hold the member's last reference, and
+  // the member's references may be all that hold the dataset.
+  const IUnknownPtr dataset(member->Parent());
+  const ITablePtr held(retired);
+  BString qualified;
+  if (SUCCEEDED(GetFullyQualifiedName(TextOf(retired, &IDataset::get_Name), &qualified))) {
+    UnregisterTable(qualified);
+  }
+  parent->LetGoOfRetiredClass(IObjectClassPtr(held));
 }
 
 HRESULT SqliteWorkspace::BroadcastDatasetRenamed(IDataset* dataset, TextView oldName,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -832,6 +833,58 @@ TEST_P(RefusedWritesAfterSearch, TakeBackTheRowsQueuedBeforeAFlushThatAListenerA
   ASSERT_OK(pumpUpdates->StopUpdating());
   LeaveExpecting(Mode::kUpdating, workspace_, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0",
                  west, pumps, "1|Idle");
+}
+
+// In update mode the writes that a listener's search makes within a write wait in one batch with
+// those after them, which holds the file's write lock until the mode ends: the step of the write
+// lies within that batch, and commits nothing, whether the write is then kept or refused. Another
+// connection reads the file as it was before the write and can write nothing meanwhile.
+TEST_P(RefusedWritesAfterSearch, KeepEveryWriteOfUpdateModeInOneBatchOverTheStepOfAWrite) {
+  const std::string before = "1|West\n2|Middling\n3|Far";
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "kept");
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(Enter(Mode::kUpdating));
+    ASSERT_OK(Rename(2, u"Middling"));
+    // Written, outside any write.
+    EXPECT_EQ(Found({4, 4, 6, 6}), "Middling");
+    ASSERT_OK(Rename(3, u"Farther"));
+    const auto committed = [&] {
+      return workspace_.PlainSql("SELECT OBJECTID, Name FROM Wells ORDER BY OBJECTID");
+    };
+    const auto otherWrites = [&] {
+      try {
+        workspace_.PlainSql("UPDATE Wells SET Name = 'Other' WHERE OBJECTID = 3");
+        return true;
+      } catch (const std::runtime_error&) {
+        return false;
+      }
+    };
+
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    listener->onChange = [&] {
+      EXPECT_EQ(Found({0, 0, 100, 100}), "Westerly Middling Farther");
+      EXPECT_EQ(committed(), before);
+      EXPECT_FALSE(otherWrites());
+      return refused ? E_ACCESSDENIED : S_OK;
+    };
+    EXPECT_EQ(SUCCEEDED(Rename(1, u"Westerly")), !refused);
+    listener->onChange = nullptr;
+    EXPECT_EQ(committed(), before);
+    EXPECT_FALSE(otherWrites());
+    EXPECT_EQ(Found({0, 0, 100, 100}),
+              refused ? "West Middling Farther" : "Westerly Middling Farther");
+
+    ASSERT_OK(Leave(Mode::kUpdating));
+    EXPECT_EQ(Stored(), std::string(refused ? "1|West" : "1|Westerly") +
+                            "|1.0|1.0\n2|Middling|5.0|5.0\n3|Farther|20.0|20.0");
+    EXPECT_TRUE(otherWrites());
+    wells_ = nullptr;
+    workspace_.Close();
+  }
 }
 
 // A listener of a write that may still be refused can't end the transaction, the session or an

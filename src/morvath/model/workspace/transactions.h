@@ -33,9 +33,10 @@ struct ITransactionRollbackImpl : IUnknown {
   /// step began, and `KeepStep` keeps it in the transaction. Steps nest, the latest ending first.
   /// S_FALSE, beginning none, when no transaction is open.
   virtual HRESULT BeginStep() = 0;
-  /// As `BeginStep`, and with no transaction open a step all the same, as a transaction of its own
-  /// that writes nothing of what waits to be written before it begins: `KeepStep` commits it, and
-  /// `TakeBackStep` rolls it back. S_FALSE, beginning none, where the workspace takes no steps.
+  /// As `BeginStep`, and with no transaction open a step all the same: `TakeBackStep` takes back
+  /// only what was written within it, and `KeepStep` keeps that as the writes outside a
+  /// transaction are kept, with the deferred writes around it where the workspace defers them.
+  /// S_FALSE, beginning none, where the workspace takes no steps.
   virtual HRESULT BeginStepAlone() = 0;
   virtual HRESULT KeepStep() = 0;
   virtual HRESULT TakeBackStep() = 0;

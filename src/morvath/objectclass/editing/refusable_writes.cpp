@@ -53,8 +53,8 @@ HRESULT RefusableWrite::End(HRESULT result) {
   spans.open = outer_;
   spans.epoch = outerEpoch_;
   if (SUCCEEDED(result) && step_) {
-    // A step of its own commits here, an inner one goes into the outer: a failed commit takes back
-    // what the flushes wrote.
+    // A step outside a transaction is kept as the workspace keeps writes there, an inner one goes
+    // into the outer: a failure to keep it takes back what the flushes wrote.
     if (const HRESULT kept = step_->KeepStep(); FAILED(kept)) result = kept;
     if (SUCCEEDED(result)) step_ = nullptr;
   }

@@ -21,8 +21,9 @@ class FdbClass;
 /// refused write queued is dropped.
 ///
 /// Nothing is done unless a flush runs within the span: the first one begins a step of the
-/// workspace's transaction (or a transaction of its own, which writes nothing that waits first),
-/// and each class that it flushes keeps the rows of its lists as they were. Spans of a thread nest,
+/// workspace's transaction (or, outside one, a step of the workspace's own, which takes back
+/// nothing written before it), and each class that it flushes keeps the rows of its lists as they
+/// were. Spans of a thread nest,
 /// a listener's write within another's: a flush is noted by every open span over the workspace of
 /// the class it writes, each of which begins its own step, the outer ones first, so that an inner
 /// refusal takes back its own write alone, and an outer one takes back the inner writes too.

@@ -291,6 +291,20 @@ class Connection {
   enum class AfterRollback : uint8_t { kRelease, kKeep };
   HRESULT RollbackToSavepoint(std::string_view name, AfterRollback after = AfterRollback::kRelease);
 
+  /// A savepoint within the batch, which it opens when none is, for writes outside a transaction
+  /// that may still have to be taken back: the deferred writes before it are not committed first,
+  /// and the write lock is held throughout. Until `EndBatchStep` the connection is in a
+  /// transaction, as within a scope, and nothing commits the batch. Not while a transaction is
+  /// open, where a plain savepoint serves.
+  HRESULT BeginBatchStep(std::string_view name);
+  /// Ends the step: `keep` leaves its writes in the batch, and otherwise they are rolled back. One
+  /// that can be ended neither way stays open. When SQLite rolled the batch back meanwhile, the
+  /// step can't be kept, and taking it back ends it and the lost transaction; when the connection
+  /// closed, it has ended, and the loss is answered.
+  HRESULT EndBatchStep(std::string_view name, bool keep);
+  /// Whether a step of the batch is open.
+  bool InBatchStep() const { return batchStepOpen_; }
+
   /// Chains the error for one of SQLite's result codes.
   HRESULT Fail(int code) const;
 
@@ -365,6 +379,8 @@ class Connection {
     return connection_ && sqlite3_txn_state(connection_, "main") == SQLITE_TXN_WRITE;
   }
   HRESULT RunOnce(std::string_view sql);
+  /// Forgets the step of the batch, which has ended.
+  void EndBatchStepHere();
   HRESULT OpenBatch();
   /// The rest of `DeferWhileReading`, when no batch is open.
   HRESULT OpenBatchWhileReading();
@@ -409,9 +425,11 @@ class Connection {
   std::vector<OpenedSavepoint> savepoints_;
   SchemaMark compiledFor_;
 
+  /// The scopes open, and the step of the batch, which counts as one.
   int openScopes_ = 0;
   int flushHolds_ = 0;
   bool batchOpen_ = false;
+  bool batchStepOpen_ = false;
   int64_t lostBatches_ = 0;
   int64_t transactionEnds_ = 0;
   /// SQLite rolled a transaction back on its own, as on a full disk, and its owner has not ended it

@@ -204,6 +204,8 @@ void Connection::Close() {
   ++localSchemaChanges_;
   lostBatches_ += batchOpen_;
   batchOpen_ = transactionLost_ = false;
+  // A step of the batch ends with it; its owner learns so as it ends the step.
+  if (batchStepOpen_) EndBatchStepHere();
   if (rollsBack) NoteRollback(true);
 }
 

@@ -118,6 +118,40 @@ HRESULT Connection::RollbackToSavepoint(std::string_view name, AfterRollback aft
   return after == AfterRollback::kKeep ? S_OK : ReleaseSavepoint(name);
 }
 
+HRESULT Connection::BeginBatchStep(std::string_view name) {
+  if (transactionLost_) return FailLostTransaction();
+  if (InTransaction()) return Fail(SQLITE_MISUSE);
+  RETURN_IF_FAILED(Defer());
+  RETURN_IF_FAILED(OpenSavepoint(name));
+  ++openScopes_;
+  batchStepOpen_ = true;
+  return S_OK;
+}
+
+HRESULT Connection::EndBatchStep(std::string_view name, bool keep) {
+  if (!batchStepOpen_) return FailLostTransaction();
+  if (!transactionLost_) {
+    const HRESULT ended = keep ? ReleaseSavepoint(name) : RollbackToSavepoint(name);
+    if (!transactionLost_) {
+      if (SUCCEEDED(ended)) EndBatchStepHere();
+      return ended;
+    }
+  }
+  // SQLite rolled the batch back, the step with it: it can't be kept, and taking it back takes
+  // nothing more. The batch, and no caller, owned the transaction, which is over then; as at the
+  // end of a scope, the owner hears of it once more.
+  if (keep) return FailLostTransaction();
+  EndBatchStepHere();
+  transactionLost_ = false;
+  NoteRollback(true);
+  return S_OK;
+}
+
+void Connection::EndBatchStepHere() {
+  batchStepOpen_ = false;
+  --openScopes_;
+}
+
 HRESULT Connection::OpenBatch() {
   RETURN_IF_FAILED(RunOnce(kBegin));
   batchOpen_ = true;

@@ -398,6 +398,8 @@ class SqliteWorkspace
   /// Takes back a step of a transaction that SQLite took back: nothing of it is stored. The step
   /// that began the transaction alone ends it too, so that the connection is in none.
   HRESULT TakeBackLostStep();
+  /// Whether the step to end next is the one that began within the batch of deferred writes.
+  bool EndsStepOfBatch() const;
   /// An undo or a redo: what the journal is asked, and whom the workspace tells of it.
   struct JournalMove {
     bool (EditJournal::*isPossible)() const;
@@ -475,7 +477,7 @@ class SqliteWorkspace
   bool puttingBack_ = false;
   /// How many steps are open, the latest within the earlier.
   int openSteps_ = 0;
-  /// Whether the first of them began the transaction, as a transaction of its own.
+  /// Whether the first of them began within the batch of deferred writes, outside a transaction.
   bool stepOwnsTransaction_ = false;
   /// How many feature datasets are creating a member, whose news they give themselves.
   int membersInCreation_ = 0;

@@ -156,13 +156,15 @@ HRESULT SqliteWorkspace::BeginStep() {
 
 HRESULT SqliteWorkspace::BeginStepAlone() {
   if (database_.InTransaction()) return BeginStep();
-  // The batch of deferred writes ends first, so that the savepoint begins a transaction.
-  RETURN_IF_FAILED(database_.Flush());
-  RETURN_IF_FAILED(database_.Savepoint(kStep));
+  // Within the batch of deferred writes, which goes on after the step: what was written before it
+  // is committed with the rest of the batch, and no other connection can write in between.
+  RETURN_IF_FAILED(database_.BeginBatchStep(kStep));
   ++openSteps_;
   stepOwnsTransaction_ = true;
   return S_OK;
 }
+
+bool SqliteWorkspace::EndsStepOfBatch() const { return openSteps_ <= 1 && database_.InBatchStep(); }
 
 // A step that could be neither kept nor taken back stays open, to be ended the other way, unless
 // the transaction ended with the failure. One whose transaction SQLite took back can't be kept, and
@@ -172,7 +174,9 @@ HRESULT SqliteWorkspace::KeepStep() {
   // The step's savepoint holds that of an operation begun within it, which its release would end:
   // the write fails, and the step is taken back with the operation.
   if (journal_ && journal_->OperationBegunInStep()) return kErrorWithinRefusableWrite;
-  if (const HRESULT released = database_.ReleaseSavepoint(kStep); FAILED(released)) {
+  const HRESULT released =
+      EndsStepOfBatch() ? database_.EndBatchStep(kStep, true) : database_.ReleaseSavepoint(kStep);
+  if (FAILED(released)) {
     ForgetStepsIfEnded();
     return released;
   }
@@ -189,7 +193,9 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   EditJournal::GivenIds given;
   const HRESULT read = EditJournal::ReadGivenIds(database_, given);
   const bool lost = database_.TransactionLost();
-  const HRESULT rolledBack = lost ? TakeBackLostStep() : database_.RollbackToSavepoint(kStep);
+  const HRESULT rolledBack = lost                ? TakeBackLostStep()
+                             : EndsStepOfBatch() ? database_.EndBatchStep(kStep, false)
+                                                 : database_.RollbackToSavepoint(kStep);
   if (SUCCEEDED(rolledBack)) {
     if (journal_ && !lost) journal_->TakeBackStep();
     if (openSteps_ > 0 && --openSteps_ == 0) stepOwnsTransaction_ = false;
@@ -206,7 +212,7 @@ HRESULT SqliteWorkspace::TakeBackStep() {
 HRESULT SqliteWorkspace::TakeBackLostStep() {
   if (journal_) journal_->ForgetSteps();
   if (openSteps_ != 1 || !stepOwnsTransaction_) return S_OK;
-  return database_.Rollback();
+  return database_.EndBatchStep(kStep, false);
 }
 
 void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {

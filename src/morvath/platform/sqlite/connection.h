@@ -386,6 +386,20 @@ class Connection {
   HRESULT OpenBatchWhileReading();
   void NoteRollback(bool wholeTransaction, uint64_t since = 0);
   HRESULT RunCommit();
+  /// The statements of a savepoint made again and again, each compiled at its first run.
+  struct KeptSavepoint {
+    std::string name;  ///< as given
+    std::string key;   ///< as SQLite matches it
+    Statement open;
+    Statement release;
+    Statement rollBack;
+    uint64_t lastUse = 0;
+  };
+  /// Those of the savepoint named so; a name not among them takes the place of the least recently
+  /// used.
+  KeptSavepoint& KeptSavepointNamed(std::string_view name);
+  /// Runs one of a savepoint's statements, compiled again when the connection has closed since.
+  HRESULT RunKept(Statement& statement, std::string_view verb, std::string_view name);
   /// Makes a savepoint, and keeps its mark.
   HRESULT OpenSavepoint(std::string_view name);
   /// The place of the latest savepoint of that name among those open; -1 when none is.
@@ -423,6 +437,8 @@ class Connection {
   };
   /// The savepoints open, the earliest first.
   std::vector<OpenedSavepoint> savepoints_;
+  std::vector<KeptSavepoint> keptSavepoints_;
+  uint64_t savepointUses_ = 0;
   SchemaMark compiledFor_;
 
   /// The scopes open, and the step of the batch, which counts as one.

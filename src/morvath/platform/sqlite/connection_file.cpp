@@ -198,6 +198,7 @@ void Connection::Close() {
   }
   const bool rollsBack = EngineInTransaction();
   if (rollsBack) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+  keptSavepoints_.clear();
   idleBySql_.clear();
   idle_.clear();
   sqlite3_close_v2(std::exchange(connection_, nullptr));

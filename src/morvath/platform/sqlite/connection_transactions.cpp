@@ -14,6 +14,9 @@ namespace {
 /// Takes the write lock at once, so that no later statement fails for want of it.
 constexpr std::string_view kBegin = "BEGIN IMMEDIATE";
 constexpr std::string_view kScope = "scope";
+/// The savepoints whose statements are kept: those of the connection's own scopes and of its
+/// owner's steps, and a few of the caller's.
+constexpr size_t kKeptSavepoints = 4;
 
 /// A savepoint's name as SQLite matches it: unquoted, from a text in single quotes too, and ASCII
 /// letters in either case alike.
@@ -67,14 +70,40 @@ HRESULT Connection::RunCommit() {
   return S_OK;
 }
 
+Connection::KeptSavepoint& Connection::KeptSavepointNamed(std::string_view name) {
+  auto kept = std::ranges::find(keptSavepoints_, name, &KeptSavepoint::name);
+  if (kept == keptSavepoints_.end()) {
+    if (keptSavepoints_.size() < kKeptSavepoints) {
+      kept = keptSavepoints_.emplace(keptSavepoints_.end());
+    } else {
+      kept = std::ranges::min_element(keptSavepoints_, {}, &KeptSavepoint::lastUse);
+    }
+    *kept = KeptSavepoint{.name = std::string(name), .key = SavepointKey(name)};
+  }
+  kept->lastUse = ++savepointUses_;
+  return *kept;
+}
+
+HRESULT Connection::RunKept(Statement& statement, std::string_view verb, std::string_view name) {
+  if (!statement.IsOfOpenConnection()) {
+    std::string sql(verb);
+    sql += name;
+    RETURN_IF_FAILED(Prepare(sql, statement));
+  }
+  return statement.Run();
+}
+
 HRESULT Connection::OpenSavepoint(std::string_view name) {
-  RETURN_IF_FAILED(RunOnce("SAVEPOINT " + std::string(name)));
-  savepoints_.push_back({SavepointKey(name), onSavepoint_ ? onSavepoint_() : 0});
+  KeptSavepoint& kept = KeptSavepointNamed(name);
+  std::string key = kept.key;
+  RETURN_IF_FAILED(RunKept(kept.open, "SAVEPOINT ", name));
+  savepoints_.push_back({std::move(key), onSavepoint_ ? onSavepoint_() : 0});
   return S_OK;
 }
 
 ptrdiff_t Connection::FindSavepoint(std::string_view name) const {
-  const std::string key = SavepointKey(name);
+  const auto kept = std::ranges::find(keptSavepoints_, name, &KeptSavepoint::name);
+  const std::string key = kept != keptSavepoints_.end() ? kept->key : SavepointKey(name);
   for (ptrdiff_t place = std::ssize(savepoints_) - 1; place >= 0; --place) {
     if (savepoints_[place].name == key) return place;
   }
@@ -94,7 +123,7 @@ HRESULT Connection::Savepoint(std::string_view name) {
 HRESULT Connection::ReleaseSavepoint(std::string_view name) {
   if (transactionLost_) return FailLostTransaction();
   const bool wasInTransaction = EngineInTransaction();
-  RETURN_IF_FAILED(RunOnce("RELEASE " + std::string(name)));
+  RETURN_IF_FAILED(RunKept(KeptSavepointNamed(name).release, "RELEASE ", name));
   if (const ptrdiff_t place = FindSavepoint(name); place >= 0) ForgetSavepoints(place);
   // The savepoint began the transaction, which its release has committed.
   if (wasInTransaction && !EngineInTransaction()) {
@@ -109,7 +138,7 @@ HRESULT Connection::ReleaseSavepoint(std::string_view name) {
 HRESULT Connection::RollbackToSavepoint(std::string_view name, AfterRollback after) {
   if (transactionLost_) return FailLostTransaction();
   ++localSchemaChanges_;
-  RETURN_IF_FAILED(RunOnce("ROLLBACK TO " + std::string(name)));
+  RETURN_IF_FAILED(RunKept(KeptSavepointNamed(name).rollBack, "ROLLBACK TO ", name));
   // One that was not made here marks nothing, and so takes back nothing of what is kept in memory.
   const ptrdiff_t place = FindSavepoint(name);
   const uint64_t since = place >= 0 ? savepoints_[place].mark : onSavepoint_ ? onSavepoint_() : 0;

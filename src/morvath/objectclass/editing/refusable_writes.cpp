@@ -12,17 +12,18 @@
 #include "morvath/platform/com/error_info.h"
 
 namespace morvath {
-namespace {
 
 /// The innermost span open on this thread, and the number of the last one opened.
-struct OpenSpans {
+struct RefusableWrite::OpenSpans {
   RefusableWrite* open = nullptr;
   uint64_t epoch = 0;
   uint64_t last = 0;
 };
 
-OpenSpans& Spans() {
-  thread_local OpenSpans spans;
+namespace {
+
+RefusableWrite::OpenSpans& Spans() {
+  thread_local RefusableWrite::OpenSpans spans;
   return spans;
 }
 
@@ -36,7 +37,7 @@ IUnknownPtr WorkspaceOf(FdbClass& table) {
 
 RefusableWrite::RefusableWrite(FdbClass& table) {
   if (!(table.EditState().beingEdited || table.EditState().beingUpdated)) return;
-  OpenSpans& spans = Spans();
+  OpenSpans& spans = *(spans_ = &Spans());
   table_ = &table;
   outer_ = std::exchange(spans.open, this);
   outerEpoch_ = std::exchange(spans.epoch, epoch_ = ++spans.last);
@@ -49,7 +50,7 @@ uint64_t RefusableWrite::OpenEpoch() { return Spans().epoch; }
 HRESULT RefusableWrite::End(HRESULT result) {
   if (!table_ || std::exchange(ended_, true)) return result;
   // Spans end in the order opposite to that in which they began.
-  OpenSpans& spans = Spans();
+  OpenSpans& spans = *spans_;
   spans.open = outer_;
   spans.epoch = outerEpoch_;
   if (SUCCEEDED(result) && step_) {

@@ -62,6 +62,9 @@ class RefusableWrite {
   /// the outermost first, as a flush would: what is begun within them then ends with them.
   static HRESULT BeginStepsOver(IUnknown* workspace);
 
+  /// The spans open on a thread.
+  struct OpenSpans;
+
   /// Hides the spans open on this thread while it lives: what is written meanwhile, a flush that
   /// the caller asked for, is no part of theirs. A row queued meanwhile still counts as queued
   /// within them, so that the lists keep where the rows queued within each span begin.
@@ -126,6 +129,7 @@ class RefusableWrite {
   static bool QueuedWithin(FdbClass& table, uint64_t epoch);
 
   FdbClass* table_ = nullptr;        ///< null when the span does nothing
+  OpenSpans* spans_ = nullptr;       ///< those of the thread, once the span does something
   RefusableWrite* outer_ = nullptr;  ///< the span open when this one began
   IUnknownPtr workspace_;            ///< made at the first flush
   uint64_t epoch_ = 0;

@@ -265,7 +265,15 @@ size_t PendingChanges::QueuedObjects() {
                    counted_.upTo.end[list] <= now.end[list];
   }
   if (!appendedOnly) {
-    counted_.rows.clear();
+    // A clear wipes every bucket, as many as the largest count left, however few rows are counted
+    // now: a few are taken out one by one.
+    if (counted_.rows.size() * 4 < counted_.rows.bucket_count()) {
+      for (auto each = counted_.rows.begin(); each != counted_.rows.end();) {
+        each = counted_.rows.erase(each);
+      }
+    } else {
+      counted_.rows.clear();
+    }
     counted_.notKept = 0;
     counted_.upTo.end = {};
   } else if (counted_.departures != departures) {

@@ -264,8 +264,10 @@ class Connection {
   /// Whether SQLite rolled a transaction back on its own, as on a full disk, and it has not been
   /// ended here yet. Writes are refused meanwhile, since each would be committed alone.
   bool TransactionLost() const { return transactionLost_; }
-  /// Whether deferred writes are waiting for the next Flush.
-  bool InBatch() const { return batchOpen_; }
+  /// Whether deferred writes are waiting for the next Flush. Not within a step of the batch, whose
+  /// writes are each made whole or not at all, as in a transaction, since the step may be kept
+  /// whatever became of one of them.
+  bool InBatch() const { return batchOpen_ && !batchStepOpen_; }
   /// Called after every rollback of this connection's writes, in whole or to a savepoint, and
   /// after SQLite rolled a transaction back on its own: whatever was read from them is gone.
   /// `wholeTransaction` tells whether the transaction ended with it; otherwise `since` is what the

@@ -348,7 +348,8 @@ TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfAnObje
 // each put into the pool in place of the one before, and a search writes each. The refusal of the
 // write leaves the pool handing out what storage holds, whichever was pooled last.
 TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfTwoObjectsFetchedBefore) {
-  for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo}) {
+  for (const Mode mode :
+       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
     SCOPED_TRACE(NameOf(mode));
     workspace_.PutBackCopy();
     workspace_.Reopen();
@@ -528,6 +529,54 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenStorageRefusesTheUpdateOfACur
   EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
 }
 
+// The first well's store waits; within a later write, after a search has written it, a listener
+// stores another object of that well, fetched before the mode began, and then the first object
+// again, each pooled in place of the other. The refusal of the write leaves the pool handing out
+// the object whose store waits, with what it left.
+TEST_P(RefusedWritesAfterSearch, HandOutTheWaitingObjectAfterARefusedWriteStoredTwoObjectsOfIt) {
+  for (const Mode mode :
+       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+    SCOPED_TRACE(NameOf(mode));
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    IFeaturePtr other;
+    ASSERT_OK(wells_->GetFeature(1, &other));
+    ASSERT_OK(Enter(mode));
+    IFeaturePtr west;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    ASSERT_FALSE(IsSameObject(west, other));
+    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Westerly")));
+    ASSERT_OK(west->Store());
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    bool busy = false;
+    listener->onChange = [&] {
+      if (std::exchange(busy, true)) return S_OK;  // the stores of the listener
+      EXPECT_EQ(Found({0, 0, 2, 2}), "Westerly");
+      RETURN_IF_FAILED(PutValueNamed(other, u"Name", Variant(u"Refused")));
+      RETURN_IF_FAILED(other->Store());
+      RETURN_IF_FAILED(west->Store());
+      return E_ACCESSDENIED;
+    };
+
+    EXPECT_EQ(Rename(2, u"Middling"), E_ACCESSDENIED);
+    listener->onChange = nullptr;
+    IFeaturePtr fetched;
+    ASSERT_OK(wells_->GetFeature(1, &fetched));
+    EXPECT_TRUE(IsSameObject(fetched, west));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Westerly");
+    fetched = nullptr;
+    other = nullptr;
+    west = nullptr;
+
+    ASSERT_OK(Leave(mode));
+    EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
+    wells_ = nullptr;
+    workspace_.Close();
+  }
+}
+
 /// A table of pumps, "Idle", in the workspace given.
 ITablePtr MakePumps(const TempWorkspace& workspace) {
   const ITablePtr pumps = workspace.CreateTable(
@@ -545,7 +594,7 @@ ITablePtr MakePumps(const TempWorkspace& workspace) {
 // nothing else than what the later store made of it, which waits again.
 TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
   for (const bool elsewhere : {false, true}) {
-    for (const Mode mode : {Mode::kUpdating, Mode::kSession}) {
+    for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kOperation}) {
       for (const auto& [innerRefused, outerRefused, waited] : {std::tuple{true, false, true},
                                                                {true, true, true},
                                                                {true, true, false},
@@ -623,7 +672,8 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
 // is in storage again and no longer says it is deleted, and can be stored; the new one is in no
 // storage, and no fetch finds it.
 TEST_P(RefusedWritesAfterSearch, LeaveTheRowsThatARefusedWriteDropsAsStorageHoldsThem) {
-  for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo}) {
+  for (const Mode mode :
+       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
     SCOPED_TRACE(NameOf(mode));
     workspace_.PutBackCopy();
     workspace_.Reopen();

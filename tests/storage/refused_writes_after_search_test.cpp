@@ -1051,6 +1051,54 @@ TEST_P(RefusedWritesAfterSearch, RefuseAListenerWhatWouldEndTheStepOfTheWrite) {
   }
 }
 
+// A listener of a write that is then refused writes a pump within a transaction of its own, before
+// any search. Its transaction is the write's step, whatever is open around the write: the caller's
+// transaction or an edit session, as well as nothing. Its write is taken back with the refusal,
+// and the caller's commit or the session's save keeps nothing of it.
+TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteInATransactionOfItsOwnWhateverIsOpen) {
+  enum class Around { kNothing, kTransaction, kSession };
+  for (const Around around : {Around::kNothing, Around::kTransaction, Around::kSession}) {
+    SCOPED_TRACE(around == Around::kNothing       ? "nothing open"
+                 : around == Around::kTransaction ? "the caller's transaction"
+                                                  : "a session");
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ITablePtr pumps = MakePumps(workspace_);
+    ASSERT_TRUE(pumps);
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    const Mode mode = around == Around::kSession ? Mode::kSession : Mode::kUpdating;
+    ASSERT_OK(Enter(mode));
+    const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+    if (around == Around::kTransaction) {
+      ASSERT_OK(transactions->StartTransaction());
+    }
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    HRESULT started = E_FAIL;
+    HRESULT written = E_FAIL;
+    listener->onChange = [&] {
+      KivCoreUtil::AutoTransaction transaction{transactions};
+      started = transaction.Start();
+      written = workspace_->ExecuteSQL(u"UPDATE Pumps SET Name = 'Running'");
+      EXPECT_OK(transaction.Commit());
+      return E_ACCESSDENIED;
+    };
+    EXPECT_TRUE(FAILED(Rename(1, u"Refused")));
+    listener->onChange = nullptr;
+    EXPECT_EQ(started, S_FALSE);
+    EXPECT_OK(written);
+    if (around == Around::kTransaction) {
+      EXPECT_OK(transactions->CommitTransaction());
+    }
+    ASSERT_OK(Leave(mode));
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle");
+    EXPECT_EQ(Stored(), "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
+    pumps = nullptr;
+    wells_ = nullptr;
+    workspace_.Close();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, RefusedWritesAfterSearch, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

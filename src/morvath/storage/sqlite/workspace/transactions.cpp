@@ -46,12 +46,11 @@ HRESULT SqliteWorkspace::get_InTransaction(VARIANT_BOOL* inTransaction) {
 // written with its commit, and with its rollback they are dropped, and the rows held with them.
 
 HRESULT SqliteWorkspace::StartTransaction() {
-  if (!journal_ && !database_.InTransaction()) {
-    // Within a write that may still be refused, what the caller writes goes with the write, in its
-    // step, begun now: the caller owns no transaction, and S_FALSE says so.
-    RETURN_IF_FAILED(BeginStepsOfRefusableWrites());
-    if (!database_.InTransaction()) RETURN_IF_FAILED(FlushPendingRows());
-  }
+  // Within a write that may still be refused, what the caller writes goes with the write, in its
+  // step, begun now, inside whatever transaction is open around the write: the caller owns no
+  // transaction, and S_FALSE says so.
+  RETURN_IF_FAILED(BeginStepsOfRefusableWrites());
+  if (!journal_ && !database_.InTransaction()) RETURN_IF_FAILED(FlushPendingRows());
   return database_.Begin();
 }
 

@@ -13,6 +13,7 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/storage/sqlite/cursors/planned_readings.h"
 #include "morvath/storage/sqlite/schema/table_directory.h"
 
 namespace morvath {
@@ -206,6 +207,9 @@ struct LentWriter {
   /// runs the same text: a row stored by itself is read by the same query every time. Empty unless
   /// that cursor was told to keep it.
   Statement spareQuery;
+  /// How the last cursor to borrow the writer read its values, for the next cursor of the same
+  /// sources, which would plan them alike: a row stored by itself is read so every time.
+  PlannedReadings spareReadings;
   /// `spareQuery` when it is of `text` and can still run, which the caller takes; empty otherwise.
   Statement TakeSpareQuery(std::string_view text) {
     Statement spare = std::move(spareQuery);

@@ -338,21 +338,33 @@ void ReadCursor::PlaceShape(VARIANT& value, IGeometryPtr& shape) {
 
 void ReadCursor::PlanReadings() {
   planned_ = true;
-  quickReads_.clear();
-  quickReads_.reserve(sources_->size());  // a cursor that writes one row by id plans every time
-  pointSource_ = SIZE_MAX;
-  pointRefill_ = {};
+  readings_ = {.sources = sources_};
+  readings_.quickReads.reserve(sources_->size());
   for (const Source& source : *sources_) {
     // A shape is read when it is asked for, or as the filter tests it, unless it is a point that
     // can be decoded into the one that the row holds.
     if (source.column.shapes) {
       if (const ShapeCodec::PointRefill refill = source.column.shapes->RefillOfPoints()) {
-        pointSource_ = quickReads_.size();
-        pointRefill_ = refill;
+        readings_.pointSource = readings_.quickReads.size();
+        readings_.pointRefill = refill;
       }
     }
-    quickReads_.push_back(source.column.shapes ? nullptr : QuickReadOf(source.column));
+    readings_.quickReads.push_back(source.column.shapes ? nullptr : QuickReadOf(source.column));
   }
+}
+
+void ReadCursor::TakeUpReadings(PlannedReadings& readings) {
+  // The readings point into the sources that they were planned for, which they keep alive.
+  if (planned_ || readings.sources != sources_) return;
+  readings_ = std::move(readings);
+  readings = {};
+  planned_ = true;
+}
+
+PlannedReadings ReadCursor::HandOnReadings() {
+  if (!planned_ || readings_.sources != sources_) return {};
+  planned_ = false;
+  return std::exchange(readings_, {});
 }
 
 HRESULT ReadCursor::ReadGenerally(size_t source, StoredValue stored, IGeometryPtr* passedFilter) {
@@ -370,7 +382,8 @@ bool ReadCursor::RefillHeldPoint(size_t source, const StoredValue& stored) {
   if (record.punkVal != heldRecord_ && !TakeUpPoint(record.punkVal)) return false;
   // The record and the pointer here: then no one else can see the point change. A null has no
   // bytes, which no point is stored as, so it goes the general way too.
-  if (heldObject_->IsHeldExactly(2) && pointRefill_(stored.Bytes(), *heldKernel_) == S_OK) {
+  if (heldObject_->IsHeldExactly(2) &&
+      readings_.pointRefill(stored.Bytes(), *heldKernel_) == S_OK) {
     return true;
   }
   // Let go first, so that the row can still fill the point if it is its own.
@@ -443,13 +456,13 @@ HRESULT ReadCursor::FillPassing(StoredRow stored) {
 
 HRESULT ReadCursor::FillValues(StoredRow stored, IGeometryPtr* passedFilter) {
   if (!planned_) PlanReadings();
-  const size_t count = quickReads_.size();
-  const QuickRead* const quickReads = quickReads_.data();
+  const size_t count = readings_.quickReads.size();
+  const QuickRead* const quickReads = readings_.quickReads.data();
   tagFieldValue* const records = records_.data();
   for (size_t i = 0; i < count; ++i) {
     const QuickRead quick = quickReads[i];
     if (quick(stored[i], records[i].value)) continue;
-    if (i == pointSource_ && refilling_ && RefillHeldPoint(i, stored[i])) continue;
+    if (i == readings_.pointSource && refilling_ && RefillHeldPoint(i, stored[i])) continue;
     RETURN_IF_FAILED(ReadGenerally(i, stored[i], passedFilter));
   }
   return S_OK;

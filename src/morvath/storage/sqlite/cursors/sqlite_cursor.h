@@ -20,6 +20,7 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/sqlite/result_reader.h"
+#include "morvath/storage/sqlite/cursors/planned_readings.h"
 #include "morvath/storage/sqlite/schema/column.h"
 #include "morvath/storage/sqlite/schema/values.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -273,6 +274,12 @@ class ReadCursor : public SqliteCursor, private FetchGuard {
     state = nullptr;
     return S_OK;
   }
+  /// Takes up `readings`, which a cursor of the same sources planned, when the cursor has planned
+  /// none yet; leaves them otherwise.
+  void TakeUpReadings(PlannedReadings& readings);
+  /// The readings that the cursor planned, handed on to a cursor of the same sources; empty when it
+  /// planned none.
+  PlannedReadings HandOnReadings();
   /// Lets go of the row that was handed out last. `row` and `state` receive it when nobody else
   /// holds it, and stay null otherwise.
   void LetGoOfRow(IRowPtr& row, IRowBufferStatePtr& state);
@@ -290,9 +297,10 @@ class ReadCursor : public SqliteCursor, private FetchGuard {
   ResultReader reader_{Db()};
   /// Never null.
   std::shared_ptr<const std::vector<Source>> sources_;
-  /// The short way to read the values of each source, in the same order; null where there is none.
-  /// Planned at the first fill, once the sources are settled.
-  std::vector<QuickRead> quickReads_;
+  /// How the values of the sources are read, planned at the first fill, once the sources are
+  /// settled, unless taken up from a cursor of the same sources before. The source whose points are
+  /// refilled in place is so only while a recycled row is filled without a filter.
+  PlannedReadings readings_;
   bool planned_ = false;
   /// The row that was handed out last.
   IRowPtr row_;
@@ -385,11 +393,6 @@ class ReadCursor : public SqliteCursor, private FetchGuard {
   IKernelGeometryPtr placedKernel_;
   IKernelGeometryPtr passedKernel_;
 
-  /// The source whose points are refilled in place, while a recycled row is filled without a
-  /// filter; none when its codec can't.
-  size_t pointSource_ = SIZE_MAX;
-  /// How that source's points are refilled.
-  ShapeCodec::PointRefill pointRefill_;
   bool refilling_ = false;
   /// The point that the row's shape record held as the last row was filled, reached for decoding
   /// into it, the record's pointer to it, and the object behind them, which tells its references.

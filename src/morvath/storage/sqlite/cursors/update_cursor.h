@@ -29,9 +29,13 @@ class UpdateCursor final : public ReadCursor {
         shelf_(std::move(shelf)),
         lent_(std::move(lent)) {
     ownSteps_ = true;
+    TakeUpReadings(lent_->spareReadings);
   }
   ~UpdateCursor() override {
     KeepRowForNext();
+    if (PlannedReadings planned = HandOnReadings(); planned.sources) {
+      lent_->spareReadings = std::move(planned);
+    }
     if (Statement ended = reader_.TakeEndedQuery()) lent_->spareQuery = std::move(ended);
     shelf_->PutBack(std::move(lent_));
   }

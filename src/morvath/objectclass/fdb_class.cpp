@@ -100,6 +100,8 @@ FdbClass::FdbClass() {
         IInternalRowEvents::kId, IInternalCursorEvents::kId}) {
     ConnectionPoint& point = AddConnectionPoint(events);
     if (events == IInternalCursorEvents::kId) cursorEvents_ = &point;
+    if (events == IInternalRowEvents::kId) rowEvents_ = &point;
+    if (events == IObjectClassEvents::kId) objectEvents_ = &point;
   }
 }
 

@@ -253,6 +253,9 @@ class FdbClass : public FdbClassInterfaces {
   /// The point through which the class tells of what its cursors write; it lives as long as the
   /// class, so each event goes to it without a search among the class's points.
   ConnectionPoint& CursorEventsPoint() const { return *cursorEvents_; }
+  /// The same for the events of the class's rows, which every write tells, and for its changes.
+  ConnectionPoint& RowEventsPoint() const { return *rowEvents_; }
+  ConnectionPoint& ObjectEventsPoint() const { return *objectEvents_; }
   AttributeRuleSet& AttributeRules() const { return *attributeRules_; }
   ClassValidationErrors& ValidationErrors() const { return *validationErrors_; }
   ClassValidation& Validation() const { return *validation_; }
@@ -1177,6 +1180,8 @@ class FdbClass : public FdbClassInterfaces {
   std::unique_ptr<ClassSpatialCache> spatialCache_;
   std::unique_ptr<CursorRegistry> cursors_;
   ConnectionPoint* cursorEvents_ = nullptr;
+  ConnectionPoint* rowEvents_ = nullptr;
+  ConnectionPoint* objectEvents_ = nullptr;
   std::unique_ptr<AttributeRuleSet> attributeRules_;
   std::unique_ptr<ClassValidationErrors> validationErrors_;
   std::unique_ptr<ClassValidation> validation_;

@@ -4,7 +4,9 @@
 // attribute rules), then tells the sinks of `IInternalRowEvents`. The first failure ends an event.
 
 #include <cfenv>
+#include <type_traits>
 
+#include "morvath/model/editing/class_events.h"
 #include "morvath/model/enums/edit_types.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -53,10 +55,17 @@ HRESULT RelayToSinksOf(Sinks& sinks, Notify notify) {
   return FAILED(walked) ? walked : last;
 }
 
-/// The same for the class's sinks of `Events`.
+/// The same for the class's sinks of `Events`. The points that every write tells are reached
+/// without a search among the class's points.
 template <class Events, class Notify>
 HRESULT RelayToSinks(FdbClass& table, Notify notify) {
-  return RelayToSinksOf<Events>(table, notify);
+  if constexpr (std::is_same_v<Events, IInternalRowEvents>) {
+    return RelayToSinksOf<Events>(table.RowEventsPoint(), notify);
+  } else if constexpr (std::is_same_v<Events, IObjectClassEvents>) {
+    return RelayToSinksOf<Events>(table.ObjectEventsPoint(), notify);
+  } else {
+    return RelayToSinksOf<Events>(table, notify);
+  }
 }
 
 }  // namespace morvath

@@ -111,10 +111,11 @@ TEST_P(RolledBackWrites, ASessionSavesWhatWasStoredAfterItsFirstBatchOfAClassWas
 class ChangeListener final : public Implements<IObjectClassEvents> {
  public:
   HRESULT OnCreate(IObject*) override { return S_OK; }
-  HRESULT OnDelete(IObject*) override { return S_OK; }
+  HRESULT OnDelete(IObject* object) override { return onDelete ? onDelete(object) : S_OK; }
   HRESULT OnChange(IObject*) override { return onChange ? onChange() : S_OK; }
 
   std::function<HRESULT()> onChange;
+  std::function<HRESULT(IObject*)> onDelete;
 };
 
 HRESULT Listen(IUnknown* table, ChangeListener* listener) {
@@ -192,6 +193,73 @@ TEST(RolledBackWritesOnAFullFile, LeaveTheStoresThatWaitedWaitingAfterSqliteTook
     ASSERT_OK(Rename(wells, 2, u"Middling"));
     EXPECT_EQ(workspace.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 2"), "Middling");
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+  }
+}
+
+/// Pumps 1 and 2, both "Idle".
+ITablePtr MakePumps(const TempWorkspace& workspace) {
+  const ITablePtr pumps = workspace.CreateTable(
+      u"Pumps", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}, kObjectClass);
+  for (int i = 0; i < 2; ++i) InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+  return pumps;
+}
+
+HRESULT RenamePump(ITable* pumps, int64_t id, TextView name) {
+  IRowPtr pump;
+  RETURN_IF_FAILED(pumps->GetRow(id, &pump));
+  RETURN_IF_FAILED(PutValueNamed(pump, u"Name", Variant(name)));
+  return pump->Store();
+}
+
+String PumpName(ITable* pumps, int64_t id) {
+  IRowPtr pump;
+  Must(pumps->GetRow(id, &pump));
+  return ValueNamed(pump, u"Name").AsString();
+}
+
+// A searched deletion is refused whole: what a listener stored meanwhile in another class, which
+// waits there to be written, is taken back with the rows, as storage takes back what a listener
+// wrote at once. The store that waited before the deletion stays.
+TEST_P(RolledBackWrites, ARefusedSearchedDeletionTakesBackWhatAListenerStoredInAnotherClass) {
+  enum class Mode { kUpdating, kSession };
+  for (const Mode mode : {Mode::kUpdating, Mode::kSession}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TempWorkspace workspace(GetParam());
+    const ITablePtr wells = MakeWells(workspace);
+    const ITablePtr pumps = MakePumps(workspace);
+    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+    if (mode == Mode::kSession) {
+      ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    } else {
+      for (const ITablePtr& table : {wells, pumps})
+        ASSERT_OK(ITableUpdatePtr(table)->StartUpdating());
+    }
+    ASSERT_OK(RenamePump(pumps, 2, u"Running"));
+    const auto listener = MakeObject<ChangeListener>();
+    ASSERT_OK(Listen(wells, listener));
+    listener->onDelete = [&](IObject* well) {
+      const int64_t id = ValueOf(well, &IRow::get_OID, -1);
+      if (id == 1) {
+        Must(RenamePump(pumps, 1, u"Broken"));
+        // A search of the pumps writes what waits there, within the deletion.
+        EXPECT_EQ(IdsWhere(pumps, u"Name = 'Broken'"), std::vector<int64_t>{1});
+      }
+      if (id == 2) Must(RenamePump(pumps, 2, u"Stopped"));
+      return id == 3 ? E_ACCESSDENIED : S_OK;
+    };
+    EXPECT_FALSE(Succeeded(wells->DeleteSearchedRows(nullptr)));
+    TakeErrorText();
+    listener->onDelete = nullptr;
+    EXPECT_EQ(PumpName(pumps, 1), u"Idle");
+    EXPECT_EQ(PumpName(pumps, 2), u"Running");
+    if (mode == Mode::kSession) {
+      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    } else {
+      for (const ITablePtr& table : {wells, pumps})
+        ASSERT_OK(ITableUpdatePtr(table)->StopUpdating());
+    }
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells"), "3");
   }
 }
 

@@ -141,6 +141,11 @@ class SqliteWorkspace
   /// Whether an open class pools its rows: it is edited or updated, or its spatial cache is
   /// active. What such a class queues or mirrors, no rollback of storage takes back.
   bool SomeClassPoolsRows();
+  /// Drops the rows that the open classes keep pending or hold, which a rollback has made stale.
+  /// A class that the edit session edits is passed over, unless `edited`: for a rollback within
+  /// the session of a write that wrote every class's waiting rows before it began, whose lists
+  /// then hold only what it queued.
+  void ForgetRowsOfRollback(bool edited = false);
 
   // ---- workspace/dialect.cpp
 
@@ -434,9 +439,6 @@ class SqliteWorkspace
   /// rolls back to a savepoint, as the workspace's own operations would, so that what the classes
   /// hold in memory follows. Nothing, running nothing, for any other statement.
   std::optional<HRESULT> ExecuteTransactionStatement(std::string_view statement);
-  /// Drops the rows that the open classes keep pending or hold, which a rollback has made stale.
-  /// A class that the edit session edits is passed over.
-  void ForgetRowsOfRollback();
   /// Runs, the latest first, the put-backs kept since the one numbered `first`.
   void PutBackSince(uint64_t first);
 

@@ -830,7 +830,7 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
   // spatial cache would have let go of them. Wherever a class of the workspace pools its rows, they
   // go as one set, whose events all come before any of them is deleted.
   const bool asOneSet = workspace_->SomeClassPoolsRows();
-  return Db().Atomically([&] {
+  const HRESULT deleted = Db().Atomically([&] {
     ICursorPtr cursor;
     RETURN_IF_FAILED(Search(filter, VARIANT_FALSE, &cursor));
     if (!asOneSet) return ForEachRow(cursor, [](IRow* row) { return row->Delete(); });
@@ -839,6 +839,10 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
     RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) { return rows->Add(row); }));
     return DeleteRows(rows);
   });
+  // What the rows' events and listeners queued meanwhile, in any class, goes with the deletion, as
+  // storage took back what they wrote.
+  if (FAILED(deleted) && asOneSet) workspace_->ForgetRowsOfRollback(true);
+  return deleted;
 }
 
 HRESULT SqliteTable::Truncate() {

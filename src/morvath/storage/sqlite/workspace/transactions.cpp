@@ -94,11 +94,13 @@ bool SqliteWorkspace::SomeClassPoolsRows() {
   return false;
 }
 
-void SqliteWorkspace::ForgetRowsOfRollback() {
+void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
     // A class that an edit session edits follows the session's aborts and undos itself.
-    if (!owner || !owner->ObjectPoolingEnabled() || owner->EditState().beingEdited) continue;
+    if (!owner || !owner->ObjectPoolingEnabled() || (owner->EditState().beingEdited && !edited)) {
+      continue;
+    }
     owner->Pending().DiscardChanges();
     owner->Pool().ResetObjectPool();
     // An active cache stays so: once filled again it answers searches again.

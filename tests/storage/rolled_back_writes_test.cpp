@@ -13,6 +13,7 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
@@ -260,6 +261,61 @@ TEST_P(RolledBackWrites, ARefusedSearchedDeletionTakesBackWhatAListenerStoredInA
     }
     EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells"), "3");
+  }
+}
+
+// A deletion of an origin that clears the keys of its related rows is refused whole: what its
+// listener stored meanwhile in another class, which waits there, is taken back, within the caller's
+// transaction too, and the store that waited there before it stays, though the listener's search
+// wrote it within the deletion.
+TEST_P(RolledBackWrites, ARefusedDeletionOfAnOriginTakesBackWhatAListenerStoredInAnotherClass) {
+  for (const bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction);
+    TempWorkspace workspace(GetParam());
+    const ITablePtr pumps = MakePumps(workspace);
+    const ITablePtr plots = workspace.CreateTable(
+        u"Plots", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+        kObjectClass);
+    const ITablePtr pieces = workspace.CreateTable(
+        u"Pieces", {MakeOIDField(u"OBJECTID"), MakeField(u"PlotID", qeltFieldTypeGUID)},
+        kObjectClass);
+    IRelationshipClassPtr relationshipClass;
+    ASSERT_OK(workspace.Features()->CreateRelationshipClass(
+        u"PlotsPieces", IObjectClassPtr(plots), IObjectClassPtr(pieces), u"has", u"of",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+        u"GlobalID", u"", u"PlotID", u"", &relationshipClass));
+    InsertRow(plots, {});
+    workspace.PlainSql(
+        "INSERT INTO Pieces (OBJECTID, PlotID) SELECT OBJECTID, GlobalID FROM Plots");
+    const ITableUpdatePtr updating(pumps);
+    const ITransactionsPtr transactions = workspace.As<ITransactions>();
+    ASSERT_OK(updating->StartUpdating());
+    if (inTransaction) {
+      ASSERT_OK(transactions->StartTransaction());
+    }
+    ASSERT_OK(RenamePump(pumps, 2, u"Running"));
+    const auto listener = MakeObject<ChangeListener>();
+    ASSERT_OK(Listen(plots, listener));
+    listener->onDelete = [&](IObject*) {
+      Must(RenamePump(pumps, 1, u"Broken"));
+      EXPECT_EQ(IdsWhere(pumps, u"Name = 'Broken'"), std::vector<int64_t>{1});
+      Must(RenamePump(pumps, 1, u"Broken again"));
+      return E_ACCESSDENIED;
+    };
+    IRowPtr plot;
+    ASSERT_OK(plots->GetRow(1, &plot));
+    EXPECT_FALSE(Succeeded(plot->Delete()));
+    TakeErrorText();
+    listener->onDelete = nullptr;
+    EXPECT_EQ(PumpName(pumps, 1), u"Idle");
+    EXPECT_EQ(PumpName(pumps, 2), u"Running");
+    if (inTransaction) {
+      ASSERT_OK(transactions->CommitTransaction());
+    }
+    ASSERT_OK(updating->StopUpdating());
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Pieces JOIN Plots ON PlotID = GlobalID"),
+              "1");
   }
 }
 

@@ -405,6 +405,11 @@ class SqliteWorkspace
   HRESULT TakeBackLostStep();
   /// Whether the step to end next is the one that began within the batch of deferred writes.
   bool EndsStepOfBatch() const;
+  /// Opens a step of the open transaction.
+  HRESULT OpenStep();
+  /// As a step ends: whether it is one that wrote every class's waiting rows before it began, so
+  /// that what the classes keep pending was queued within it.
+  bool EndsStepAfterFlush();
   /// An undo or a redo: what the journal is asked, and whom the workspace tells of it.
   struct JournalMove {
     bool (EditJournal::*isPossible)() const;
@@ -481,6 +486,9 @@ class SqliteWorkspace
   int openSteps_ = 0;
   /// Whether the first of them began within the batch of deferred writes, outside a transaction.
   bool stepOwnsTransaction_ = false;
+  /// Of the open steps, those that wrote every class's waiting rows before they began, each by how
+  /// many steps were open once it had.
+  std::vector<int> stepsAfterFlush_;
   /// How many feature datasets are creating a member, whose news they give themselves.
   int membersInCreation_ = 0;
 };

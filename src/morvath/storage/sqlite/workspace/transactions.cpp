@@ -144,19 +144,38 @@ void SqliteWorkspace::ForgetStepsIfEnded() {
   if (database_.InTransaction()) return;
   openSteps_ = 0;
   stepOwnsTransaction_ = false;
+  stepsAfterFlush_.clear();
   if (journal_) journal_->ForgetSteps();
 }
 
+// Outside an edit session a step is as a savepoint of the caller's: the rows that the classes keep
+// pending are written first, so that taking the step back can't take them, and what they queue
+// within it goes with it, as with a rollback of the transaction. The step of a write that may still
+// be refused is left to the write, which notes what its flushes wrote.
 HRESULT SqliteWorkspace::BeginStep() {
   if (!database_.InTransaction()) return S_FALSE;
+  if (journal_) return OpenStep();
+  RETURN_IF_FAILED(FlushPendingRows());
+  RETURN_IF_FAILED(OpenStep());
+  stepsAfterFlush_.push_back(openSteps_);
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::OpenStep() {
   RETURN_IF_FAILED(database_.Savepoint(kStep));
   if (journal_) journal_->OpenStep();
   ++openSteps_;
   return S_OK;
 }
 
+bool SqliteWorkspace::EndsStepAfterFlush() {
+  if (stepsAfterFlush_.empty() || stepsAfterFlush_.back() != openSteps_) return false;
+  stepsAfterFlush_.pop_back();
+  return true;
+}
+
 HRESULT SqliteWorkspace::BeginStepAlone() {
-  if (database_.InTransaction()) return BeginStep();
+  if (database_.InTransaction()) return OpenStep();
   // Within the batch of deferred writes, which goes on after the step: what was written before it
   // is committed with the rest of the batch, and no other connection can write in between.
   RETURN_IF_FAILED(database_.BeginBatchStep(kStep));
@@ -182,6 +201,7 @@ HRESULT SqliteWorkspace::KeepStep() {
     return released;
   }
   if (journal_) journal_->KeepStep();
+  EndsStepAfterFlush();
   if (openSteps_ > 0 && --openSteps_ == 0) stepOwnsTransaction_ = false;
   return S_OK;
 }
@@ -199,6 +219,7 @@ HRESULT SqliteWorkspace::TakeBackStep() {
                                                  : database_.RollbackToSavepoint(kStep);
   if (SUCCEEDED(rolledBack)) {
     if (journal_ && !lost) journal_->TakeBackStep();
+    if (EndsStepAfterFlush()) ForgetRowsOfRollback();
     if (openSteps_ > 0 && --openSteps_ == 0) stepOwnsTransaction_ = false;
     if (SUCCEEDED(read)) EditJournal::KeepGivenIds(database_, given);
   } else {

@@ -24,6 +24,7 @@
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/point.h"
@@ -720,6 +721,59 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsThatARefusedWriteDropsAsStorageHold
     }
     LeaveExpecting(mode, workspace_, "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", pump,
                    pumps, "1|Fixed");
+  }
+}
+
+// A listener of a well's store makes a pump, which is inserted at once, before or after a search
+// has written what waits, and stores it, which a search of the pumps writes; the well's store is
+// then refused, which takes the pump out of storage again. The pump says so: its store is refused,
+// as that of a deleted row, and no fetch or end of the mode brings it back.
+TEST_P(RefusedWritesAfterSearch, RefuseTheStoreOfARowMadeWithinARefusedWrite) {
+  for (const bool searchedFirst : {true, false}) {
+    for (const Mode mode : {Mode::kUpdating, Mode::kSession}) {
+      SCOPED_TRACE(std::string(NameOf(mode)) + (searchedFirst ? ", searched first" : ""));
+      workspace_.PutBackCopy();
+      workspace_.Reopen();
+      ITablePtr pumps = MakePumps(workspace_);
+      ASSERT_TRUE(pumps);
+      ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+      ASSERT_OK(Enter(mode));
+      if (mode == Mode::kUpdating) {
+        ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
+      }
+      IRowPtr made;
+      const auto listener = MakeObject<Listener>();
+      ASSERT_OK(Listen(listener));
+      listener->onChange = [&] {
+        if (searchedFirst) {
+          EXPECT_EQ(Found({0, 0, 2, 2}), "Westerly");  // the search writes the well being written
+        }
+        RETURN_IF_FAILED(pumps->CreateRow(&made));
+        RETURN_IF_FAILED(PutValueNamed(made, u"Name", Variant(u"Made")));
+        RETURN_IF_FAILED(made->Store());
+        EXPECT_EQ(CountRows(pumps), 2);  // the search writes the store
+        return E_ACCESSDENIED;
+      };
+
+      EXPECT_EQ(Rename(1, u"Westerly"), E_ACCESSDENIED);
+      listener->onChange = nullptr;
+      ASSERT_TRUE(made);
+      const int64_t id = ValueOf(made, &IRow::get_OID, -1);
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle");
+      IRowPtr fetched;
+      EXPECT_EQ(pumps->GetRow(id, &fetched), kErrorRowNotFound);
+      ASSERT_OK(PutValueNamed(made, u"Name", Variant(u"Made again")));
+      EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
+      TakeErrorText();
+
+      if (mode == Mode::kUpdating) {
+        ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
+      }
+      IRowPtr pump;
+      LeaveExpecting(mode, workspace_, "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", pump,
+                     pumps, "1|Idle");
+      made = nullptr;
+    }
   }
 }
 

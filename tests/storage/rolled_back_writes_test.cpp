@@ -232,8 +232,9 @@ TEST_P(RolledBackWrites, ARefusedSearchedDeletionTakesBackWhatAListenerStoredInA
     if (mode == Mode::kSession) {
       ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
     } else {
-      for (const ITablePtr& table : {wells, pumps})
+      for (const ITablePtr& table : {wells, pumps}) {
         ASSERT_OK(ITableUpdatePtr(table)->StartUpdating());
+      }
     }
     ASSERT_OK(RenamePump(pumps, 2, u"Running"));
     const auto listener = MakeObject<ChangeListener>();
@@ -256,8 +257,9 @@ TEST_P(RolledBackWrites, ARefusedSearchedDeletionTakesBackWhatAListenerStoredInA
     if (mode == Mode::kSession) {
       ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
     } else {
-      for (const ITablePtr& table : {wells, pumps})
+      for (const ITablePtr& table : {wells, pumps}) {
         ASSERT_OK(ITableUpdatePtr(table)->StopUpdating());
+      }
     }
     EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells"), "3");

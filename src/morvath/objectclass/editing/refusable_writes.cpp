@@ -1,6 +1,7 @@
 #include "morvath/objectclass/editing/refusable_writes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "morvath/model/rows/row_internals.h"
@@ -59,14 +60,34 @@ HRESULT RefusableWrite::End(HRESULT result) {
     if (const HRESULT kept = step_->KeepStep(); FAILED(kept)) result = kept;
     if (SUCCEEDED(result)) step_ = nullptr;
   }
-  if (FAILED(result)) TakeBack();
+  if (FAILED(result)) {
+    TakeBack();
+  } else if (!inserted_.empty() && outer_ && outer_->step_ && outer_->IsOver(*table_)) {
+    // The step went into the outer one, whose take-back takes the inserts back too.
+    std::ranges::move(inserted_, std::back_inserter(outer_->inserted_));
+  }
   flushed_.clear();
+  inserted_.clear();
   return result;
 }
 
 HRESULT RefusableWrite::BeforeFlush(FdbClass& table) {
   RefusableWrite* const span = Spans().open;
   return span ? span->NoteFlush(table, span->epoch_) : S_OK;
+}
+
+HRESULT RefusableWrite::BeforeInsertAtOnce(FdbClass& table) {
+  return Spans().open ? BeginStepsOver(WorkspaceOf(table)) : S_OK;
+}
+
+void RefusableWrite::NoteInsertedAtOnce(FdbClass& table, IRowBuffer* row) {
+  // The innermost span over the class's workspace holds the insert within its step.
+  for (RefusableWrite* span = Spans().open; span; span = span->outer_) {
+    if (span->step_ && span->IsOver(table)) {
+      if (IRowPtr inserted{row}) span->inserted_.push_back(std::move(inserted));
+      return;
+    }
+  }
 }
 
 HRESULT RefusableWrite::NoteFlush(FdbClass& table, uint64_t innermost) {
@@ -224,6 +245,11 @@ void RefusableWrite::TakeBack() {
     for (RefusableWrite* span = outer_; span; span = span->outer_) {
       span->ForgetNotedWithin(*each.table, epoch_);
     }
+  }
+  // In no storage, as a new row dropped unwritten: its next store is refused.
+  for (const IRowPtr& row : inserted_) {
+    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+    if (const IRowInternalPtr state{row}) state->NotifyDeleted();
   }
 }
 

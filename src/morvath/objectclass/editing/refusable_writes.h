@@ -46,6 +46,13 @@ class RefusableWrite {
   /// workspace, begins its step and notes the rows that the lists hold. Fails when the step can't
   /// be begun, and then nothing is written.
   static HRESULT BeforeFlush(FdbClass& table);
+  /// Before `table` inserts a new row at once, for its id, while a span may be open on this thread:
+  /// begins the steps of the spans open over the class's workspace, so that the insert goes with
+  /// their writes.
+  static HRESULT BeforeInsertAtOnce(FdbClass& table);
+  /// After it: a refusal that takes the insert back out of storage tells `row`, whose store it then
+  /// refuses, as a deleted row's.
+  static void NoteInsertedAtOnce(FdbClass& table, IRowBuffer* row);
   /// The span open on this thread, told apart from every earlier one; 0 when none is open. The
   /// pending lists note where the rows queued within it begin.
   static uint64_t OpenEpoch();
@@ -136,6 +143,8 @@ class RefusableWrite {
   uint64_t outerEpoch_ = 0;  ///< the thread's open epoch when the span began
   ITransactionRollbackImplPtr step_;
   std::vector<Flushed> flushed_;
+  /// The rows inserted at once within the step, which a take-back takes out of storage again.
+  std::vector<IRowPtr> inserted_;
   bool ended_ = false;
 };
 

@@ -23,6 +23,7 @@
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
@@ -127,6 +128,9 @@ HRESULT FdbClass::CreateRowBasic(IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
   IRowBufferPtr buffer;
   RETURN_IF_FAILED(CreateRowBuffer(&buffer));
+  // The row is inserted at once, for its id: within a write that may still be refused, the insert
+  // goes with the write, whose refusal tells the row that it is in no storage.
+  RETURN_IF_FAILED(RefusableWrite::BeforeInsertAtOnce(*this));
   ICursorPtr cursor;
   RETURN_IF_FAILED(InsertBasic(VARIANT_FALSE, &cursor));
   Variant id;
@@ -138,6 +142,7 @@ HRESULT FdbClass::CreateRowBasic(IRow** row) {
     const IRowBufferImplPtr values(buffer);
     RETURN_IF_FAILED(values ? values->put_InternalObjectID(id.AsInt64()) : E_NOINTERFACE);
   }
+  RefusableWrite::NoteInsertedAtOnce(*this, buffer);
   return Answer(row, buffer);
 }
 

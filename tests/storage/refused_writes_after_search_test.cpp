@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,16 @@ const char* NameOf(Mode mode) {
   }
   return "?";
 }
+
+constexpr Mode kEveryMode[] = {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo,
+                               Mode::kOperation};
+/// Those of a test whose checks would not stand an operation's undo and redo.
+constexpr Mode kModesBesideOperations[] = {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo};
+
+/// The wells as the set-up stores them, and with the first two renamed, as most tests rename them
+/// before the write that is refused.
+constexpr const char* kAsBefore = "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0";
+constexpr const char* kBothRenamed = "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0";
 
 class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
  protected:
@@ -177,6 +188,27 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
     EXPECT_EQ(Found({0, 0, 2, 2}), "West");
   }
 
+  /// Opens an update cursor on the first well and fetches its row; then renames the first well
+  /// "Westerly", and the second "Middling" when `renameMiddle`, and gives the cursor the first
+  /// well's object, `west`, named "Refused", which the class refuses. Checks that `west` keeps the
+  /// name that its waiting store left.
+  void UpdateWaitingWestByCursor(bool renameMiddle, IFeaturePtr& west) {
+    ICursorPtr cursor;
+    ASSERT_OK(ITablePtr(wells_)->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+    ASSERT_OK(Rename(1, u"Westerly"));
+    if (renameMiddle) {
+      ASSERT_OK(Rename(2, u"Middling"));
+    }
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    IRowPtr current;
+    ASSERT_OK(cursor->NextRow(&current));
+    ASSERT_TRUE(current);
+    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
+
+    EXPECT_TRUE(FAILED(cursor->UpdateRow(west)));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
+  }
+
   /// Stores "Running" as the name of the first pump, whose row it answers.
   static IRowPtr StoreRunningPump(ITable* pumps) {
     IRowPtr pump;
@@ -186,17 +218,38 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
     return pump;
   }
 
-  /// Leaves `mode` and checks that storage holds the pump's store, `pumped` in `home`, and the
-  /// wells `wells`; then lets go of the pump, the pumps and the wells, and closes the workspace.
-  void LeaveExpecting(Mode mode, const TempWorkspace& home, const char* wells, IRowPtr& pump,
+  /// Puts back the workspace as the set-up left it, runs `sql` on it when given, and opens the
+  /// wells again.
+  HRESULT OpenAfresh(const char* sql = nullptr) {
+    workspace_.PutBackCopy();
+    if (sql) workspace_.PlainSql(sql);
+    workspace_.Reopen();
+    return workspace_.Features()->OpenFeatureClass(u"Wells", &wells_);
+  }
+
+  /// Lets go of what the test holds, `held`, and of the wells, and closes the workspace.
+  template <typename... Held>
+  void Close(Held&... held) {
+    ((held = std::remove_cvref_t<Held>()), ...);
+    wells_ = nullptr;
+    workspace_.Close();
+  }
+
+  /// Leaves `mode`, checks that storage holds the wells `wells`, and closes.
+  template <typename... Held>
+  void LeaveExpecting(Mode mode, const std::string& wells, Held&... held) {
+    EXPECT_OK(Leave(mode));
+    EXPECT_EQ(Stored(), wells);
+    Close(held...);
+  }
+
+  /// The same, and checks that `home` holds the pump's store, `pumped`.
+  void LeaveExpecting(Mode mode, const TempWorkspace& home, const std::string& wells, IRowPtr& pump,
                       ITablePtr& pumps, const char* pumped = "1|Running") {
     EXPECT_OK(Leave(mode));
     EXPECT_EQ(home.PlainSql("SELECT OBJECTID, Name FROM Pumps"), pumped);
     EXPECT_EQ(Stored(), wells);
-    pump = nullptr;
-    pumps = nullptr;
-    wells_ = nullptr;
-    workspace_.Close();
+    Close(pump, pumps);
   }
 
   HRESULT Listen(Listener* listener) { return Listen(wells_, listener); }
@@ -273,12 +326,9 @@ TEST_P(RefusedWritesAfterSearch, LeaveStorageAndWhatWaitsAsTheyWere) {
        }},
   };
   for (const Road& road : roads) {
-    for (const Mode mode :
-         {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+    for (const Mode mode : kEveryMode) {
       SCOPED_TRACE(std::string(road.name) + ", " + NameOf(mode));
-      workspace_.PutBackCopy();
-      workspace_.Reopen();
-      ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+      ASSERT_OK(OpenAfresh());
       ASSERT_OK(Enter(mode));
       ASSERT_OK(Rename(1, u"Westerly"));
       ASSERT_OK(Rename(2, u"Middling"));
@@ -302,11 +352,7 @@ TEST_P(RefusedWritesAfterSearch, LeaveStorageAndWhatWaitsAsTheyWere) {
       EXPECT_EQ(ValueOf(place, &IPoint::get_X), 1.0);
       EXPECT_EQ(Found({0, 0, 2, 2}), "Westerly");
 
-      ASSERT_OK(Leave(mode));
-      EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
-      west = nullptr;
-      wells_ = nullptr;
-      workspace_.Close();
+      LeaveExpecting(mode, kBothRenamed, west);
     }
   }
 }
@@ -315,12 +361,9 @@ TEST_P(RefusedWritesAfterSearch, LeaveStorageAndWhatWaitsAsTheyWere) {
 // it there in place, and a search after the write writes it. A refusal then leaves the pool handing
 // out what storage holds.
 TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfAnObjectFetchedBefore) {
-  for (const Mode mode :
-       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+  for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(OpenAfresh());
     IFeaturePtr west;
     ASSERT_OK(wells_->GetFeature(1, &west));
     ASSERT_OK(Enter(mode));
@@ -337,11 +380,7 @@ TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfAnObje
     listener->onWritten = nullptr;
     ExpectWestAsStored();
 
-    ASSERT_OK(Leave(mode));
-    EXPECT_EQ(Stored(), "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
-    west = nullptr;
-    wells_ = nullptr;
-    workspace_.Close();
+    LeaveExpecting(mode, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", west);
   }
 }
 
@@ -349,12 +388,9 @@ TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfAnObje
 // each put into the pool in place of the one before, and a search writes each. The refusal of the
 // write leaves the pool handing out what storage holds, whichever was pooled last.
 TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfTwoObjectsFetchedBefore) {
-  for (const Mode mode :
-       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+  for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(OpenAfresh());
     std::vector<IFeaturePtr> wests(2);
     for (IFeaturePtr& west : wests) ASSERT_OK(wells_->GetFeature(1, &west));
     ASSERT_FALSE(IsSameObject(wests[0], wests[1]));
@@ -376,11 +412,7 @@ TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfTwoObj
     listener->onChange = nullptr;
     ExpectWestAsStored();
 
-    ASSERT_OK(Leave(mode));
-    EXPECT_EQ(Stored(), "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
-    wests.clear();
-    wells_ = nullptr;
-    workspace_.Close();
+    LeaveExpecting(mode, kAsBefore, wests);
   }
 }
 
@@ -389,12 +421,9 @@ TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfTwoObj
 // looks for, and the refusal of that write leaves the store waiting and the bytes as they were.
 TEST_P(RefusedWritesAfterSearch, KeepTheWaitingStoreOfARowWhoseShapeCanNotBeRead) {
   // Not in an operation, whose undo is checked by a search that reads every shape.
-  for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo}) {
+  for (const Mode mode : kModesBesideOperations) {
     SCOPED_TRACE(NameOf(mode));
-    workspace_.PutBackCopy();
-    workspace_.PlainSql("UPDATE Wells SET Shape = x'0102' WHERE OBJECTID = 1");
-    workspace_.Reopen();
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(OpenAfresh("UPDATE Wells SET Shape = x'0102' WHERE OBJECTID = 1"));
     ASSERT_OK(Enter(mode));
     ASSERT_OK(Rename(1, u"Westerly"));
     const auto listener = MakeObject<Listener>();
@@ -417,8 +446,7 @@ TEST_P(RefusedWritesAfterSearch, KeepTheWaitingStoreOfARowWhoseShapeCanNotBeRead
               "Westerly|0102");
     EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells ORDER BY OBJECTID"),
               "Westerly\nMiddle\nFar");
-    wells_ = nullptr;
-    workspace_.Close();
+    Close();
   }
 }
 
@@ -426,38 +454,17 @@ TEST_P(RefusedWritesAfterSearch, KeepTheWaitingStoreOfARowWhoseShapeCanNotBeRead
 // searching the class before the write: the search wrote the row as it stood.
 TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenARuleRefusesTheUpdateOfACursor) {
   if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "attribute rules live in the catalog";
-  for (const Mode mode :
-       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+  for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(OpenAfresh());
     AddConstraintRule(ITablePtr(wells_), u"Searching",
                       u"if ($feature.Name == 'Refused') "
                       u"return Count(FeatureSetByName($datastore, 'Wells')) < 0;\nreturn true",
                       {qeltARTEUpdate});
     ASSERT_OK(Enter(mode));
-    ICursorPtr cursor;
-    ASSERT_OK(ITablePtr(wells_)->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
-    ASSERT_OK(Rename(1, u"Westerly"));
-    ASSERT_OK(Rename(2, u"Middling"));
     IFeaturePtr west;
-    ASSERT_OK(wells_->GetFeature(1, &west));
-    IRowPtr current;
-    ASSERT_OK(cursor->NextRow(&current));
-    ASSERT_TRUE(current);
-    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
-
-    EXPECT_TRUE(FAILED(cursor->UpdateRow(west)));
-    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
-    cursor = nullptr;
-    current = nullptr;
-
-    ASSERT_OK(Leave(mode));
-    EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
-    west = nullptr;
-    wells_ = nullptr;
-    workspace_.Close();
+    ASSERT_NO_FATAL_FAILURE(UpdateWaitingWestByCursor(true, west));
+    LeaveExpecting(mode, kBothRenamed, west);
   }
 }
 
@@ -465,12 +472,9 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenARuleRefusesTheUpdateOfACurso
 // name longer than its field: the store is refused after its notifications, and what the search
 // wrote of it is taken back with it.
 TEST_P(RefusedWritesAfterSearch, TakeBackWhatASearchWroteOfAStoreRefusedAfterItsNotifications) {
-  for (const Mode mode :
-       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+  for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(OpenAfresh());
     ASSERT_OK(Enter(mode));
     ASSERT_OK(Rename(1, u"Westerly"));
     IFeaturePtr west;
@@ -488,11 +492,7 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatASearchWroteOfAStoreRefusedAfterIts
     EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
     EXPECT_EQ(Found({0, 0, 2, 2}), "Westerly");
 
-    ASSERT_OK(Leave(mode));
-    EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
-    west = nullptr;
-    wells_ = nullptr;
-    workspace_.Close();
+    LeaveExpecting(mode, "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", west);
   }
 }
 
@@ -501,30 +501,15 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatASearchWroteOfAStoreRefusedAfterIts
 // unique index of storage. (A class with an index of that kind is not edited in a session.)
 TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenStorageRefusesTheUpdateOfACursorAfterItsRules) {
   if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "attribute rules live in the catalog";
-  workspace_.PutBackCopy();
-  workspace_.PlainSql("CREATE UNIQUE INDEX WellNames ON Wells (Name)");
-  workspace_.Reopen();
-  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+  ASSERT_OK(OpenAfresh("CREATE UNIQUE INDEX WellNames ON Wells (Name)"));
   AddCalculationRule(ITablePtr(wells_), u"Name",
                      u"if ($feature.Name != 'Refused') return $feature.Name;\n"
                      u"if (Count(FeatureSetByName($datastore, 'Wells')) > 0) return 'Far';\n"
                      u"return 'None'",
                      {qeltARTEUpdate});
   ASSERT_OK(Enter(Mode::kUpdating));
-  ICursorPtr cursor;
-  ASSERT_OK(ITablePtr(wells_)->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
-  ASSERT_OK(Rename(1, u"Westerly"));
   IFeaturePtr west;
-  ASSERT_OK(wells_->GetFeature(1, &west));
-  IRowPtr current;
-  ASSERT_OK(cursor->NextRow(&current));
-  ASSERT_TRUE(current);
-  ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
-
-  EXPECT_TRUE(FAILED(cursor->UpdateRow(west)));
-  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
-  cursor = nullptr;
-  current = nullptr;
+  ASSERT_NO_FATAL_FAILURE(UpdateWaitingWestByCursor(false, west));
 
   ASSERT_OK(Leave(Mode::kUpdating));
   EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
@@ -535,12 +520,9 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenStorageRefusesTheUpdateOfACur
 // again, each pooled in place of the other. The refusal of the write leaves the pool handing out
 // the object whose store waits, with what it left.
 TEST_P(RefusedWritesAfterSearch, HandOutTheWaitingObjectAfterARefusedWriteStoredTwoObjectsOfIt) {
-  for (const Mode mode :
-       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+  for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(OpenAfresh());
     IFeaturePtr other;
     ASSERT_OK(wells_->GetFeature(1, &other));
     ASSERT_OK(Enter(mode));
@@ -571,10 +553,7 @@ TEST_P(RefusedWritesAfterSearch, HandOutTheWaitingObjectAfterARefusedWriteStored
     other = nullptr;
     west = nullptr;
 
-    ASSERT_OK(Leave(mode));
-    EXPECT_EQ(Stored(), "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
-    wells_ = nullptr;
-    workspace_.Close();
+    LeaveExpecting(mode, "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
   }
 }
 
@@ -673,14 +652,11 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
 // is in storage again and no longer says it is deleted, and can be stored; the new one is in no
 // storage, and no fetch finds it.
 TEST_P(RefusedWritesAfterSearch, LeaveTheRowsThatARefusedWriteDropsAsStorageHoldsThem) {
-  for (const Mode mode :
-       {Mode::kUpdating, Mode::kSession, Mode::kSessionWithUndo, Mode::kOperation}) {
+  for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
+    ASSERT_OK(OpenAfresh());
     ITablePtr pumps = MakePumps(workspace_);
     ASSERT_TRUE(pumps);
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
     ASSERT_OK(Enter(mode));
     if (mode == Mode::kUpdating) {
       ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
@@ -719,8 +695,7 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsThatARefusedWriteDropsAsStorageHold
     if (mode == Mode::kUpdating) {
       ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
     }
-    LeaveExpecting(mode, workspace_, "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", pump,
-                   pumps, "1|Fixed");
+    LeaveExpecting(mode, workspace_, kAsBefore, pump, pumps, "1|Fixed");
   }
 }
 
@@ -801,11 +776,9 @@ TEST_P(RefusedWritesAfterSearch, KeepAFlushOrAStopThatAListenerAskedForOrRefuseI
                          (searchFirst ? " after the search" : " before the search") +
                          (afterWrite ? ", after the write, " : ", before the store, ") +
                          NameOf(mode));
-            workspace_.PutBackCopy();
-            workspace_.Reopen();
+            ASSERT_OK(OpenAfresh());
             ITablePtr pumps = MakePumps(workspace_);
             ASSERT_TRUE(pumps);
-            ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
             ASSERT_OK(Enter(mode));
             ASSERT_OK(Rename(1, u"Westerly"));
             ASSERT_OK(Rename(2, u"Middling"));
@@ -850,8 +823,7 @@ TEST_P(RefusedWritesAfterSearch, KeepAFlushOrAStopThatAListenerAskedForOrRefuseI
               EXPECT_OK(pumpUpdates->StopUpdating());
             }
             west = nullptr;
-            LeaveExpecting(mode, workspace_,
-                           "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", pump, pumps);
+            LeaveExpecting(mode, workspace_, kBothRenamed, pump, pumps);
           }
         }
       }
@@ -861,11 +833,9 @@ TEST_P(RefusedWritesAfterSearch, KeepAFlushOrAStopThatAListenerAskedForOrRefuseI
   // whatever becomes of the write, and is refused.
   for (const auto& [name, call] : calls) {
     SCOPED_TRACE(std::string(name) + " of the pumps, stored within the write");
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
+    ASSERT_OK(OpenAfresh());
     ITablePtr pumps = MakePumps(workspace_);
     ASSERT_TRUE(pumps);
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
     ASSERT_OK(Enter(Mode::kUpdating));
     const ITableUpdatePtr pumpUpdates(pumps);
     ASSERT_OK(pumpUpdates->StartUpdating());
@@ -883,12 +853,7 @@ TEST_P(RefusedWritesAfterSearch, KeepAFlushOrAStopThatAListenerAskedForOrRefuseI
     EXPECT_EQ(called, kErrorWithinRefusableWrite);
     EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle");
     EXPECT_OK(pumpUpdates->StopUpdating());
-    ASSERT_OK(Leave(Mode::kUpdating));
-    EXPECT_EQ(Stored(), "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
-    pump = nullptr;
-    pumps = nullptr;
-    wells_ = nullptr;
-    workspace_.Close();
+    LeaveExpecting(Mode::kUpdating, kAsBefore, pump, pumps);
   }
 }
 
@@ -897,11 +862,9 @@ TEST_P(RefusedWritesAfterSearch, KeepAFlushOrAStopThatAListenerAskedForOrRefuseI
 // wells, and refuses the write. The rows queued within the write before the flush are still its
 // own, and are taken back with the store made within the flush.
 TEST_P(RefusedWritesAfterSearch, TakeBackTheRowsQueuedBeforeAFlushThatAListenerAskedFor) {
-  workspace_.PutBackCopy();
-  workspace_.Reopen();
+  ASSERT_OK(OpenAfresh());
   ITablePtr pumps = MakePumps(workspace_);
   ASSERT_TRUE(pumps);
-  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
   ASSERT_OK(Enter(Mode::kUpdating));
   ASSERT_OK(Rename(2, u"Middling"));
   const ITableUpdatePtr pumpUpdates(pumps);
@@ -947,9 +910,7 @@ TEST_P(RefusedWritesAfterSearch, KeepEveryWriteOfUpdateModeInOneBatchOverTheStep
   const std::string before = "1|West\n2|Middling\n3|Far";
   for (const bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "refused" : "kept");
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(OpenAfresh());
     ASSERT_OK(Enter(Mode::kUpdating));
     ASSERT_OK(Rename(2, u"Middling"));
     // Written, outside any write.
@@ -986,8 +947,7 @@ TEST_P(RefusedWritesAfterSearch, KeepEveryWriteOfUpdateModeInOneBatchOverTheStep
     EXPECT_EQ(Stored(), std::string(refused ? "1|West" : "1|Westerly") +
                             "|1.0|1.0\n2|Middling|5.0|5.0\n3|Farther|20.0|20.0");
     EXPECT_TRUE(otherWrites());
-    wells_ = nullptr;
-    workspace_.Close();
+    Close();
   }
 }
 
@@ -1066,9 +1026,7 @@ TEST_P(RefusedWritesAfterSearch, RefuseAListenerWhatWouldEndTheStepOfTheWrite) {
   };
   for (const auto& [name, mode, call, expected, searchFirst, refuses, waits] : cases) {
     SCOPED_TRACE(std::string(name) + ", " + NameOf(mode));
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(OpenAfresh());
     ASSERT_OK(Enter(mode));
     if (waits) {
       ASSERT_OK(Rename(1, u"Westerly"));
@@ -1097,11 +1055,7 @@ TEST_P(RefusedWritesAfterSearch, RefuseAListenerWhatWouldEndTheStepOfTheWrite) {
                 mode == Mode::kOperation);
     }
 
-    ASSERT_OK(Leave(mode));
-    EXPECT_EQ(Stored(), waits ? "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0"
-                              : "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
-    wells_ = nullptr;
-    workspace_.Close();
+    LeaveExpecting(mode, waits ? kBothRenamed : kAsBefore);
   }
 }
 
@@ -1115,11 +1069,9 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteInATransactionOfItsOw
     SCOPED_TRACE(around == Around::kNothing       ? "nothing open"
                  : around == Around::kTransaction ? "the caller's transaction"
                                                   : "a session");
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
+    ASSERT_OK(OpenAfresh());
     ITablePtr pumps = MakePumps(workspace_);
     ASSERT_TRUE(pumps);
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
     const Mode mode = around == Around::kSession ? Mode::kSession : Mode::kUpdating;
     ASSERT_OK(Enter(mode));
     const ITransactionsPtr transactions = workspace_.As<ITransactions>();
@@ -1146,10 +1098,8 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteInATransactionOfItsOw
     }
     ASSERT_OK(Leave(mode));
     EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle");
-    EXPECT_EQ(Stored(), "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
-    pumps = nullptr;
-    wells_ = nullptr;
-    workspace_.Close();
+    EXPECT_EQ(Stored(), kAsBefore);
+    Close(pumps);
   }
 }
 

@@ -1956,8 +1956,11 @@ TEST_P(WriteMatrix, ARefusedSearchedDeletionOfCachedFeaturesLeavesTheCacheWhole)
   }
   InMode(Mode::kCached, table, [&] {
     EXPECT_TRUE(FAILED(table->DeleteSearchedRows(MakeQueryFilter(u"Depth > 0"))));
+    // A window that the cache covers is answered from the cache, not from storage.
     ICursorPtr found;
-    ASSERT_OK(table->Search(MakeQueryFilter(u"Depth > 0"), VARIANT_FALSE, &found));
+    ASSERT_OK(table->Search(
+        MakeSpatialFilter(MakeBox({0, 0, 10, 10}, own_), qeltSpatialRelIntersects, u"Depth > 0"),
+        VARIANT_FALSE, &found));
     EXPECT_EQ(SortedIds(found), (std::vector<int64_t>{1, 2, 3}));
   });
   EXPECT_EQ(Sql("SELECT count(*) FROM Wells"), "3");

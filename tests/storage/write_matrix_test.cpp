@@ -1852,7 +1852,9 @@ TEST_P(WriteMatrix, ARefusedSearchedDeletionDeletesNoRow) {
 // A deletion of a plot whose simple relationship cleared the keys that its taps hold, refused
 // further on by the relationships in which the plot is a destination, keeps those keys, in memory
 // and in the file once the mode ends: the taps' writes that waited go with the deletion, whether
-// or not the plots' own class waits.
+// or not the plots' own class waits. In update mode of the plots' class, alone or with the taps',
+// the taps' and the links' writes at once go with the deletion's step, and once update mode ends
+// the file is free for other connections to write.
 TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
   const ITablePtr owners = workspace_.CreateTable(
       u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
@@ -1873,12 +1875,31 @@ TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
       u"GlobalID", u"GlobalID", u"OwnerID", u"PlotID", &owned));
   const ITablePtr links(owned);
   const ListeningToRefuse listener(links);
+  struct Setting {
+    std::string name;
+    std::function<void(const std::function<void()>&)> in;
+  };
+  std::vector<Setting> settings;
   for (const Mode mode : kWaitingModes) {
+    settings.push_back({NameOf(mode), [&, mode](const auto& act) { InMode(mode, taps, act); }});
+  }
+  for (const bool withTaps : {false, true}) {
+    settings.push_back({withTaps ? "plots and taps updated" : "plots updated",
+                        [&, withTaps](const std::function<void()>& act) {
+                          std::vector<ITableUpdatePtr> updated{ITableUpdatePtr(plots)};
+                          if (withTaps) updated.emplace_back(taps);
+                          for (const ITableUpdatePtr& each : updated) Must(each->StartUpdating());
+                          act();
+                          for (const ITableUpdatePtr& each : updated)
+                            EXPECT_OK(each->StopUpdating());
+                        }});
+  }
+  for (const auto& [setting, in] : settings) {
     // The deletions that take the relationships along: a storage cursor deletes the plot alone,
     // as neither relationship tells its rows or holds them as parts.
     for (const Deletion deletion :
          {Deletion::kRowDelete, Deletion::kDeleteSet, Deletion::kDeleteRows, Deletion::kSearched}) {
-      SCOPED_TRACE(std::string(NameOf(mode)) + ", " + NameOf(deletion));
+      SCOPED_TRACE(setting + ", " + NameOf(deletion));
       for (const char* table : {"Owners", "Plots", "Taps", "OwnerPlots"}) {
         Sql(std::string("DELETE FROM ") + table);
       }
@@ -1893,7 +1914,7 @@ TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
       IRelationshipPtr relationship;
       ASSERT_OK(owned->CreateRelationship(IObjectPtr(owner), IObjectPtr(planted), &relationship));
       planted = nullptr;
-      InMode(mode, taps, [&] {
+      in([&] {
         IRowPtr tap;
         ASSERT_OK(taps->GetRow(1, &tap));
         listener->refuses = true;
@@ -1904,6 +1925,7 @@ TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
       EXPECT_EQ(Sql("SELECT (SELECT count(*) FROM Plots) || '/' || (SELECT count(*) FROM "
                     "OwnerPlots) || '/' || (SELECT PlotID FROM Taps)"),
                 "1/1/" + plot);
+      EXPECT_NO_THROW(Sql("DELETE FROM Owners WHERE OBJECTID = 2"));
     }
   }
 }

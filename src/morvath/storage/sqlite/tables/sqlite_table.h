@@ -110,6 +110,10 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// Fails at once, rather than wait, while another connection is writing.
   HRESULT Truncate() override;
   HRESULT WriteRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL bufferErrors) override;
+  /// Writes what waits, and commits the connection's batch of deferred writes, which a step taken
+  /// back may have left open with nothing in it: a flush or a stop of update mode leaves the file's
+  /// write lock to other connections.
+  HRESULT FlushUpdates() override;
   /// Writes the rows of a batch by their ids, all or none, telling the class of each as a cursor
   /// would: the rows are at hand, so storage need not read them again.
   HRESULT UpdateArray(IRow* const* rows, size_t count, bool remove) override;

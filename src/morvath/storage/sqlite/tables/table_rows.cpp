@@ -878,6 +878,13 @@ HRESULT SqliteTable::NoteBatchInJournal(const std::vector<BatchRow>& batch, RowW
   return S_OK;
 }
 
+HRESULT SqliteTable::FlushUpdates() {
+  const HRESULT flushed = FdbClass::FlushUpdates();
+  RETURN_IF_FAILED(flushed);
+  RETURN_IF_FAILED(Db().Flush());
+  return flushed;
+}
+
 HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   if (count == 0) return S_OK;
   if (!rows) return E_POINTER;

@@ -557,6 +557,56 @@ TEST_P(RefusedWritesAfterSearch, HandOutTheWaitingObjectAfterARefusedWriteStored
   }
 }
 
+// An update cursor is given the row whose store waits, changed again, and its write is refused: by
+// a unique index of storage, in a class without rules, or by a rule that searches the class, after
+// a field was added since the cursor was opened. The row goes back to what its waiting store left,
+// which is written as the mode ends; the refused value would otherwise wait with it.
+TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenTheUpdateOfACursorIsRefusedOnAnyRoad) {
+  const struct {
+    const char* name;
+    bool rule;  // a rule refuses, and a field is added; otherwise a unique index refuses
+    const char16_t* refused;
+    std::vector<Mode> modes;
+  } cases[] = {
+      {"unique index", false, u"Far", {Mode::kUpdating}},
+      {"rule, fields changed", true, u"Refused", {std::begin(kEveryMode), std::end(kEveryMode)}},
+  };
+  for (const auto& [name, rule, refused, modes] : cases) {
+    if (rule && GetParam() != SchemaForm::kCatalog) continue;  // rules live in the catalog
+    for (const Mode mode : modes) {
+      SCOPED_TRACE(std::string(name) + ", " + NameOf(mode));
+      ASSERT_OK(OpenAfresh(rule ? nullptr : "CREATE UNIQUE INDEX WellNames ON Wells (Name)"));
+      if (rule) {
+        AddConstraintRule(ITablePtr(wells_), u"Searching",
+                          u"if ($feature.Name == 'Refused') "
+                          u"return Count(FeatureSetByName($datastore, 'Wells')) < 0;\nreturn true",
+                          {qeltARTEUpdate});
+      }
+      ICursorPtr cursor;
+      ASSERT_OK(
+          ITablePtr(wells_)->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+      IRowPtr current;
+      ASSERT_OK(cursor->NextRow(&current));
+      ASSERT_TRUE(current);
+      if (rule) {
+        ASSERT_OK(ITablePtr(wells_)->AddField(MakeField(u"Depth", qeltFieldTypeInteger)));
+      }
+      ASSERT_OK(Enter(mode));
+      ASSERT_OK(Rename(1, u"Westerly"));
+      ASSERT_OK(Rename(2, u"Middling"));
+      IFeaturePtr west;
+      ASSERT_OK(wells_->GetFeature(1, &west));
+      ASSERT_OK(PutValueNamed(west, u"Name", Variant(refused)));
+
+      EXPECT_TRUE(FAILED(cursor->UpdateRow(west)));
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
+      cursor = nullptr;
+      current = nullptr;
+      LeaveExpecting(mode, kBothRenamed, west);
+    }
+  }
+}
+
 /// A table of pumps, "Idle", in the workspace given.
 ITablePtr MakePumps(const TempWorkspace& workspace) {
   const ITablePtr pumps = workspace.CreateTable(

@@ -329,7 +329,8 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
   }));
   // The markers of a row of another class tell of that class's rules, not of this one's.
   if (IsSameObject(ObjectOf(&row, &IRow::get_Table), shape_.table)) CopyRuleMarkers(&row, stored);
-  return Write(false, [&] { return now->UpdateRow(stored); });
+  const HRESULT written = Write(false, [&] { return now->UpdateRow(stored); });
+  return FAILED(written) ? RefuseUpdateOf(row, written) : written;
 }
 
 // Inline: every row that a cursor updates takes it.
@@ -345,10 +346,9 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
   });
 }
 
-HRESULT UpdateCursor::EndRefusableWrite(RefusableWrite& refusable, IRow& given, HRESULT written) {
-  written = refusable.End(written);
-  if (FAILED(written)) KeepWhatWaits(&given);
-  return written;
+HRESULT UpdateCursor::RefuseUpdateOf(IRow& given, HRESULT refusal) {
+  KeepWhatWaits(&given);
+  return refusal;
 }
 
 HRESULT UpdateCursor::UpdateRow(IRow* row) {
@@ -375,8 +375,9 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   }
   const FreshEvaluation fresh = ours ? FreshEvaluation(*ours) : FreshEvaluation(row, shape_.table);
   // A rule that searches the class writes what waits, the given row too when its last store waits:
-  // when a rule or storage then refuses the row, that is taken back, and the row goes back to what
-  // the store left.
+  // when a rule or storage then refuses the row, that is taken back. A refused row goes back to
+  // what its waiting store left, whether a rule ran or not: a later flush would write the refused
+  // values.
   HRESULT written = S_OK;
   std::optional<RefusableWrite> refusable;
   if (Events() && TouchesRowsBeforeWrite(*shape_.owner)) {
@@ -384,8 +385,10 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
     written = Events()->FireOnPreCursorUpdate(row, id);
   }
   if (SUCCEEDED(written)) written = WriteChanges(*row, ours, id);
-  if (refusable) written = EndRefusableWrite(*refusable, *given, written);
-  RETURN_IF_FAILED(written);
+  if (refusable) written = refusable->End(written);
+  if (FAILED(written)) [[unlikely]] {
+    return RefuseUpdateOf(*given, written);
+  }
   ForgetPooledRow(id, row);
   if (shape_.whole && StandsForCurrentRow(row)) {
     MirrorInSpatialCache(id, row, false);

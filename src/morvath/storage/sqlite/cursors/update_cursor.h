@@ -10,8 +10,7 @@
 
 namespace morvath {
 class PlainRow;
-class RefusableWrite;
-}  // namespace morvath
+}
 
 namespace morvath::sqlite {
 
@@ -94,11 +93,9 @@ class UpdateCursor final : public ReadCursor {
   /// Writes the values of `row` that the update takes, as `ReadChanges` reads them, into the
   /// current row, whose id is `id`.
   HRESULT WriteChanges(IRow& row, const PlainRow* ours, int64_t id);
-  /// Ends the span of an update whose event before the write may touch the row with what the
-  /// write answered, which it answers; a refusal takes back what a search within it wrote, and
-  /// `given`, the row given to the update, goes back to what its waiting store left.
-  [[gnu::cold]] static HRESULT EndRefusableWrite(RefusableWrite& refusable, IRow& given,
-                                                 HRESULT written);
+  /// Answers `refusal` of the update of `given`, the row given to it, which goes back to what its
+  /// waiting store left, if one waits.
+  [[gnu::cold]] static HRESULT RefuseUpdateOf(IRow& given, HRESULT refusal);
   /// Whether rows are left to come. Settling that ends the query, as a write would.
   bool HasMoreRows();
   /// Readies the update of the current row with `values_`: tells whether rows are left, and

@@ -359,7 +359,7 @@ TEST_P(RefusedWritesAfterSearch, LeaveStorageAndWhatWaitsAsTheyWere) {
 
 // A row object fetched before the mode began is not the one that the pool hands out; its write puts
 // it there in place, and a search after the write writes it. A refusal then leaves the pool handing
-// out what storage holds.
+// out what storage holds, and the row the values that its caller gave it.
 TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfAnObjectFetchedBefore) {
   for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
@@ -379,6 +379,8 @@ TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfAnObje
     EXPECT_TRUE(FAILED(ITableWritePtr(wells_)->WriteRow(west)));
     listener->onWritten = nullptr;
     ExpectWestAsStored();
+    // The caller's own row keeps the values it was given, to be stored again.
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Refused");
 
     LeaveExpecting(mode, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", west);
   }
@@ -620,8 +622,8 @@ ITablePtr MakePumps(const TempWorkspace& workspace) {
 // writes what waits, and refuses the well's store or not. A refused store of the pump is taken
 // back alone, whatever becomes of the well's, and its earlier store waits again. The refusal of
 // the well's store takes back what the searches within it wrote of the pumps in its workspace, the
-// pump's store that its listener let through too; but a pump whose earlier store waits holds
-// nothing else than what the later store made of it, which waits again.
+// pump's store that its listener let through too: the pump says again what storage holds, or what
+// its earlier store left, which waits again.
 TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
   for (const bool elsewhere : {false, true}) {
     for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kOperation}) {
@@ -676,8 +678,13 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
         EXPECT_EQ(SUCCEEDED(Rename(1, u"Westerly")), !outerRefused);
         EXPECT_EQ(SUCCEEDED(pumpStored), !innerRefused);
         wellListener->onChange = pumpListener->onChange = nullptr;
+        const bool takenBack = innerRefused || (outerRefused && !elsewhere);
+        // A refused store of a pump that waited for none leaves it the values given, for its
+        // caller.
         if (!innerRefused || waited) {
-          EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), innerRefused ? "Running" : "Broken");
+          EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), !takenBack ? "Broken"
+                                                               : waited   ? "Running"
+                                                                          : "Idle");
         }
 
         if (mode == Mode::kUpdating) {
@@ -685,7 +692,6 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
         } else if (elsewhere) {
           ASSERT_OK(other.As<IWorkspaceEdit>()->StopEditing(VARIANT_TRUE));
         }
-        const bool takenBack = innerRefused || (outerRefused && !elsewhere && !waited);
         const std::string wells = std::string(outerRefused ? "1|West" : "1|Westerly") +
                                   "|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0";
         LeaveExpecting(mode, home, wells.c_str(), pump, pumps,
@@ -693,6 +699,88 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
                        : waited   ? "1|Running"
                                   : "1|Idle");
       }
+    }
+  }
+}
+
+// A listener of a well's store stores a second pump, whose store waited for no write, and refuses
+// the store after a search that writes what waits: of the pumps, before the pump's store or after
+// it, or of the wells alone, which never writes the pumps. The refusal takes the pump's store back
+// with the rest, in every class of the workspace: the pump and its fetch say what storage holds,
+// and no later store of it writes the refused values. A pump whose earlier store waits, stored
+// again within the write, goes back to what that store left. Without a search nothing was
+// written, and the listener's store stays, as the refusal of a write leaves what its listeners did.
+TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsStorageHoldsThem) {
+  const struct {
+    const char* name;
+    bool pumpsBefore = false;  // the pumps are searched before the pump's store
+    bool pumpsAfter = false;   // and after it
+    bool wells = false;        // the wells are searched
+    bool again = false;        // the pump whose store waits is stored again within the write
+  } cases[] = {
+      {"pumps searched before", true},
+      {"pumps searched after", false, true},
+      {"wells searched", false, false, true},
+      {"pumps searched after, a waiting pump stored again", false, true, false, true},
+      {"nothing searched"},
+  };
+  for (const auto& [name, pumpsBefore, pumpsAfter, wells, again] : cases) {
+    for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kOperation}) {
+      SCOPED_TRACE(std::string(name) + ", " + NameOf(mode));
+      ASSERT_OK(OpenAfresh());
+      ITablePtr pumps = MakePumps(workspace_);
+      ASSERT_TRUE(pumps);
+      InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+      ASSERT_OK(Enter(mode));
+      if (mode == Mode::kUpdating) {
+        ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
+      }
+      ASSERT_OK(Rename(2, u"Middling"));
+      IRowPtr pump = StoreRunningPump(pumps);
+      IRowPtr second;
+      ASSERT_OK(pumps->GetRow(2, &second));
+      const auto searchPumps = [&] {
+        ICursorPtr cursor;
+        return pumps->Search(nullptr, VARIANT_FALSE, &cursor);
+      };
+      const auto listener = MakeObject<Listener>();
+      ASSERT_OK(Listen(listener));
+      listener->onChange = [&] {
+        if (pumpsBefore) RETURN_IF_FAILED(searchPumps());
+        RETURN_IF_FAILED(PutValueNamed(second, u"Name", Variant(u"Broken")));
+        RETURN_IF_FAILED(second->Store());
+        if (again) {
+          RETURN_IF_FAILED(PutValueNamed(pump, u"Name", Variant(u"Stopped")));
+          RETURN_IF_FAILED(pump->Store());
+        }
+        if (pumpsAfter) RETURN_IF_FAILED(searchPumps());
+        if (wells) {
+          EXPECT_EQ(Found({0, 0, 100, 100}), "Refused Middling Far");
+        }
+        return E_ACCESSDENIED;
+      };
+
+      EXPECT_EQ(Rename(1, u"Refused"), E_ACCESSDENIED);
+      listener->onChange = nullptr;
+      const bool kept = !pumpsBefore && !pumpsAfter && !wells;
+      const char* const secondName = kept ? "Broken" : "Idle";
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(second, u"Name"))), secondName);
+      EXPECT_EQ(FlagOf(IRowChangeStatePtr(second), &IRowChangeState::get_HasChanges), kept);
+      IRowPtr fetched;
+      ASSERT_OK(pumps->GetRow(2, &fetched));
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), secondName);
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), "Running");
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle\n2|Idle");
+      // Stored again as it now is, the pump writes only what it holds.
+      EXPECT_OK(second->Store());
+
+      if (mode == Mode::kUpdating) {
+        ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
+      }
+      fetched = nullptr;
+      second = nullptr;
+      LeaveExpecting(mode, workspace_, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", pump,
+                     pumps, kept ? "1|Running\n2|Broken" : "1|Running\n2|Idle");
     }
   }
 }

@@ -541,7 +541,7 @@ namespace {
 }  // namespace
 
 HRESULT FdbClass::SendCreateNotifications(IRow* row) {
-  RefusableWrite refusable(*this);
+  RefusableWrite refusable(*this, row);
   if (const IObjectPtr object{row}) {
     return refusable.End(CheckValuesWrittenWithin(refusable, row, SendCreateNotifications(object)));
   }
@@ -553,7 +553,7 @@ HRESULT FdbClass::SendCreateNotifications(IRow* row) {
 }
 
 HRESULT FdbClass::SendChangeNotifications(IRow* row) {
-  RefusableWrite refusable(*this);
+  RefusableWrite refusable(*this, row);
   if (const IObjectPtr object{row}) {
     return refusable.End(CheckValuesWrittenWithin(refusable, row, SendChangeNotifications(object)));
   }

@@ -41,14 +41,18 @@ HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row) {
 
 // ---- Queuing
 
-void PendingChanges::Append(List list, IRow* row) {
+HRESULT PendingChanges::Append(List list, IRow* row) {
   Queue& queue = lists_[list];
-  if (const uint64_t epoch = RefusableWrite::OpenEpoch(); epoch != queue.epoch) {
-    NoteSpan(queue, epoch);
+  // Outside every refusable write, and queued outside them last, as on the common road: one test.
+  if (const uint64_t epoch = RefusableWrite::OpenEpoch(); (epoch | queue.epoch) != 0) {
+    // Within a write that may still be refused, the row is held as it was before this store.
+    if (epoch != 0) RETURN_IF_FAILED(RefusableWrite::BeforeQueue(owner_, row, list == kDeleted));
+    if (epoch != queue.epoch) NoteSpan(queue, epoch);
   }
   if (list == kDeleted) queue.places.emplace(IdOf(row), queue.rows.size());
   queue.rows.emplace_back(row);
   ++queue.live;
+  return S_OK;
 }
 
 void PendingChanges::NoteSpan(Queue& queue, uint64_t epoch) {
@@ -107,7 +111,7 @@ void PendingChanges::UnpoolQueuedRow(IRow* row) {
 HRESULT PendingChanges::AddInternal(List list, IRow* row, bool cacheIsFull) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(PoolQueuedRow(list, row));
-  Append(list, row);
+  RETURN_IF_FAILED(Append(list, row));
   if (!cacheIsFull) return S_OK;
   const ClassSpatialCache& cache = owner_.SpatialCache();
   // Held until the count has followed it: a feature that leaves the cache may be the last thing
@@ -242,6 +246,43 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
     }
   }
   if (tookFeature && owner_.SpatialCache().IsFull()) owner_.SpatialCache().features->Clear();
+}
+
+std::array<std::vector<IRowPtr>, 3> PendingChanges::TakeOffQueuedWithin(uint64_t epoch) {
+  std::array<std::vector<IRowPtr>, 3> taken;
+  bool tookFeature = false;
+  for (size_t list = 0; list < lists_.size(); ++list) {
+    Queue& queue = lists_[list];
+    for (size_t place = QueuedBefore(static_cast<List>(list), epoch); place < queue.rows.size();
+         ++place) {
+      IRowPtr row = std::exchange(queue.rows[place], nullptr);
+      if (!row) continue;
+      --queue.live;
+      counted_.stale = true;
+      tookFeature = tookFeature || Supports<IFeature>(row);
+      if (list == kDeleted) {
+        const auto [first, last] = queue.places.equal_range(IdOf(row));
+        const auto entry =
+            std::find_if(first, last, [&](const auto& e) { return e.second == place; });
+        if (entry != last) queue.places.erase(entry);
+      }
+      taken[list].push_back(std::move(row));
+    }
+  }
+  // The pool hands out again what it held before a row that waits no more was queued.
+  std::unordered_set<IRow*> waiting;
+  for (const Queue& queue : lists_) {
+    for (const IRowPtr& row : queue.rows) {
+      if (row) waiting.insert(row.Get());
+    }
+  }
+  for (const std::vector<IRowPtr>& rows : taken) {
+    for (const IRowPtr& row : rows) {
+      if (!waiting.contains(row.Get())) UnpoolQueuedRow(row);
+    }
+  }
+  if (tookFeature && owner_.SpatialCache().IsFull()) owner_.SpatialCache().features->Clear();
+  return taken;
 }
 
 bool PendingChanges::MayHaveQueuedSince(const Mark& since, IRow* row) const {

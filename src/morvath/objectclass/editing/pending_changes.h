@@ -89,6 +89,10 @@ class PendingChanges {
   /// began: all of them, unless one was queued within it, or within a span inside it, since the
   /// list was last written.
   size_t QueuedBefore(List list, uint64_t epoch) const;
+  /// Takes off the lists the rows queued within the span of `epoch`, or within one inside it, where
+  /// no flush came since it began, and answers them list by list. A full spatial cache that took in
+  /// a feature of them is emptied.
+  std::array<std::vector<IRowPtr>, 3> TakeOffQueuedWithin(uint64_t epoch);
   /// Puts the lists back as a refused write found them: each holds `rows` alone from now on, in
   /// their order. The rows queued since that `rows` does not hold are dropped, and out of the pool
   /// where their queuing put them.
@@ -159,7 +163,8 @@ class PendingChanges {
   HRESULT Add(List list, IRow* row);
   HRESULT Add(List list, ISet* rows);
   HRESULT AutoFlush(List list);
-  void Append(List list, IRow* row);
+  /// Fails, with nothing queued, when a refusable write can't hold the row.
+  HRESULT Append(List list, IRow* row);
 
   void NotifyBeforeAccess();
   HRESULT ProcessReentrantChanges();

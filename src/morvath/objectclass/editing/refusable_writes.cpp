@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "morvath/core/values/for_each.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
@@ -14,9 +15,11 @@
 
 namespace morvath {
 
-/// The innermost span open on this thread, and the number of the last one opened.
+/// The innermost span open on this thread, and the number of the last one opened. `queuing` is the
+/// innermost too while `Apart` hides it from `open`.
 struct RefusableWrite::OpenSpans {
   RefusableWrite* open = nullptr;
+  RefusableWrite* queuing = nullptr;
   uint64_t epoch = 0;
   uint64_t last = 0;
 };
@@ -28,6 +31,25 @@ RefusableWrite::OpenSpans& Spans() {
   return spans;
 }
 
+/// Makes what a row held when a store of it was queued what it held before that store: each field
+/// it changed goes back to its original, the value that the row held when it was last stored or
+/// fetched. A row that still waits keeps its marks, for its earlier store, whose values passed the
+/// rules then; one that waits for nothing has nothing left to write, and its rules start afresh.
+void TakeBackStore(HeldRow& held) {
+  for (HeldField& field : held.fields) {
+    if (field.index < 0) continue;
+    if (field.hasOriginal) {
+      field.value = std::move(field.original);
+      field.original.Clear();
+      field.decoder = nullptr;
+      field.storedShape.clear();
+      field.changed = field.hasOriginal = field.holdsDefault = false;
+    }
+    if (!held.waits) field.unwritten = false;
+  }
+  held.calculationDone = held.constraintsDone = held.rulesSpent = held.waits;
+}
+
 IUnknownPtr WorkspaceOf(FdbClass& table) {
   IWorkspacePtr workspace;
   table.get_Workspace(&workspace);
@@ -36,11 +58,13 @@ IUnknownPtr WorkspaceOf(FdbClass& table) {
 
 }  // namespace
 
-RefusableWrite::RefusableWrite(FdbClass& table) {
+RefusableWrite::RefusableWrite(FdbClass& table, IUnknown* own) {
   if (!(table.EditState().beingEdited || table.EditState().beingUpdated)) return;
   OpenSpans& spans = *(spans_ = &Spans());
   table_ = &table;
+  own_ = own;
   outer_ = std::exchange(spans.open, this);
+  enclosing_ = std::exchange(spans.queuing, this);
   outerEpoch_ = std::exchange(spans.epoch, epoch_ = ++spans.last);
 }
 
@@ -53,6 +77,7 @@ HRESULT RefusableWrite::End(HRESULT result) {
   // Spans end in the order opposite to that in which they began.
   OpenSpans& spans = *spans_;
   spans.open = outer_;
+  spans.queuing = enclosing_;
   spans.epoch = outerEpoch_;
   if (SUCCEEDED(result) && step_) {
     // A step outside a transaction is kept as the workspace keeps writes there, an inner one goes
@@ -90,6 +115,57 @@ void RefusableWrite::NoteInsertedAtOnce(FdbClass& table, IRowBuffer* row) {
   }
 }
 
+HRESULT RefusableWrite::BeforeQueue(FdbClass& table, IRow* row, bool deletion) {
+  const OpenSpans& spans = Spans();
+  std::optional<HeldRow> held;
+  for (RefusableWrite* span = spans.queuing; span; span = span->enclosing_) {
+    RETURN_IF_FAILED(
+        span->NoteQueued(table, row, deletion, span == spans.queuing, spans.epoch, held));
+  }
+  return S_OK;
+}
+
+RefusableWrite::Flushed* RefusableWrite::EntryOver(FdbClass& table) {
+  const auto entry = std::ranges::find(flushed_, &table, &Flushed::table);
+  if (entry != flushed_.end()) return &*entry;
+  if (!IsOver(table)) return nullptr;
+  Flushed& made = flushed_.emplace_back();
+  made.holder = table.AsUnknown();
+  made.table = &table;
+  return &made;
+}
+
+HRESULT RefusableWrite::NoteQueued(FdbClass& table, IRow* row, bool deletion, bool direct,
+                                   uint64_t innermost, std::optional<HeldRow>& held) {
+  Flushed* const entry = EntryOver(table);
+  // A deletion changes nothing that a take-back would put back in the row, and the write's own
+  // rows are left to it.
+  if (!entry || deletion || (direct && writingOwn_)) return S_OK;
+  const auto [seen, first] = entry->seen.try_emplace(row, Flushed::kNotHeld);
+  if (!first) {
+    // Held before, at a flush or at a queue: as it was then, before this store.
+    if (seen->second != Flushed::kNotHeld) {
+      uint64_t& stored = entry->held[seen->second].stored;
+      if (stored == 0) stored = innermost;
+    }
+    return S_OK;
+  }
+  const IRowHoldPtr hold{row};
+  if (!hold) return S_OK;
+  if (!held) {
+    // Queued, the row still holds what it held before the store, as the originals of its changes.
+    HeldRow values;
+    if (const HRESULT made = hold->HoldRow(&values); FAILED(made)) {
+      entry->seen.erase(seen);
+      return made;
+    }
+    held = std::move(values);
+  }
+  seen->second = entry->held.size();
+  entry->held.push_back({IRowPtr(row), *held, innermost, innermost});
+  return S_OK;
+}
+
 HRESULT RefusableWrite::NoteFlush(FdbClass& table, uint64_t innermost) {
   // An outer span's step begins before the inner's, within which the flush writes.
   if (outer_) RETURN_IF_FAILED(outer_->NoteFlush(table, innermost));
@@ -107,8 +183,8 @@ bool RefusableWrite::WouldTakeBackWritesOf(FdbClass& table) {
       if (QueuedWithin(table, span->epoch_)) return true;
       continue;
     }
-    if (!table.Pending().IsEmpty() ||
-        std::ranges::find(span->flushed_, &table, &Flushed::table) != span->flushed_.end()) {
+    const auto entry = std::ranges::find(span->flushed_, &table, &Flushed::table);
+    if (!table.Pending().IsEmpty() || (entry != span->flushed_.end() && entry->noted)) {
       return true;
     }
   }
@@ -174,15 +250,32 @@ HRESULT RefusableWrite::Note(FdbClass& table, uint64_t innermost) {
   // Without a step nothing written could be taken back, and the rows are left as they are.
   if (const HRESULT begun = BeginStep(); begun != S_OK) return FAILED(begun) ? begun : S_OK;
   auto entry = std::ranges::find(flushed_, &table, &Flushed::table);
-  const bool first = entry == flushed_.end();
-  if (first) {
+  const bool made = entry == flushed_.end();
+  if (made) {
     entry = flushed_.emplace(flushed_.end());
     entry->holder = table.AsUnknown();
     entry->table = &table;
   }
+  const bool first = !entry->noted;
+  const size_t heldBefore = entry->held.size();
   const HRESULT noted = NoteLists(table, *entry, first, innermost);
-  // A class noted in part is noted again, whole, by the next flush.
-  if (FAILED(noted) && first) flushed_.erase(entry);
+  if (SUCCEEDED(noted)) {
+    entry->noted = true;
+  } else if (made) {
+    // A class noted in part is noted again, whole, by the next flush.
+    flushed_.erase(entry);
+  } else if (first) {
+    // What its queues held stays; what the flush found goes.
+    while (entry->held.size() > heldBefore) {
+      entry->seen.erase(entry->held.back().row.Get());
+      entry->held.pop_back();
+    }
+    for (auto& list : entry->waiting) list.clear();
+    for (auto& list : entry->queued) list.clear();
+    entry->pooled.clear();
+    entry->pooledWithin.clear();
+    entry->seenPooled.clear();
+  }
   return noted;
 }
 
@@ -205,20 +298,30 @@ HRESULT RefusableWrite::NoteLists(FdbClass& table, Flushed& entry, bool first,
     for (size_t place = 0; place < rows.size(); ++place) {
       IRow* row = rows[place];
       if (!row) continue;
-      if (place < waiting) {
-        entry.waiting[list].emplace_back(row);
-      } else {
+      const bool within = place >= waiting;
+      if (within) {
         entry.queued[list].push_back({IRowPtr(row), innermost});
+      } else {
+        entry.waiting[list].emplace_back(row);
       }
-      if (entry.seen.contains(row)) continue;
+      const auto [seen, first] = entry.seen.try_emplace(row, Flushed::kNotHeld);
+      if (!first) {
+        if (within && seen->second != Flushed::kNotHeld && entry.held[seen->second].stored == 0) {
+          entry.held[seen->second].stored = innermost;
+        }
+        continue;
+      }
       if (const IRowHoldPtr hold{row}) {
         // A row that can't be held as it was would keep what the flush wrote of it when the write
         // is refused, and its store would be lost: the flush writes nothing instead.
         HeldRow held;
-        RETURN_IF_FAILED(hold->HoldRow(&held));
-        entry.held.push_back({IRowPtr(row), std::move(held), innermost});
+        if (const HRESULT made = hold->HoldRow(&held); FAILED(made)) {
+          entry.seen.erase(seen);
+          return made;
+        }
+        seen->second = entry.held.size();
+        entry.held.push_back({IRowPtr(row), std::move(held), innermost, within ? innermost : 0});
       }
-      entry.seen.insert(row);
     }
   }
   return S_OK;
@@ -236,11 +339,12 @@ void RefusableWrite::TakeBack() {
     SetErrorInfo(0, failure);
     return;
   }
+  const std::unordered_set<IUnknown*> own = OwnRows();
   for (Flushed& each : flushed_) {
     // Nothing waits on a class that has left its mode since: it has no lists to put back.
     const ClassEditState& state = each.table->EditState();
     if (!state.beingEdited && !state.beingUpdated) continue;
-    TakeBack(each);
+    TakeBack(each, own);
     // What the spans around this one noted of these flushes is as this one has put it back.
     for (RefusableWrite* span = outer_; span; span = span->outer_) {
       span->ForgetNotedWithin(*each.table, epoch_);
@@ -253,23 +357,53 @@ void RefusableWrite::TakeBack() {
   }
 }
 
-void RefusableWrite::TakeBack(Flushed& entry) const {
+std::unordered_set<IUnknown*> RefusableWrite::OwnRows() const {
+  std::unordered_set<IUnknown*> own;
+  if (const ISetPtr rows{own_}) {
+    ForEachMember<IRow>(rows, [&](IRow* row) { own.insert(IdentityOf(row)); });
+    rows->Reset();
+  } else if (own_) {
+    own.insert(IdentityOf(own_));
+  }
+  return own;
+}
+
+void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*>& own) const {
   PendingChanges& pending = entry.table->Pending();
-  // The rows of earlier stores wait again; those queued within the span, which the flushes wrote
-  // or which were queued since, are dropped.
-  std::array<std::vector<IRowPtr>, 3> lists = std::move(entry.waiting);
+  // The rows queued before the span wait again; those queued within it, which the flushes wrote
+  // or which were queued since, are dropped. The lists of a class that no flush wrote still hold
+  // the first, and give up the others.
+  std::array<std::vector<IRowPtr>, 3> lists;
+  std::array<std::vector<IRowPtr>, 3> dropped;
+  if (entry.noted) {
+    lists = std::move(entry.waiting);
+    for (size_t list = 0; list < lists.size(); ++list) {
+      for (const Flushed::Queued& queued : entry.queued[list]) dropped[list].push_back(queued.row);
+      for (const IRowPtr& row : pending.Queued(static_cast<PendingChanges::List>(list))) {
+        if (row) dropped[list].push_back(row);
+      }
+    }
+  } else {
+    dropped = pending.TakeOffQueuedWithin(epoch_);
+  }
   std::array<std::unordered_set<IRow*>, 3> waiting;
   for (size_t list = 0; list < lists.size(); ++list) {
-    for (const IRowPtr& row : lists[list]) waiting[list].insert(row.Get());
+    for (const IRowPtr& row :
+         entry.noted ? lists[list] : pending.Queued(static_cast<PendingChanges::List>(list))) {
+      if (row) waiting[list].insert(row.Get());
+    }
   }
   const auto waits = [&](IRow* row) {
     return std::ranges::any_of(waiting, [&](const auto& rows) { return rows.contains(row); });
   };
+  const auto isOwn = [&](IRow* row) { return !own.empty() && own.contains(IdentityOf(row)); };
   for (Flushed::Held& held : entry.held) {
     const IRowHoldPtr hold{held.row};
     if (!hold) continue;
     // A row that is written no more does not wait.
     held.values.waits = held.values.waits && waits(held.row);
+    // A store within the span goes with it; the write's own rows are left to the write.
+    if (held.stored != 0 && !isOwn(held.row)) TakeBackStore(held.values);
     hold->PutBackRow(held.values);
   }
   // A dropped row says what storage now holds of it.
@@ -278,24 +412,26 @@ void RefusableWrite::TakeBack(Flushed& entry) const {
     if (list == PendingChanges::kDeleted) {
       // Its deletion is taken back: storage holds it as before.
       if (const IRowHoldPtr hold{row}) hold->TakeBackDeletion();
-    } else if (list == PendingChanges::kNew && !waits(row)) {
-      // In no storage, as a new row dropped unwritten: its next store is refused.
+    } else if (list == PendingChanges::kNew && !waits(row) && !isOwn(row)) {
+      // In no storage, as a new row dropped unwritten: its next store is refused. The write's own
+      // new row is left to the write, to be stored again.
       if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
       if (const IRowInternalPtr state{row}) state->NotifyDeleted();
     }
   };
+  bool tookAny = entry.noted;
   for (const PendingChanges::List list :
        {PendingChanges::kNew, PendingChanges::kChanged, PendingChanges::kDeleted}) {
-    for (const Flushed::Queued& queued : entry.queued[list]) drop(list, queued.row);
-    for (const IRowPtr& row : pending.Queued(list)) {
-      if (row) drop(list, row);
-    }
+    for (const IRowPtr& row : dropped[list]) drop(list, row);
+    tookAny = tookAny || !dropped[list].empty();
   }
-  pending.PutBackLists(std::move(lists));
-  pending.PutBackPooling(entry.pooled);
+  if (entry.noted) {
+    pending.PutBackLists(std::move(lists));
+    pending.PutBackPooling(entry.pooled);
+  }
   // A full cache took in what the refused write queued: searches go to storage until it is filled
   // again.
-  if (const ClassSpatialCache& cache = entry.table->SpatialCache(); cache.IsFull()) {
+  if (const ClassSpatialCache& cache = entry.table->SpatialCache(); tookAny && cache.IsFull()) {
     cache.features->Clear();
   }
 }
@@ -307,6 +443,10 @@ void RefusableWrite::ForgetNotedWithin(const FdbClass& table, uint64_t epoch) {
   while (!entry->held.empty() && entry->held.back().within >= epoch) {
     entry->seen.erase(entry->held.back().row.Get());
     entry->held.pop_back();
+  }
+  // A row held before and stored within it only is as the inner span left it.
+  for (Flushed::Held& held : entry->held) {
+    if (held.stored >= epoch) held.stored = 0;
   }
   for (auto& queued : entry->queued) {
     while (!queued.empty() && queued.back().within >= epoch) queued.pop_back();

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "morvath/model/rows/row.h"
@@ -23,13 +26,20 @@ class FdbClass;
 /// Nothing is done unless a flush runs within the span: the first one begins a step of the
 /// workspace's transaction (or, outside one, a step of the workspace's own, which takes back
 /// nothing written before it), and each class that it flushes keeps the rows of its lists as they
-/// were. Spans of a thread nest,
+/// were. A row queued within the span, by a listener's store or the write's cascade, is held as it
+/// was queued, with what it held before the store: when the step is taken back, every class of the
+/// workspace puts off its lists what was queued within the span, noted by a flush or not, and such
+/// a row says again what it said before its store, but for the write's own rows, which go back to
+/// what the write found. Without a step nothing was written, and what was queued stays queued.
+/// Spans of a thread nest,
 /// a listener's write within another's: a flush is noted by every open span over the workspace of
 /// the class it writes, each of which begins its own step, the outer ones first, so that an inner
 /// refusal takes back its own write alone, and an outer one takes back the inner writes too.
 class RefusableWrite {
  public:
-  explicit RefusableWrite(FdbClass& table);
+  /// `own`, a row or a set of rows that the caller keeps while the span is open, is what the write
+  /// itself writes.
+  explicit RefusableWrite(FdbClass& table, IUnknown* own = nullptr);
   RefusableWrite(const RefusableWrite&) = delete;
   RefusableWrite& operator=(const RefusableWrite&) = delete;
   /// Keeps what was written, as `End` with success does.
@@ -37,6 +47,16 @@ class RefusableWrite {
 
   /// Whether a flush within the span has written, which a failure would take back.
   bool HasWritten() const { return step_ != nullptr; }
+
+  /// Runs `write`, which queues the write's own rows: they are left to the write, and the span
+  /// holds them only as a flush finds them.
+  template <class Write>
+  HRESULT WritingOwn(Write write) {
+    const bool before = std::exchange(writingOwn_, true);
+    const HRESULT written = write();
+    writingOwn_ = before;
+    return written;
+  }
 
   /// Ends the span with the write's `result`, which it answers; a failure takes everything back.
   /// A failure to keep the step is answered in place of a success.
@@ -53,6 +73,11 @@ class RefusableWrite {
   /// After it: a refusal that takes the insert back out of storage tells `row`, whose store it then
   /// refuses, as a deleted row's.
   static void NoteInsertedAtOnce(FdbClass& table, IRowBuffer* row);
+  /// Before `table` queues `row` while a span is open on this thread (`OpenEpoch` is not 0): each
+  /// span open over the class's workspace, hidden by `Apart` or not, notes the class and holds the
+  /// row at its first queue within the span, unless it is a deletion. Fails, and nothing is
+  /// queued, when the row can't be held.
+  static HRESULT BeforeQueue(FdbClass& table, IRow* row, bool deletion);
   /// The span open on this thread, told apart from every earlier one; 0 when none is open. The
   /// pending lists note where the rows queued within it begin.
   static uint64_t OpenEpoch();
@@ -87,12 +112,15 @@ class RefusableWrite {
   };
 
  private:
-  /// What a flush found on the lists of one class. Each entry noted tells the span innermost when
-  /// it was noted: an inner span that takes back its flushes has put back what they wrote, and the
-  /// spans around it forget what they noted of them.
+  /// What flushes found on the lists of one class, and the rows it queued within the span. Each
+  /// entry noted tells the span innermost when it was noted: an inner span that takes back its
+  /// flushes has put back what they wrote, and the spans around it forget what they noted of them.
   struct Flushed {
     IUnknownPtr holder;  ///< keeps the class while it is needed
     FdbClass* table = nullptr;
+    /// Whether a flush noted the lists, and `waiting` holds them; otherwise the class only queued
+    /// rows within the span, and its lists were not written since it began.
+    bool noted = false;
     /// The rows queued before the span, list by list, in their order, which go back on the lists.
     std::array<std::vector<IRowPtr>, 3> waiting;
     /// The rows queued within the span that the flushes wrote, list by list, which are dropped.
@@ -101,14 +129,19 @@ class RefusableWrite {
       uint64_t within = 0;
     };
     std::array<std::vector<Queued>, 3> queued;
-    /// Every row found, once, with its values and marks as they were before the flush wrote them.
+    /// Every row found, once, with its values and marks as they were before the flush wrote them,
+    /// or as the row was first queued within the span. `stored` tells the span innermost when the
+    /// row was first queued within this one (0 for never), whose store a refusal takes back.
     struct Held {
       IRowPtr row;
       HeldRow values;
       uint64_t within = 0;
+      uint64_t stored = 0;
     };
     std::vector<Held> held;
-    std::unordered_set<IRow*> seen;
+    /// The rows found, each with its place in `held`, or kNotHeld for one that can't be held.
+    static constexpr size_t kNotHeld = SIZE_MAX;
+    std::unordered_map<IRow*, size_t> seen;
     /// The rows that queuing had put into the pool, each once with the row the pool held before.
     std::vector<std::pair<IRowPtr, IRowPtr>> pooled;
     std::vector<uint64_t> pooledWithin;
@@ -119,6 +152,12 @@ class RefusableWrite {
   /// `innermost` is the span within which the flush runs.
   HRESULT NoteFlush(FdbClass& table, uint64_t innermost);
   HRESULT Note(FdbClass& table, uint64_t innermost);
+  /// The entry of `table`, made when the span is over its workspace; null when it is not.
+  Flushed* EntryOver(FdbClass& table);
+  /// Notes a queue of `row` within the span; `held` is made once for every span that holds it.
+  /// `direct` when no span within this one is open.
+  HRESULT NoteQueued(FdbClass& table, IRow* row, bool deletion, bool direct, uint64_t innermost,
+                     std::optional<HeldRow>& held);
   /// Begins the step unless it has begun; S_FALSE when the workspace has none to begin.
   HRESULT BeginStep();
   /// Begins the steps of this span and of those around it over `workspace`.
@@ -127,8 +166,10 @@ class RefusableWrite {
   /// Notes what the lists of `table` hold; `first` for its first flush within the span.
   HRESULT NoteLists(FdbClass& table, Flushed& entry, bool first, uint64_t innermost) const;
   void TakeBack();
-  /// Puts back the lists of one class that the flushes wrote, and the rows on them.
-  void TakeBack(Flushed& entry) const;
+  /// Puts back the lists of one class, and the rows on them; `own` are the write's own rows.
+  void TakeBack(Flushed& entry, const std::unordered_set<IUnknown*>& own) const;
+  /// The write's own rows, by their identities.
+  std::unordered_set<IUnknown*> OwnRows() const;
   /// Forgets what was noted of `table` within the span of `epoch`, or within one inside it.
   void ForgetNotedWithin(const FdbClass& table, uint64_t epoch);
   bool IsOver(FdbClass& table);
@@ -138,7 +179,11 @@ class RefusableWrite {
   FdbClass* table_ = nullptr;        ///< null when the span does nothing
   OpenSpans* spans_ = nullptr;       ///< those of the thread, once the span does something
   RefusableWrite* outer_ = nullptr;  ///< the span open when this one began
-  IUnknownPtr workspace_;            ///< made at the first flush
+  /// The span open when this one began, hidden by `Apart` or not: rows queued within this one are
+  /// queued within it too.
+  RefusableWrite* enclosing_ = nullptr;
+  IUnknown* own_ = nullptr;  ///< what the write itself writes; not counted
+  IUnknownPtr workspace_;    ///< made at the first flush
   uint64_t epoch_ = 0;
   uint64_t outerEpoch_ = 0;  ///< the thread's open epoch when the span began
   ITransactionRollbackImplPtr step_;
@@ -146,6 +191,7 @@ class RefusableWrite {
   /// The rows inserted at once within the step, which a take-back takes out of storage again.
   std::vector<IRowPtr> inserted_;
   bool ended_ = false;
+  bool writingOwn_ = false;
 };
 
 }  // namespace morvath

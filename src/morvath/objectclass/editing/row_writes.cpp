@@ -184,7 +184,7 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
   }
   // A search within the before event writes what waits, the rows being written too when their last
   // stores wait, which a refusal then takes back.
-  RefusableWrite refusable(table);
+  RefusableWrite refusable(table, rows);
   if (const HRESULT before = fire(table, qeltDataChangeBefore, rows); FAILED(before)) {
     return refuse(refusable.End(before));
   }
@@ -195,7 +195,7 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
   const PendingChanges::Mark before = pending.Now();
   const bool queues = RouteOfWrites(table) == Route::kPending;
   const ExtentAt extentBefore(table.Spatial());
-  const HRESULT stored = (table.*write)(rows);
+  const HRESULT stored = refusable.WritingOwn([&] { return (table.*write)(rows); });
   const PendingChanges::Mark written = pending.Now();
   const ExtentAt extentWritten(table.Spatial());
   const HRESULT after =

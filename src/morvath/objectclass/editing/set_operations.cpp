@@ -94,13 +94,13 @@ HRESULT WriteBackSteps(FdbClass& table, ISet* features, HRESULT notificationFail
     table.RemoveFromChangeSet(entries);
     return added;
   }
-  RefusableWrite refusable(table);
+  RefusableWrite refusable(table, features);
   const HRESULT result = refusable.End([&]() -> HRESULT {
     if (FAILED(SendOnChangedMessages(features))) {
       return table.Refuse(kErrorOnChangedMessageFailed, IFeatureSetEdit::kId);
     }
     if (FAILED(notify())) return table.Refuse(notificationFailure, IFeatureSetEdit::kId);
-    RETURN_IF_FAILED(table.WriteRowsEx(features));
+    RETURN_IF_FAILED(refusable.WritingOwn([&] { return table.WriteRowsEx(features); }));
     RETURN_IF_FAILED(SendWriteMessages(features));
     table.Spatial().invalidArea.Reset();
     return S_OK;
@@ -219,7 +219,7 @@ HRESULT FdbClass::RemoveDeletedRows(ISet* rows) {
   // what waits, the deletions of parts queued before it too: a part that refuses further on takes
   // that back with the rest.
   if (editState_->beingEdited || editState_->beingUpdated) {
-    RefusableWrite refusable(*this);
+    RefusableWrite refusable(*this, rows);
     return deleting.End(refusable.End(remove()));
   }
   // Outside them every write reaches storage at once: the keys that were cleared and the
@@ -326,11 +326,11 @@ HRESULT FdbClass::WriteChangedRows(ISet* rows) {
       return added;
     }
   }
-  RefusableWrite refusable(*this);
+  RefusableWrite refusable(*this, rows);
   const HRESULT result = refusable.End([&]() -> HRESULT {
     RETURN_IF_FAILED(SendOnChangedMessages(rows));
     if (ownRows) RETURN_IF_FAILED(SendSetChangeNotifications(rows));
-    RETURN_IF_FAILED(WriteRowsEx(rows));
+    RETURN_IF_FAILED(refusable.WritingOwn([&] { return WriteRowsEx(rows); }));
     return SendWriteMessages(rows);
   }());
   // A refused row whose last store waits to be written would carry what was refused into it.

@@ -381,7 +381,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   HRESULT written = S_OK;
   std::optional<RefusableWrite> refusable;
   if (Events() && TouchesRowsBeforeWrite(*shape_.owner)) {
-    refusable.emplace(*shape_.owner);
+    refusable.emplace(*shape_.owner, given);
     written = Events()->FireOnPreCursorUpdate(row, id);
   }
   if (SUCCEEDED(written)) written = WriteChanges(*row, ours, id);

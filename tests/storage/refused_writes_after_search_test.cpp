@@ -1040,11 +1040,12 @@ TEST_P(RefusedWritesAfterSearch, TakeBackTheRowsQueuedBeforeAFlushThatAListenerA
                  west, pumps, "1|Idle");
 }
 
-// In update mode the writes that a listener's search makes within a write wait in one batch with
-// those after them, which holds the file's write lock until the mode ends: the step of the write
-// lies within that batch, and commits nothing, whether the write is then kept or refused. Another
-// connection reads the file as it was before the write and can write nothing meanwhile.
-TEST_P(RefusedWritesAfterSearch, KeepEveryWriteOfUpdateModeInOneBatchOverTheStepOfAWrite) {
+// In update mode the step of a write whose listener searches lies within the batch of deferred
+// writes, which holds the file's write lock: nothing is committed before the step, and another
+// connection reads the file as it was before the write and can write nothing meanwhile. A kept
+// write is stored as it returns, with the batch, so that no later loss of the batch takes it back;
+// a refused one leaves the batch going on.
+TEST_P(RefusedWritesAfterSearch, HoldTheBatchOfUpdateModeOverTheStepOfAWriteAndStoreAKeptOne) {
   const std::string before = "1|West\n2|Middling\n3|Far";
   for (const bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "refused" : "kept");
@@ -1076,8 +1077,13 @@ TEST_P(RefusedWritesAfterSearch, KeepEveryWriteOfUpdateModeInOneBatchOverTheStep
     };
     EXPECT_EQ(SUCCEEDED(Rename(1, u"Westerly")), !refused);
     listener->onChange = nullptr;
-    EXPECT_EQ(committed(), before);
-    EXPECT_FALSE(otherWrites());
+    if (refused) {
+      EXPECT_EQ(committed(), before);
+      EXPECT_FALSE(otherWrites());
+    } else {
+      // What the search wrote; the write's own row waits, as every store of update mode does.
+      EXPECT_EQ(committed(), "1|West\n2|Middling\n3|Farther");
+    }
     EXPECT_EQ(Found({0, 0, 100, 100}),
               refused ? "West Middling Farther" : "Westerly Middling Farther");
 

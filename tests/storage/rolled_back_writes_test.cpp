@@ -321,6 +321,77 @@ TEST_P(RolledBackWrites, ARefusedDeletionOfAnOriginTakesBackWhatAListenerStoredI
   }
 }
 
+// In update mode a write whose listener searches writes what waits within a step that lies in the
+// batch of deferred writes. Once the write answered S_OK, no later loss of the batch may take what
+// the step wrote back: not a later write's step that SQLite takes back whole, as the file can't
+// grow, nor a caller's buffered insert that fails so, outside any write.
+TEST(RolledBackWritesOnAFullFile, LoseNoStoreThatAKeptStepWroteIntoTheBatch) {
+  for (const bool inStep : {true, false}) {
+    SCOPED_TRACE(inStep ? "lost in a later step" : "lost by a buffered insert");
+    TempWorkspace workspace;
+    const ITablePtr wells = MakeWells(workspace);
+    const ITablePtr notes = workspace.CreateTable(
+        u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)},
+        kObjectClass);
+    const ITableUpdatePtr update(wells);
+    ASSERT_OK(update->StartUpdating());
+    ASSERT_OK(Rename(wells, 1, u"Westerly"));
+    // A statement of the caller's commits the batch first, but not within a step.
+    const auto fillTheFile = [&] {
+      Must(workspace->ExecuteSQL(
+          FromUtf8("PRAGMA max_page_count = " + workspace.PlainSql("PRAGMA page_count"))));
+    };
+    const auto listener = MakeObject<ChangeListener>();
+    ASSERT_OK(Listen(wells, listener));
+    listener->onChange = [&] {
+      EXPECT_EQ(IdsWhere(wells, u"Name = 'Westerly'"), std::vector<int64_t>{1});
+      if (!inStep) fillTheFile();
+      return S_OK;
+    };
+    ASSERT_OK(Rename(wells, 2, u"Middling"));
+    EXPECT_EQ(Stored(workspace), "1:Westerly@8.0 2:Middle@6.0 3:Far@3.0");
+
+    const auto noteAtLength = [&](ICursor* cursor) {
+      IRowPtr note;
+      HRESULT noted = cursor ? S_OK : notes->CreateRow(&note);
+      IRowBufferPtr buffer = note;
+      if (cursor) {
+        noted = notes->CreateRowBuffer(&buffer);
+      }
+      if (SUCCEEDED(noted)) {
+        noted = PutValueNamed(IRowPtr(buffer), u"Text", Variant(String(20'000, u'x')));
+      }
+      if (SUCCEEDED(noted)) {
+        Variant id;
+        noted = cursor ? cursor->InsertRow(buffer, &id) : note->Store();
+      }
+      TakeErrorText();
+      return noted;
+    };
+    if (inStep) {
+      listener->onChange = [&] {
+        EXPECT_EQ(IdsWhere(wells, u"Name = 'Middling'"), std::vector<int64_t>{2});
+        fillTheFile();
+        EXPECT_TRUE(FAILED(noteAtLength(nullptr)));
+        return S_OK;
+      };
+      EXPECT_FALSE(Succeeded(Rename(wells, 3, u"Farther")));
+    } else {
+      listener->onChange = nullptr;
+      ICursorPtr inserting;
+      ASSERT_OK(notes->Insert(VARIANT_TRUE, &inserting));
+      EXPECT_TRUE(FAILED(noteAtLength(inserting)));
+    }
+    listener->onChange = nullptr;
+    ASSERT_OK(workspace->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
+
+    EXPECT_EQ(Stored(workspace), "1:Westerly@8.0 2:Middle@6.0 3:Far@3.0");
+    ASSERT_OK(update->StopUpdating());
+    EXPECT_EQ(Stored(workspace), "1:Westerly@8.0 2:Middling@8.0 3:Far@3.0");
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, RolledBackWrites, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

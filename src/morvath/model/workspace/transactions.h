@@ -34,8 +34,9 @@ struct ITransactionRollbackImpl : IUnknown {
   /// S_FALSE, beginning none, when no transaction is open.
   virtual HRESULT BeginStep() = 0;
   /// As `BeginStep`, and with no transaction open a step all the same: `TakeBackStep` takes back
-  /// only what was written within it, and `KeepStep` keeps that as the writes outside a
-  /// transaction are kept, with the deferred writes around it where the workspace defers them.
+  /// only what was written within it, and `KeepStep` stores that as a write outside a transaction
+  /// is stored, by the time it returns, with the deferred writes before it where the workspace
+  /// defers them.
   /// S_FALSE, beginning none, where the workspace takes no steps.
   virtual HRESULT BeginStepAlone() = 0;
   virtual HRESULT KeepStep() = 0;

@@ -299,10 +299,11 @@ class Connection {
   /// transaction, as within a scope, and nothing commits the batch. Not while a transaction is
   /// open, where a plain savepoint serves.
   HRESULT BeginBatchStep(std::string_view name);
-  /// Ends the step: `keep` leaves its writes in the batch, and otherwise they are rolled back. One
-  /// that can be ended neither way stays open. When SQLite rolled the batch back meanwhile, the
-  /// step can't be kept, and taking it back ends it and the lost transaction; when the connection
-  /// closed, it has ended, and the loss is answered.
+  /// Ends the step: `keep` commits its writes with the batch, since those who made them were told
+  /// that they are stored, and no later failure may take them back unsaid; otherwise they are
+  /// rolled back, and the batch goes on. One that can be ended neither way stays open. When SQLite
+  /// rolled the batch back meanwhile, the step can't be kept, and taking it back ends it and the
+  /// lost transaction; when the connection closed, it has ended, and the loss is answered.
   HRESULT EndBatchStep(std::string_view name, bool keep);
   /// Whether a step of the batch is open.
   bool InBatchStep() const { return batchStepOpen_; }
@@ -381,6 +382,7 @@ class Connection {
     return connection_ && sqlite3_txn_state(connection_, "main") == SQLITE_TXN_WRITE;
   }
   HRESULT RunOnce(std::string_view sql);
+  HRESULT CommitBatchWithStep();
   /// Forgets the step of the batch, which has ended.
   void EndBatchStepHere();
   HRESULT OpenBatch();

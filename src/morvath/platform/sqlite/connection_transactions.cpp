@@ -159,8 +159,9 @@ HRESULT Connection::BeginBatchStep(std::string_view name) {
 
 HRESULT Connection::EndBatchStep(std::string_view name, bool keep) {
   if (!batchStepOpen_) return FailLostTransaction();
+  HRESULT ended = S_OK;
   if (!transactionLost_) {
-    const HRESULT ended = keep ? ReleaseSavepoint(name) : RollbackToSavepoint(name);
+    ended = keep ? CommitBatchWithStep() : RollbackToSavepoint(name);
     if (!transactionLost_) {
       if (SUCCEEDED(ended)) EndBatchStepHere();
       return ended;
@@ -169,10 +170,19 @@ HRESULT Connection::EndBatchStep(std::string_view name, bool keep) {
   // SQLite rolled the batch back, the step with it: it can't be kept, and taking it back takes
   // nothing more. The batch, and no caller, owned the transaction, which is over then; as at the
   // end of a scope, the owner hears of it once more.
-  if (keep) return FailLostTransaction();
+  if (keep) return FAILED(ended) ? ended : FailLostTransaction();
   EndBatchStepHere();
   transactionLost_ = false;
   NoteRollback(true);
+  return S_OK;
+}
+
+// The commit ends the step's savepoint with the transaction. One that fails with the transaction
+// still open, as when readers of another connection keep it from the file, leaves the step open,
+// to be taken back.
+HRESULT Connection::CommitBatchWithStep() {
+  RETURN_IF_FAILED(RunCommit());
+  batchOpen_ = false;
   return S_OK;
 }
 

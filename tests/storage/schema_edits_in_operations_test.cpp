@@ -10,6 +10,7 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
@@ -264,6 +265,63 @@ TEST_P(SchemaEditsInOperations, ASessionOfSchemaEditsAloneHasEdits) {
     Reopen();
     EXPECT_EQ(InMemory() + " | " + Describe(owners_), before) << "taken back in the file";
   }
+}
+
+// A change of the schema that storage refuses writes nothing: the session has no edits after it,
+// and saving it saves none. Storage refuses the change of the class's record, a record of a new
+// class after the class's first, or the caller's own statement that would make names unique where
+// they are not.
+TEST_P(SchemaEditsInOperations, ASessionWhoseSchemaEditsWereAllRefusedHasNoEdits) {
+  InsertRow(owners_, {{u"OKEY", Variant(u"a")}, {u"KIND", Variant(1)}});
+  const auto refusing = [](const char* change, const char* table) {
+    return std::string("CREATE TRIGGER Refusing BEFORE ") + change + " ON " + table +
+           " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+  };
+  const struct {
+    const char* change;
+    std::string refuse;  // the statement that makes storage refuse, before the session
+    std::function<HRESULT()> make;
+  } changes[] = {
+      {"alias altered", refusing("UPDATE", Catalog() ? "KIV_Items" : "KIV_ObjectClasses"),
+       [&] { return IClassSchemaEditPtr(owners_)->AlterAliasName(u"Refused"); }},
+      {"class created", refusing("INSERT", Catalog() ? "KIV_ItemRelationships" : "KIV_FieldInfo"),
+       [&] {
+         ITablePtr made;
+         return workspace_.Features()->CreateTable(
+             u"Refused",
+             MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString)}),
+             MakeUID(kObjectClass), nullptr, {}, &made);
+       }},
+      {"unique index by statement",
+       {},
+       [&] { return workspace_->ExecuteSQL(u"CREATE UNIQUE INDEX ByKey ON Owners (OKEY)"); }},
+  };
+  const std::string before = InFile();
+  for (const auto& [change, refuse, make] : changes) {
+    if (!refuse.empty()) {
+      ASSERT_OK(workspace_->ExecuteSQL(FromUtf8(refuse)));
+    }
+    for (const bool inOperation : {false, true}) {
+      SCOPED_TRACE(std::string(change) + (inOperation ? ", in an operation" : ""));
+      const IWorkspaceEditPtr edit(workspace_.Get());
+      ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+      if (inOperation) {
+        ASSERT_OK(edit->StartEditOperation());
+      }
+      EXPECT_FALSE(Succeeded(make()));
+      TakeErrorText();
+      if (inOperation) {
+        ASSERT_OK(edit->StopEditOperation());
+      }
+      EXPECT_EQ(ValueOf(edit, &IWorkspaceEdit::HasEdits), VARIANT_FALSE);
+      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    }
+    if (!refuse.empty()) {
+      ASSERT_OK(workspace_->ExecuteSQL(u"DROP TRIGGER Refusing"));
+    }
+  }
+  EXPECT_EQ(InFile(), before);
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_schema WHERE name = 'Refused'"), "0");
 }
 
 // A field added or deleted, or an index added: a change of the table itself, which in the per-kind

@@ -24,6 +24,14 @@ constexpr int kBefore = 0;
 constexpr int kAfter = 1;
 /// The operation whose copies hold the rows as the session found them.
 constexpr int64_t kSessionStart = 0;
+/// A temporary table marks that the session wrote beside the journal; no table's copies can have
+/// its name, since no table's name begins with a colon.
+constexpr std::string_view kMarkWrittenBeside =
+    "CREATE TEMP TABLE IF NOT EXISTS \"undo::written beside\" (written)";
+constexpr std::string_view kIsMarkedWrittenBeside =
+    "SELECT count(*) FROM temp.sqlite_schema WHERE name = 'undo::written beside'";
+constexpr std::string_view kDropMarkOfWrittenBeside =
+    "DROP TABLE IF EXISTS temp.\"undo::written beside\"";
 
 /// Whether `id` lies in one of the runs of ids that the table `runs` holds. Runs never overlap, so
 /// only the last that begins at or before `id` can hold it.
@@ -158,8 +166,7 @@ HRESULT EditJournal::TrackOf(TextView table, Track*& track) {
 
 HRESULT EditJournal::TrackOfWrite(TextView table, Track*& track) {
   RETURN_IF_FAILED(TrackOf(table, track));
-  if (track->holdsSchema) writtenBeside_ = true;
-  return S_OK;
+  return track->holdsSchema ? NoteWrittenBeside() : S_OK;
 }
 
 HRESULT EditJournal::Prepare(Track& track, TextView table) {
@@ -418,9 +425,27 @@ HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
 }
 
 HRESULT EditJournal::NoteWriteBeside() {
-  writtenBeside_ = true;
+  RETURN_IF_FAILED(NoteWrittenBeside());
   unnotedAsAtStart_ = false;
   return ForgetUndoneOutsideOperations();
+}
+
+// The mark is a temporary table, which whatever takes back the write takes back with it: the
+// rollback of a savepoint, of an operation, of a step or of the whole transaction, though the
+// journal hears only that some rollback came.
+HRESULT EditJournal::NoteWrittenBeside() {
+  if (writtenBeside_ == true) return S_OK;
+  RETURN_IF_FAILED(database_.Execute(kMarkWrittenBeside));
+  writtenBeside_ = true;
+  return S_OK;
+}
+
+HRESULT EditJournal::ReadWrittenBeside() {
+  if (writtenBeside_.has_value()) return S_OK;
+  int64_t marked = 0;
+  RETURN_IF_FAILED(database_.QueryInteger(kIsMarkedWrittenBeside, marked));
+  writtenBeside_ = marked > 0;
+  return S_OK;
 }
 
 HRESULT EditJournal::LetGoOfStartView(TextView table) {
@@ -588,7 +613,6 @@ HRESULT EditJournal::StartOperation() {
   undone_.clear();
   RETURN_IF_FAILED(database_.Savepoint(kSavepoint));
   current_ = ++lastIssued_;
-  writtenBesideAtStart_ = writtenBeside_;
   lastOperation_ = 0;
   forgetCurrent_ = false;
   keptAtStart_.reset();
@@ -613,7 +637,6 @@ HRESULT EditJournal::AbortOperation() {
   RETURN_IF_FAILED(database_.RollbackToSavepoint(kSavepoint));
   KeepGivenIds(database_, given);
   current_ = 0;
-  writtenBeside_ = writtenBesideAtStart_;
   forgetCurrent_ = false;
   if (keptAtStart_) {
     done_ = std::move(keptAtStart_->done);
@@ -624,9 +647,7 @@ HRESULT EditJournal::AbortOperation() {
   return S_OK;
 }
 
-void EditJournal::OpenStep() {
-  steps_.push_back({.undone = undone_, .writtenBeside = writtenBeside_, .operation = current_});
-}
+void EditJournal::OpenStep() { steps_.push_back({.undone = undone_, .operation = current_}); }
 
 void EditJournal::KeepStep() {
   if (!steps_.empty()) steps_.pop_back();
@@ -636,14 +657,12 @@ void EditJournal::TakeBackStep() {
   if (steps_.empty()) return;
   StepStart& step = steps_.back();
   undone_ = std::move(step.undone);
-  writtenBeside_ = step.writtenBeside;
   if (step.operations) {
     Operations& found = *step.operations;
     current_ = found.current;
     done_ = std::move(found.done);
     forgetCurrent_ = found.forgetCurrent;
     keptAtStart_ = std::move(found.keptAtStart);
-    writtenBesideAtStart_ = found.writtenBesideAtStart;
     lastOperation_ = found.lastOperation;
     lastSide_ = found.lastSide;
   }
@@ -653,6 +672,7 @@ void EditJournal::TakeBackStep() {
 
 void EditJournal::NoteRollback() {
   for (auto& [name, track] : tracks_) track.ready = false;
+  writtenBeside_.reset();
 }
 
 void EditJournal::KeepOperationsForSteps() {
@@ -662,7 +682,6 @@ void EditJournal::KeepOperationsForSteps() {
                                   .done = done_,
                                   .forgetCurrent = forgetCurrent_,
                                   .keptAtStart = keptAtStart_,
-                                  .writtenBesideAtStart = writtenBesideAtStart_,
                                   .lastOperation = lastOperation_,
                                   .lastSide = lastSide_};
   }
@@ -891,7 +910,8 @@ HRESULT EditJournal::ReadSchemaAtStart() {
 // it counts as long as the session lasts; so does a write of the caller's own statements. A field
 // or an index of the per-kind form changes the table alone, which the schema's version tells.
 HRESULT EditJournal::HasChanges(bool& changed) {
-  changed = writtenBeside_;
+  RETURN_IF_FAILED(ReadWrittenBeside());
+  changed = *writtenBeside_;
   if (changed) return S_OK;
   int64_t schema = 0;
   RETURN_IF_FAILED(database_.QueryInteger("PRAGMA main.schema_version", schema));
@@ -1031,7 +1051,8 @@ void EditJournal::Discard() {
   forgetCurrent_ = false;
   keptAtStart_.reset();
   lastOperation_ = 0;
-  writtenBeside_ = writtenBesideAtStart_ = false;
+  database_.Execute(kDropMarkOfWrittenBeside);
+  writtenBeside_ = false;
 }
 
 }  // namespace morvath::sqlite

@@ -95,8 +95,8 @@ class EditJournal {
   HRESULT StopOperation();
   HRESULT AbortOperation();
   /// A step of the session's transaction, within an operation or outside one: taking it back
-  /// brings back the operations undone that a write within it made the journal forget, whether it
-  /// had written beside, and the operations, undos and redos as it found them if an operation was
+  /// brings back the operations undone that a write within it made the journal forget, and the
+  /// operations, undos and redos as it found them if an operation was
   /// started, stopped, aborted, undone or redone within it, and makes the temporary tables again
   /// that went with it.
   void OpenStep();
@@ -239,6 +239,10 @@ class EditJournal {
   /// Outside any operation: forgets the operations undone, which a redo would write over the
   /// change about to be made.
   HRESULT ForgetUndoneOutsideOperations();
+  /// Marks that the session wrote what it keeps no copies of, and learns again after a rollback
+  /// whether the mark stands.
+  HRESULT NoteWrittenBeside();
+  HRESULT ReadWrittenBeside();
   /// Runs `note` for operation 0, and for the open operation while undo is kept, unless the rows of
   /// `track` are apart from operations.
   template <class Note>
@@ -274,10 +278,9 @@ class EditJournal {
   };
   std::optional<Kept> keptAtStart_;
   bool undoRedo_ = true;
-  /// Whether the session has written what it keeps no copies of, and whether it had when the open
-  /// operation started, which an abort of the operation brings back.
-  bool writtenBeside_ = false;
-  bool writtenBesideAtStart_ = false;
+  /// Whether the session has written what it keeps no copies of, as its mark in the temporary
+  /// storage tells; unknown after a rollback, which may have taken the mark back.
+  std::optional<bool> writtenBeside_ = false;
   /// What the operations and undos are at a moment; the redos are kept by each step as it begins,
   /// since a write forgets them.
   struct Operations {
@@ -285,7 +288,6 @@ class EditJournal {
     std::vector<int64_t> done;
     bool forgetCurrent = false;
     std::optional<Kept> keptAtStart;
-    bool writtenBesideAtStart = false;
     int64_t lastOperation = 0;
     int lastSide = 0;
   };
@@ -293,7 +295,6 @@ class EditJournal {
   /// changes within the step.
   struct StepStart {
     std::vector<int64_t> undone;
-    bool writtenBeside = false;
     int64_t operation = 0;
     std::optional<Operations> operations;
   };

@@ -25,11 +25,13 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   // Within an edit session the statement's changes are kept with the session's, beside the
   // journal's copies; outside an operation they take the place of what was undone, as the
   // session's own changes do.
+  // A statement that fails takes back what it did, but the rows that it changed before a conflict
+  // that it resolves by failing, which SQLite counts.
   const int64_t rowsBefore = database_.TotalChangedRowCount();
   const int64_t schemaBefore = database_.LocalSchemaChanges();
   const HRESULT executed = database_.Execute(sql);
   if (database_.TotalChangedRowCount() == rowsBefore &&
-      database_.LocalSchemaChanges() == schemaBefore) {
+      (FAILED(executed) || database_.LocalSchemaChanges() == schemaBefore)) {
     return executed;
   }
   const HRESULT noted = journal_->NoteWriteBeside();

@@ -55,6 +55,19 @@ ITablePtr MakeWells(const TempWorkspace& workspace) {
   return wells;
 }
 
+/// A class of notes, which a long note makes the file grow.
+ITablePtr MakeNotes(const TempWorkspace& workspace) {
+  return workspace.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+}
+
+/// Lets the file grow no further, as a full disk would: a write that needs more pages fails, and
+/// SQLite takes back the whole transaction around it.
+void KeepFromGrowing(const TempWorkspace& workspace) {
+  Must(workspace->ExecuteSQL(
+      FromUtf8("PRAGMA max_page_count = " + workspace.PlainSql("PRAGMA page_count"))));
+}
+
 class RolledBackWrites : public testing::TestWithParam<SchemaForm> {};
 
 // The first batch of a session that writes a class is taken back whole when storage refuses one of
@@ -139,9 +152,7 @@ TEST(RolledBackWritesOnAFullFile, LeaveTheStoresThatWaitedWaitingAfterSqliteTook
     SCOPED_TRACE(static_cast<int>(within));
     TempWorkspace workspace;
     const ITablePtr wells = MakeWells(workspace);
-    const ITablePtr notes = workspace.CreateTable(
-        u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)},
-        kObjectClass);
+    const ITablePtr notes = MakeNotes(workspace);
     const ITableUpdatePtr update(wells);
     const ITransactionsPtr transactions = workspace.As<ITransactions>();
     const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
@@ -158,8 +169,7 @@ TEST(RolledBackWritesOnAFullFile, LeaveTheStoresThatWaitedWaitingAfterSqliteTook
     HRESULT noted = S_OK;
     listener->onChange = [&] {
       EXPECT_EQ(IdsWhere(wells, u"Name = 'Westerly'"), std::vector<int64_t>{1});
-      Must(workspace->ExecuteSQL(
-          FromUtf8("PRAGMA max_page_count = " + workspace.PlainSql("PRAGMA page_count"))));
+      KeepFromGrowing(workspace);
       IRowPtr note;
       noted = notes->CreateRow(&note);
       if (SUCCEEDED(noted)) noted = PutValueNamed(note, u"Text", Variant(String(20'000, u'x')));
@@ -330,22 +340,16 @@ TEST(RolledBackWritesOnAFullFile, LoseNoStoreThatAKeptStepWroteIntoTheBatch) {
     SCOPED_TRACE(inStep ? "lost in a later step" : "lost by a buffered insert");
     TempWorkspace workspace;
     const ITablePtr wells = MakeWells(workspace);
-    const ITablePtr notes = workspace.CreateTable(
-        u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)},
-        kObjectClass);
+    const ITablePtr notes = MakeNotes(workspace);
     const ITableUpdatePtr update(wells);
     ASSERT_OK(update->StartUpdating());
     ASSERT_OK(Rename(wells, 1, u"Westerly"));
-    // A statement of the caller's commits the batch first, but not within a step.
-    const auto fillTheFile = [&] {
-      Must(workspace->ExecuteSQL(
-          FromUtf8("PRAGMA max_page_count = " + workspace.PlainSql("PRAGMA page_count"))));
-    };
     const auto listener = MakeObject<ChangeListener>();
     ASSERT_OK(Listen(wells, listener));
     listener->onChange = [&] {
       EXPECT_EQ(IdsWhere(wells, u"Name = 'Westerly'"), std::vector<int64_t>{1});
-      if (!inStep) fillTheFile();
+      // A statement of the caller's commits the batch first, but not within a step.
+      if (!inStep) KeepFromGrowing(workspace);
       return S_OK;
     };
     ASSERT_OK(Rename(wells, 2, u"Middling"));
@@ -371,7 +375,7 @@ TEST(RolledBackWritesOnAFullFile, LoseNoStoreThatAKeptStepWroteIntoTheBatch) {
     if (inStep) {
       listener->onChange = [&] {
         EXPECT_EQ(IdsWhere(wells, u"Name = 'Middling'"), std::vector<int64_t>{2});
-        fillTheFile();
+        KeepFromGrowing(workspace);
         EXPECT_TRUE(FAILED(noteAtLength(nullptr)));
         return S_OK;
       };

@@ -44,6 +44,7 @@
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/rules.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
@@ -91,13 +92,22 @@ enum class Mode {
   kUndone,
   kAborted,
   kDiscarded,
-  kUpdatingUndone
+  kUpdatingUndone,
+  kInTransaction,
+  kUpdatingInTransaction,
+  kUpdatingAborted
 };
+
+/// Whether the mode is the caller's transaction, around update mode or not.
+bool InCallersTransaction(Mode mode) {
+  return mode == Mode::kInTransaction || mode == Mode::kUpdatingInTransaction ||
+         mode == Mode::kUpdatingAborted;
+}
 
 /// Whether the mode takes back what was written in it, leaving storage as it found it.
 bool TakesBack(Mode mode) {
   return mode == Mode::kUndone || mode == Mode::kAborted || mode == Mode::kDiscarded ||
-         mode == Mode::kUpdatingUndone;
+         mode == Mode::kUpdatingUndone || mode == Mode::kUpdatingAborted;
 }
 
 enum class Way {
@@ -142,7 +152,10 @@ const char* NameOf(Mode mode) {
                                     "in an edit operation undone",
                                     "in an edit operation aborted",
                                     "in a session without undo whose edits are discarded",
-                                    "in update mode inside an edit operation undone"};
+                                    "in update mode inside an edit operation undone",
+                                    "in the caller's transaction",
+                                    "in update mode inside the caller's transaction",
+                                    "in update mode inside the caller's transaction aborted"};
   return kNames[static_cast<int>(mode)];
 }
 
@@ -207,8 +220,12 @@ bool InsertsFromABuffer(Way way) {
 /// before its class is asked whether it may be written, and refuse its store as the field is not
 /// found.
 const char* RefusalOf(unsigned traits, Mode mode, Way way) {
-  if (way == Way::kPartialStore && mode == Mode::kOutside && (traits & kRule)) return "0x80040653";
-  const bool outside = mode == Mode::kOutside || mode == Mode::kUpdating || mode == Mode::kCached;
+  if (way == Way::kPartialStore && (mode == Mode::kOutside || mode == Mode::kInTransaction) &&
+      (traits & kRule)) {
+    return "0x80040653";
+  }
+  const bool outside = mode == Mode::kOutside || mode == Mode::kUpdating || mode == Mode::kCached ||
+                       InCallersTransaction(mode);
   return (traits & kRelated) && outside && way != Way::kWriteRows ? "0x80041354" : nullptr;
 }
 
@@ -665,6 +682,18 @@ class WriteMatrixBase : public testing::Test {
 
   /// Runs the write in the mode given, and saves it. A failure is reported, and the mode left
   /// without saving, so that the next cell starts afresh.
+  /// Leaves whatever mode a failure left the class and the workspace in, taking back what the mode
+  /// had not yet kept.
+  void LeaveAfterFailure(ITable* table) {
+    VARIANT_BOOL editing = VARIANT_FALSE;
+    edit_->IsBeingEdited(&editing);
+    if (editing) edit_->StopEditing(VARIANT_FALSE);
+    const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+    if (FlagOf(transactions, &ITransactions::get_InTransaction)) transactions->AbortTransaction();
+    if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
+    if (const ISpatialCacheManagerImplPtr cache{table}) cache->EmptyCache();
+  }
+
   std::vector<int64_t> WriteIn(Mode mode, ITable* table, Way way, bool foreign,
                                const char* refusal) {
     const bool refused = refusal != nullptr;
@@ -683,12 +712,8 @@ class WriteMatrixBase : public testing::Test {
         EXPECT_EQ(message.substr(0, 10), refusal) << message;
       }
     }
-    VARIANT_BOOL editing = VARIANT_FALSE;
-    edit_->IsBeingEdited(&editing);
-    if (editing) edit_->StopEditing(VARIANT_FALSE);
+    LeaveAfterFailure(table);
     heldCursor_ = nullptr;
-    if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
-    if (const ISpatialCacheManagerImplPtr cache{table}) cache->EmptyCache();
     // Once the mode is left, nothing of a refused write is in the file: not the row, its shape,
     // nor what is related to it.
     if (refused && !snapshot_.empty()) {
@@ -779,6 +804,19 @@ class WriteMatrixBase : public testing::Test {
         act();
         Must(updating->StopUpdating());
         return;
+      case Mode::kInTransaction:
+      case Mode::kUpdatingInTransaction:
+      case Mode::kUpdatingAborted: {
+        // The transaction ends before update mode does, which writes what still waits.
+        const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+        if (mode != Mode::kInTransaction) Must(updating->StartUpdating());
+        Must(transactions->StartTransaction());
+        act();
+        Must(mode == Mode::kUpdatingAborted ? transactions->AbortTransaction()
+                                            : transactions->CommitTransaction());
+        if (mode != Mode::kInTransaction) Must(updating->StopUpdating());
+        return;
+      }
       case Mode::kCached:
         Must(cache->FillCache(MakeEnvelope({-1e7, -1e7, 1e7, 1e7}, own_), nullptr));
         EXPECT_TRUE(FlagOf(ICachedClassImplPtr(table), &ICachedClassImpl::get_CacheIsFull));
@@ -1076,11 +1114,13 @@ std::string CellName(const testing::TestParamInfo<EveryCell::ParamType>& info) {
 }
 
 TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
-  constexpr Mode kModes[] = {Mode::kOutside,       Mode::kSession, Mode::kUndoSession,
-                             Mode::kOperation,     Mode::kRedone,  Mode::kUpdating,
-                             Mode::kBareOperation, Mode::kCached,  Mode::kUpdatingInOperation,
-                             Mode::kUndone,        Mode::kAborted, Mode::kDiscarded,
-                             Mode::kUpdatingUndone};
+  constexpr Mode kModes[] = {
+      Mode::kOutside,        Mode::kSession,       Mode::kUndoSession,
+      Mode::kOperation,      Mode::kRedone,        Mode::kUpdating,
+      Mode::kBareOperation,  Mode::kCached,        Mode::kUpdatingInOperation,
+      Mode::kUndone,         Mode::kAborted,       Mode::kDiscarded,
+      Mode::kUpdatingUndone, Mode::kInTransaction, Mode::kUpdatingInTransaction,
+      Mode::kUpdatingAborted};
   constexpr Way kWays[] = {Way::kBlankRow,
                            Way::kCreateRow,
                            Way::kCreateThenUpdate,
@@ -1144,11 +1184,13 @@ TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
 // A class that relationships hear of is changed in edit sessions only: elsewhere its row stays. An
 // undo, an abort or a discard leaves the class and its related rows as they were.
 TEST_P(EveryCell, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
-  constexpr Mode kModes[] = {Mode::kOutside,       Mode::kSession, Mode::kUndoSession,
-                             Mode::kOperation,     Mode::kRedone,  Mode::kUpdating,
-                             Mode::kBareOperation, Mode::kCached,  Mode::kUpdatingInOperation,
-                             Mode::kUndone,        Mode::kAborted, Mode::kDiscarded,
-                             Mode::kUpdatingUndone};
+  constexpr Mode kModes[] = {
+      Mode::kOutside,        Mode::kSession,       Mode::kUndoSession,
+      Mode::kOperation,      Mode::kRedone,        Mode::kUpdating,
+      Mode::kBareOperation,  Mode::kCached,        Mode::kUpdatingInOperation,
+      Mode::kUndone,         Mode::kAborted,       Mode::kDiscarded,
+      Mode::kUpdatingUndone, Mode::kInTransaction, Mode::kUpdatingInTransaction,
+      Mode::kUpdatingAborted};
   constexpr Deletion kDeletions[] = {Deletion::kRowDelete,
                                      Deletion::kDeleteSet,
                                      Deletion::kDeleteRows,
@@ -1170,18 +1212,14 @@ TEST_P(EveryCell, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
       const std::string partsBefore = Sql("SELECT count(*) FROM Parts");
       const std::string before = Snapshot(table, oid);
       const bool refused =
-          (traits & kRelated) &&
-          (mode == Mode::kOutside || mode == Mode::kUpdating || mode == Mode::kCached);
+          (traits & kRelated) && (mode == Mode::kOutside || mode == Mode::kUpdating ||
+                                  mode == Mode::kCached || InCallersTransaction(mode));
       try {
         InMode(mode, table, [&] { Delete(table, deletion, oid); });
         EXPECT_FALSE(refused) << "not refused";
       } catch (const std::exception& failure) {
         if (!refused) ADD_FAILURE() << failure.what();
-        VARIANT_BOOL editing = VARIANT_FALSE;
-        edit_->IsBeingEdited(&editing);
-        if (editing) edit_->StopEditing(VARIANT_FALSE);
-        if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
-        if (const ISpatialCacheManagerImplPtr cache{table}) cache->EmptyCache();
+        LeaveAfterFailure(table);
       }
       if (TakesBack(mode)) {
         EXPECT_EQ(Snapshot(table, oid), before) << "what was taken back";
@@ -1303,8 +1341,8 @@ TEST_P(WriteMatrix, GrowsTheExtentByAShapeOfAnotherCoordinateSystemWhereItIsStor
 
 /// The modes in which a store waits to be written, as the row object itself, and outside them.
 constexpr Mode kWaitingModes[] = {
-    Mode::kOutside, Mode::kSession,  Mode::kUndoSession,        Mode::kOperation,
-    Mode::kRedone,  Mode::kUpdating, Mode::kUpdatingInOperation};
+    Mode::kOutside, Mode::kSession,  Mode::kUndoSession,         Mode::kOperation,
+    Mode::kRedone,  Mode::kUpdating, Mode::kUpdatingInOperation, Mode::kUpdatingInTransaction};
 
 /// A way of writing a row object of a class as the caller left it.
 struct RowWrite {
@@ -1493,7 +1531,8 @@ TEST_P(WriteMatrix, ARefusedSetEditLeavesTheStoreBeforeItToBeWrittenAsItWasStore
       for (const Refuser refuser : {Refuser::kRule, Refuser::kListener, Refuser::kClass}) {
         // Outside an edit session only, a class that needs one of high isolation refuses.
         if ((refuser == Refuser::kRule && !rules) ||
-            (refuser == Refuser::kClass && mode != Mode::kOutside && mode != Mode::kUpdating)) {
+            (refuser == Refuser::kClass && mode != Mode::kOutside && mode != Mode::kUpdating &&
+             mode != Mode::kUpdatingInTransaction)) {
           continue;
         }
         for (const bool shapeGiven : {false, true}) {

@@ -43,6 +43,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -1888,12 +1889,13 @@ TEST_P(WriteMatrix, ARefusedSearchedDeletionDeletesNoRow) {
   }
 }
 
-// A deletion of a plot whose simple relationship cleared the keys that its taps hold, refused
-// further on by the relationships in which the plot is a destination, keeps those keys, in memory
-// and in the file once the mode ends: the taps' writes that waited go with the deletion, whether
-// or not the plots' own class waits. In update mode of the plots' class, alone or with the taps',
-// the taps' and the links' writes at once go with the deletion's step, and once update mode ends
-// the file is free for other connections to write.
+// A deletion of a plot whose simple relationship cleared the keys that its taps hold, and that
+// removed its row in the table of a farm's attributed relationship, refused further on by the
+// relationships in which the plot is a destination, keeps those keys and that row, in memory and in
+// the file once the mode ends: the taps' writes that waited go with the deletion, whether or not
+// the plots' own class waits. In update mode of the plots' class, alone or with the taps', the
+// taps' and the links' writes at once go with the deletion's step, and once update mode ends the
+// file is free for other connections to write.
 TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
   const ITablePtr owners = workspace_.CreateTable(
       u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
@@ -1903,11 +1905,20 @@ TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
       kObjectClass);
   const ITablePtr taps = workspace_.CreateTable(
       u"Taps", {MakeOIDField(u"OBJECTID"), MakeField(u"PlotID", qeltFieldTypeGUID)}, kObjectClass);
-  IRelationshipClassPtr tapped, owned;
+  const ITablePtr farms = workspace_.CreateTable(
+      u"Farms", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+      kObjectClass);
+  IRelationshipClassPtr tapped, farmed, owned;
   ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
       u"PlotTaps", IObjectClassPtr(plots), IObjectClassPtr(taps), u"feeds", u"fed by",
       qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
       u"GlobalID", u"", u"PlotID", u"", &tapped));
+  // Before the owners', so that the plot's row in its table goes first.
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"FarmPlots", IObjectClassPtr(farms), IObjectClassPtr(plots), u"holds", u"held by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_TRUE,
+      MakeFields({MakeField(u"Since", qeltFieldTypeInteger)}), u"GlobalID", u"GlobalID", u"FarmID",
+      u"PlotID", &farmed));
   ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
       u"OwnerPlots", IObjectClassPtr(owners), IObjectClassPtr(plots), u"owns", u"owned by",
       qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE, nullptr,
@@ -1939,31 +1950,46 @@ TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
     for (const Deletion deletion :
          {Deletion::kRowDelete, Deletion::kDeleteSet, Deletion::kDeleteRows, Deletion::kSearched}) {
       SCOPED_TRACE(setting + ", " + NameOf(deletion));
-      for (const char* table : {"Owners", "Plots", "Taps", "OwnerPlots"}) {
+      for (const char* table : {"Owners", "Plots", "Taps", "OwnerPlots", "Farms", "FarmPlots"}) {
         Sql(std::string("DELETE FROM ") + table);
       }
       const std::string plot = ToUtf8(GuidToText(NewGuid()));
-      Sql("INSERT INTO Owners (OBJECTID, GlobalID) VALUES (1, '" + ToUtf8(GuidToText(NewGuid())) +
-          "')");
+      for (const char* table : {"Owners", "Farms"}) {
+        Sql(std::string("INSERT INTO ") + table + " (OBJECTID, GlobalID) VALUES (1, '" +
+            ToUtf8(GuidToText(NewGuid())) + "')");
+      }
       Sql("INSERT INTO Plots (OBJECTID, GlobalID) VALUES (1, '" + plot + "')");
       Sql("INSERT INTO Taps (OBJECTID, PlotID) VALUES (1, '" + plot + "')");
-      IRowPtr owner, planted;
+      IRowPtr owner, farm, planted;
       ASSERT_OK(owners->GetRow(1, &owner));
+      ASSERT_OK(farms->GetRow(1, &farm));
       ASSERT_OK(plots->GetRow(1, &planted));
       IRelationshipPtr relationship;
       ASSERT_OK(owned->CreateRelationship(IObjectPtr(owner), IObjectPtr(planted), &relationship));
+      ASSERT_OK(farmed->CreateRelationship(IObjectPtr(farm), IObjectPtr(planted), &relationship));
+      relationship = nullptr;
       planted = nullptr;
       in([&] {
-        IRowPtr tap;
+        IRowPtr tap, held;
         ASSERT_OK(taps->GetRow(1, &tap));
+        ASSERT_OK(plots->GetRow(1, &held));
+        IRelationshipPtr link;
+        ASSERT_OK(farmed->GetRelationship(IObjectPtr(farm), IObjectPtr(held), &link));
+        held = nullptr;
         listener->refuses = true;
         EXPECT_ANY_THROW(Delete(plots, deletion, 1));
         listener->refuses = false;
         EXPECT_EQ(ToUtf8(ValueNamed(tap, u"PlotID").AsString()), plot);
+        // The farm's row says what storage holds, and is stored there.
+        const IRowPtr linkRow(link);
+        EXPECT_FALSE(FlagOf(IRowBufferStatePtr(linkRow), &IRowBufferState::get_IsDeleted));
+        ASSERT_OK(PutValueNamed(linkRow, u"Since", Variant(7)));
+        EXPECT_OK(linkRow->Store());
       });
       EXPECT_EQ(Sql("SELECT (SELECT count(*) FROM Plots) || '/' || (SELECT count(*) FROM "
-                    "OwnerPlots) || '/' || (SELECT PlotID FROM Taps)"),
-                "1/1/" + plot);
+                    "OwnerPlots) || '/' || (SELECT PlotID FROM Taps) || '/' || (SELECT "
+                    "count(*) || '-' || total(Since) FROM FarmPlots)"),
+                "1/1/" + plot + "/1-7.0");
       EXPECT_NO_THROW(Sql("DELETE FROM Owners WHERE OBJECTID = 2"));
     }
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -1244,6 +1245,97 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteInATransactionOfItsOw
     EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle");
     EXPECT_EQ(Stored(), kAsBefore);
     Close(pumps);
+  }
+}
+
+// A listener of a write in a session with undo undoes or redoes the last operation, or asks whether
+// one can be redone, which writes what waits; the write is then refused or kept. A refusal takes
+// back the undo or the redo with the write, in storage and in the session's history: what can be
+// undone and redone is what storage holds, and the stores that waited wait again. A write kept
+// outside any operation keeps the undo or the redo, and leaves nothing to redo.
+TEST_P(RefusedWritesAfterSearch, TakeBackAListenersUndoOrRedoWithTheWrite) {
+  const auto edit = [&] { return workspace_.As<IWorkspaceEdit>(); };
+  const auto undo = [&] { return edit()->UndoEditOperation(); };
+  const auto redo = [&] { return edit()->RedoEditOperation(); };
+  const auto hasRedos = [&] {
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    RETURN_IF_FAILED(edit()->HasRedos(&answer));
+    return answer ? S_OK : S_FALSE;
+  };
+  const struct {
+    const char* name;
+    bool undone;  // the caller undid the operation before the write
+    bool waits;   // a store of the first well waits as the write begins
+    std::function<HRESULT()> call;
+    HRESULT answer;
+    bool refuses;
+    const char* found;  // after the write
+    bool undos, redos;
+    const char* walked;  // after the caller's own undo, or else redo, when there is one
+  } cases[] = {
+      {"undo, refused", false, false, undo, S_OK, true, "West Middle Farther", true, false,
+       "West Middle Far"},
+      {"undo, refused, a store waiting", false, true, undo, S_OK, true, "Westerly Middle Farther",
+       true, false, "Westerly Middle Far"},
+      {"undo, kept", false, false, undo, S_OK, false, "West Refused Far", false, false, nullptr},
+      {"redo, refused", true, false, redo, S_OK, true, "West Middle Far", false, true,
+       "West Middle Farther"},
+      {"redo, kept", true, false, redo, S_OK, false, "West Refused Farther", true, false,
+       "West Refused Far"},
+      {"has redos, refused", true, false, hasRedos, S_OK, true, "West Middle Far", false, true,
+       "West Middle Farther"},
+      // The store that waited is written, which leaves nothing to redo, and waits again.
+      {"has redos, refused, a store waiting", true, true, hasRedos, S_FALSE, true,
+       "Westerly Middle Far", false, false, nullptr},
+  };
+  for (const auto& [name, undone, waits, call, answer, refuses, found, undos, redos, walked] :
+       cases) {
+    SCOPED_TRACE(name);
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(Enter(Mode::kOperation));
+    ASSERT_OK(Rename(3, u"Farther"));
+    ASSERT_OK(edit()->StopEditOperation());
+    if (undone) {
+      ASSERT_OK(undo());
+    }
+    if (waits) {
+      ASSERT_OK(Rename(1, u"Westerly"));
+    }
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    HRESULT called = E_FAIL;
+    listener->onChange = [&] {
+      called = call();
+      return refuses ? E_ACCESSDENIED : S_OK;
+    };
+    EXPECT_EQ(Rename(2, u"Refused"), refuses ? E_ACCESSDENIED : S_OK);
+    listener->onChange = nullptr;
+    EXPECT_EQ(called, answer);
+
+    if (waits) {
+      // The store that waits again is the well's one object.
+      IFeaturePtr fetched;
+      ASSERT_OK(wells_->GetFeature(1, &fetched));
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Westerly");
+    }
+    EXPECT_EQ(FlagOf(edit(), &IWorkspaceEdit::HasUndos), undos);
+    EXPECT_EQ(FlagOf(edit(), &IWorkspaceEdit::HasRedos), redos);
+    EXPECT_EQ(Found({0, 0, 100, 100}), found);
+    if (walked) {
+      EXPECT_OK(undos ? undo() : redo());
+      EXPECT_EQ(Found({0, 0, 100, 100}), walked);
+    }
+    ASSERT_OK(edit()->StopEditing(VARIANT_TRUE));
+    // The session saves what it last found.
+    std::istringstream names(walked ? walked : found);
+    std::string west, middle, far;
+    names >> west >> middle >> far;
+    EXPECT_EQ(Stored(),
+              "1|" + west + "|1.0|1.0\n2|" + middle + "|5.0|5.0\n3|" + far + "|20.0|20.0");
+    wells_ = nullptr;
+    workspace_.Close();
   }
 }
 

@@ -418,7 +418,24 @@ void PendingChanges::PutBackLists(std::array<std::vector<IRowPtr>, 3> rows) {
     }
     Rebuild(static_cast<List>(list), std::move(rows[list]));
   }
+  // A pool emptied within the write, by an undo or a redo, holds none of the rows that wait again:
+  // each is the object of its id once more, as it was before the write.
+  if (owner_.ObjectPoolingEnabled()) {
+    for (const Queue& queue : lists_) {
+      for (const IRowPtr& row : queue.rows) {
+        if (row) PoolAgain(row);
+      }
+    }
+  }
   counted_.stale = true;
+}
+
+void PendingChanges::PoolAgain(IRow* row) {
+  const int64_t oid = IdOf(row);
+  IRowPtr pooled;
+  ObjectPool& pool = owner_.Pool();
+  if (oid < 0 || pool.Find(oid, nullptr, &pooled) == S_OK) return;
+  pool.Add(row);
 }
 
 void PendingChanges::PutBackPooling(const std::vector<std::pair<IRowPtr, IRowPtr>>& pooled) {

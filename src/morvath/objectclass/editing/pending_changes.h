@@ -95,7 +95,7 @@ class PendingChanges {
   std::array<std::vector<IRowPtr>, 3> TakeOffQueuedWithin(uint64_t epoch);
   /// Puts the lists back as a refused write found them: each holds `rows` alone from now on, in
   /// their order. The rows queued since that `rows` does not hold are dropped, and out of the pool
-  /// where their queuing put them.
+  /// where their queuing put them; one of `rows` whose id the pool no longer holds is pooled again.
   void PutBackLists(std::array<std::vector<IRowPtr>, 3> rows);
   /// The rows that queuing put into the pool since the last write, each with the row of its id that
   /// the pool held before, if any. A write forgets them: it can't be taken back.
@@ -157,6 +157,8 @@ class PendingChanges {
   HRESULT PoolQueuedRow(List list, IRow* row);
   /// Puts back the pool as it was before rows that are taken back were queued.
   void UnpoolQueuedRow(IRow* row);
+  /// Pools a row that waits when the pool holds no object of its id.
+  void PoolAgain(IRow* row);
 
   HRESULT AddInternal(List list, IRow* row, bool cacheIsFull);
   HRESULT AddInternal(List list, IRow* row);

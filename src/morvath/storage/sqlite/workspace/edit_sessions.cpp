@@ -212,6 +212,9 @@ HRESULT SqliteWorkspace::RedoEditOperation() {
 
 HRESULT SqliteWorkspace::MoveThroughJournal(const JournalMove& move) {
   RETURN_IF_FAILED(CheckEditing(false));
+  // Within a write that may still be refused, the undo or the redo lies within the write's steps,
+  // and its refusal takes it back, in storage and in the journal.
+  RETURN_IF_FAILED(BeginStepsOfRefusableWrites());
   // Rows written only now may be changes that leave nothing to redo.
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
   RETURN_IF_FAILED(FlushPendingRows());

@@ -1248,6 +1248,81 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteInATransactionOfItsOw
   }
 }
 
+// A listener of a well's write flushes or stops the updates of the wells themselves while nothing
+// of them waits, before any search: there is nothing to write and nothing to put back, and the call
+// stands, whatever becomes of the write. The same for the pumps once a refusal within the write has
+// taken back a pump's write: the pumps' flush writes the store that waited from before, and stands.
+TEST_P(RefusedWritesAfterSearch, FlushOrStopAClassThatHoldsNothingOfTheWrite) {
+  const struct {
+    const char* name;
+    HRESULT (ITableUpdate::*call)();
+  } calls[] = {{"stop", &ITableUpdate::StopUpdating}, {"flush", &ITableUpdate::FlushUpdates}};
+  const auto wells = [](bool refused) {
+    return std::string(refused ? "1|West" : "1|Westerly") +
+           "|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0";
+  };
+  for (const bool refused : {true, false}) {
+    for (const auto& [name, call] : calls) {
+      for (const Mode mode : {Mode::kUpdating, Mode::kSession}) {
+        // In a session, only the edited wells' flush is asked.
+        if (mode == Mode::kSession && call != &ITableUpdate::FlushUpdates) continue;
+        SCOPED_TRACE(std::string(name) + " of the wells, " + NameOf(mode) +
+                     (refused ? ", refused" : ", kept"));
+        workspace_.PutBackCopy();
+        workspace_.Reopen();
+        ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+        ASSERT_OK(Enter(mode));
+        const auto listener = MakeObject<Listener>();
+        ASSERT_OK(Listen(listener));
+        const ITableUpdatePtr updates(wells_);
+        HRESULT called = E_FAIL;
+        listener->onChange = [&] {
+          called = (updates.Get()->*call)();
+          return refused ? E_ACCESSDENIED : S_OK;
+        };
+        EXPECT_EQ(SUCCEEDED(Rename(1, u"Westerly")), !refused);
+        listener->onChange = nullptr;
+        EXPECT_OK(called);
+        ASSERT_OK(Leave(mode));
+        EXPECT_EQ(Stored(), wells(refused));
+        wells_ = nullptr;
+        workspace_.Close();
+      }
+    }
+
+    SCOPED_TRACE(std::string("flush of the pumps after a pump's write refused, ") +
+                 (refused ? "refused" : "kept"));
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ITablePtr pumps = MakePumps(workspace_);
+    ASSERT_TRUE(pumps);
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(Enter(Mode::kUpdating));
+    const ITableUpdatePtr pumpUpdates(pumps);
+    ASSERT_OK(pumpUpdates->StartUpdating());
+    IRowPtr pump = StoreRunningPump(pumps);
+    const auto pumpListener = MakeObject<Listener>();
+    ASSERT_OK(Listen(pumps, pumpListener));
+    pumpListener->onWritten = [] { return E_ACCESSDENIED; };
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    HRESULT called = E_FAIL;
+    listener->onChange = [&] {
+      EXPECT_OK(PutValueNamed(pump, u"Name", Variant(u"Broken")));
+      EXPECT_EQ(ITableWritePtr(pumps)->WriteRow(pump), E_ACCESSDENIED);
+      called = pumpUpdates->FlushUpdates();
+      return refused ? E_ACCESSDENIED : S_OK;
+    };
+    EXPECT_EQ(SUCCEEDED(Rename(1, u"Westerly")), !refused);
+    listener->onChange = nullptr;
+    pumpListener->onWritten = nullptr;
+    EXPECT_OK(called);
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Running");
+    ASSERT_OK(pumpUpdates->StopUpdating());
+    LeaveExpecting(Mode::kUpdating, workspace_, wells(refused).c_str(), pump, pumps);
+  }
+}
+
 // A listener of a write in a session with undo undoes or redoes the last operation, or asks whether
 // one can be redone, which writes what waits; the write is then refused or kept. A refusal takes
 // back the undo or the redo with the write, in storage and in the session's history: what can be

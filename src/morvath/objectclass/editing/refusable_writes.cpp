@@ -174,19 +174,20 @@ HRESULT RefusableWrite::NoteFlush(FdbClass& table, uint64_t innermost) {
 
 bool RefusableWrite::WouldTakeBackWritesOf(FdbClass& table) {
   for (RefusableWrite* span = Spans().open; span; span = span->outer_) {
-    // A row of the write's own class may wait from an earlier store and hold the values being
-    // written: a flush would write them, and nothing could take them back.
-    if (&table == span->table_) return true;
     if (!span->IsOver(table)) continue;
+    const auto entry = std::ranges::find(span->flushed_, &table, &Flushed::table);
+    const bool written = entry != span->flushed_.end() && entry->noted;
+    // A row of the write's own class may wait from an earlier store and hold the values being
+    // written: a flush would write them, and nothing could take them back. With nothing of the
+    // class waiting or written within the span, a flush writes nothing, and a stop leaves nothing
+    // to put back.
+    if (&table == span->table_ && (!table.Pending().IsEmpty() || written)) return true;
     if (!span->step_) {
       // Before the step, a flush stands: it must not write what was queued within the span.
       if (QueuedWithin(table, span->epoch_)) return true;
       continue;
     }
-    const auto entry = std::ranges::find(span->flushed_, &table, &Flushed::table);
-    if (!table.Pending().IsEmpty() || (entry != span->flushed_.end() && entry->noted)) {
-      return true;
-    }
+    if (!table.Pending().IsEmpty() || written) return true;
   }
   return false;
 }
@@ -196,7 +197,10 @@ bool RefusableWrite::QueuedWithin(FdbClass& table, uint64_t epoch) {
   return std::ranges::any_of(
       std::array{PendingChanges::kNew, PendingChanges::kChanged, PendingChanges::kDeleted},
       [&](PendingChanges::List list) {
-        return pending.QueuedBefore(list, epoch) < pending.Queued(list).size();
+        // An entry that a refusal within the span took back is left empty: nothing waits there.
+        const std::vector<IRowPtr>& rows = pending.Queued(list);
+        return std::any_of(rows.begin() + static_cast<ptrdiff_t>(pending.QueuedBefore(list, epoch)),
+                           rows.end(), [](const IRowPtr& row) { return row.Get() != nullptr; });
       });
 }
 

@@ -83,9 +83,10 @@ class RefusableWrite {
   static uint64_t OpenEpoch();
 
   /// Whether a flush of `table` made now would write what a span open on this thread is writing,
-  /// or would be taken back by its refusal: the span writes the class; or it has begun its step
-  /// over the class's workspace, and the class has rows waiting or the span noted some of its rows;
-  /// or it has not, and the class has rows queued within it, which a flush made now would keep.
+  /// or would be taken back by its refusal: the span writes the class, which has rows waiting or
+  /// some of whose rows the span noted; or it has begun its step over the class's workspace, and
+  /// the class has rows waiting or the span noted some of its rows; or it has not, and the class
+  /// has rows queued within it, which a flush made now would keep.
   static bool WouldTakeBackWritesOf(FdbClass& table);
 
   /// Whether a span open on this thread writes a class of `workspace`.

@@ -307,6 +307,8 @@ class Connection {
   HRESULT EndBatchStep(std::string_view name, bool keep);
   /// Whether a step of the batch is open.
   bool InBatchStep() const { return batchStepOpen_; }
+  /// Whether work run `Atomically` is under way: a savepoint made now ends with it.
+  bool InAtomicWork() const { return openScopes_ > (batchStepOpen_ ? 1 : 0); }
 
   /// Chains the error for one of SQLite's result codes.
   HRESULT Fail(int code) const;

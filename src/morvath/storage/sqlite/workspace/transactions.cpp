@@ -139,6 +139,10 @@ HRESULT SqliteWorkspace::RefuseWithinRefusableWrite() {
 }
 
 HRESULT SqliteWorkspace::BeginStepsOfRefusableWrites() {
+  // Within a write of the module's own, made whole or not at all, a step begun now would end with
+  // that write's savepoint, not with the write that may still be refused: what the caller does then
+  // goes with the module's write, which stands as it ends.
+  if (database_.InAtomicWork()) return S_OK;
   return RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(this));
 }
 
@@ -156,7 +160,10 @@ void SqliteWorkspace::ForgetStepsIfEnded() {
 // be refused is left to the write, which notes what its flushes wrote.
 HRESULT SqliteWorkspace::BeginStep() {
   if (!database_.InTransaction()) return S_FALSE;
-  if (journal_) return OpenStep();
+  // Within work of the module's own made whole or not at all, the rows are not written: a flush
+  // there would begin the step of a write that may still be refused within that work's savepoint,
+  // which would end it.
+  if (journal_ || database_.InAtomicWork()) return OpenStep();
   RETURN_IF_FAILED(FlushPendingRows());
   RETURN_IF_FAILED(OpenStep());
   stepsAfterFlush_.push_back(openSteps_);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/guards/transactions.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
@@ -33,6 +34,8 @@
 #include "morvath/model/geometry/segment.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/connections.h"
@@ -1411,6 +1414,92 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAListenersUndoOrRedoWithTheWrite) {
               "1|" + west + "|1.0|1.0\n2|" + middle + "|5.0|5.0\n3|" + far + "|20.0|20.0");
     wells_ = nullptr;
     workspace_.Close();
+  }
+}
+
+// A listener of a well's write changes the schema beside it: it adds a field to the pumps, renames
+// them, or makes a table of tanks, before a search writes what waits or after; the write is then
+// refused or kept. A refusal takes back a change made within the write's step in storage and in
+// memory alike: the pumps have the fields and the name that storage gives them, no table of tanks
+// opens, and the change can be made again. A rename begins the step, as a transaction does; a field
+// or a table made before it stands whole, as a flush asked for then does.
+TEST_P(RefusedWritesAfterSearch, TakeBackAListenersSchemaEditWithTheWrite) {
+  const auto tanks = [&] {
+    ITablePtr made;
+    return workspace_.Features()->CreateTable(
+        u"Tanks", MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Size", qeltFieldTypeInteger)}),
+        nullptr, nullptr, {}, &made);
+  };
+  enum Change { kField, kRename, kTable };
+  const struct {
+    const char* name;
+    Change change;
+    std::function<HRESULT(ITable*)> edit;
+    const char* stored;  // what storage holds once the change is made
+  } edits[] = {
+      {"a field", kField,
+       [](ITable* pumps) { return pumps->AddField(MakeField(u"Depth", qeltFieldTypeInteger)); },
+       "SELECT count(*) FROM pragma_table_info('Pumps') WHERE name = 'Depth'"},
+      {"a rename", kRename, [](ITable* pumps) { return IDatasetPtr(pumps)->Rename(u"Tanks"); },
+       "SELECT count(*) FROM sqlite_master WHERE name = 'Tanks'"},
+      {"a table", kTable, [&](ITable*) { return tanks(); },
+       "SELECT count(*) FROM sqlite_master WHERE name = 'Tanks'"},
+  };
+  for (const auto& [name, change, edit, stored] : edits) {
+    for (const Mode mode : {Mode::kUpdating, Mode::kSession}) {
+      // A session renames no class.
+      if (mode == Mode::kSession && change == kRename) continue;
+      for (const bool searchFirst : {false, true}) {
+        for (const bool refused : {true, false}) {
+          SCOPED_TRACE(std::string(name) + ", " + NameOf(mode) +
+                       (searchFirst ? ", after a search" : ", before a search") +
+                       (refused ? ", refused" : ", kept"));
+          workspace_.PutBackCopy();
+          workspace_.Reopen();
+          ITablePtr pumps = MakePumps(workspace_);
+          ASSERT_TRUE(pumps);
+          ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+          ASSERT_OK(Enter(mode));
+          ASSERT_OK(Rename(2, u"Middling"));
+          const auto listener = MakeObject<Listener>();
+          ASSERT_OK(Listen(listener));
+          HRESULT edited = E_FAIL;
+          listener->onChange = [&] {
+            if (searchFirst) {
+              EXPECT_NE(Found({0, 0, 100, 100}), "");
+            }
+            edited = edit(pumps);
+            return refused ? E_ACCESSDENIED : S_OK;
+          };
+          EXPECT_EQ(SUCCEEDED(Rename(1, u"Westerly")), !refused);
+          listener->onChange = nullptr;
+          ASSERT_OK(edited);
+
+          // In memory, as in storage.
+          const bool made = !refused || (!searchFirst && change != kRename);
+          EXPECT_EQ(IndexOfField(ObjectOf(pumps, &ITable::get_Fields), u"Depth") >= 0,
+                    made && change == kField);
+          EXPECT_EQ(ToUtf8(NameOf(IDatasetPtr(pumps))),
+                    made && change == kRename ? "Tanks" : "Pumps");
+          ITablePtr opened;
+          EXPECT_EQ(SUCCEEDED(workspace_.Features()->OpenTable(u"Tanks", &opened)),
+                    made && change != kField);
+          if (!made) {
+            ASSERT_OK(workspace_.Features()->OpenTable(u"Pumps", &opened));
+            EXPECT_TRUE(IsSameObject(opened, pumps));
+            EXPECT_OK(edit(pumps));
+          }
+          opened = nullptr;
+          ASSERT_OK(Leave(mode));
+          EXPECT_EQ(workspace_.PlainSql(stored), "1");
+          EXPECT_EQ(Stored(), std::string(refused ? "1|West" : "1|Westerly") +
+                                  "|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
+          pumps = nullptr;
+          wells_ = nullptr;
+          workspace_.Close();
+        }
+      }
+    }
   }
 }
 

@@ -1365,6 +1365,12 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAListenersUndoOrRedoWithTheWrite) {
       // The store that waited is written, which leaves nothing to redo, and waits again.
       {"has redos, refused, a store waiting", true, true, hasRedos, S_FALSE, true,
        "Westerly Middle Far", false, false, nullptr},
+      {"undo turned off after a search, refused", false, true,
+       [&] {
+         EXPECT_NE(Found({0, 0, 100, 100}), "");
+         return edit()->DisableUndoRedo();
+       },
+       S_OK, true, "Westerly Middle Farther", true, false, "Westerly Middle Far"},
   };
   for (const auto& [name, undone, waits, call, answer, refuses, found, undos, redos, walked] :
        cases) {
@@ -1405,6 +1411,13 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAListenersUndoOrRedoWithTheWrite) {
       EXPECT_OK(undos ? undo() : redo());
       EXPECT_EQ(Found({0, 0, 100, 100}), walked);
     }
+    // A new operation is the first to be undone, whatever the write left undoable.
+    const std::string before = Found({0, 0, 100, 100});
+    ASSERT_OK(edit()->StartEditOperation());
+    ASSERT_OK(Rename(2, u"Midway"));
+    ASSERT_OK(edit()->StopEditOperation());
+    EXPECT_OK(undo());
+    EXPECT_EQ(Found({0, 0, 100, 100}), before);
     ASSERT_OK(edit()->StopEditing(VARIANT_TRUE));
     // The session saves what it last found.
     std::istringstream names(walked ? walked : found);

@@ -661,6 +661,7 @@ void EditJournal::TakeBackStep() {
     Operations& found = *step.operations;
     current_ = found.current;
     done_ = std::move(found.done);
+    undoRedo_ = found.undoRedo;
     forgetCurrent_ = found.forgetCurrent;
     keptAtStart_ = std::move(found.keptAtStart);
     lastOperation_ = found.lastOperation;
@@ -680,6 +681,7 @@ void EditJournal::KeepOperationsForSteps() {
   for (auto step = steps_.rbegin(); step != steps_.rend() && !step->operations; ++step) {
     step->operations = Operations{.current = current_,
                                   .done = done_,
+                                  .undoRedo = undoRedo_,
                                   .forgetCurrent = forgetCurrent_,
                                   .keptAtStart = keptAtStart_,
                                   .lastOperation = lastOperation_,

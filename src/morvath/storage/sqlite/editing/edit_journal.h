@@ -96,8 +96,8 @@ class EditJournal {
   HRESULT AbortOperation();
   /// A step of the session's transaction, within an operation or outside one: taking it back
   /// brings back the operations undone that a write within it made the journal forget, and the
-  /// operations, undos and redos as it found them if an operation was
-  /// started, stopped, aborted, undone or redone within it, and makes the temporary tables again
+  /// operations, undos and redos as it found them if an operation was started, stopped, aborted,
+  /// undone or redone within it, or undo turned on or off, and makes the temporary tables again
   /// that went with it.
   void OpenStep();
   void KeepStep();
@@ -281,11 +281,12 @@ class EditJournal {
   /// Whether the session has written what it keeps no copies of, as its mark in the temporary
   /// storage tells; unknown after a rollback, which may have taken the mark back.
   std::optional<bool> writtenBeside_ = false;
-  /// What the operations and undos are at a moment; the redos are kept by each step as it begins,
-  /// since a write forgets them.
+  /// What the operations and undos are at a moment, and whether undo is kept; the redos are kept by
+  /// each step as it begins, since a write forgets them.
   struct Operations {
     int64_t current = 0;
     std::vector<int64_t> done;
+    bool undoRedo = true;
     bool forgetCurrent = false;
     std::optional<Kept> keptAtStart;
     int64_t lastOperation = 0;

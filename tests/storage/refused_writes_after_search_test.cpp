@@ -1271,9 +1271,7 @@ TEST_P(RefusedWritesAfterSearch, FlushOrStopAClassThatHoldsNothingOfTheWrite) {
         if (mode == Mode::kSession && call != &ITableUpdate::FlushUpdates) continue;
         SCOPED_TRACE(std::string(name) + " of the wells, " + NameOf(mode) +
                      (refused ? ", refused" : ", kept"));
-        workspace_.PutBackCopy();
-        workspace_.Reopen();
-        ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+        ASSERT_OK(OpenAfresh());
         ASSERT_OK(Enter(mode));
         const auto listener = MakeObject<Listener>();
         ASSERT_OK(Listen(listener));
@@ -1288,18 +1286,15 @@ TEST_P(RefusedWritesAfterSearch, FlushOrStopAClassThatHoldsNothingOfTheWrite) {
         EXPECT_OK(called);
         ASSERT_OK(Leave(mode));
         EXPECT_EQ(Stored(), wells(refused));
-        wells_ = nullptr;
-        workspace_.Close();
+        Close();
       }
     }
 
     SCOPED_TRACE(std::string("flush of the pumps after a pump's write refused, ") +
                  (refused ? "refused" : "kept"));
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
+    ASSERT_OK(OpenAfresh());
     ITablePtr pumps = MakePumps(workspace_);
     ASSERT_TRUE(pumps);
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
     ASSERT_OK(Enter(Mode::kUpdating));
     const ITableUpdatePtr pumpUpdates(pumps);
     ASSERT_OK(pumpUpdates->StartUpdating());
@@ -1375,9 +1370,7 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAListenersUndoOrRedoWithTheWrite) {
   for (const auto& [name, undone, waits, call, answer, refuses, found, undos, redos, walked] :
        cases) {
     SCOPED_TRACE(name);
-    workspace_.PutBackCopy();
-    workspace_.Reopen();
-    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    ASSERT_OK(OpenAfresh());
     ASSERT_OK(Enter(Mode::kOperation));
     ASSERT_OK(Rename(3, u"Farther"));
     ASSERT_OK(edit()->StopEditOperation());
@@ -1425,8 +1418,7 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAListenersUndoOrRedoWithTheWrite) {
     names >> west >> middle >> far;
     EXPECT_EQ(Stored(),
               "1|" + west + "|1.0|1.0\n2|" + middle + "|5.0|5.0\n3|" + far + "|20.0|20.0");
-    wells_ = nullptr;
-    workspace_.Close();
+    Close();
   }
 }
 
@@ -1467,11 +1459,9 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAListenersSchemaEditWithTheWrite) {
           SCOPED_TRACE(std::string(name) + ", " + NameOf(mode) +
                        (searchFirst ? ", after a search" : ", before a search") +
                        (refused ? ", refused" : ", kept"));
-          workspace_.PutBackCopy();
-          workspace_.Reopen();
+          ASSERT_OK(OpenAfresh());
           ITablePtr pumps = MakePumps(workspace_);
           ASSERT_TRUE(pumps);
-          ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
           ASSERT_OK(Enter(mode));
           ASSERT_OK(Rename(2, u"Middling"));
           const auto listener = MakeObject<Listener>();
@@ -1507,9 +1497,7 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAListenersSchemaEditWithTheWrite) {
           EXPECT_EQ(workspace_.PlainSql(stored), "1");
           EXPECT_EQ(Stored(), std::string(refused ? "1|West" : "1|Westerly") +
                                   "|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0");
-          pumps = nullptr;
-          wells_ = nullptr;
-          workspace_.Close();
+          Close(pumps);
         }
       }
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -231,6 +232,15 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
     return workspace_.Features()->OpenFeatureClass(u"Wells", &wells_);
   }
 
+  /// Opens the wells afresh, fetches an object of the first well into each of `fetched` before
+  /// `mode` begins, and enters it.
+  template <std::same_as<IFeaturePtr>... Fetched>
+  HRESULT OpenFetchingBefore(Mode mode, Fetched&... fetched) {
+    RETURN_IF_FAILED(OpenAfresh());
+    for (IFeature** each : {&fetched...}) RETURN_IF_FAILED(wells_->GetFeature(1, each));
+    return Enter(mode);
+  }
+
   /// Lets go of what the test holds, `held`, and of the wells, and closes the workspace.
   template <typename... Held>
   void Close(Held&... held) {
@@ -367,10 +377,8 @@ TEST_P(RefusedWritesAfterSearch, LeaveStorageAndWhatWaitsAsTheyWere) {
 TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfAnObjectFetchedBefore) {
   for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
-    ASSERT_OK(OpenAfresh());
     IFeaturePtr west;
-    ASSERT_OK(wells_->GetFeature(1, &west));
-    ASSERT_OK(Enter(mode));
+    ASSERT_OK(OpenFetchingBefore(mode, west));
     ASSERT_OK(Rename(2, u"Middling"));
     const auto listener = MakeObject<Listener>();
     ASSERT_OK(Listen(listener));
@@ -396,11 +404,9 @@ TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfAnObje
 TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteOfTwoObjectsFetchedBefore) {
   for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
-    ASSERT_OK(OpenAfresh());
     std::vector<IFeaturePtr> wests(2);
-    for (IFeaturePtr& west : wests) ASSERT_OK(wells_->GetFeature(1, &west));
+    ASSERT_OK(OpenFetchingBefore(mode, wests[0], wests[1]));
     ASSERT_FALSE(IsSameObject(wests[0], wests[1]));
-    ASSERT_OK(Enter(mode));
     const auto listener = MakeObject<Listener>();
     ASSERT_OK(Listen(listener));
     bool busy = false;
@@ -528,10 +534,8 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenStorageRefusesTheUpdateOfACur
 TEST_P(RefusedWritesAfterSearch, HandOutTheWaitingObjectAfterARefusedWriteStoredTwoObjectsOfIt) {
   for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
-    ASSERT_OK(OpenAfresh());
     IFeaturePtr other;
-    ASSERT_OK(wells_->GetFeature(1, &other));
-    ASSERT_OK(Enter(mode));
+    ASSERT_OK(OpenFetchingBefore(mode, other));
     IFeaturePtr west;
     ASSERT_OK(wells_->GetFeature(1, &west));
     ASSERT_FALSE(IsSameObject(west, other));

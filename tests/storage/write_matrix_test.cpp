@@ -111,6 +111,15 @@ bool TakesBack(Mode mode) {
          mode == Mode::kUpdatingUndone || mode == Mode::kUpdatingAborted;
 }
 
+/// Every mode, in the order in which the matrices of writes and deletions run them.
+constexpr Mode kEveryMode[] = {
+    Mode::kOutside,        Mode::kSession,       Mode::kUndoSession,
+    Mode::kOperation,      Mode::kRedone,        Mode::kUpdating,
+    Mode::kBareOperation,  Mode::kCached,        Mode::kUpdatingInOperation,
+    Mode::kUndone,         Mode::kAborted,       Mode::kDiscarded,
+    Mode::kUpdatingUndone, Mode::kInTransaction, Mode::kUpdatingInTransaction,
+    Mode::kUpdatingAborted};
+
 enum class Way {
   kBlankRow,
   kCreateRow,
@@ -1115,13 +1124,6 @@ std::string CellName(const testing::TestParamInfo<EveryCell::ParamType>& info) {
 }
 
 TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
-  constexpr Mode kModes[] = {
-      Mode::kOutside,        Mode::kSession,       Mode::kUndoSession,
-      Mode::kOperation,      Mode::kRedone,        Mode::kUpdating,
-      Mode::kBareOperation,  Mode::kCached,        Mode::kUpdatingInOperation,
-      Mode::kUndone,         Mode::kAborted,       Mode::kDiscarded,
-      Mode::kUpdatingUndone, Mode::kInTransaction, Mode::kUpdatingInTransaction,
-      Mode::kUpdatingAborted};
   constexpr Way kWays[] = {Way::kBlankRow,
                            Way::kCreateRow,
                            Way::kCreateThenUpdate,
@@ -1151,7 +1153,7 @@ TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
   const ClassCase& each = kClasses[Index()];
   const ITablePtr& table = ClassOf(Index());
   const unsigned traits = Traits(each);
-  for (const Mode mode : kModes) {
+  for (const Mode mode : kEveryMode) {
     for (const Way way : kWays) {
       for (const bool foreign : {false, true}) {
         // A blank row has no shape, and a move is by a vector in the class's own system. A table
@@ -1185,13 +1187,6 @@ TEST_P(EveryCell, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
 // A class that relationships hear of is changed in edit sessions only: elsewhere its row stays. An
 // undo, an abort or a discard leaves the class and its related rows as they were.
 TEST_P(EveryCell, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
-  constexpr Mode kModes[] = {
-      Mode::kOutside,        Mode::kSession,       Mode::kUndoSession,
-      Mode::kOperation,      Mode::kRedone,        Mode::kUpdating,
-      Mode::kBareOperation,  Mode::kCached,        Mode::kUpdatingInOperation,
-      Mode::kUndone,         Mode::kAborted,       Mode::kDiscarded,
-      Mode::kUpdatingUndone, Mode::kInTransaction, Mode::kUpdatingInTransaction,
-      Mode::kUpdatingAborted};
   constexpr Deletion kDeletions[] = {Deletion::kRowDelete,
                                      Deletion::kDeleteSet,
                                      Deletion::kDeleteRows,
@@ -1204,7 +1199,7 @@ TEST_P(EveryCell, DeletesEveryWayInEveryModeWhatTheClassAsksFor) {
   const ITablePtr& table = ClassOf(Index());
   const unsigned traits = Traits(each);
   const std::string name = ToUtf8(each.name);
-  for (const Mode mode : kModes) {
+  for (const Mode mode : kEveryMode) {
     if ((traits & kTable) && mode == Mode::kCached) continue;
     for (const Deletion deletion : kDeletions) {
       SCOPED_TRACE(name + ", " + NameOf(deletion) + ", " + NameOf(mode));

@@ -1980,6 +1980,11 @@ TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
         EXPECT_FALSE(FlagOf(IRowBufferStatePtr(linkRow), &IRowBufferState::get_IsDeleted));
         ASSERT_OK(PutValueNamed(linkRow, u"Since", Variant(7)));
         EXPECT_OK(linkRow->Store());
+        // Refused once more after the farm's row was written at once, which committed what the
+        // first refusal left: the end of update mode must give up the file with nothing to write.
+        listener->refuses = true;
+        EXPECT_ANY_THROW(Delete(plots, deletion, 1));
+        listener->refuses = false;
       });
       EXPECT_EQ(Sql("SELECT (SELECT count(*) FROM Plots) || '/' || (SELECT count(*) FROM "
                     "OwnerPlots) || '/' || (SELECT PlotID FROM Taps) || '/' || (SELECT "

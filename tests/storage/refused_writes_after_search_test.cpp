@@ -528,42 +528,45 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenStorageRefusesTheUpdateOfACur
 }
 
 // The first well's store waits; within a later write, after a search has written it, a listener
-// stores another object of that well, fetched before the mode began, and then the first object
-// again, each pooled in place of the other. The refusal of the write leaves the pool handing out
-// the object whose store waits, with what it left.
+// stores another object of that well, fetched before the mode began, and the first object again,
+// each pooled in place of the other, in either order. The refusal of the write leaves the pool
+// handing out the object whose store waits, with what it left.
 TEST_P(RefusedWritesAfterSearch, HandOutTheWaitingObjectAfterARefusedWriteStoredTwoObjectsOfIt) {
   for (const Mode mode : kEveryMode) {
-    SCOPED_TRACE(NameOf(mode));
-    IFeaturePtr other;
-    ASSERT_OK(OpenFetchingBefore(mode, other));
-    IFeaturePtr west;
-    ASSERT_OK(wells_->GetFeature(1, &west));
-    ASSERT_FALSE(IsSameObject(west, other));
-    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Westerly")));
-    ASSERT_OK(west->Store());
-    const auto listener = MakeObject<Listener>();
-    ASSERT_OK(Listen(listener));
-    bool busy = false;
-    listener->onChange = [&] {
-      if (std::exchange(busy, true)) return S_OK;  // the stores of the listener
-      EXPECT_EQ(Found({0, 0, 2, 2}), "Westerly");
-      RETURN_IF_FAILED(PutValueNamed(other, u"Name", Variant(u"Refused")));
-      RETURN_IF_FAILED(other->Store());
-      RETURN_IF_FAILED(west->Store());
-      return E_ACCESSDENIED;
-    };
+    for (const bool otherLast : {false, true}) {
+      SCOPED_TRACE(std::string(NameOf(mode)) + (otherLast ? ", the other stored last" : ""));
+      IFeaturePtr other;
+      ASSERT_OK(OpenFetchingBefore(mode, other));
+      IFeaturePtr west;
+      ASSERT_OK(wells_->GetFeature(1, &west));
+      ASSERT_FALSE(IsSameObject(west, other));
+      ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Westerly")));
+      ASSERT_OK(west->Store());
+      const auto listener = MakeObject<Listener>();
+      ASSERT_OK(Listen(listener));
+      bool busy = false;
+      listener->onChange = [&] {
+        if (std::exchange(busy, true)) return S_OK;  // the stores of the listener
+        EXPECT_EQ(Found({0, 0, 2, 2}), "Westerly");
+        RETURN_IF_FAILED(PutValueNamed(other, u"Name", Variant(u"Refused")));
+        if (otherLast) RETURN_IF_FAILED(west->Store());
+        RETURN_IF_FAILED(other->Store());
+        if (!otherLast) RETURN_IF_FAILED(west->Store());
+        return E_ACCESSDENIED;
+      };
 
-    EXPECT_EQ(Rename(2, u"Middling"), E_ACCESSDENIED);
-    listener->onChange = nullptr;
-    IFeaturePtr fetched;
-    ASSERT_OK(wells_->GetFeature(1, &fetched));
-    EXPECT_TRUE(IsSameObject(fetched, west));
-    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Westerly");
-    fetched = nullptr;
-    other = nullptr;
-    west = nullptr;
+      EXPECT_EQ(Rename(2, u"Middling"), E_ACCESSDENIED);
+      listener->onChange = nullptr;
+      IFeaturePtr fetched;
+      ASSERT_OK(wells_->GetFeature(1, &fetched));
+      EXPECT_TRUE(IsSameObject(fetched, west));
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Westerly");
+      fetched = nullptr;
+      other = nullptr;
+      west = nullptr;
 
-    LeaveExpecting(mode, "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
+      LeaveExpecting(mode, "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
+    }
   }
 }
 

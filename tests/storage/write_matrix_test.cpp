@@ -690,8 +690,6 @@ class WriteMatrixBase : public testing::Test {
     return ids;
   }
 
-  /// Runs the write in the mode given, and saves it. A failure is reported, and the mode left
-  /// without saving, so that the next cell starts afresh.
   /// Leaves whatever mode a failure left the class and the workspace in, taking back what the mode
   /// had not yet kept.
   void LeaveAfterFailure(ITable* table) {
@@ -704,6 +702,8 @@ class WriteMatrixBase : public testing::Test {
     if (const ISpatialCacheManagerImplPtr cache{table}) cache->EmptyCache();
   }
 
+  /// Runs the write in the mode given, and saves it. A failure is reported, and the mode left
+  /// without saving, so that the next cell starts afresh.
   std::vector<int64_t> WriteIn(Mode mode, ITable* table, Way way, bool foreign,
                                const char* refusal) {
     const bool refused = refusal != nullptr;

@@ -1055,7 +1055,8 @@ TEST_P(RefusedWritesAfterSearch, TakeBackTheRowsQueuedBeforeAFlushThatAListenerA
 // writes, which holds the file's write lock: nothing is committed before the step, and another
 // connection reads the file as it was before the write and can write nothing meanwhile. A kept
 // write is stored as it returns, with the batch, so that no later loss of the batch takes it back;
-// a refused one leaves the batch going on.
+// a refused one ends the batch that its step began, which then holds nothing, and leaves the file
+// free for other connections to write while the mode goes on.
 TEST_P(RefusedWritesAfterSearch, HoldTheBatchOfUpdateModeOverTheStepOfAWriteAndStoreAKeptOne) {
   const std::string before = "1|West\n2|Middling\n3|Far";
   for (const bool refused : {false, true}) {
@@ -1090,7 +1091,7 @@ TEST_P(RefusedWritesAfterSearch, HoldTheBatchOfUpdateModeOverTheStepOfAWriteAndS
     listener->onChange = nullptr;
     if (refused) {
       EXPECT_EQ(committed(), before);
-      EXPECT_FALSE(otherWrites());
+      EXPECT_TRUE(otherWrites());
     } else {
       // What the search wrote; the write's own row waits, as every store of update mode does.
       EXPECT_EQ(committed(), "1|West\n2|Middling\n3|Farther");

@@ -1889,8 +1889,9 @@ TEST_P(WriteMatrix, ARefusedSearchedDeletionDeletesNoRow) {
 // relationships in which the plot is a destination, keeps those keys and that row, in memory and in
 // the file once the mode ends: the taps' writes that waited go with the deletion, whether or not
 // the plots' own class waits. In update mode of the plots' class, alone or with the taps', the
-// taps' and the links' writes at once go with the deletion's step, and once update mode ends the
-// file is free for other connections to write.
+// taps' and the links' writes at once go with the deletion's step, and the file is free for other
+// connections to write as soon as the deletion is refused, unless a session or the caller's
+// transaction holds it.
 TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
   const ITablePtr owners = workspace_.CreateTable(
       u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
@@ -1923,10 +1924,14 @@ TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
   struct Setting {
     std::string name;
     std::function<void(const std::function<void()>&)> in;
+    /// Whether other connections may write once the deletion is refused: no session's or caller's
+    /// transaction holds the file.
+    bool freesFile;
   };
   std::vector<Setting> settings;
   for (const Mode mode : kWaitingModes) {
-    settings.push_back({NameOf(mode), [&, mode](const auto& act) { InMode(mode, taps, act); }});
+    settings.push_back({NameOf(mode), [&, mode](const auto& act) { InMode(mode, taps, act); },
+                        mode == Mode::kOutside || mode == Mode::kUpdating});
   }
   for (const bool withTaps : {false, true}) {
     settings.push_back({withTaps ? "plots and taps updated" : "plots updated",
@@ -1937,9 +1942,10 @@ TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
                           act();
                           for (const ITableUpdatePtr& each : updated)
                             EXPECT_OK(each->StopUpdating());
-                        }});
+                        },
+                        true});
   }
-  for (const auto& [setting, in] : settings) {
+  for (const auto& [setting, in, freesFile] : settings) {
     // The deletions that take the relationships along: a storage cursor deletes the plot alone,
     // as neither relationship tells its rows or holds them as parts.
     for (const Deletion deletion :
@@ -1974,6 +1980,9 @@ TEST_P(WriteMatrix, ARefusedDeletionKeepsTheKeysThatItsRelationshipsCleared) {
         listener->refuses = true;
         EXPECT_ANY_THROW(Delete(plots, deletion, 1));
         listener->refuses = false;
+        if (freesFile) {
+          EXPECT_NO_THROW(Sql("DELETE FROM Owners WHERE OBJECTID = 2"));
+        }
         EXPECT_EQ(ToUtf8(ValueNamed(tap, u"PlotID").AsString()), plot);
         // The farm's row says what storage holds, and is stored there.
         const IRowPtr linkRow(link);

@@ -301,9 +301,10 @@ class Connection {
   HRESULT BeginBatchStep(std::string_view name);
   /// Ends the step: `keep` commits its writes with the batch, since those who made them were told
   /// that they are stored, and no later failure may take them back unsaid; otherwise they are
-  /// rolled back, and the batch goes on. One that can be ended neither way stays open. When SQLite
-  /// rolled the batch back meanwhile, the step can't be kept, and taking it back ends it and the
-  /// lost transaction; when the connection closed, it has ended, and the loss is answered.
+  /// rolled back, and a batch that the step began ends with it, while one begun before goes on.
+  /// One that can be ended neither way stays open. When SQLite rolled the batch back meanwhile,
+  /// the step can't be kept, and taking it back ends it and the lost transaction; when the
+  /// connection closed, it has ended, and the loss is answered.
   HRESULT EndBatchStep(std::string_view name, bool keep);
   /// Whether a step of the batch is open.
   bool InBatchStep() const { return batchStepOpen_; }
@@ -385,6 +386,8 @@ class Connection {
   }
   HRESULT RunOnce(std::string_view sql);
   HRESULT CommitBatchWithStep();
+  /// Rolls the step back, and ends the batch when the step began it.
+  HRESULT TakeBackBatchStep(std::string_view name);
   /// Forgets the step of the batch, which has ended.
   void EndBatchStepHere();
   HRESULT OpenBatch();
@@ -452,6 +455,8 @@ class Connection {
   int flushHolds_ = 0;
   bool batchOpen_ = false;
   bool batchStepOpen_ = false;
+  /// Whether the open step of the batch began the batch, which then holds nothing but the step.
+  bool batchBegunByStep_ = false;
   int64_t lostBatches_ = 0;
   int64_t transactionEnds_ = 0;
   /// SQLite rolled a transaction back on its own, as on a full disk, and its owner has not ended it

@@ -150,10 +150,12 @@ HRESULT Connection::RollbackToSavepoint(std::string_view name, AfterRollback aft
 HRESULT Connection::BeginBatchStep(std::string_view name) {
   if (transactionLost_) return FailLostTransaction();
   if (InTransaction()) return Fail(SQLITE_MISUSE);
+  const bool batchWasOpen = batchOpen_;
   RETURN_IF_FAILED(Defer());
   RETURN_IF_FAILED(OpenSavepoint(name));
   ++openScopes_;
   batchStepOpen_ = true;
+  batchBegunByStep_ = !batchWasOpen;
   return S_OK;
 }
 
@@ -161,7 +163,7 @@ HRESULT Connection::EndBatchStep(std::string_view name, bool keep) {
   if (!batchStepOpen_) return FailLostTransaction();
   HRESULT ended = S_OK;
   if (!transactionLost_) {
-    ended = keep ? CommitBatchWithStep() : RollbackToSavepoint(name);
+    ended = keep ? CommitBatchWithStep() : TakeBackBatchStep(name);
     if (!transactionLost_) {
       if (SUCCEEDED(ended)) EndBatchStepHere();
       return ended;
@@ -183,6 +185,21 @@ HRESULT Connection::EndBatchStep(std::string_view name, bool keep) {
 HRESULT Connection::CommitBatchWithStep() {
   RETURN_IF_FAILED(RunCommit());
   batchOpen_ = false;
+  return S_OK;
+}
+
+// A batch that the step began holds nothing once the step is taken back, and ends with it, so
+// that the write lock goes with the write that was refused and other connections may write as
+// they could before it. One begun before the step goes on with the writes it held, as does one
+// whose commit fails with the transaction still open: the step is taken back all the same, and
+// the next flush commits the batch.
+HRESULT Connection::TakeBackBatchStep(std::string_view name) {
+  RETURN_IF_FAILED(RollbackToSavepoint(name));
+  if (!batchBegunByStep_) return S_OK;
+  IErrorInfoPtr failure;
+  GetErrorInfo(0, &failure);
+  if (SUCCEEDED(RunCommit())) batchOpen_ = false;
+  SetErrorInfo(0, failure);
   return S_OK;
 }
 

@@ -186,9 +186,10 @@ bool SqliteWorkspace::EndsStepAfterFlush() {
 HRESULT SqliteWorkspace::BeginStepAlone() {
   if (database_.InTransaction()) return OpenStep();
   // Within the batch of deferred writes, which is not committed first, so that no other connection
-  // can write in between: a step kept commits the batch with it, and one taken back leaves the
-  // batch going on. A kept step's writes can't wait in the batch, whose loss, as a later statement
-  // fails, would take them back after their write answered that they are stored.
+  // can write in between: a step kept commits the batch with it, and one taken back ends the batch
+  // that it began, or leaves one begun before it going on. A kept step's writes can't wait in the
+  // batch, whose loss, as a later statement fails, would take them back after their write answered
+  // that they are stored.
   RETURN_IF_FAILED(database_.BeginBatchStep(kStep));
   ++openSteps_;
   stepOwnsTransaction_ = true;

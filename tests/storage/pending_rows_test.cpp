@@ -579,7 +579,8 @@ IRowPtr ChangeOneAndMakeOne(ITable* table) {
 // A write that fails when the class is let go has no caller to answer to: the class drops what it
 // could not write, as a failed `StopUpdating` does, rather than keep the rows, and with them itself
 // and its schema lock, for good. The release leaves the caller's own error information alone. A
-// row still held keeps the class in update mode, and its next flush or stop tells the loss, once.
+// row still held keeps the class in update mode, and its next flush or stop tells the loss, once,
+// and leaves the file free for other connections to write.
 TEST(PendingRowsOfAClassLetGo, AreDroppedAndToldWhenTheirWriteFails) {
   enum class Then { kNothingHeld, kFlush, kStop };
   for (const Then then : {Then::kNothingHeld, Then::kFlush, Then::kStop}) {
@@ -612,10 +613,22 @@ TEST(PendingRowsOfAClassLetGo, AreDroppedAndToldWhenTheirWriteFails) {
         return then == Then::kFlush ? update->FlushUpdates() : update->StopUpdating();
       };
       EXPECT_EQ(FlagOf(update, &ITableUpdate::IsBeingUpdated), true);
+      // The write of an update cursor that more rows follow waits in the connection's batch, which
+      // holds the file's write lock: the flush or stop that tells the loss commits it too.
+      ICursorPtr updating;
+      ASSERT_OK(reached->Update(nullptr, VARIANT_FALSE, &updating));
+      IRowPtr first;
+      ASSERT_OK(updating->NextRow(&first));
+      ASSERT_OK(PutValueNamed(first, u"Owner", Variant(u"Gus")));
+      ASSERT_OK(updating->UpdateRow(first));
       EXPECT_TRUE(FAILED(flushOrStop()));
       const std::string told = TakeErrorText();
       EXPECT_NE(told.find("class name: Parcels, changes not written: 2"), std::string::npos)
           << told;
+      EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 1"), "Gus");
+      EXPECT_NO_THROW(workspace.PlainSql("UPDATE Parcels SET Owner = 'Hal' WHERE OBJECTID = 2"));
+      updating = nullptr;
+      first = nullptr;
       Must(PutValueNamed(held, u"Owner", Variant(u"Fay")));
       Must(held->Store());
       EXPECT_OK(flushOrStop());

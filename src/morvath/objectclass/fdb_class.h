@@ -489,6 +489,12 @@ class FdbClass : public FdbClassInterfaces {
   void DropPendingUpdates();
   /// The failure of a write on a release that dropped rows, chained, or S_OK when none failed.
   HRESULT TellUpdatesDropped(const ClassEditState::DroppedUpdates& dropped) const;
+  /// The first part of `FlushUpdates`: writes the rows that wait in update mode, unless a write
+  /// that may still be refused would take them back.
+  HRESULT WritePendingUpdates();
+  /// The last part of `FlushUpdates`, once what waits is written: tells, once, what a write on an
+  /// earlier release dropped.
+  HRESULT TellUpdatesDroppedOnRelease();
   String UpdatesDroppedText(size_t changes) const;
   /// A member of a feature dataset that neither updates nor holds a full cache tells the dataset,
   /// which then asks it nothing at its releases.

@@ -43,10 +43,19 @@ HRESULT FdbClass::RefuseWithinRefusableWrite() {
 }
 
 HRESULT FdbClass::FlushUpdates() {
+  RETURN_IF_FAILED(WritePendingUpdates());
+  return TellUpdatesDroppedOnRelease();
+}
+
+HRESULT FdbClass::WritePendingUpdates() {
   RETURN_IF_FAILED(RefuseWithinRefusableWrite());
   const RefusableWrite::Apart apart;
   RETURN_IF_FAILED(pending_->FlushChanges());
   pool_->GarbageCollectObjectPool();
+  return S_OK;
+}
+
+HRESULT FdbClass::TellUpdatesDroppedOnRelease() {
   return TellUpdatesDropped(std::exchange(editState_->droppedOnRelease, {}));
 }
 

@@ -878,11 +878,12 @@ HRESULT SqliteTable::NoteBatchInJournal(const std::vector<BatchRow>& batch, RowW
   return S_OK;
 }
 
+// The batch is committed before an earlier release's loss is told, which fails the flush though
+// everything that waited is written.
 HRESULT SqliteTable::FlushUpdates() {
-  const HRESULT flushed = FdbClass::FlushUpdates();
-  RETURN_IF_FAILED(flushed);
+  RETURN_IF_FAILED(WritePendingUpdates());
   RETURN_IF_FAILED(Db().Flush());
-  return flushed;
+  return TellUpdatesDroppedOnRelease();
 }
 
 HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {

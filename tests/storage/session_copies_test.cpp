@@ -403,6 +403,42 @@ TEST_P(SessionCopies, RowsAsTheSessionFoundThemAreChosenByTheirShapesThen) {
   }
 }
 
+// A session is saved while a caller's search of the class is still being read; SQLite drops no
+// table while a statement runs, so the search is read to its end first, and the tables of the
+// session's copies and its marks go with the session. The next session on the workspace finds none
+// of them: its first operation's undo puts back what that operation found, not what an operation
+// of the session before found, and it has no edits after an aborted operation, though the session
+// before wrote beside its copies.
+TEST_P(SessionCopies, ASessionSavedWhileACallersSearchRunsLeavesTheNextOneNothing) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE Parcels SET Value = Value"));
+  Operation([&] { Change(1, 11); });
+  {
+    ICursorPtr reading;
+    ASSERT_OK(parcels_->Search(nullptr, VARIANT_TRUE, &reading));
+    IRowPtr row;
+    ASSERT_OK(reading->NextRow(&row));
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    int rest = 0;
+    while (reading->NextRow(&row) == S_OK) ++rest;
+    EXPECT_EQ(rest, 2);
+  }
+  EXPECT_EQ(Stored(), "1:11 2:20 3:30");
+
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasEdits));
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(2, 21);
+  ASSERT_OK(edit_->AbortEditOperation());
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasEdits));
+  Operation([&] { Change(1, 12); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(), "1:11 2:20 3:30");
+  EXPECT_EQ(AsFound(), "1:11 2:20 3:30");
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored(), "1:11 2:20 3:30");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, SessionCopies, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -1430,6 +1430,45 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAListenersUndoOrRedoWithTheWrite) {
   }
 }
 
+// A listener undoes the operation that renamed the third well, or redoes it, fetches that well,
+// which says what the undo or the redo left, and then refuses the write. The refusal takes the
+// undo or the redo back: a fetch or a search of the well finds what storage holds again, not the
+// object fetched within the write.
+TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteTookBackAListenersUndo) {
+  const auto edit = [&] { return workspace_.As<IWorkspaceEdit>(); };
+  for (const bool redo : {false, true}) {
+    SCOPED_TRACE(redo ? "redo" : "undo");
+    const char* const stored = redo ? "Far" : "Farther";
+    ASSERT_OK(OpenAfresh());
+    ASSERT_OK(Enter(Mode::kOperation));
+    ASSERT_OK(Rename(3, u"Farther"));
+    ASSERT_OK(edit()->StopEditOperation());
+    if (redo) {
+      ASSERT_OK(edit()->UndoEditOperation());
+    }
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    IFeaturePtr within;
+    listener->onChange = [&] {
+      RETURN_IF_FAILED(redo ? edit()->RedoEditOperation() : edit()->UndoEditOperation());
+      RETURN_IF_FAILED(wells_->GetFeature(3, &within));
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(within, u"Name"))), redo ? "Farther" : "Far");
+      return E_ACCESSDENIED;
+    };
+    EXPECT_EQ(Rename(2, u"Refused"), E_ACCESSDENIED);
+    listener->onChange = nullptr;
+
+    IFeaturePtr fetched;
+    ASSERT_OK(wells_->GetFeature(3, &fetched));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), stored);
+    EXPECT_EQ(Found({0, 0, 100, 100}), std::string("West Middle ") + stored);
+    ASSERT_OK(edit()->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored(),
+              std::string("1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|") + stored + "|20.0|20.0");
+    Close(within, fetched);
+  }
+}
+
 // A listener of a well's write changes the schema beside it: it adds a field to the pumps, renames
 // them, or makes a table of tanks, before a search writes what waits or after; the write is then
 // refused or kept. A refusal takes back a change made within the write's step in storage and in

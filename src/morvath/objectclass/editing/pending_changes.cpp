@@ -430,6 +430,17 @@ void PendingChanges::PutBackLists(std::array<std::vector<IRowPtr>, 3> rows) {
   counted_.stale = true;
 }
 
+void PendingChanges::PoolWaitingRowsAfresh() {
+  for (auto& [row, before] : pooledByQueue_) before = nullptr;
+  pooledBefore_ = 0;
+  if (!owner_.ObjectPoolingEnabled()) return;
+  for (const Queue& queue : lists_) {
+    for (const IRowPtr& row : queue.rows) {
+      if (row) PoolAgain(row);
+    }
+  }
+}
+
 void PendingChanges::PoolAgain(IRow* row) {
   const int64_t oid = IdOf(row);
   IRowPtr pooled;

@@ -97,6 +97,10 @@ class PendingChanges {
   /// their order. The rows queued since that `rows` does not hold are dropped, and out of the pool
   /// where their queuing put them; one of `rows` whose id the pool no longer holds is pooled again.
   void PutBackLists(std::array<std::vector<IRowPtr>, 3> rows);
+  /// Pools again each row that waits, in a pool emptied since, and forgets the objects that the
+  /// pool held before the rows were queued, which may no longer say what storage holds: a row
+  /// dropped later leaves its id to the next fetch.
+  void PoolWaitingRowsAfresh();
   /// The rows that queuing put into the pool since the last write, each with the row of its id that
   /// the pool held before, if any. A write forgets them: it can't be taken back.
   const std::unordered_map<IRow*, IRowPtr>& PooledByQueue() const { return pooledByQueue_; }

@@ -146,6 +146,10 @@ class SqliteWorkspace
   /// the session of a write that wrote every class's waiting rows before it began, whose lists
   /// then hold only what it queued.
   void ForgetRowsOfRollback(bool edited = false);
+  /// Empties the pools of the open classes, which hold again only the rows that wait: a step taken
+  /// back within which a rollback emptied them leaves the rows fetched since saying what storage
+  /// no longer holds.
+  void PoolOnlyWaitingRows();
 
   // ---- workspace/dialect.cpp
 
@@ -489,6 +493,9 @@ class SqliteWorkspace
   /// Of the open steps, those that wrote every class's waiting rows before they began, each by how
   /// many steps were open once it had.
   std::vector<int> stepsAfterFlush_;
+  /// The innermost of the open steps within which a rollback, an undo or a redo emptied the pools
+  /// of the classes, which later fetches filled from storage as the step found it; 0 for none.
+  int stepsWithPoolsRefilled_ = 0;
   /// How many feature datasets are creating a member, whose news they give themselves.
   int membersInCreation_ = 0;
 };

@@ -1,5 +1,6 @@
 // Statements, transactions and schema locks.
 
+#include <algorithm>
 #include <utility>
 
 #include "morvath/model/errors/editing.h"
@@ -110,6 +111,19 @@ void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
       cache.features->Clear();
     }
   }
+  stepsWithPoolsRefilled_ = std::max(stepsWithPoolsRefilled_, openSteps_);
+}
+
+void SqliteWorkspace::PoolOnlyWaitingRows() {
+  for (const auto& [name, table] : Registries().tables.All()) {
+    FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    if (!owner || !owner->ObjectPoolingEnabled()) continue;
+    owner->Pool().ResetObjectPool();
+    owner->Pending().PoolWaitingRowsAfresh();
+    if (const ClassSpatialCache& cache = owner->SpatialCache(); cache.IsFull()) {
+      cache.features->Clear();
+    }
+  }
 }
 
 // What a rollback puts back is as it was at the savepoint, and a later rollback to before that has
@@ -151,6 +165,7 @@ void SqliteWorkspace::ForgetStepsIfEnded() {
   openSteps_ = 0;
   stepOwnsTransaction_ = false;
   stepsAfterFlush_.clear();
+  stepsWithPoolsRefilled_ = 0;
   if (journal_) journal_->ForgetSteps();
 }
 
@@ -215,6 +230,7 @@ HRESULT SqliteWorkspace::KeepStep() {
   if (journal_) journal_->KeepStep();
   EndsStepAfterFlush();
   if (openSteps_ > 0 && --openSteps_ == 0) stepOwnsTransaction_ = false;
+  stepsWithPoolsRefilled_ = std::min(stepsWithPoolsRefilled_, openSteps_);
   return S_OK;
 }
 
@@ -232,7 +248,11 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   if (SUCCEEDED(rolledBack)) {
     if (journal_ && !lost) journal_->TakeBackStep();
     if (EndsStepAfterFlush()) ForgetRowsOfRollback();
+    // What was fetched within the step once its pools were emptied says what the step wrote, or
+    // what an undo or a redo made of the rows, which the step takes back.
+    if (openSteps_ > 0 && stepsWithPoolsRefilled_ >= openSteps_) PoolOnlyWaitingRows();
     if (openSteps_ > 0 && --openSteps_ == 0) stepOwnsTransaction_ = false;
+    stepsWithPoolsRefilled_ = std::min(stepsWithPoolsRefilled_, openSteps_);
     if (SUCCEEDED(read)) EditJournal::KeepGivenIds(database_, given);
   } else {
     ForgetStepsIfEnded();

@@ -53,7 +53,7 @@ namespace {
 class Listener final : public Implements<IObjectClassEvents, IInternalRowEvents> {
  public:
   HRESULT OnCreate(IObject*) override { return S_OK; }
-  HRESULT OnDelete(IObject*) override { return S_OK; }
+  HRESULT OnDelete(IObject*) override { return onDelete ? onDelete() : S_OK; }
   HRESULT OnChange(IObject*) override { return onChange ? onChange() : S_OK; }
 
   HRESULT OnRowCreate(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
@@ -68,6 +68,8 @@ class Listener final : public Implements<IObjectClassEvents, IInternalRowEvents>
   }
 
   std::function<HRESULT()> onChange;
+  /// As the class hears of a deletion.
+  std::function<HRESULT()> onDelete;
   /// Before and after the write, for a write through the class's own write operations.
   std::function<HRESULT()> onWriting;
   std::function<HRESULT()> onWritten;
@@ -792,6 +794,121 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
       second = nullptr;
       LeaveExpecting(mode, workspace_, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", pump,
                      pumps, kept ? "1|Running\n2|Broken" : "1|Running\n2|Idle");
+    }
+  }
+}
+
+// A listener of a write stores a pump, makes another, and searches the pumps, which writes the
+// store, and then refuses the write: the pump is as storage held it, and the one made is in no
+// storage, whichever way the wells are written or deleted, in every mode, and in update mode within
+// the caller's transaction too. The class of the wells has no relationships, which a deletion's
+// search would look for.
+TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerStoredInAnotherClassOnEveryRoad) {
+  struct Road {
+    const char* name;
+    std::function<HRESULT()> Listener::*refuses;
+    std::function<HRESULT(IFeatureClass*, IFeature*)> write;
+  };
+  const auto renamed = [](IFeature* west) {
+    return PutValueNamed(west, u"Name", Variant(u"Refused"));
+  };
+  const auto writeRow = [&](IFeatureClass* wells, IFeature* west) {
+    RETURN_IF_FAILED(renamed(west));
+    return ITableWritePtr(wells)->WriteRow(west);
+  };
+  const auto writeRows = [&](IFeatureClass* wells, IFeature* west) {
+    RETURN_IF_FAILED(renamed(west));
+    return ITableWritePtr(wells)->WriteRows(WestAndFar(wells, west));
+  };
+  const Road roads[] = {
+      {"move", &Listener::onChange,
+       [](IFeatureClass* wells, IFeature* west) {
+         return IFeatureSetEditPtr(west)->MoveSet(WestAndFar(wells, west), MakeLine(10, 20));
+       }},
+      {"changed rows", &Listener::onChange,
+       [&](IFeatureClass* wells, IFeature* west) {
+         RETURN_IF_FAILED(renamed(west));
+         return ITableWrite2Ptr(wells)->WriteChangedRows(MakeSet(std::vector{IRowPtr(west)}));
+       }},
+      {"store", &Listener::onChange,
+       [&](IFeatureClass*, IFeature* west) {
+         RETURN_IF_FAILED(renamed(west));
+         return west->Store();
+       }},
+      {"write, refused before", &Listener::onWriting, writeRow},
+      {"write, refused after", &Listener::onWritten, writeRow},
+      {"written rows, refused after", &Listener::onWritten, writeRows},
+      {"deletion", &Listener::onDelete,
+       [](IFeatureClass*, IFeature* west) { return west->Delete(); }},
+      {"deletion of a set", &Listener::onDelete,
+       [](IFeatureClass* wells, IFeature* west) {
+         return IRowSetDeletePtr(west)->DeleteSet(WestAndFar(wells, west));
+       }},
+  };
+  for (const Road& road : roads) {
+    for (const bool inTransaction : {false, true}) {
+      for (const Mode mode : kEveryMode) {
+        if (inTransaction && mode != Mode::kUpdating) continue;
+        SCOPED_TRACE(std::string(road.name) + ", " + NameOf(mode) +
+                     (inTransaction ? ", in the caller's transaction" : ""));
+        ASSERT_OK(OpenAfresh());
+        ITablePtr pumps = MakePumps(workspace_);
+        ASSERT_TRUE(pumps);
+        InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+        const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+        if (inTransaction) {
+          ASSERT_OK(transactions->StartTransaction());
+        }
+        ASSERT_OK(Enter(mode));
+        if (mode == Mode::kUpdating) {
+          ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
+        }
+        ASSERT_OK(Rename(1, u"Westerly"));
+        ASSERT_OK(Rename(2, u"Middling"));
+        IRowPtr pump = StoreRunningPump(pumps);
+        IRowPtr second, made;
+        ASSERT_OK(pumps->GetRow(2, &second));
+        const auto listener = MakeObject<Listener>();
+        ASSERT_OK(Listen(listener));
+        bool heard = false;
+        (*listener).*road.refuses = [&]() -> HRESULT {
+          if (std::exchange(heard, true)) return S_OK;  // the second row of a set
+          RETURN_IF_FAILED(PutValueNamed(second, u"Name", Variant(u"Broken")));
+          RETURN_IF_FAILED(second->Store());
+          RETURN_IF_FAILED(pumps->CreateRow(&made));
+          ICursorPtr cursor;
+          RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
+          return E_ACCESSDENIED;
+        };
+        IFeaturePtr west;
+        ASSERT_OK(wells_->GetFeature(1, &west));
+
+        EXPECT_TRUE(FAILED(road.write(wells_, west)));
+        TakeErrorText();
+        (*listener).*road.refuses = nullptr;
+        EXPECT_TRUE(heard);
+        EXPECT_EQ(ToUtf8(TextOf(ValueNamed(second, u"Name"))), "Idle");
+        EXPECT_FALSE(FlagOf(IRowChangeStatePtr(second), &IRowChangeState::get_HasChanges));
+        IRowPtr fetched;
+        ASSERT_OK(pumps->GetRow(2, &fetched));
+        EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Idle");
+        // The row made within the write is in no storage.
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
+        TakeErrorText();
+
+        if (mode == Mode::kUpdating) {
+          ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
+        }
+        fetched = second = made = nullptr;
+        EXPECT_OK(Leave(mode));
+        if (inTransaction) {
+          EXPECT_OK(transactions->CommitTransaction());
+        }
+        EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Running\n2|Idle");
+        EXPECT_EQ(Stored(), kBothRenamed);
+        Close(west, pump, pumps);
+      }
     }
   }
 }

@@ -214,14 +214,15 @@ HRESULT FdbClass::RemoveDeletedRows(ISet* rows) {
     RETURN_IF_FAILED(SendDeleteMessages(rows));
     return RemoveRowsEx(rows);
   };
-  if (!takesRelated) return deleting.End(remove());
   // In an edit session and update mode, a search for the parts or relationships of parts writes
   // what waits, the deletions of parts queued before it too: a part that refuses further on takes
-  // that back with the rest.
+  // that back with the rest. A listener's search writes too, in a class without relationships as
+  // well: what the listener stored within the deletion goes with a refusal, as within a store.
   if (editState_->beingEdited || editState_->beingUpdated) {
     RefusableWrite refusable(*this, rows);
     return deleting.End(refusable.End(remove()));
   }
+  if (!takesRelated) return deleting.End(remove());
   // Outside them every write reaches storage at once: the keys that were cleared and the
   // relationship rows that went must come back when the rows can't go.
   IWorkspacePtr workspace;

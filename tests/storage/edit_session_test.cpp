@@ -904,6 +904,59 @@ TEST_F(EditSession, AChangeOutsideAnOperationForgetsWhatWasUndone) {
   }
 }
 
+// A write outside any operation that storage refuses changed nothing that a redo would overwrite:
+// what was undone can still be redone, until a write stands.
+TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndone) {
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuseUpdate BEFORE UPDATE ON Parcels WHEN new.Value = 99 "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END;"
+      "CREATE TRIGGER refuseDelete BEFORE DELETE ON Parcels WHEN old.Value = 30 "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const auto throughCursor = [&](bool deletes) {
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(parcels_->Update(MakeQueryFilter(deletes ? u"OBJECTID = 3" : u"OBJECTID = 2"),
+                                      VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    RETURN_IF_FAILED(cursor->NextRow(&row));
+    if (deletes) return cursor->DeleteRow();
+    RETURN_IF_FAILED(PutValueNamed(row, u"Value", 99));
+    return cursor->UpdateRow(row);
+  };
+  const struct {
+    const char* write;
+    std::function<HRESULT()> refused;
+  } cases[] = {
+      {"a cursor's update", [&] { return throughCursor(false); }},
+      {"a cursor's deletion", [&] { return throughCursor(true); }},
+      {"a searched update",
+       [&] {
+         IRowBufferPtr buffer;
+         RETURN_IF_FAILED(parcels_->CreateRowBuffer(&buffer));
+         RETURN_IF_FAILED(PutValueNamed(buffer, u"Value", 99));
+         return parcels_->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 2", u"Value"), buffer);
+       }},
+  };
+  for (const auto& [write, refused] : cases) {
+    SCOPED_TRACE(write);
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] { Change(parcels_, 1, 11); });
+    ASSERT_OK(edit_->UndoEditOperation());
+    EXPECT_FALSE(Succeeded(refused()));
+    TakeErrorText();
+    EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+    ASSERT_OK(edit_->RedoEditOperation());
+    EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {2, 20}, {3, 30}}));
+    // A write that stands after the refused one forgets them.
+    ASSERT_OK(edit_->UndoEditOperation());
+    EXPECT_FALSE(Succeeded(refused()));
+    TakeErrorText();
+    Change(parcels_, 2, 22);
+    EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
+    Change(parcels_, 2, 20);
+  }
+}
 // The caller's own statement outside any operation, after an undo, is a change that a redo would
 // overwrite unseen, whatever rows it wrote; one that wrote nothing leaves the redo.
 class CallersStatementsInASession : public testing::TestWithParam<SchemaForm> {

@@ -144,8 +144,7 @@ HRESULT RowWriter::Delete(int64_t id) {
         database_.Prepare("DELETE FROM " + QuoteName(table_.name) + " WHERE _rowid_ = ?", delete_));
   }
   delete_.BindInteger(1, id);
-  RETURN_IF_FAILED(NoteBefore(id));
-  return RunOnRow(delete_);
+  return RunOnNotedRow(delete_, id);
 }
 
 bool RowWriter::IsOfOpenConnection() const {
@@ -155,10 +154,14 @@ bool RowWriter::IsOfOpenConnection() const {
   return live(insert_) && live(insertTogether_) && live(update_) && live(delete_);
 }
 
-HRESULT RowWriter::NoteBefore(int64_t id) {
+// A row of a batch that the caller noted is the caller's to tell of.
+HRESULT RowWriter::RunOnNotedRow(Statement& statement, int64_t id) {
   EditJournal* journal = database_.Journal();
-  if (!journal || std::ranges::binary_search(notedIds_, id)) return S_OK;
-  return journal->NoteBefore(table_.name, id);
+  if (!journal || std::ranges::binary_search(notedIds_, id)) return RunOnRow(statement);
+  RETURN_IF_FAILED(journal->NoteBefore(table_.name, id));
+  const HRESULT ran = RunOnRow(statement);
+  if (FAILED(ran)) journal->NoteRefused();
+  return ran;
 }
 
 HRESULT RowWriter::RunOnRow(Statement& statement) {

@@ -81,12 +81,12 @@ class RowWriter {
   /// Binds the id to `update_`, whose values are bound, and runs it.
   HRESULT RunUpdate(int64_t id) {
     update_.BindInteger(static_cast<int>(updatedColumns_.size()) + 1, id);
-    RETURN_IF_FAILED(NoteBefore(id));
-    return RunOnRow(update_);
+    return RunOnNotedRow(update_, id);
   }
   HRESULT RunOnRow(Statement& statement);
-  /// Tells the session's journal, if there is one, of a row about to change or go.
-  HRESULT NoteBefore(int64_t id);
+  /// Runs `statement`, which changes or removes the row `id`, telling the session's journal, if
+  /// there is one, of the row before, and of storage's refusal after.
+  HRESULT RunOnNotedRow(Statement& statement, int64_t id);
 
   Statement insert_;
   Statement insertTogether_;

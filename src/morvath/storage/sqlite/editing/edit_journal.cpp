@@ -278,6 +278,7 @@ HRESULT EditJournal::PrepareRuns(const std::string& bareRuns, Copied& copied) {
 }
 
 HRESULT EditJournal::ForgetUndoneOutsideOperations() {
+  RETURN_IF_FAILED(SettleForgotten());
   // A change made outside any operation after an undo would be overwritten by a redo.
   if (current_ > 0 || undone_.empty()) return S_OK;
   RETURN_IF_FAILED(ForgetOperations(undone_));
@@ -285,12 +286,37 @@ HRESULT EditJournal::ForgetUndoneOutsideOperations() {
   return S_OK;
 }
 
+// Storage may still refuse the write, which then changed nothing that a redo would overwrite: the
+// copies stay, and the count of rows changed, taken after the notes, tells whether anything was
+// written since.
+void EditJournal::ForgetUndoneBeforeWrite() {
+  if (current_ > 0 || undone_.empty()) return;
+  forgotten_ = {.operations = std::exchange(undone_, {}),
+                .changedRows = database_.TotalChangedRowCount()};
+}
+
+void EditJournal::NoteRefused() {
+  if (forgotten_.operations.empty() || database_.TotalChangedRowCount() != forgotten_.changedRows ||
+      !undone_.empty()) {
+    return;
+  }
+  undone_ = std::exchange(forgotten_.operations, {});
+}
+
+HRESULT EditJournal::SettleForgotten() {
+  if (forgotten_.operations.empty()) [[likely]]
+    return S_OK;
+  return ForgetOperations(std::exchange(forgotten_.operations, {}));
+}
+
 template <class Note>
 HRESULT EditJournal::ForEachKeptOperation(const Track& track, Note note) {
   if (track.apartFromOperations) return note(kSessionStart);
-  RETURN_IF_FAILED(ForgetUndoneOutsideOperations());
+  RETURN_IF_FAILED(SettleForgotten());
   RETURN_IF_FAILED(note(kSessionStart));
-  return current_ > 0 && undoRedo_ ? note(current_) : S_OK;
+  if (current_ > 0) return undoRedo_ ? note(current_) : S_OK;
+  ForgetUndoneBeforeWrite();
+  return S_OK;
 }
 
 EditJournal::Notes* EditJournal::NotesOf(Copied& copied, int64_t operation) {
@@ -522,6 +548,7 @@ HRESULT EditJournal::FollowColumns(TextView table) {
 }
 
 HRESULT EditJournal::ForgetUnfitOperations(TextView table, const std::string& unfit) {
+  RETURN_IF_FAILED(SettleForgotten());
   KeepOperationsForSteps();
   // The rebuild may have changed rows that the session has not noted.
   unnotedAsAtStart_ = false;
@@ -591,6 +618,7 @@ HRESULT EditJournal::ForgetOperations(const std::vector<int64_t>& operations) {
 }
 
 HRESULT EditJournal::SetUndoRedo(bool enabled) {
+  RETURN_IF_FAILED(SettleForgotten());
   KeepOperationsForSteps();
   if (!enabled) {
     std::vector<int64_t> kept = done_;
@@ -608,6 +636,7 @@ HRESULT EditJournal::SetUndoRedo(bool enabled) {
 }
 
 HRESULT EditJournal::StartOperation() {
+  RETURN_IF_FAILED(SettleForgotten());
   KeepOperationsForSteps();
   RETURN_IF_FAILED(ForgetOperations(undone_));
   undone_.clear();
@@ -657,6 +686,11 @@ void EditJournal::TakeBackStep() {
   if (steps_.empty()) return;
   StepStart& step = steps_.back();
   undone_ = std::move(step.undone);
+  // What a write within the step forgot can be redone again, and its copies, back with the
+  // rollback, are kept.
+  std::erase_if(forgotten_.operations, [&](int64_t operation) {
+    return std::ranges::find(undone_, operation) != undone_.end();
+  });
   if (step.operations) {
     Operations& found = *step.operations;
     current_ = found.current;
@@ -722,6 +756,7 @@ HRESULT EditJournal::Redo() { return MoveLastOperation(undone_, done_, kAfter); 
 
 HRESULT EditJournal::MoveLastOperation(std::vector<int64_t>& from, std::vector<int64_t>& to,
                                        int side) {
+  RETURN_IF_FAILED(SettleForgotten());
   if (from.empty() || current_ > 0) return S_FALSE;
   KeepOperationsForSteps();
   const int64_t operation = from.back();
@@ -1049,6 +1084,7 @@ void EditJournal::Discard() {
   fileIsStart_ = unnotedAsAtStart_ = false;
   done_.clear();
   undone_.clear();
+  forgotten_ = {};
   current_ = 0;
   forgetCurrent_ = false;
   keptAtStart_.reset();

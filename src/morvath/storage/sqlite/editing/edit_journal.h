@@ -117,6 +117,11 @@ class EditJournal {
     return current_ > 0 && !steps_.empty() && steps_.back().operation != current_;
   }
 
+  /// Right after a write of rows that was noted last and then failed, outside any operation: when
+  /// nothing has been written since it was noted, storage refused it whole, and the operations
+  /// undone that noting it forgot can still be redone.
+  void NoteRefused();
+
   /// Put the rows of the last operation back as they were before it, or after it.
   HRESULT Undo();
   HRESULT Redo();
@@ -237,8 +242,13 @@ class EditJournal {
   /// Makes the runs table `bareRuns` of `copied` and prepares its statements.
   HRESULT PrepareRuns(const std::string& bareRuns, Copied& copied);
   /// Outside any operation: forgets the operations undone, which a redo would write over the
-  /// change about to be made.
+  /// change made.
   HRESULT ForgetUndoneOutsideOperations();
+  /// The same, once the change about to be made has been noted: their copies stay until the next
+  /// note or step of the undo history, so that `NoteRefused` can keep them.
+  void ForgetUndoneBeforeWrite();
+  /// Lets go for good of the copies of what the last write forgot.
+  HRESULT SettleForgotten();
   /// Marks that the session wrote what it keeps no copies of, and learns again after a rollback
   /// whether the mark stands.
   HRESULT NoteWrittenBeside();
@@ -268,6 +278,12 @@ class EditJournal {
   int64_t current_ = 0;          ///< the open operation; 0 when none is
   std::vector<int64_t> done_;    ///< the next undo takes the last
   std::vector<int64_t> undone_;  ///< the next redo takes the last
+  /// The operations undone that the last write outside any operation forgot as it was noted, which
+  /// still have their copies, and how many rows the connection had changed once it was noted.
+  struct Forgotten {
+    std::vector<int64_t> operations;
+    int64_t changedRows = 0;
+  } forgotten_;
   /// The open operation can't be undone, and is forgotten when it stops.
   bool forgetCurrent_ = false;
   /// The undos and redos as the open operation found them, once it forgot some: an abort of the

@@ -298,6 +298,41 @@ TEST_F(EditSession, AbortTakesBackOnlyTheOpenOperation) {
   ExpectStored();
 }
 
+// A deletion that a search wrote within the operation goes with the abort as one still waiting
+// does: the row is in storage again, and its object no longer says it is deleted. A row made within
+// the operation is in no storage after it, and stays deleted.
+TEST_F(EditSession, AnAbortTakesBackADeletionThatASearchWrote) {
+  const auto isDeleted = [](IRow* row) {
+    return FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
+  };
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  IRowPtr kept;
+  ASSERT_OK(parcels_->GetRow(2, &kept));
+  IRowPtr made;
+  ASSERT_OK(parcels_->CreateRow(&made));
+  ASSERT_OK(PutValueNamed(made, u"Value", 40));
+  ASSERT_OK(made->Store());
+  EXPECT_EQ(Read(parcels_).size(), 4U);  // the search writes the new row
+  ASSERT_OK(kept->Delete());
+  ASSERT_OK(made->Delete());
+  EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {3, 30}}));  // and now both deletions
+  ASSERT_OK(edit_->AbortEditOperation());
+
+  EXPECT_FALSE(isDeleted(kept));
+  EXPECT_TRUE(isDeleted(made));
+  EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
+  TakeErrorText();
+  IRowPtr fetched;
+  ASSERT_OK(parcels_->GetRow(2, &fetched));
+  EXPECT_FALSE(isDeleted(fetched));
+  ASSERT_OK(PutValueNamed(kept, u"Value", 22));
+  ASSERT_OK(kept->Store());
+  EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 22}, {3, 30}}));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
+}
+
 // What is written in a field added during the session is undone and redone like the rest, and the
 // operations from before it are undone after it.
 TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/where_clauses.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
@@ -21,6 +24,7 @@
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_hold.h"
 #include "morvath/model/schema/indexes.h"
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/versions/versioned_object.h"
@@ -31,6 +35,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/rules/scripting/engine_pool.h"
@@ -54,6 +59,38 @@ void DropSpatialCache(FdbClass& table) {
 void DiscardHeldRows(FdbClass& table) {
   DropSpatialCache(table);
   table.Pool().ResetObjectPool();
+}
+
+/// After an abort: a row whose deletion the operation wrote, and which storage holds again, says
+/// that it is not deleted, as one whose deletion still waited does. A row made within the
+/// operation is in no storage, and stays deleted.
+HRESULT TellDeletionsTakenBack(FdbClass& table, const std::vector<IRowPtr>& rows) {
+  std::unordered_multimap<int64_t, IRow*> byId;
+  std::vector<int64_t> ids;
+  for (const IRowPtr& row : rows) {
+    const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
+    if (!byId.contains(oid)) ids.push_back(oid);
+    byId.emplace(oid, row);
+  }
+  const TextView idField = table.Fields().OidQueryName();
+  constexpr size_t kIdsAtOnce = 100;
+  for (size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
+    BString clause;
+    RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithObjectIDs(
+        idField, std::span(ids).subspan(first, std::min(kIdsAtOnce, ids.size() - first)), &clause));
+    const IQueryFilterPtr filter = MakeQueryFilter(clause, idField);
+    if (!filter) return E_OUTOFMEMORY;
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(table.SearchBasic(filter, VARIANT_TRUE, &cursor));
+    RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* stored) {
+      const auto [begin, end] = byId.equal_range(ValueOf(stored, &IRow::get_OID, -1));
+      for (auto each = begin; each != end; ++each) {
+        if (const IRowHoldPtr hold{each->second}) hold->TakeBackDeletion();
+      }
+      return S_OK;
+    }));
+  }
+  return S_OK;
 }
 
 /// The caches of expressions go stale at the end of an operation, and with its abort.
@@ -276,6 +313,7 @@ HRESULT FdbClass::StopEditOperation_FlushChanges() { return FlushEdits(); }
 HRESULT FdbClass::StartEditOperation() {
   if (!editState_->beingEdited) return S_FALSE;
   editState_->loggedInOperation.clear();
+  pool_->TakeDeletionsWritten();
   return editState_->session ? editState_->session->StartEditOperation() : S_OK;
 }
 
@@ -285,6 +323,8 @@ HRESULT FdbClass::StopEditOperation() {
   RETURN_IF_FAILED(InvalidateCursors(qeltCursorInvalidatedByEditOperation));
   RETURN_IF_FAILED(editState_->session ? editState_->session->StopEditOperation() : S_OK);
   editState_->loggedInOperation.clear();
+  // What the operation wrote stands.
+  pool_->TakeDeletionsWritten();
   return S_OK;
 }
 
@@ -298,8 +338,12 @@ HRESULT FdbClass::AbortEditOperation() {
   };
   keepFirstFailure(InvalidateCursors(qeltCursorInvalidatedByEditOperation));
   if (editState_->session) keepFirstFailure(editState_->session->AbortEditOperation());
+  const std::vector<IRowPtr> deletionsWritten = pool_->TakeDeletionsWritten();
   DiscardHeldRows(*this);
   pending_->DiscardChanges();
+  if (SUCCEEDED(result) && !deletionsWritten.empty()) {
+    keepFirstFailure(TellDeletionsTakenBack(*this, deletionsWritten));
+  }
   // The originals logged within the operation are no part of it: the log leaves the session as
   // it was, and the rows as the session found them are the same after the abort.
   const std::vector<int64_t> logged = std::exchange(editState_->loggedInOperation, {});

@@ -1,8 +1,10 @@
 #include "morvath/objectclass/editing/object_pool.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -24,6 +26,8 @@ void ObjectPool::ReleaseObjectPool() {
   std::vector<IObjectCachePtr>().swap(caches_);
   changeSet_.Reset();
   newRowIds_.Reset();
+  deletionsWritten_.Reset();
+  deletedIds_.clear();
 }
 
 HRESULT ObjectPool::ResetObjectPool() {
@@ -64,6 +68,9 @@ HRESULT ObjectPool::Add(IRow* row) {
 }
 
 HRESULT ObjectPool::Remove(IRow* row) {
+  // A dying row leaves the deletions written too, wherever the pool holds it.
+  if (deletionsWritten_) [[unlikely]]
+    deletionsWritten_->UncacheRow(row);
   for (const IObjectCachePtr& cache : caches_) {
     if (cache && cache->UncacheRow(row) == S_OK) return S_OK;
   }
@@ -77,6 +84,24 @@ HRESULT ObjectPool::Find(int64_t oid, IObjectCache* skip, IRow** row) const {
     if (cache->FindRow(oid, row) == S_OK) return S_OK;
   }
   return S_FALSE;
+}
+
+// A row that can't be noted stays deleted after an abort, as its object said before.
+void ObjectPool::NoteDeletionWritten(IRow* row) {
+  if (!deletionsWritten_ && FAILED(CreateObject(kObjectCacheClass, &deletionsWritten_))) return;
+  if (deletionsWritten_->CacheRow(row) == S_OK)
+    deletedIds_.push_back(ValueOf(row, &IRow::get_OID, -1));
+}
+
+std::vector<IRowPtr> ObjectPool::TakeDeletionsWritten() {
+  std::vector<IRowPtr> rows;
+  const IObjectCachePtr written = std::move(deletionsWritten_);
+  if (!written) return rows;
+  for (const int64_t oid : std::exchange(deletedIds_, {})) {
+    IRowPtr row;
+    if (written->FindRow(oid, &row) == S_OK && row) rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 HRESULT FdbClass::CreateObjectSetInObjectPool(IObjectCache** set) {

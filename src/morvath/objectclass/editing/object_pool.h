@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "morvath/model/editing/object_pool.h"
+#include "morvath/model/rows/row.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/id_sets.h"
 
@@ -36,6 +37,12 @@ class ObjectPool {
   /// S_FALSE and null when no cache other than `skip` has the row.
   HRESULT Find(int64_t oid, IObjectCache* skip, IRow** row) const;
 
+  /// A row whose deletion was written within the open edit operation, which an abort of it may
+  /// take back. Kept as the pool keeps its rows, without a reference: a row that dies is let go.
+  void NoteDeletionWritten(IRow* row);
+  /// Those rows that are still alive, which are forgotten.
+  std::vector<IRowPtr> TakeDeletionsWritten();
+
   /// Rows that were told to their related objects in this session, by id. Holds them.
   IIndexedObjectSet* ChangeSet() const { return changeSet_; }
   /// The ids of those rows that are to be inserted rather than updated.
@@ -46,6 +53,9 @@ class ObjectPool {
   std::vector<IObjectCachePtr> caches_;
   IIndexedObjectSetPtr changeSet_;
   IFIDSetPtr newRowIds_;
+  /// Made at the first deletion written, with the ids of the rows noted in it.
+  IObjectCachePtr deletionsWritten_;
+  std::vector<int64_t> deletedIds_;
 };
 
 }  // namespace morvath

@@ -614,6 +614,7 @@ HRESULT PendingChanges::WriteBatches() {
       return written;
     }
     flushed_ = true;
+    if (list == kDeleted) NoteDeletionsWritten(batch);
     // The list takes back its storage, unless listeners queued rows on it meanwhile: a batch's
     // storage is large, and freeing it and growing it again at every batch costs more than its
     // rows.
@@ -621,6 +622,17 @@ HRESULT PendingChanges::WriteBatches() {
     if (lists_[list].rows.empty()) lists_[list].rows.swap(batch);
   }
   return S_OK;
+}
+
+// An abort of the operation takes back what it wrote: the rows whose deletion it took back are told
+// so then, as those whose deletion still waited are.
+void PendingChanges::NoteDeletionsWritten(const std::vector<IRowPtr>& rows) {
+  const ClassEditState& state = owner_.EditState();
+  if (!state.beingEdited || !state.IsEditOperationInProgress()) return;
+  ObjectPool& pool = owner_.Pool();
+  for (const IRowPtr& row : rows) {
+    if (row) pool.NoteDeletionWritten(row);
+  }
 }
 
 HRESULT PendingChanges::FlushChanges() {

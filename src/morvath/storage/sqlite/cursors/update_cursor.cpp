@@ -329,8 +329,7 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
   }));
   // The markers of a row of another class tell of that class's rules, not of this one's.
   if (IsSameObject(ObjectOf(&row, &IRow::get_Table), shape_.table)) CopyRuleMarkers(&row, stored);
-  const HRESULT written = Write(false, [&] { return now->UpdateRow(stored); });
-  return FAILED(written) ? RefuseUpdateOf(row, written) : written;
+  return Write(false, [&] { return now->UpdateRow(stored); });
 }
 
 // Inline: every row that a cursor updates takes it.
@@ -353,10 +352,23 @@ HRESULT UpdateCursor::RefuseUpdateOf(IRow& given, HRESULT refusal) {
 
 HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!row) return E_POINTER;
-  IRow* const given = row;
+  bool written = false;
+  const HRESULT updated = UpdateWith(*row, written);
+  // A refused row goes back to what its waiting store left, whatever refused it: a later flush
+  // would write the refused values, or be refused for them and lose the store that waits. Once the
+  // cursor's writer has written the row, it stands as written, whatever a listener answers of it.
+  if (FAILED(updated) && !written) [[unlikely]] {
+    return RefuseUpdateOf(*row, updated);
+  }
+  return updated;
+}
+
+// Inline: its one caller is every update.
+[[gnu::always_inline]] inline HRESULT UpdateCursor::UpdateWith(IRow& given, bool& written) {
   if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid(writer_.Table().name));
   const int64_t id = *currentId_;
+  IRow* row = &given;
   RETURN_IF_FAILED(RefuseRowDeletedInPool(id, row));
   if (ClassFieldsChanged()) [[unlikely]] {
     FdbClass& owner = *shape_.owner;
@@ -375,20 +387,17 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   }
   const FreshEvaluation fresh = ours ? FreshEvaluation(*ours) : FreshEvaluation(row, shape_.table);
   // A rule that searches the class writes what waits, the given row too when its last store waits:
-  // when a rule or storage then refuses the row, that is taken back. A refused row goes back to
-  // what its waiting store left, whether a rule ran or not: a later flush would write the refused
-  // values.
-  HRESULT written = S_OK;
+  // when a rule or storage then refuses the row, that is taken back.
+  HRESULT wrote = S_OK;
   std::optional<RefusableWrite> refusable;
   if (Events() && TouchesRowsBeforeWrite(*shape_.owner)) {
-    refusable.emplace(*shape_.owner, given);
-    written = Events()->FireOnPreCursorUpdate(row, id);
+    refusable.emplace(*shape_.owner, &given);
+    wrote = Events()->FireOnPreCursorUpdate(row, id);
   }
-  if (SUCCEEDED(written)) written = WriteChanges(*row, ours, id);
-  if (refusable) written = refusable->End(written);
-  if (FAILED(written)) [[unlikely]] {
-    return RefuseUpdateOf(*given, written);
-  }
+  if (SUCCEEDED(wrote)) wrote = WriteChanges(*row, ours, id);
+  if (refusable) wrote = refusable->End(wrote);
+  RETURN_IF_FAILED(wrote);
+  written = true;
   ForgetPooledRow(id, row);
   if (shape_.whole && StandsForCurrentRow(row)) {
     MirrorInSpatialCache(id, row, false);

@@ -93,6 +93,9 @@ class UpdateCursor final : public ReadCursor {
   /// Writes the values of `row` that the update takes, as `ReadChanges` reads them, into the
   /// current row, whose id is `id`.
   HRESULT WriteChanges(IRow& row, const PlainRow* ours, int64_t id);
+  /// The update of the current row with `given`, which `UpdateRow` answers; `written` once storage
+  /// took the write.
+  HRESULT UpdateWith(IRow& given, bool& written);
   /// Answers `refusal` of the update of `given`, the row given to it, which goes back to what its
   /// waiting store left, if one waits.
   [[gnu::cold]] static HRESULT RefuseUpdateOf(IRow& given, HRESULT refusal);

@@ -39,6 +39,7 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/implements.h"
 #include "support/calculation_rules.h"
@@ -955,6 +956,68 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerStoredInAnotherClassOnEver
         Close(west, pump, pumps);
       }
     }
+  }
+}
+
+// A write of a set of wells fills the list of changed wells, whose flush the write begins itself;
+// a listener that hears of the flush before it writes stores a pump, and storage then refuses a
+// well of the set. The refusal takes the pump's store back with the write: the pump, and its
+// fetch, say what storage holds, and no later store of it writes the refused name. Only the rows
+// of the set are left to the write, which puts them back to what their waiting stores left.
+TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerStoredWhileAWriteFlushedItsOwnRows) {
+  for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kOperation}) {
+    SCOPED_TRACE(NameOf(mode));
+    ASSERT_OK(
+        OpenAfresh("CREATE TRIGGER RefuseName BEFORE UPDATE ON Wells WHEN NEW.Name = 'Refused' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ITablePtr pumps = MakePumps(workspace_);
+    ASSERT_TRUE(pumps);
+    InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+    ASSERT_OK(Enter(mode));
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
+    }
+    IRowPtr pump;
+    ASSERT_OK(pumps->GetRow(2, &pump));
+    IFeaturePtr west;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Westerly")));
+    // The list is one short of its batch.
+    for (size_t i = 0; i + 1 < PendingChanges::kBatchRows; ++i) {
+      ASSERT_OK(west->Store());
+    }
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    HRESULT pumpStored = E_FAIL;
+    bool heard = false;
+    listener->onBeforeAccess = [&] {
+      if (std::exchange(heard, true)) return;
+      pumpStored = PutValueNamed(pump, u"Name", Variant(u"Broken"));
+      if (SUCCEEDED(pumpStored)) pumpStored = pump->Store();
+    };
+    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
+
+    EXPECT_TRUE(
+        FAILED(ITableWrite2Ptr(wells_)->WriteChangedRows(MakeSet(std::vector{IRowPtr(west)}))));
+    listener->onBeforeAccess = nullptr;
+    EXPECT_OK(pumpStored);
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), "Idle");
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(pump), &IRowChangeState::get_HasChanges));
+    IRowPtr fetched;
+    ASSERT_OK(pumps->GetRow(2, &fetched));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Idle");
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle\n2|Idle");
+    // Stored again as it now is, the pump writes only what it holds.
+    EXPECT_OK(pump->Store());
+
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
+    }
+    fetched = nullptr;
+    west = nullptr;
+    LeaveExpecting(mode, workspace_, "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", pump,
+                   pumps, "1|Idle\n2|Idle");
   }
 }
 

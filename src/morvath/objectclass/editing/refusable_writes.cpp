@@ -140,7 +140,7 @@ HRESULT RefusableWrite::NoteQueued(FdbClass& table, IRow* row, bool deletion, bo
   Flushed* const entry = EntryOver(table);
   // A deletion changes nothing that a take-back would put back in the row, and the write's own
   // rows are left to it.
-  if (!entry || deletion || (direct && writingOwn_)) return S_OK;
+  if (!entry || deletion || (direct && writingOwn_ && IsOwn(table, row))) return S_OK;
   const auto [seen, first] = entry->seen.try_emplace(row, Flushed::kNotHeld);
   if (!first) {
     // Held before, at a flush or at a queue: as it was then, before this store.
@@ -164,6 +164,17 @@ HRESULT RefusableWrite::NoteQueued(FdbClass& table, IRow* row, bool deletion, bo
   seen->second = entry->held.size();
   entry->held.push_back({IRowPtr(row), *held, innermost, innermost});
   return S_OK;
+}
+
+bool RefusableWrite::IsOwn(const FdbClass& table, IRow* row) const {
+  // A write of one row queues the very pointer that it was given.
+  if (row == own_) return true;
+  if (&table != table_ || !own_) return false;
+  if (const ISetPtr rows{own_}) {
+    VARIANT_BOOL found = VARIANT_FALSE;
+    return SUCCEEDED(rows->Find(row, &found)) && found;
+  }
+  return IsSameObject(row, own_);
 }
 
 HRESULT RefusableWrite::NoteFlush(FdbClass& table, uint64_t innermost) {

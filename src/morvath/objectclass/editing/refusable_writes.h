@@ -49,7 +49,8 @@ class RefusableWrite {
   bool HasWritten() const { return step_ != nullptr; }
 
   /// Runs `write`, which queues the write's own rows: they are left to the write, and the span
-  /// holds them only as a flush finds them.
+  /// holds them only as a flush finds them. What else is queued meanwhile, as by a listener of a
+  /// flush that the write makes, is held as anything queued within the span.
   template <class Write>
   HRESULT WritingOwn(Write write) {
     const bool before = std::exchange(writingOwn_, true);
@@ -159,6 +160,8 @@ class RefusableWrite {
   /// `direct` when no span within this one is open.
   HRESULT NoteQueued(FdbClass& table, IRow* row, bool deletion, bool direct, uint64_t innermost,
                      std::optional<HeldRow>& held);
+  /// Whether `row` of `table` is one of the write's own rows.
+  bool IsOwn(const FdbClass& table, IRow* row) const;
   /// Begins the step unless it has begun; S_FALSE when the workspace has none to begin.
   HRESULT BeginStep();
   /// Begins the steps of this span and of those around it over `workspace`.

@@ -333,6 +333,26 @@ TEST_F(EditSession, AnAbortTakesBackADeletionThatASearchWrote) {
   EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
 }
 
+// The same when the pools were emptied within the operation after a search wrote the deletion, as
+// a failed searched deletion empties them.
+TEST_F(EditSession, AnAbortTakesBackAWrittenDeletionAfterThePoolsWereEmptied) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  IRowPtr kept;
+  ASSERT_OK(parcels_->GetRow(2, &kept));
+  ASSERT_OK(kept->Delete());
+  EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {3, 30}}));
+  EXPECT_TRUE(FAILED(parcels_->DeleteSearchedRows(MakeQueryFilter(u"NoSuchField = 1"))));
+  TakeErrorText();
+  ASSERT_OK(edit_->AbortEditOperation());
+
+  EXPECT_FALSE(FlagOf(IRowBufferStatePtr(kept), &IRowBufferState::get_IsDeleted));
+  ASSERT_OK(PutValueNamed(kept, u"Value", 22));
+  EXPECT_OK(kept->Store());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
+}
+
 // What is written in a field added during the session is undone and redone like the rest, and the
 // operations from before it are undone after it.
 TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {

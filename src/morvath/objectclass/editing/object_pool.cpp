@@ -30,8 +30,14 @@ void ObjectPool::ReleaseObjectPool() {
   deletedIds_.clear();
 }
 
+// The deletions written within the open operation outlast the rows handed out: its abort still
+// tells them, wherever the pool was emptied meanwhile.
 HRESULT ObjectPool::ResetObjectPool() {
+  IObjectCachePtr deletionsWritten = std::move(deletionsWritten_);
+  std::vector<int64_t> deletedIds = std::move(deletedIds_);
   ReleaseObjectPool();
+  deletionsWritten_ = std::move(deletionsWritten);
+  deletedIds_ = std::move(deletedIds);
   return InitObjectPool();
 }
 

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/transactions.h"
@@ -121,23 +124,39 @@ TEST_P(RolledBackWrites, ASessionSavesWhatWasStoredAfterItsFirstBatchOfAClassWas
   }
 }
 
-/// Hears the changes of a class's objects, and does what the test asks of it.
-class ChangeListener final : public Implements<IObjectClassEvents> {
+/// Hears the changes of a class's objects, and before a write of its rows, and does what the test
+/// asks of it.
+class ChangeListener final : public Implements<IObjectClassEvents, IInternalRowEvents> {
  public:
   HRESULT OnCreate(IObject*) override { return S_OK; }
   HRESULT OnDelete(IObject* object) override { return onDelete ? onDelete(object) : S_OK; }
   HRESULT OnChange(IObject*) override { return onChange ? onChange() : S_OK; }
 
+  HRESULT OnRowCreate(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
+  HRESULT OnRowDelete(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
+  HRESULT OnRowUpdate(qeltDataChangePhaseEnum phase, IRow*) override {
+    return onRowUpdate && phase == qeltDataChangeBefore ? onRowUpdate() : S_OK;
+  }
+  HRESULT OnBeforeAccess(ITable*) override { return S_OK; }
+
   std::function<HRESULT()> onChange;
   std::function<HRESULT(IObject*)> onDelete;
+  std::function<HRESULT()> onRowUpdate;
 };
 
-HRESULT Listen(IUnknown* table, ChangeListener* listener) {
+HRESULT ListenTo(const GUID& events, IUnknown* table, ChangeListener* listener) {
   IConnectionPointPtr point;
-  RETURN_IF_FAILED(
-      IConnectionPointContainerPtr(table)->FindConnectionPoint(IObjectClassEvents::kId, &point));
+  RETURN_IF_FAILED(IConnectionPointContainerPtr(table)->FindConnectionPoint(events, &point));
   uint32_t cookie = 0;
-  return point->Advise(listener, &cookie);
+  return point->Advise(static_cast<IObjectClassEvents*>(listener), &cookie);
+}
+
+HRESULT Listen(IUnknown* table, ChangeListener* listener) {
+  return ListenTo(IObjectClassEvents::kId, table, listener);
+}
+
+HRESULT ListenToRowEvents(IUnknown* table, ChangeListener* listener) {
+  return ListenTo(IInternalRowEvents::kId, table, listener);
 }
 
 // In update mode a write whose listener searches writes what waits, within a step of the write.
@@ -276,58 +295,133 @@ TEST_P(RolledBackWrites, ARefusedSearchedDeletionTakesBackWhatAListenerStoredInA
   }
 }
 
-// A deletion of an origin that clears the keys of its related rows is refused whole: what its
-// listener stored meanwhile in another class, which waits there, is taken back, within the caller's
-// transaction too, and the store that waited there before it stays, though the listener's search
-// wrote it within the deletion.
-TEST_P(RolledBackWrites, ARefusedDeletionOfAnOriginTakesBackWhatAListenerStoredInAnotherClass) {
-  for (const bool inTransaction : {false, true}) {
-    SCOPED_TRACE(inTransaction);
-    TempWorkspace workspace(GetParam());
-    const ITablePtr pumps = MakePumps(workspace);
-    const ITablePtr plots = workspace.CreateTable(
-        u"Plots", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
-        kObjectClass);
-    const ITablePtr pieces = workspace.CreateTable(
-        u"Pieces", {MakeOIDField(u"OBJECTID"), MakeField(u"PlotID", qeltFieldTypeGUID)},
-        kObjectClass);
-    IRelationshipClassPtr relationshipClass;
-    ASSERT_OK(workspace.Features()->CreateRelationshipClass(
-        u"PlotsPieces", IObjectClassPtr(plots), IObjectClassPtr(pieces), u"has", u"of",
-        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
-        u"GlobalID", u"", u"PlotID", u"", &relationshipClass));
-    InsertRow(plots, {});
-    workspace.PlainSql(
-        "INSERT INTO Pieces (OBJECTID, PlotID) SELECT OBJECTID, GlobalID FROM Plots");
-    const ITableUpdatePtr updating(pumps);
-    const ITransactionsPtr transactions = workspace.As<ITransactions>();
-    ASSERT_OK(updating->StartUpdating());
-    if (inTransaction) {
-      ASSERT_OK(transactions->StartTransaction());
+/// Where the pumps' stores wait: in update mode, within the caller's transaction or not, or in an
+/// edit session, within an edit operation or not.
+enum class Waiting { kUpdating, kTransaction, kSession, kOperation };
+constexpr Waiting kEveryWaiting[] = {Waiting::kUpdating, Waiting::kTransaction, Waiting::kSession,
+                                     Waiting::kOperation};
+
+/// Plots and the pieces that they have, by the plots' global ids: one plot and one piece of it. A
+/// unique index of a field of their own keeps both from an edit session, so that what the library
+/// writes of them goes to storage at once, as a step that a refusal takes back.
+struct PlotsAndPieces {
+  ITablePtr plots;
+  ITablePtr pieces;
+  IRelationshipClassPtr relationships;
+};
+
+PlotsAndPieces MakePlotsAndPieces(const TempWorkspace& workspace) {
+  PlotsAndPieces made;
+  made.plots =
+      workspace.CreateTable(u"Plots",
+                            {MakeOIDField(u"OBJECTID"), MakeField(u"Code", qeltFieldTypeInteger),
+                             MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+                            kObjectClass);
+  made.pieces =
+      workspace.CreateTable(u"Pieces",
+                            {MakeOIDField(u"OBJECTID"), MakeField(u"Code", qeltFieldTypeInteger),
+                             MakeField(u"PlotID", qeltFieldTypeGUID)},
+                            kObjectClass);
+  for (const ITablePtr& table : {made.plots, made.pieces}) {
+    const IFieldsPtr fields = ObjectOf(table, &ITable::get_Fields);
+    Must(table->AddIndex(MakeIndex(u"ByCode", {FieldNamed(fields, u"Code")}, true)));
+  }
+  Must(workspace.Features()->CreateRelationshipClass(
+      u"PlotsPieces", IObjectClassPtr(made.plots), IObjectClassPtr(made.pieces), u"has", u"of",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"GlobalID", u"", u"PlotID", u"", &made.relationships));
+  InsertRow(made.plots, {});
+  workspace.PlainSql("INSERT INTO Pieces (OBJECTID, PlotID) SELECT OBJECTID, GlobalID FROM Plots");
+  return made;
+}
+
+/// Makes the pumps' stores wait as `waiting` says, and ends it again, saving what waits.
+class PumpsWaiting {
+ public:
+  PumpsWaiting(const TempWorkspace& workspace, ITable* pumps, Waiting waiting)
+      : pumps_(pumps), waiting_(waiting) {
+    transactions_ = workspace.As<ITransactions>();
+    edit_ = workspace.As<IWorkspaceEdit>();
+    if (waiting == Waiting::kSession || waiting == Waiting::kOperation) {
+      Must(edit_->StartEditing(VARIANT_TRUE));
+      if (waiting == Waiting::kOperation) Must(edit_->StartEditOperation());
+      return;
     }
-    ASSERT_OK(RenamePump(pumps, 2, u"Running"));
-    const auto listener = MakeObject<ChangeListener>();
-    ASSERT_OK(Listen(plots, listener));
-    listener->onDelete = [&](IObject*) {
-      Must(RenamePump(pumps, 1, u"Broken"));
-      EXPECT_EQ(IdsWhere(pumps, u"Name = 'Broken'"), std::vector<int64_t>{1});
-      Must(RenamePump(pumps, 1, u"Broken again"));
-      return E_ACCESSDENIED;
-    };
-    IRowPtr plot;
-    ASSERT_OK(plots->GetRow(1, &plot));
-    EXPECT_FALSE(Succeeded(plot->Delete()));
-    TakeErrorText();
-    listener->onDelete = nullptr;
-    EXPECT_EQ(PumpName(pumps, 1), u"Idle");
-    EXPECT_EQ(PumpName(pumps, 2), u"Running");
-    if (inTransaction) {
-      ASSERT_OK(transactions->CommitTransaction());
+    Must(ITableUpdatePtr(pumps)->StartUpdating());
+    if (waiting == Waiting::kTransaction) Must(transactions_->StartTransaction());
+  }
+
+  HRESULT End() {
+    switch (waiting_) {
+      case Waiting::kOperation:
+        RETURN_IF_FAILED(edit_->StopEditOperation());
+        [[fallthrough]];
+      case Waiting::kSession:
+        return edit_->StopEditing(VARIANT_TRUE);
+      case Waiting::kTransaction:
+        RETURN_IF_FAILED(transactions_->CommitTransaction());
+        [[fallthrough]];
+      case Waiting::kUpdating:
+        return ITableUpdatePtr(pumps_)->StopUpdating();
     }
-    ASSERT_OK(updating->StopUpdating());
-    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
-    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Pieces JOIN Plots ON PlotID = GlobalID"),
-              "1");
+    return E_UNEXPECTED;
+  }
+
+ private:
+  ITablePtr pumps_;
+  Waiting waiting_;
+  ITransactionsPtr transactions_;
+  IWorkspaceEditPtr edit_;
+};
+
+/// Stores pump 1 as "Broken", has a search of the pumps write what waits, stores it again as
+/// "Broken again", and refuses.
+HRESULT BreakPumpAndRefuse(ITable* pumps) {
+  Must(RenamePump(pumps, 1, u"Broken"));
+  EXPECT_EQ(IdsWhere(pumps, u"Name = 'Broken'"), std::vector<int64_t>{1});
+  Must(RenamePump(pumps, 1, u"Broken again"));
+  return E_ACCESSDENIED;
+}
+
+// A deletion of an origin that clears the keys of its related rows is refused whole, and so is a
+// removal of its relationships whose key's clearing the destination refuses: what a listener
+// stored meanwhile in another class, which waits there, is taken back, within the caller's
+// transaction or an edit session too, and the store that waited there before it stays, though the
+// listener's search wrote it within the step.
+TEST_P(RolledBackWrites, ARefusedRemovalOfRelationshipsTakesBackWhatAListenerStoredInAnotherClass) {
+  enum class Removal { kOfTheOrigin, kOfItsRelationships };
+  for (const Removal removal : {Removal::kOfTheOrigin, Removal::kOfItsRelationships}) {
+    for (const Waiting waiting : kEveryWaiting) {
+      SCOPED_TRACE(static_cast<int>(removal) * 10 + static_cast<int>(waiting));
+      TempWorkspace workspace(GetParam());
+      const ITablePtr pumps = MakePumps(workspace);
+      const PlotsAndPieces made = MakePlotsAndPieces(workspace);
+      PumpsWaiting pumpsWaiting(workspace, pumps, waiting);
+      ASSERT_OK(RenamePump(pumps, 2, u"Running"));
+      const auto listener = MakeObject<ChangeListener>();
+      IRowPtr plot;
+      ASSERT_OK(made.plots->GetRow(1, &plot));
+      HRESULT refused = S_OK;
+      if (removal == Removal::kOfTheOrigin) {
+        ASSERT_OK(Listen(made.plots, listener));
+        listener->onDelete = [&](IObject*) { return BreakPumpAndRefuse(pumps); };
+        refused = plot->Delete();
+      } else {
+        ASSERT_OK(ListenToRowEvents(made.pieces, listener));
+        listener->onRowUpdate = [&] { return BreakPumpAndRefuse(pumps); };
+        refused = made.relationships->DeleteRelationshipsForObject(IObjectPtr(plot));
+      }
+      EXPECT_FALSE(Succeeded(refused));
+      TakeErrorText();
+      listener->onDelete = nullptr;
+      listener->onRowUpdate = nullptr;
+      EXPECT_EQ(PumpName(pumps, 1), u"Idle");
+      EXPECT_EQ(PumpName(pumps, 2), u"Running");
+      ASSERT_OK(pumpsWaiting.End());
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
+      EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Pieces JOIN Plots ON PlotID = GlobalID"),
+                "1");
+    }
   }
 }
 

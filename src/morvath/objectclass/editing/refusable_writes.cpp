@@ -68,12 +68,22 @@ RefusableWrite::RefusableWrite(FdbClass& table, IUnknown* own) {
   outerEpoch_ = std::exchange(spans.epoch, epoch_ = ++spans.last);
 }
 
+RefusableWrite::RefusableWrite(IUnknown* workspace, ITransactionRollbackImpl* steps)
+    : workspace_(workspace), step_(steps) {
+  OpenSpans& spans = *(spans_ = &Spans());
+  outer_ = std::exchange(spans.open, this);
+  enclosing_ = std::exchange(spans.queuing, this);
+  outerEpoch_ = std::exchange(spans.epoch, epoch_ = ++spans.last);
+}
+
 RefusableWrite::~RefusableWrite() { End(S_OK); }
 
 uint64_t RefusableWrite::OpenEpoch() { return Spans().epoch; }
 
+bool RefusableWrite::IsInnermost() const { return spans_ && spans_->queuing == this; }
+
 HRESULT RefusableWrite::End(HRESULT result) {
-  if (!table_ || std::exchange(ended_, true)) return result;
+  if (!spans_ || std::exchange(ended_, true)) return result;
   // Spans end in the order opposite to that in which they began.
   OpenSpans& spans = *spans_;
   spans.open = outer_;
@@ -82,12 +92,15 @@ HRESULT RefusableWrite::End(HRESULT result) {
   if (SUCCEEDED(result) && step_) {
     // A step outside a transaction is kept as the workspace keeps writes there, an inner one goes
     // into the outer: a failure to keep it takes back what the flushes wrote.
-    if (const HRESULT kept = step_->KeepStep(); FAILED(kept)) result = kept;
+    if (table_) {
+      if (const HRESULT kept = step_->KeepStep(); FAILED(kept)) result = kept;
+    }
     if (SUCCEEDED(result)) step_ = nullptr;
   }
   if (FAILED(result)) {
     TakeBack();
-  } else if (!inserted_.empty() && outer_ && outer_->step_ && outer_->IsOver(*table_)) {
+  } else if (!inserted_.empty() && outer_ && outer_->step_ &&
+             (table_ ? outer_->IsOver(*table_) : outer_->IsOverWorkspace(workspace_))) {
     // The step went into the outer one, whose take-back takes the inserts back too.
     std::ranges::move(inserted_, std::back_inserter(outer_->inserted_));
   }
@@ -346,8 +359,8 @@ void RefusableWrite::TakeBack() {
   const ITransactionRollbackImplPtr step = std::move(step_);
   if (!step) return;
   // Storage that kept the rows must not get them twice; the step is then kept, so that the steps
-  // of the spans around it still end as they began.
-  if (FAILED(step->TakeBackStep())) {
+  // of the spans around it still end as they began. The owner of its step has taken it back.
+  if (table_ && FAILED(step->TakeBackStep())) {
     IErrorInfoPtr failure;
     GetErrorInfo(0, &failure);
     step->KeepStep();

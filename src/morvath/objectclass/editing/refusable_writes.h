@@ -40,6 +40,10 @@ class RefusableWrite {
   /// `own`, a row or a set of rows that the caller keeps while the span is open, is what the write
   /// itself writes.
   explicit RefusableWrite(FdbClass& table, IUnknown* own = nullptr);
+  /// Spans work over `workspace` that may fail part way, within a step of its transaction that
+  /// `steps` has begun, and that its owner keeps or takes back itself: `End`, once the step has
+  /// ended, puts back the lists of every class as for a refused write, and keeps no step.
+  RefusableWrite(IUnknown* workspace, ITransactionRollbackImpl* steps);
   RefusableWrite(const RefusableWrite&) = delete;
   RefusableWrite& operator=(const RefusableWrite&) = delete;
   /// Keeps what was written, as `End` with success does.
@@ -47,6 +51,8 @@ class RefusableWrite {
 
   /// Whether a flush within the span has written, which a failure would take back.
   bool HasWritten() const { return step_ != nullptr; }
+  /// Whether no span began on this thread within this one that is still open.
+  bool IsInnermost() const;
 
   /// Runs `write`, which queues the write's own rows: they are left to the write, and the span
   /// holds them only as a flush finds them. What else is queued meanwhile, as by a listener of a
@@ -180,7 +186,8 @@ class RefusableWrite {
   /// Whether the lists of `table` hold rows queued within the span of `epoch`.
   static bool QueuedWithin(FdbClass& table, uint64_t epoch);
 
-  FdbClass* table_ = nullptr;        ///< null when the span does nothing
+  /// Null when the span does nothing, or spans work whose step its owner keeps or takes back.
+  FdbClass* table_ = nullptr;
   OpenSpans* spans_ = nullptr;       ///< those of the thread, once the span does something
   RefusableWrite* outer_ = nullptr;  ///< the span open when this one began
   /// The span open when this one began, hidden by `Apart` or not: rows queued within this one are

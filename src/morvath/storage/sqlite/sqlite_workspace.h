@@ -27,6 +27,10 @@
 #include "morvath/storage/sqlite/schema/table_directory.h"
 #include "morvath/workspace/fdb_workspace.h"
 
+namespace morvath {
+class RefusableWrite;
+}  // namespace morvath
+
 namespace morvath::sqlite {
 
 /// A workspace in one SQLite file: a local database whose names have no qualifiers, and whose user
@@ -411,9 +415,17 @@ class SqliteWorkspace
   bool EndsStepOfBatch() const;
   /// Opens a step of the open transaction.
   HRESULT OpenStep();
-  /// As a step ends: whether it is one that wrote every class's waiting rows before it began, so
-  /// that what the classes keep pending was queued within it.
-  bool EndsStepAfterFlush();
+  /// One of the open steps begun for work that may fail part way.
+  struct WorkStep {
+    /// How many steps were open once it had begun.
+    int depth = 0;
+    /// Within an edit session, what holds what the classes queue within the step, and puts back
+    /// their lists as the step is taken back. Null outside one, where the step wrote every class's
+    /// waiting rows before it began, so that what the classes keep pending was queued within it.
+    std::shared_ptr<RefusableWrite> span;
+  };
+  /// As a step ends: whether it is the latest of those begun for work, which it takes off.
+  std::optional<WorkStep> EndWorkStep();
   /// An undo or a redo: what the journal is asked, and whom the workspace tells of it.
   struct JournalMove {
     bool (EditJournal::*isPossible)() const;
@@ -490,9 +502,8 @@ class SqliteWorkspace
   int openSteps_ = 0;
   /// Whether the first of them began within the batch of deferred writes, outside a transaction.
   bool stepOwnsTransaction_ = false;
-  /// Of the open steps, those that wrote every class's waiting rows before they began, each by how
-  /// many steps were open once it had.
-  std::vector<int> stepsAfterFlush_;
+  /// Of the open steps, those begun for work, the latest last.
+  std::vector<WorkStep> workSteps_;
   /// The innermost of the open steps within which a rollback, an undo or a redo emptied the pools
   /// of the classes, which later fetches filled from storage as the step found it; 0 for none.
   int stepsWithPoolsRefilled_ = 0;

@@ -164,24 +164,32 @@ void SqliteWorkspace::ForgetStepsIfEnded() {
   if (database_.InTransaction()) return;
   openSteps_ = 0;
   stepOwnsTransaction_ = false;
-  stepsAfterFlush_.clear();
+  // A span ends only as the owner of its step ends it, when no span within it is open any more.
+  std::erase_if(workSteps_, [](const WorkStep& step) { return !step.span; });
   stepsWithPoolsRefilled_ = 0;
   if (journal_) journal_->ForgetSteps();
 }
 
 // Outside an edit session a step is as a savepoint of the caller's: the rows that the classes keep
 // pending are written first, so that taking the step back can't take them, and what they queue
-// within it goes with it, as with a rollback of the transaction. The step of a write that may still
-// be refused is left to the write, which notes what its flushes wrote.
+// within it goes with it, as with a rollback of the transaction. Within one, the edited classes
+// keep their rows waiting, and the step spans what they queue as a write that may still be refused
+// does: taking it back puts back their lists, with the rows that a flush within it wrote, and the
+// rows stored within it, as they were. The step of such a write is left to the write, which notes
+// what its flushes wrote.
 HRESULT SqliteWorkspace::BeginStep() {
   if (!database_.InTransaction()) return S_FALSE;
   // Within work of the module's own made whole or not at all, the rows are not written: a flush
   // there would begin the step of a write that may still be refused within that work's savepoint,
   // which would end it.
-  if (journal_ || database_.InAtomicWork()) return OpenStep();
-  RETURN_IF_FAILED(FlushPendingRows());
+  if (database_.InAtomicWork()) return OpenStep();
+  if (!journal_) RETURN_IF_FAILED(FlushPendingRows());
   RETURN_IF_FAILED(OpenStep());
-  stepsAfterFlush_.push_back(openSteps_);
+  WorkStep& step = workSteps_.emplace_back(WorkStep{.depth = openSteps_});
+  if (journal_) {
+    step.span = std::make_shared<RefusableWrite>(static_cast<IWorkspace*>(this),
+                                                 static_cast<ITransactionRollbackImpl*>(this));
+  }
   return S_OK;
 }
 
@@ -192,10 +200,17 @@ HRESULT SqliteWorkspace::OpenStep() {
   return S_OK;
 }
 
-bool SqliteWorkspace::EndsStepAfterFlush() {
-  if (stepsAfterFlush_.empty() || stepsAfterFlush_.back() != openSteps_) return false;
-  stepsAfterFlush_.pop_back();
-  return true;
+std::optional<SqliteWorkspace::WorkStep> SqliteWorkspace::EndWorkStep() {
+  if (workSteps_.empty()) return std::nullopt;
+  const WorkStep& latest = workSteps_.back();
+  // A span's step ends once every step and span begun within it has; after a loss, which forgot
+  // how many steps were open, at the first end of a step once no span within it is open.
+  const bool ends = latest.span ? openSteps_ <= latest.depth && latest.span->IsInnermost()
+                                : openSteps_ == latest.depth;
+  if (!ends) return std::nullopt;
+  WorkStep ended = std::move(workSteps_.back());
+  workSteps_.pop_back();
+  return ended;
 }
 
 HRESULT SqliteWorkspace::BeginStepAlone() {
@@ -228,9 +243,10 @@ HRESULT SqliteWorkspace::KeepStep() {
     return released;
   }
   if (journal_) journal_->KeepStep();
-  EndsStepAfterFlush();
+  const std::optional<WorkStep> work = EndWorkStep();
   if (openSteps_ > 0 && --openSteps_ == 0) stepOwnsTransaction_ = false;
   stepsWithPoolsRefilled_ = std::min(stepsWithPoolsRefilled_, openSteps_);
+  if (work && work->span) work->span->End(S_OK);
   return S_OK;
 }
 
@@ -245,9 +261,13 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   const HRESULT rolledBack = lost                ? TakeBackLostStep()
                              : EndsStepOfBatch() ? database_.EndBatchStep(kStep, false)
                                                  : database_.RollbackToSavepoint(kStep);
+  // The owners of work steps end them with one call or the other, whether it succeeds or not.
+  const std::optional<WorkStep> work = EndWorkStep();
   if (SUCCEEDED(rolledBack)) {
     if (journal_ && !lost) journal_->TakeBackStep();
-    if (EndsStepAfterFlush()) ForgetRowsOfRollback();
+    // What the classes queued within the step goes with it.
+    if (work && work->span) work->span->End(E_ABORT);
+    if (work && !work->span) ForgetRowsOfRollback();
     // What was fetched within the step once its pools were emptied says what the step wrote, or
     // what an undo or a redo made of the rows, which the step takes back.
     if (openSteps_ > 0 && stepsWithPoolsRefilled_ >= openSteps_) PoolOnlyWaitingRows();
@@ -256,6 +276,8 @@ HRESULT SqliteWorkspace::TakeBackStep() {
     if (SUCCEEDED(read)) EditJournal::KeepGivenIds(database_, given);
   } else {
     ForgetStepsIfEnded();
+    // Storage kept what the step wrote, and the classes keep what they queued within it.
+    if (work && work->span) work->span->End(S_OK);
   }
   SetErrorInfo(0, failure);
   return rolledBack;

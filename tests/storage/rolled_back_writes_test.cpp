@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/fields/field_access.h"
@@ -137,11 +138,16 @@ class ChangeListener final : public Implements<IObjectClassEvents, IInternalRowE
   HRESULT OnRowUpdate(qeltDataChangePhaseEnum phase, IRow*) override {
     return onRowUpdate && phase == qeltDataChangeBefore ? onRowUpdate() : S_OK;
   }
-  HRESULT OnBeforeAccess(ITable*) override { return S_OK; }
+  HRESULT OnBeforeAccess(ITable*) override {
+    if (onBeforeAccess) onBeforeAccess();
+    return S_OK;
+  }
 
   std::function<HRESULT()> onChange;
   std::function<HRESULT(IObject*)> onDelete;
   std::function<HRESULT()> onRowUpdate;
+  /// Before the class reads a row by its id, and before it writes what waits.
+  std::function<void()> onBeforeAccess;
 };
 
 HRESULT ListenTo(const GUID& events, IUnknown* table, ChangeListener* listener) {
@@ -422,6 +428,58 @@ TEST_P(RolledBackWrites, ARefusedRemovalOfRelationshipsTakesBackWhatAListenerSto
       EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Pieces JOIN Plots ON PlotID = GlobalID"),
                 "1");
     }
+  }
+}
+
+// Outside an edit session a step of a deletion within the caller's transaction, or the transaction
+// of its own, first writes what waits in every class. What a listener of that writing stores in a
+// class written before is stored before the step too: the deletion's refusal keeps it, and so does
+// the end of the mode.
+TEST_P(RolledBackWrites, ARefusedDeletionKeepsWhatAListenerStoredAsWhatWaitedWasWrittenBeforeIt) {
+  for (const Waiting waiting : {Waiting::kUpdating, Waiting::kTransaction}) {
+    SCOPED_TRACE(static_cast<int>(waiting));
+    TempWorkspace workspace(GetParam());
+    const ITablePtr pumps = MakePumps(workspace);
+    const ITablePtr wells = MakeWells(workspace);
+    const PlotsAndPieces made = MakePlotsAndPieces(workspace);
+    ASSERT_OK(ITableUpdatePtr(wells)->StartUpdating());
+    PumpsWaiting pumpsWaiting(workspace, pumps, waiting);
+    ASSERT_OK(RenamePump(pumps, 2, u"Running"));
+    ASSERT_OK(Rename(wells, 1, u"Westerly"));
+    // Whichever class is written first, the other's listener stores a row of it as it is written.
+    IRowPtr farWell;
+    IRowPtr firstPump;
+    ASSERT_OK(wells->GetRow(3, &farWell));
+    ASSERT_OK(pumps->GetRow(1, &firstPump));
+    const auto pumpsListener = MakeObject<ChangeListener>();
+    const auto wellsListener = MakeObject<ChangeListener>();
+    ASSERT_OK(ListenToRowEvents(pumps, pumpsListener));
+    ASSERT_OK(ListenToRowEvents(wells, wellsListener));
+    const auto storeOnce = [](bool& stored, IRow* row, const char16_t* name) {
+      if (std::exchange(stored, true)) return;
+      Must(PutValueNamed(row, u"Name", Variant(name)));
+      Must(row->Store());
+    };
+    bool farStored = false;
+    bool pumpStored = false;
+    pumpsListener->onBeforeAccess = [&] { storeOnce(farStored, farWell, u"Farther"); };
+    wellsListener->onBeforeAccess = [&] { storeOnce(pumpStored, firstPump, u"Broken"); };
+    const auto listener = MakeObject<ChangeListener>();
+    ASSERT_OK(Listen(made.plots, listener));
+    listener->onDelete = [](IObject*) { return E_ACCESSDENIED; };
+    IRowPtr plot;
+    ASSERT_OK(made.plots->GetRow(1, &plot));
+    EXPECT_FALSE(Succeeded(plot->Delete()));
+    TakeErrorText();
+    listener->onDelete = nullptr;
+    EXPECT_TRUE(farStored && pumpStored);
+    pumpsListener->onBeforeAccess = wellsListener->onBeforeAccess = nullptr;
+    ASSERT_OK(pumpsWaiting.End());
+    ASSERT_OK(ITableUpdatePtr(wells)->StopUpdating());
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Broken Running");
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Wells"),
+              "Westerly Middle Farther");
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Plots"), "1");
   }
 }
 

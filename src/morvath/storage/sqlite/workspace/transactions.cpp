@@ -79,12 +79,21 @@ HRESULT SqliteWorkspace::AbortTransaction() {
   return rolledBack;
 }
 
+// What a listener stores as one class is written, in a class written before it, waits as well:
+// the classes are written again until none keeps rows waiting, as each class's own flush writes
+// what is queued meanwhile.
 HRESULT SqliteWorkspace::FlushPendingRows() {
-  for (const auto& [name, table] : Registries().tables.All()) {
-    FdbClass* const owner = ImplementationOf<FdbClass>(table);
-    if (!owner || owner->Pending().IsEmpty()) continue;
-    RETURN_IF_FAILED(owner->Pending().FlushChanges());
-    owner->Pool().GarbageCollectObjectPool();
+  for (bool wrote = true; wrote;) {
+    wrote = false;
+    for (const auto& [name, table] : Registries().tables.All()) {
+      FdbClass* const owner = ImplementationOf<FdbClass>(table);
+      if (!owner || owner->Pending().IsEmpty()) continue;
+      const HRESULT flushed = owner->Pending().FlushChanges();
+      RETURN_IF_FAILED(flushed);
+      owner->Pool().GarbageCollectObjectPool();
+      // A class that is neither edited nor updated writes nothing, and is passed over.
+      wrote = wrote || flushed == S_OK;
+    }
   }
   return S_OK;
 }

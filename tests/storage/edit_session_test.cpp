@@ -682,16 +682,21 @@ TEST_F(EditSession, ACursorCutShortByADiscardedSessionReportsItWhenRead) {
 }
 
 /// A row held across the undo or abort that took its creation back has no stored row to write: its
-/// store is refused, and nothing answers for the id afterwards.
+/// store is refused, and nothing answers for the id afterwards. The abort's rollback tells the row
+/// that it is in no storage, as a deleted row; after the undo the session finds no stored row.
 TEST_F(EditSession, ARowWhoseCreationWasTakenBackIsNotStored) {
-  const std::function<void()> takeBack[] = {
-      [&] {
-        ASSERT_OK(edit_->StopEditOperation());
-        ASSERT_OK(edit_->UndoEditOperation());
-      },
-      [&] { ASSERT_OK(edit_->AbortEditOperation()); },
+  const struct {
+    std::function<void()> takeItBack;
+    HRESULT refusal;
+  } takeBack[] = {
+      {[&] {
+         ASSERT_OK(edit_->StopEditOperation());
+         ASSERT_OK(edit_->UndoEditOperation());
+       },
+       kErrorRowNotFound},
+      {[&] { ASSERT_OK(edit_->AbortEditOperation()); }, kErrorObjectIsDeleted},
   };
-  for (const auto& takeItBack : takeBack) {
+  for (const auto& [takeItBack, refusal] : takeBack) {
     ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
     ASSERT_OK(edit_->StartEditOperation());
     IRowPtr row;
@@ -703,7 +708,7 @@ TEST_F(EditSession, ARowWhoseCreationWasTakenBackIsNotStored) {
 
     Operation([&] {
       ASSERT_OK(PutValueNamed(row, u"Value", 41));
-      EXPECT_EQ(row->Store(), kErrorRowNotFound);
+      EXPECT_EQ(row->Store(), refusal);
       TakeErrorText();
     });
     IRowPtr fetched;

@@ -11,6 +11,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -157,7 +158,7 @@ TEST_P(QuotedNames, StoreAndDeleteInAnEditSession) {
     ASSERT_OK(edit->AbortEditOperation());
     ASSERT_OK(edit->StartEditOperation());
     Put(row, 51);
-    EXPECT_EQ(row->Store(), kErrorRowNotFound);
+    EXPECT_EQ(row->Store(), kErrorObjectIsDeleted);
     ASSERT_OK(edit->StopEditOperation());
     ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
     EXPECT_EQ(Stored(), "1:10,2:22,4:40");

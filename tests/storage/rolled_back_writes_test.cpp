@@ -16,6 +16,8 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/feature.h"
@@ -253,24 +255,41 @@ String PumpName(ITable* pumps, int64_t id) {
   return ValueNamed(pump, u"Name").AsString();
 }
 
+/// Where the classes are written: in no mode, while some are updated, in an edit session, or in an
+/// operation of one.
+enum class EditMode { kNone, kUpdating, kSession, kOperation };
+
+/// Starts updating `updated`, or editing the workspace.
+void Enter(EditMode mode, const TempWorkspace& workspace, const std::vector<ITablePtr>& updated) {
+  if (mode == EditMode::kUpdating) {
+    for (const ITablePtr& table : updated) Must(ITableUpdatePtr(table)->StartUpdating());
+  } else if (mode != EditMode::kNone) {
+    Must(workspace.As<IWorkspaceEdit>()->StartEditing(VARIANT_FALSE));
+    if (mode == EditMode::kOperation) Must(workspace.As<IWorkspaceEdit>()->StartEditOperation());
+  }
+}
+
+/// Stops what `Enter` started, saving the edits.
+void Leave(EditMode mode, const TempWorkspace& workspace, const std::vector<ITablePtr>& updated) {
+  if (mode == EditMode::kUpdating) {
+    for (const ITablePtr& table : updated) Must(ITableUpdatePtr(table)->StopUpdating());
+  } else if (mode != EditMode::kNone) {
+    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+    if (mode == EditMode::kOperation) Must(edit->StopEditOperation());
+    Must(edit->StopEditing(VARIANT_TRUE));
+  }
+}
+
 // A searched deletion is refused whole: what a listener stored meanwhile in another class, which
 // waits there to be written, is taken back with the rows, as storage takes back what a listener
 // wrote at once. The store that waited before the deletion stays.
 TEST_P(RolledBackWrites, ARefusedSearchedDeletionTakesBackWhatAListenerStoredInAnotherClass) {
-  enum class Mode { kUpdating, kSession };
-  for (const Mode mode : {Mode::kUpdating, Mode::kSession}) {
+  for (const EditMode mode : {EditMode::kUpdating, EditMode::kSession}) {
     SCOPED_TRACE(static_cast<int>(mode));
     TempWorkspace workspace(GetParam());
     const ITablePtr wells = MakeWells(workspace);
     const ITablePtr pumps = MakePumps(workspace);
-    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
-    if (mode == Mode::kSession) {
-      ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
-    } else {
-      for (const ITablePtr& table : {wells, pumps}) {
-        ASSERT_OK(ITableUpdatePtr(table)->StartUpdating());
-      }
-    }
+    Enter(mode, workspace, {wells, pumps});
     ASSERT_OK(RenamePump(pumps, 2, u"Running"));
     const auto listener = MakeObject<ChangeListener>();
     ASSERT_OK(Listen(wells, listener));
@@ -289,13 +308,7 @@ TEST_P(RolledBackWrites, ARefusedSearchedDeletionTakesBackWhatAListenerStoredInA
     listener->onDelete = nullptr;
     EXPECT_EQ(PumpName(pumps, 1), u"Idle");
     EXPECT_EQ(PumpName(pumps, 2), u"Running");
-    if (mode == Mode::kSession) {
-      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-    } else {
-      for (const ITablePtr& table : {wells, pumps}) {
-        ASSERT_OK(ITableUpdatePtr(table)->StopUpdating());
-      }
-    }
+    Leave(mode, workspace, {wells, pumps});
     EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells"), "3");
   }
@@ -545,6 +558,101 @@ TEST(RolledBackWritesOnAFullFile, LoseNoStoreThatAKeptStepWroteIntoTheBatch) {
     ASSERT_OK(update->StopUpdating());
     EXPECT_EQ(Stored(workspace), "1:Westerly@8.0 2:Middling@8.0 3:Far@3.0");
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+  }
+}
+
+/// Makes a pump, which is inserted at once for its id, names it "Made" and stores it.
+HRESULT MakePump(ITable* pumps, IRowPtr& made) {
+  RETURN_IF_FAILED(pumps->CreateRow(&made));
+  RETURN_IF_FAILED(PutValueNamed(made, u"Name", Variant(u"Made")));
+  return made->Store();
+}
+
+// A row is inserted as it is made, where its id must be known: in update mode, in an edit session
+// and in the caller's transaction. Made within work that storage then takes back, a refused
+// searched deletion, a deletion's step of the caller's transaction, an aborted edit operation or
+// the caller's abort, the row is in no storage again, and says so: its store is refused, as a
+// deleted row's, no fetch finds it, and the end of the mode or the session writes nothing of it.
+TEST_P(RolledBackWrites, RefuseTheStoreOfARowMadeWithinWorkTakenBack) {
+  enum class Road { kSearchedDeletion, kDeletionStep, kOperation, kTransaction };
+  using Mode = EditMode;
+  const struct {
+    Road road;
+    Mode mode;
+    const char* name;
+  } cases[] = {
+      {Road::kSearchedDeletion, Mode::kUpdating, "a refused searched deletion, updating"},
+      {Road::kSearchedDeletion, Mode::kSession, "a refused searched deletion in a session"},
+      {Road::kSearchedDeletion, Mode::kOperation, "a refused searched deletion in an operation"},
+      {Road::kDeletionStep, Mode::kUpdating, "a deletion's step taken back, updating"},
+      {Road::kDeletionStep, Mode::kNone, "a deletion's step taken back"},
+      {Road::kDeletionStep, Mode::kSession, "a deletion's step taken back in a session"},
+      {Road::kOperation, Mode::kSession, "an aborted edit operation"},
+      {Road::kTransaction, Mode::kUpdating, "the caller's abort, updating"},
+      {Road::kTransaction, Mode::kNone, "the caller's abort"},
+  };
+  for (const auto& [road, mode, name] : cases) {
+    SCOPED_TRACE(name);
+    TempWorkspace workspace(GetParam());
+    const ITablePtr wells = MakeWells(workspace);
+    const ITablePtr pumps = MakePumps(workspace);
+    const ITablePtr plots = MakePlotsAndPieces(workspace).plots;
+    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+    const ITransactionsPtr transactions = workspace.As<ITransactions>();
+    Enter(mode, workspace, {wells, pumps});
+    if (road == Road::kDeletionStep || road == Road::kTransaction) {
+      ASSERT_OK(transactions->StartTransaction());
+    }
+
+    IRowPtr made;
+    const auto listener = MakeObject<ChangeListener>();
+    listener->onDelete = [&](IObject* deleted) {
+      const int64_t id = ValueOf(deleted, &IRow::get_OID, -1);
+      if (id == 1) RETURN_IF_FAILED(MakePump(pumps, made));
+      return road == Road::kDeletionStep || id == 3 ? E_ACCESSDENIED : S_OK;
+    };
+    switch (road) {
+      case Road::kSearchedDeletion:
+        ASSERT_OK(Listen(wells, listener));
+        EXPECT_FALSE(Succeeded(wells->DeleteSearchedRows(nullptr)));
+        break;
+      case Road::kDeletionStep: {
+        ASSERT_OK(Listen(plots, listener));
+        IRowPtr plot;
+        ASSERT_OK(plots->GetRow(1, &plot));
+        EXPECT_FALSE(Succeeded(plot->Delete()));
+        break;
+      }
+      case Road::kOperation:
+        ASSERT_OK(edit->StartEditOperation());
+        ASSERT_OK(MakePump(pumps, made));
+        ASSERT_OK(edit->AbortEditOperation());
+        break;
+      case Road::kTransaction: {
+        // One let go of before the rollback, which nothing else holds in no mode, is not reached.
+        IRowPtr dropped;
+        ASSERT_OK(MakePump(pumps, dropped));
+        dropped = nullptr;
+        ASSERT_OK(MakePump(pumps, made));
+        ASSERT_OK(transactions->AbortTransaction());
+        break;
+      }
+    }
+    TakeErrorText();
+    listener->onDelete = nullptr;
+
+    ASSERT_TRUE(made);
+    IRowPtr fetched;
+    EXPECT_EQ(pumps->GetRow(ValueOf(made, &IRow::get_OID, -1), &fetched), kErrorRowNotFound);
+    ASSERT_OK(PutValueNamed(made, u"Name", Variant(u"Made again")));
+    EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
+    TakeErrorText();
+    if (road == Road::kDeletionStep) {
+      ASSERT_OK(transactions->CommitTransaction());
+    }
+    Leave(mode, workspace, {wells, pumps});
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Idle");
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells"), "3");
   }
 }
 

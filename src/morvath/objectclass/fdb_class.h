@@ -653,6 +653,7 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT MergeObjectSetIntoObjectPool(IObjectCache* set) override;
   HRESULT AddToObjectPool(IRow* row) override;
   HRESULT RemoveFromObjectPool(IRow* row) override;
+  HRESULT ForgetDyingRow(IRow* row) override;
   HRESULT FindInObjectPool(int64_t oid, IRow** row) override;
   HRESULT FindInObjectPoolIgnoringObjectSet(IObjectCache* skip, int64_t oid, IRow** row) override;
 

@@ -34,7 +34,7 @@ HRESULT PlainRow::InternalQueryInterface(const GUID& iid, void** object) {
 }
 
 void PlainRow::FinalRelease() {
-  if (const IClassObjectPoolImplPtr pool{table_}) pool->RemoveFromObjectPool(Self());
+  if (const IClassObjectPoolImplPtr pool{table_}) pool->ForgetDyingRow(Self());
 }
 
 HRESULT PlainRow::Init(ITable* table, int32_t oidFieldIndex, IFields* fields) {

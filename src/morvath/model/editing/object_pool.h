@@ -29,8 +29,11 @@ struct IClassObjectPoolImpl : IUnknown {
   virtual HRESULT CreateObjectSetInObjectPool(IObjectCache** set) = 0;
   virtual HRESULT MergeObjectSetIntoObjectPool(IObjectCache* set) = 0;
   virtual HRESULT AddToObjectPool(IRow* row) = 0;
-  /// Called by every dying row too, so no reference to the row may be kept.
+  /// No reference to the row may be kept: it may be dying.
   virtual HRESULT RemoveFromObjectPool(IRow* row) = 0;
+  /// Called by every dying row: the class lets go of the row, which it must not hold, in the pool
+  /// and wherever else it knows it.
+  virtual HRESULT ForgetDyingRow(IRow* row) = 0;
   /// S_FALSE and null when there is none.
   virtual HRESULT FindInObjectPool(int64_t oid, IRow** row) = 0;
   virtual HRESULT FindInObjectPoolIgnoringObjectSet(IObjectCache* skip, int64_t oid,

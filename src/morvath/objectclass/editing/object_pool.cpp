@@ -122,6 +122,11 @@ HRESULT FdbClass::AddToObjectPool(IRow* row) { return pool_->Add(row); }
 
 HRESULT FdbClass::RemoveFromObjectPool(IRow* row) { return pool_->Remove(row); }
 
+HRESULT FdbClass::ForgetDyingRow(IRow* row) {
+  if (!editState_->madeAtOnce.empty()) editState_->madeAtOnce.erase(row);
+  return pool_->Remove(row);
+}
+
 HRESULT FdbClass::FindInObjectPool(int64_t oid, IRow** row) {
   return pool_->Find(oid, nullptr, row);
 }

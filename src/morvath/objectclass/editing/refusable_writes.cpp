@@ -1,7 +1,6 @@
 #include "morvath/objectclass/editing/refusable_writes.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "morvath/core/values/for_each.h"
@@ -97,15 +96,8 @@ HRESULT RefusableWrite::End(HRESULT result) {
     }
     if (SUCCEEDED(result)) step_ = nullptr;
   }
-  if (FAILED(result)) {
-    TakeBack();
-  } else if (!inserted_.empty() && outer_ && outer_->step_ &&
-             (table_ ? outer_->IsOver(*table_) : outer_->IsOverWorkspace(workspace_))) {
-    // The step went into the outer one, whose take-back takes the inserts back too.
-    std::ranges::move(inserted_, std::back_inserter(outer_->inserted_));
-  }
+  if (FAILED(result)) TakeBack();
   flushed_.clear();
-  inserted_.clear();
   return result;
 }
 
@@ -116,16 +108,6 @@ HRESULT RefusableWrite::BeforeFlush(FdbClass& table) {
 
 HRESULT RefusableWrite::BeforeInsertAtOnce(FdbClass& table) {
   return Spans().open ? BeginStepsOver(WorkspaceOf(table)) : S_OK;
-}
-
-void RefusableWrite::NoteInsertedAtOnce(FdbClass& table, IRowBuffer* row) {
-  // The innermost span over the class's workspace holds the insert within its step.
-  for (RefusableWrite* span = Spans().open; span; span = span->outer_) {
-    if (span->step_ && span->IsOver(table)) {
-      if (IRowPtr inserted{row}) span->inserted_.push_back(std::move(inserted));
-      return;
-    }
-  }
 }
 
 HRESULT RefusableWrite::BeforeQueue(FdbClass& table, IRow* row, bool deletion) {
@@ -377,11 +359,6 @@ void RefusableWrite::TakeBack() {
     for (RefusableWrite* span = outer_; span; span = span->outer_) {
       span->ForgetNotedWithin(*each.table, epoch_);
     }
-  }
-  // In no storage, as a new row dropped unwritten: its next store is refused.
-  for (const IRowPtr& row : inserted_) {
-    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
-    if (const IRowInternalPtr state{row}) state->NotifyDeleted();
   }
 }
 

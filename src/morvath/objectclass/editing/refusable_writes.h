@@ -75,11 +75,9 @@ class RefusableWrite {
   static HRESULT BeforeFlush(FdbClass& table);
   /// Before `table` inserts a new row at once, for its id, while a span may be open on this thread:
   /// begins the steps of the spans open over the class's workspace, so that the insert goes with
-  /// their writes.
+  /// their writes, and a refusal takes it back out of storage, as any rollback of the workspace
+  /// that reaches it does, and tells the row.
   static HRESULT BeforeInsertAtOnce(FdbClass& table);
-  /// After it: a refusal that takes the insert back out of storage tells `row`, whose store it then
-  /// refuses, as a deleted row's.
-  static void NoteInsertedAtOnce(FdbClass& table, IRowBuffer* row);
   /// Before `table` queues `row` while a span is open on this thread (`OpenEpoch` is not 0): each
   /// span open over the class's workspace, hidden by `Apart` or not, notes the class and holds the
   /// row at its first queue within the span, unless it is a deletion. Fails, and nothing is
@@ -199,8 +197,6 @@ class RefusableWrite {
   uint64_t outerEpoch_ = 0;  ///< the thread's open epoch when the span began
   ITransactionRollbackImplPtr step_;
   std::vector<Flushed> flushed_;
-  /// The rows inserted at once within the step, which a take-back takes out of storage again.
-  std::vector<IRowPtr> inserted_;
   bool ended_ = false;
   bool writingOwn_ = false;
 };

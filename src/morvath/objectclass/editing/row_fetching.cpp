@@ -21,6 +21,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/rows/selection_set.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/refusable_writes.h"
@@ -37,6 +38,22 @@ namespace {
 
 /// Longer lists of ids go through a selection set.
 constexpr size_t kLongestInList = 100;
+
+/// A row inserted at once within a transaction of the workspace is in no storage once a rollback
+/// takes the insert back: the rollback tells it so, as a new row dropped unwritten, so that its
+/// next store is refused rather than written to no row. The put-back holds no reference to the row,
+/// which leaves the class's set as it dies.
+void TellOnRollback(FdbClass& table, IRow* row) {
+  ITransactionRollbackImplPtr rollback;
+  if (!row || FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;
+  ClassEditState& state = table.EditState();
+  const HRESULT kept = rollback->PutBackOnRollback(table.AsUnknown(), [&state, row] {
+    if (state.madeAtOnce.erase(row) == 0) return;
+    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+    if (const IRowInternalPtr internal{row}) internal->NotifyDeleted();
+  });
+  if (kept == S_OK) state.madeAtOnce.insert(row);
+}
 
 HRESULT ReadIds(const VARIANT& oids, std::vector<int64_t>& ids) {
   if (oids.vt == (VT_ARRAY | VT_I4)) {
@@ -129,7 +146,7 @@ HRESULT FdbClass::CreateRowBasic(IRow** row) {
   IRowBufferPtr buffer;
   RETURN_IF_FAILED(CreateRowBuffer(&buffer));
   // The row is inserted at once, for its id: within a write that may still be refused, the insert
-  // goes with the write, whose refusal tells the row that it is in no storage.
+  // goes with the write, whose refusal takes it back.
   RETURN_IF_FAILED(RefusableWrite::BeforeInsertAtOnce(*this));
   ICursorPtr cursor;
   RETURN_IF_FAILED(InsertBasic(VARIANT_FALSE, &cursor));
@@ -142,8 +159,9 @@ HRESULT FdbClass::CreateRowBasic(IRow** row) {
     const IRowBufferImplPtr values(buffer);
     RETURN_IF_FAILED(values ? values->put_InternalObjectID(id.AsInt64()) : E_NOINTERFACE);
   }
-  RefusableWrite::NoteInsertedAtOnce(*this, buffer);
-  return Answer(row, buffer);
+  const IRowPtr made(buffer);
+  TellOnRollback(*this, made);
+  return Answer(row, made);
 }
 
 HRESULT FdbClass::SetupRowBuffer(IRowBuffer* buffer) {

@@ -11,6 +11,7 @@
 
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/table.h"
@@ -653,6 +654,45 @@ TEST_P(RolledBackWrites, RefuseTheStoreOfARowMadeWithinWorkTakenBack) {
     Leave(mode, workspace, {wells, pumps});
     EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Idle");
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells"), "3");
+  }
+}
+
+// A listener of a well's store deletes pumps, and a listener of that deletion makes a pump or
+// stores one and searches the pumps, within the deletion's own work, which is made whole or not at
+// all. What they write goes with the deletion and stands with it; the well's store, which nothing
+// refuses, stands too, in update mode and in an edit session.
+TEST_P(RolledBackWrites, KeepAWriteWhoseListenerWroteWithinADeletionMadeWhole) {
+  for (const EditMode mode : {EditMode::kUpdating, EditMode::kSession}) {
+    for (const bool makes : {true, false}) {
+      SCOPED_TRACE(std::string(mode == EditMode::kSession ? "session" : "updating") +
+                   (makes ? ", a pump made" : ", a pump stored and searched"));
+      TempWorkspace workspace(GetParam());
+      const ITablePtr wells = MakeWells(workspace);
+      const ITablePtr pumps = MakePumps(workspace);
+      Enter(mode, workspace, {wells, pumps});
+      IRowPtr made;
+      const auto ofPumps = MakeObject<ChangeListener>();
+      ASSERT_OK(Listen(pumps, ofPumps));
+      ofPumps->onDelete = [&](IObject*) {
+        if (makes) return MakePump(pumps, made);
+        RETURN_IF_FAILED(RenamePump(pumps, 2, u"Running"));
+        EXPECT_EQ(IdsWhere(pumps, u"Name = 'Running'"), std::vector<int64_t>{2});
+        return S_OK;
+      };
+      const auto ofWells = MakeObject<ChangeListener>();
+      ASSERT_OK(Listen(wells, ofWells));
+      ofWells->onChange = [&] {
+        return pumps->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1"));
+      };
+
+      EXPECT_OK(Rename(wells, 1, u"Westerly"));
+      ofWells->onChange = nullptr;
+      ofPumps->onDelete = nullptr;
+      Leave(mode, workspace, {wells, pumps});
+      EXPECT_EQ(workspace.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 1"), "Westerly");
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps"),
+                makes ? "2:Idle 3:Made" : "2:Running");
+    }
   }
 }
 

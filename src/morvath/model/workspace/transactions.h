@@ -37,7 +37,8 @@ struct ITransactionRollbackImpl : IUnknown {
   /// only what was written within it, and `KeepStep` stores that as a write outside a transaction
   /// is stored, by the time it returns, with the deferred writes before it where the workspace
   /// defers them.
-  /// S_FALSE, beginning none, where the workspace takes no steps.
+  /// S_FALSE, beginning none, where the workspace takes no steps, or none now: within work of its
+  /// own that is made whole or not at all, whose end would end the step.
   virtual HRESULT BeginStepAlone() = 0;
   virtual HRESULT KeepStep() = 0;
   virtual HRESULT TakeBackStep() = 0;

@@ -223,6 +223,9 @@ std::optional<SqliteWorkspace::WorkStep> SqliteWorkspace::EndWorkStep() {
 }
 
 HRESULT SqliteWorkspace::BeginStepAlone() {
+  // Within work of the module's own made whole or not at all, as with `StartTransaction`: the step
+  // would end with that work's savepoint, and what is written there stands with the work.
+  if (database_.InAtomicWork()) return S_FALSE;
   if (database_.InTransaction()) return OpenStep();
   // Within the batch of deferred writes, which is not committed first, so that no other connection
   // can write in between: a step kept commits the batch with it, and one taken back ends the batch

@@ -1656,41 +1656,53 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAListenersUndoOrRedoWithTheWrite) {
 }
 
 // A listener undoes the operation that renamed the third well, or redoes it, fetches that well,
-// which says what the undo or the redo left, and then refuses the write. The refusal takes the
-// undo or the redo back: a fetch or a search of the well finds what storage holds again, not the
-// object fetched within the write.
+// which says what the undo or the redo left, and then refuses the write; or it stores the well
+// first, with a search that writes it or without. The refusal takes the undo or the redo back,
+// and the store: a fetch or a search of the well finds what storage holds again, not the object
+// fetched within the write.
 TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteTookBackAListenersUndo) {
   const auto edit = [&] { return workspace_.As<IWorkspaceEdit>(); };
+  enum class Then { kFetches, kStores, kStoresAndSearches };
   for (const bool redo : {false, true}) {
-    SCOPED_TRACE(redo ? "redo" : "undo");
-    const char* const stored = redo ? "Far" : "Farther";
-    ASSERT_OK(OpenAfresh());
-    ASSERT_OK(Enter(Mode::kOperation));
-    ASSERT_OK(Rename(3, u"Farther"));
-    ASSERT_OK(edit()->StopEditOperation());
-    if (redo) {
-      ASSERT_OK(edit()->UndoEditOperation());
-    }
-    const auto listener = MakeObject<Listener>();
-    ASSERT_OK(Listen(listener));
-    IFeaturePtr within;
-    listener->onChange = [&] {
-      RETURN_IF_FAILED(redo ? edit()->RedoEditOperation() : edit()->UndoEditOperation());
-      RETURN_IF_FAILED(wells_->GetFeature(3, &within));
-      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(within, u"Name"))), redo ? "Farther" : "Far");
-      return E_ACCESSDENIED;
-    };
-    EXPECT_EQ(Rename(2, u"Refused"), E_ACCESSDENIED);
-    listener->onChange = nullptr;
+    for (const Then then : {Then::kFetches, Then::kStores, Then::kStoresAndSearches}) {
+      SCOPED_TRACE(std::string(redo ? "redo" : "undo") + ", then " +
+                   std::to_string(static_cast<int>(then)));
+      const char* const stored = redo ? "Far" : "Farther";
+      ASSERT_OK(OpenAfresh());
+      ASSERT_OK(Enter(Mode::kOperation));
+      ASSERT_OK(Rename(3, u"Farther"));
+      ASSERT_OK(edit()->StopEditOperation());
+      if (redo) {
+        ASSERT_OK(edit()->UndoEditOperation());
+      }
+      const auto listener = MakeObject<Listener>();
+      ASSERT_OK(Listen(listener));
+      IFeaturePtr within;
+      bool heard = false;
+      listener->onChange = [&]() -> HRESULT {
+        if (std::exchange(heard, true)) return S_OK;  // the listener's own store
+        RETURN_IF_FAILED(redo ? edit()->RedoEditOperation() : edit()->UndoEditOperation());
+        RETURN_IF_FAILED(wells_->GetFeature(3, &within));
+        EXPECT_EQ(ToUtf8(TextOf(ValueNamed(within, u"Name"))), redo ? "Farther" : "Far");
+        if (then != Then::kFetches) {
+          RETURN_IF_FAILED(PutValueNamed(within, u"Name", Variant(u"Changed")));
+          RETURN_IF_FAILED(within->Store());
+        }
+        if (then == Then::kStoresAndSearches) Found({0, 0, 100, 100});
+        return E_ACCESSDENIED;
+      };
+      EXPECT_EQ(Rename(2, u"Refused"), E_ACCESSDENIED);
+      listener->onChange = nullptr;
 
-    IFeaturePtr fetched;
-    ASSERT_OK(wells_->GetFeature(3, &fetched));
-    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), stored);
-    EXPECT_EQ(Found({0, 0, 100, 100}), std::string("West Middle ") + stored);
-    ASSERT_OK(edit()->StopEditing(VARIANT_TRUE));
-    EXPECT_EQ(Stored(),
-              std::string("1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|") + stored + "|20.0|20.0");
-    Close(within, fetched);
+      IFeaturePtr fetched;
+      ASSERT_OK(wells_->GetFeature(3, &fetched));
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), stored);
+      EXPECT_EQ(Found({0, 0, 100, 100}), std::string("West Middle ") + stored);
+      ASSERT_OK(edit()->StopEditing(VARIANT_TRUE));
+      EXPECT_EQ(Stored(),
+                std::string("1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|") + stored + "|20.0|20.0");
+      Close(within, fetched);
+    }
   }
 }
 

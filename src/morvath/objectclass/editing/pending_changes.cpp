@@ -434,9 +434,15 @@ void PendingChanges::PoolWaitingRowsAfresh() {
   for (auto& [row, before] : pooledByQueue_) before = nullptr;
   pooledBefore_ = 0;
   if (!owner_.ObjectPoolingEnabled()) return;
+  ObjectPool& pool = owner_.Pool();
   for (const Queue& queue : lists_) {
     for (const IRowPtr& row : queue.rows) {
-      if (row) PoolAgain(row);
+      IRowPtr pooled;
+      const int64_t oid = row ? IdOf(row) : -1;
+      if (oid < 0 || pool.Find(oid, nullptr, &pooled) == S_OK || FAILED(pool.Add(row))) continue;
+      // Pooled by its queuing now: a row dropped later, as one queued within a write taken back,
+      // leaves the pool with it, and its id to the next fetch.
+      pooledByQueue_.try_emplace(row.Get(), nullptr);
     }
   }
 }

@@ -43,6 +43,7 @@
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/implements.h"
 #include "support/calculation_rules.h"
+#include "support/cursor_listener.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -1274,6 +1275,56 @@ TEST_P(RefusedWritesAfterSearch, TakeBackTheRowsQueuedBeforeAFlushThatAListenerA
   ASSERT_OK(pumpUpdates->StopUpdating());
   LeaveExpecting(Mode::kUpdating, workspace_, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0",
                  west, pumps, "1|Idle");
+}
+
+// A listener of a well's write flushes the pumps' updates, as it may before any search, and a
+// listener of the pumps' flush stores another pump meanwhile, which the same flush writes; the
+// well's listener then searches the wells, which writes the store of another well that waits, and
+// refuses the write. The flush stands, the pump's store
+// with it: the pump says what storage holds, and waits for nothing.
+TEST_P(RefusedWritesAfterSearch, KeepWhatAFlushThatAListenerAskedForWroteOfAStoreWithinIt) {
+  ASSERT_OK(OpenAfresh());
+  ITablePtr pumps = MakePumps(workspace_);
+  ASSERT_TRUE(pumps);
+  InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+  ASSERT_OK(Enter(Mode::kUpdating));
+  ASSERT_OK(Rename(2, u"Middling"));
+  const ITableUpdatePtr pumpUpdates(pumps);
+  ASSERT_OK(pumpUpdates->StartUpdating());
+  IRowPtr pump = StoreRunningPump(pumps);
+  IRowPtr second;
+  ASSERT_OK(pumps->GetRow(2, &second));
+  const auto pumpListener = MakeObject<CursorUpdateListener>();
+  ASSERT_OK(pumpListener->ListenTo(pumps));
+  bool storeWithin = true;
+  pumpListener->onUpdate = [&] {
+    if (!std::exchange(storeWithin, false)) return S_OK;
+    RETURN_IF_FAILED(PutValueNamed(second, u"Name", Variant(u"Broken")));
+    return second->Store();
+  };
+  const auto listener = MakeObject<Listener>();
+  ASSERT_OK(Listen(listener));
+  listener->onChange = [&] {
+    EXPECT_OK(pumpUpdates->FlushUpdates());
+    EXPECT_EQ(Found({0, 0, 100, 100}), "Refused Middling Far");
+    return E_ACCESSDENIED;
+  };
+
+  EXPECT_EQ(Rename(1, u"Refused"), E_ACCESSDENIED);
+  listener->onChange = nullptr;
+  pumpListener->onUpdate = nullptr;
+  EXPECT_FALSE(storeWithin);
+  EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Running\n2|Broken");
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(second, u"Name"))), "Broken");
+  EXPECT_FALSE(FlagOf(IRowChangeStatePtr(second), &IRowChangeState::get_HasChanges));
+  IRowPtr fetched;
+  ASSERT_OK(pumps->GetRow(2, &fetched));
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Broken");
+
+  ASSERT_OK(pumpUpdates->StopUpdating());
+  fetched = second = nullptr;
+  LeaveExpecting(Mode::kUpdating, workspace_, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0",
+                 pump, pumps, "1|Running\n2|Broken");
 }
 
 // In update mode the step of a write whose listener searches lies within the batch of deferred

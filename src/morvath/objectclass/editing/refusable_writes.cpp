@@ -216,6 +216,29 @@ RefusableWrite::Apart::Apart() : open_(std::exchange(Spans().open, nullptr)) {}
 
 RefusableWrite::Apart::~Apart() { Spans().open = open_; }
 
+void RefusableWrite::ForgetWrittenApart(FdbClass& table) {
+  if (!Spans().queuing) return;
+  const PendingChanges& pending = table.Pending();
+  std::unordered_set<IRow*> waiting;
+  for (const PendingChanges::List list :
+       {PendingChanges::kNew, PendingChanges::kChanged, PendingChanges::kDeleted}) {
+    for (const IRowPtr& row : pending.Queued(list)) waiting.insert(row.Get());
+  }
+  for (RefusableWrite* span = Spans().queuing; span; span = span->enclosing_) {
+    const auto entry = std::ranges::find(span->flushed_, &table, &Flushed::table);
+    // A class that a flush within the span noted is refused a flush apart from it.
+    if (entry == span->flushed_.end() || entry->noted) continue;
+    std::erase_if(entry->held, [&](const Flushed::Held& held) {
+      if (waiting.contains(held.row.Get())) return false;
+      entry->seen.erase(held.row.Get());
+      return true;
+    });
+    for (size_t place = 0; place < entry->held.size(); ++place) {
+      entry->seen[entry->held[place].row.Get()] = place;
+    }
+  }
+}
+
 bool RefusableWrite::IsOpenOver(IUnknown* workspace) {
   for (RefusableWrite* span = Spans().open; span; span = span->outer_) {
     if (span->IsOverWorkspace(workspace)) return true;

@@ -100,6 +100,10 @@ class RefusableWrite {
   /// the outermost first, as a flush would: what is begun within them then ends with them.
   static HRESULT BeginStepsOver(IUnknown* workspace);
 
+  /// After a flush of `table` made apart from the spans open on this thread: the rows that it wrote
+  /// of those queued within them stand with it, and the spans no longer hold them.
+  static void ForgetWrittenApart(FdbClass& table);
+
   /// The spans open on a thread.
   struct OpenSpans;
 

@@ -50,7 +50,10 @@ HRESULT FdbClass::FlushUpdates() {
 HRESULT FdbClass::WritePendingUpdates() {
   RETURN_IF_FAILED(RefuseWithinRefusableWrite());
   const RefusableWrite::Apart apart;
-  RETURN_IF_FAILED(pending_->FlushChanges());
+  const HRESULT flushed = pending_->FlushChanges();
+  // What a listener stored meanwhile within a write that may still be refused stands once written.
+  RefusableWrite::ForgetWrittenApart(*this);
+  RETURN_IF_FAILED(flushed);
   pool_->GarbageCollectObjectPool();
   return S_OK;
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+// A listener of the rows that storage's cursors write in a class, for the tests that store more
+// rows while a flush writes.
+
+#include <cstdint>
+#include <functional>
+
+#include "morvath/model/editing/class_events.h"
+#include "morvath/platform/com/connections.h"
+#include "morvath/platform/com/implements.h"
+
+namespace morvath {
+
+/// Runs `onUpdate`, when given, as a cursor updates a row of the class.
+class CursorUpdateListener final : public Implements<IInternalCursorEvents> {
+ public:
+  HRESULT OnCursorStart() override { return S_OK; }
+  HRESULT OnCursorEnd() override { return S_OK; }
+  HRESULT OnCursorFlush() override { return S_OK; }
+  HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t) override { return S_OK; }
+  HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t) override { return S_OK; }
+  HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t) override {
+    return onUpdate ? onUpdate() : S_OK;
+  }
+
+  /// Advises the listener of the cursor events of `table`, for the table's life.
+  HRESULT ListenTo(IUnknown* table) {
+    IConnectionPointPtr point;
+    RETURN_IF_FAILED(IConnectionPointContainerPtr(table)->FindConnectionPoint(
+        IInternalCursorEvents::kId, &point));
+    uint32_t cookie = 0;
+    return point->Advise(static_cast<IInternalCursorEvents*>(this), &cookie);
+  }
+
+  std::function<HRESULT()> onUpdate;
+};
+
+}  // namespace morvath

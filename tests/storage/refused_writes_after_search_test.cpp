@@ -624,18 +624,30 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenTheUpdateOfACursorIsRefusedOn
   }
 }
 
-// A well fetched before a field of the class was deleted still carries that field. Its store
-// waits, and it is then given a value for the gone field with a new name, and handed to an update
-// cursor, which refuses it before anything is written: opened since the field went, or, in a class
-// with rules, before. The well goes back to what its waiting store left, which the end of the mode
-// writes; the refused values would otherwise wait with it, be refused again there, and take the
-// waiting store with them.
-TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenAnUpdateCursorRefusesAValueForAGoneField) {
-  for (const bool rule : {false, true}) {
+// A well's store waits, and it is then given a new name and handed to an update cursor, which
+// refuses it before anything is written: the well was fetched before a field of the class was
+// deleted, still carries that field and is given a value for it, and the cursor was opened since
+// the field went, or, in a class with rules, before; or the cursor has no current row. The well
+// goes back to what its waiting store left, which the end of the mode writes; the refused values
+// would otherwise wait with it, be refused again there, and take the waiting store with them.
+TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenAnUpdateCursorRefusesBeforeItWrites) {
+  enum class Road { kGoneFieldOpenedAfter, kGoneFieldRuleOpenedBefore, kNoCurrentRow };
+  const struct {
+    Road road;
+    const char* name;
+    HRESULT refusal;
+  } roads[] = {
+      {Road::kGoneFieldOpenedAfter, "gone field, cursor opened after", kErrorFieldNotFound},
+      {Road::kGoneFieldRuleOpenedBefore, "gone field, rule, cursor opened before",
+       kErrorFieldNotFound},
+      {Road::kNoCurrentRow, "no current row", kErrorCursorInvalidOperation},
+  };
+  for (const auto& [road, name, refusal] : roads) {
+    const bool rule = road == Road::kGoneFieldRuleOpenedBefore;
+    const bool fieldGoes = road != Road::kNoCurrentRow;
     if (rule && GetParam() != SchemaForm::kCatalog) continue;  // rules live in the catalog
     for (const Mode mode : kEveryMode) {
-      SCOPED_TRACE(std::string(rule ? "rule, cursor opened before, " : "cursor opened after, ") +
-                   NameOf(mode));
+      SCOPED_TRACE(std::string(name) + ", " + NameOf(mode));
       ASSERT_OK(OpenAfresh());
       const ITablePtr wells(wells_);
       ASSERT_OK(wells->AddField(MakeField(u"Depth", qeltFieldTypeInteger)));
@@ -645,14 +657,17 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenAnUpdateCursorRefusesAValueFo
       ICursorPtr cursor;
       const auto open = [&] {
         ASSERT_OK(wells->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+        if (road == Road::kNoCurrentRow) return;
         IRowPtr current;
         ASSERT_EQ(cursor->NextRow(&current), S_OK);
       };
-      if (rule) {
+      if (!fieldGoes || rule) {
         ASSERT_NO_FATAL_FAILURE(open());
       }
-      ASSERT_OK(wells->DeleteField(FieldNamed(ObjectOf(wells, &ITable::get_Fields), u"Depth")));
-      if (!rule) {
+      if (fieldGoes) {
+        ASSERT_OK(wells->DeleteField(FieldNamed(ObjectOf(wells, &ITable::get_Fields), u"Depth")));
+      }
+      if (fieldGoes && !rule) {
         ASSERT_NO_FATAL_FAILURE(open());
       }
       ASSERT_OK(Enter(mode));
@@ -661,7 +676,8 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenAnUpdateCursorRefusesAValueFo
       ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
       ASSERT_OK(PutValueNamed(west, u"Depth", Variant(5)));
 
-      EXPECT_EQ(cursor->UpdateRow(west), kErrorFieldNotFound);
+      EXPECT_EQ(cursor->UpdateRow(west), refusal);
+      TakeErrorText();
       EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
       cursor = nullptr;
       LeaveExpecting(mode, "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", west);

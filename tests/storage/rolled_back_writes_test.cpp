@@ -256,6 +256,25 @@ String PumpName(ITable* pumps, int64_t id) {
   return ValueNamed(pump, u"Name").AsString();
 }
 
+/// Pumps 1 and 2 as the caller holds them.
+std::vector<IRowPtr> HoldPumps(ITable* pumps) {
+  std::vector<IRowPtr> held(2);
+  for (int64_t id : {1, 2}) Must(pumps->GetRow(id, &held[id - 1]));
+  return held;
+}
+
+/// After a refused write: the pumps that the caller held say what storage holds of them, as a
+/// fetch does, and a store of each writes nothing that was refused.
+void ExpectHeldAsStored(ITable* pumps, const std::vector<IRowPtr>& held) {
+  const char16_t* const stored[] = {u"Idle", u"Running"};
+  for (size_t place = 0; place < held.size(); ++place) {
+    SCOPED_TRACE(place + 1);
+    EXPECT_EQ(ValueNamed(held[place], u"Name").AsString(), stored[place]);
+    EXPECT_EQ(PumpName(pumps, static_cast<int64_t>(place) + 1), stored[place]);
+    EXPECT_OK(held[place]->Store());
+  }
+}
+
 /// Where the classes are written: in no mode, while some are updated, in an edit session, or in an
 /// operation of one.
 enum class EditMode { kNone, kUpdating, kSession, kOperation };
@@ -292,6 +311,7 @@ TEST_P(RolledBackWrites, ARefusedSearchedDeletionTakesBackWhatAListenerStoredInA
     const ITablePtr pumps = MakePumps(workspace);
     Enter(mode, workspace, {wells, pumps});
     ASSERT_OK(RenamePump(pumps, 2, u"Running"));
+    const std::vector<IRowPtr> held = HoldPumps(pumps);
     const auto listener = MakeObject<ChangeListener>();
     ASSERT_OK(Listen(wells, listener));
     listener->onDelete = [&](IObject* well) {
@@ -307,8 +327,7 @@ TEST_P(RolledBackWrites, ARefusedSearchedDeletionTakesBackWhatAListenerStoredInA
     EXPECT_FALSE(Succeeded(wells->DeleteSearchedRows(nullptr)));
     TakeErrorText();
     listener->onDelete = nullptr;
-    EXPECT_EQ(PumpName(pumps, 1), u"Idle");
-    EXPECT_EQ(PumpName(pumps, 2), u"Running");
+    ExpectHeldAsStored(pumps, held);
     Leave(mode, workspace, {wells, pumps});
     EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells"), "3");
@@ -418,6 +437,7 @@ TEST_P(RolledBackWrites, ARefusedRemovalOfRelationshipsTakesBackWhatAListenerSto
       const PlotsAndPieces made = MakePlotsAndPieces(workspace);
       PumpsWaiting pumpsWaiting(workspace, pumps, waiting);
       ASSERT_OK(RenamePump(pumps, 2, u"Running"));
+      const std::vector<IRowPtr> held = HoldPumps(pumps);
       const auto listener = MakeObject<ChangeListener>();
       IRowPtr plot;
       ASSERT_OK(made.plots->GetRow(1, &plot));
@@ -435,8 +455,7 @@ TEST_P(RolledBackWrites, ARefusedRemovalOfRelationshipsTakesBackWhatAListenerSto
       TakeErrorText();
       listener->onDelete = nullptr;
       listener->onRowUpdate = nullptr;
-      EXPECT_EQ(PumpName(pumps, 1), u"Idle");
-      EXPECT_EQ(PumpName(pumps, 2), u"Running");
+      ExpectHeldAsStored(pumps, held);
       ASSERT_OK(pumpsWaiting.End());
       EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
       EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Pieces JOIN Plots ON PlotID = GlobalID"),

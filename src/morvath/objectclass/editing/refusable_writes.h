@@ -40,9 +40,10 @@ class RefusableWrite {
   /// `own`, a row or a set of rows that the caller keeps while the span is open, is what the write
   /// itself writes.
   explicit RefusableWrite(FdbClass& table, IUnknown* own = nullptr);
-  /// Spans work over `workspace` that may fail part way, within a step of its transaction that
-  /// `steps` has begun, and that its owner keeps or takes back itself: `End`, once the step has
-  /// ended, puts back the lists of every class as for a refused write, and keeps no step.
+  /// Spans work over `workspace` that may fail part way, within a step or a savepoint of its
+  /// transaction that its owner keeps or takes back itself; `steps` are the workspace's. `End`,
+  /// once the step has ended, puts back the lists of every class and the rows stored within the
+  /// span as for a refused write, and keeps no step.
   RefusableWrite(IUnknown* workspace, ITransactionRollbackImpl* steps);
   RefusableWrite(const RefusableWrite&) = delete;
   RefusableWrite& operator=(const RefusableWrite&) = delete;

@@ -419,10 +419,12 @@ class SqliteWorkspace
   struct WorkStep {
     /// How many steps were open once it had begun.
     int depth = 0;
-    /// Within an edit session, what holds what the classes queue within the step, and puts back
-    /// their lists as the step is taken back. Null outside one, where the step wrote every class's
-    /// waiting rows before it began, so that what the classes keep pending was queued within it.
+    /// What holds what the classes queue within the step, and puts back their lists and the rows
+    /// stored within it as the step is taken back.
     std::shared_ptr<RefusableWrite> span;
+    /// Outside an edit session: the step wrote every class's waiting rows before it began, so that
+    /// what the classes keep pending or pool was queued or fetched within it.
+    bool afterFlush = false;
   };
   /// As a step ends: whether it is the latest of those begun for work, which it takes off.
   std::optional<WorkStep> EndWorkStep();

@@ -31,6 +31,7 @@
 #include "morvath/model/values/clone.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
@@ -830,6 +831,13 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
   // spatial cache would have let go of them. Wherever a class of the workspace pools its rows, they
   // go as one set, whose events all come before any of them is deleted.
   const bool asOneSet = workspace_->SomeClassPoolsRows();
+  // A refused deletion takes back what was queued within it as a refused write does: the rows that
+  // the rows' listeners stored, which the caller may still hold, say again what storage holds.
+  std::optional<RefusableWrite> refusable;
+  if (asOneSet) {
+    refusable.emplace(static_cast<IWorkspace*>(workspace_.Get()),
+                      static_cast<ITransactionRollbackImpl*>(workspace_.Get()));
+  }
   const HRESULT deleted = Db().Atomically([&] {
     ICursorPtr cursor;
     RETURN_IF_FAILED(Search(filter, VARIANT_FALSE, &cursor));
@@ -841,6 +849,7 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
   });
   // What the rows' events and listeners queued meanwhile, in any class, goes with the deletion, as
   // storage took back what they wrote.
+  if (refusable) refusable->End(deleted);
   if (FAILED(deleted) && asOneSet) workspace_->ForgetRowsOfRollback(true);
   return deleted;
 }

@@ -173,8 +173,8 @@ void SqliteWorkspace::ForgetStepsIfEnded() {
   if (database_.InTransaction()) return;
   openSteps_ = 0;
   stepOwnsTransaction_ = false;
-  // A span ends only as the owner of its step ends it, when no span within it is open any more.
-  std::erase_if(workSteps_, [](const WorkStep& step) { return !step.span; });
+  // A work step's span ends only as the owner of the step ends it, when no span within it is open
+  // any more.
   stepsWithPoolsRefilled_ = 0;
   if (journal_) journal_->ForgetSteps();
 }
@@ -182,10 +182,10 @@ void SqliteWorkspace::ForgetStepsIfEnded() {
 // Outside an edit session a step is as a savepoint of the caller's: the rows that the classes keep
 // pending are written first, so that taking the step back can't take them, and what they queue
 // within it goes with it, as with a rollback of the transaction. Within one, the edited classes
-// keep their rows waiting, and the step spans what they queue as a write that may still be refused
-// does: taking it back puts back their lists, with the rows that a flush within it wrote, and the
-// rows stored within it, as they were. The step of such a write is left to the write, which notes
-// what its flushes wrote.
+// keep their rows waiting. Either way the step spans what they queue as a write that may still be
+// refused does: taking it back puts back their lists, with the rows that a flush within it wrote,
+// and the rows stored within it, which a caller may still hold, as they were. The step of such a
+// write is left to the write, which notes what its flushes wrote.
 HRESULT SqliteWorkspace::BeginStep() {
   if (!database_.InTransaction()) return S_FALSE;
   // Within work of the module's own made whole or not at all, the rows are not written: a flush
@@ -194,11 +194,11 @@ HRESULT SqliteWorkspace::BeginStep() {
   if (database_.InAtomicWork()) return OpenStep();
   if (!journal_) RETURN_IF_FAILED(FlushPendingRows());
   RETURN_IF_FAILED(OpenStep());
-  WorkStep& step = workSteps_.emplace_back(WorkStep{.depth = openSteps_});
-  if (journal_) {
-    step.span = std::make_shared<RefusableWrite>(static_cast<IWorkspace*>(this),
-                                                 static_cast<ITransactionRollbackImpl*>(this));
-  }
+  workSteps_.push_back(
+      WorkStep{.depth = openSteps_,
+               .span = std::make_shared<RefusableWrite>(
+                   static_cast<IWorkspace*>(this), static_cast<ITransactionRollbackImpl*>(this)),
+               .afterFlush = !journal_});
   return S_OK;
 }
 
@@ -214,9 +214,7 @@ std::optional<SqliteWorkspace::WorkStep> SqliteWorkspace::EndWorkStep() {
   const WorkStep& latest = workSteps_.back();
   // A span's step ends once every step and span begun within it has; after a loss, which forgot
   // how many steps were open, at the first end of a step once no span within it is open.
-  const bool ends = latest.span ? openSteps_ <= latest.depth && latest.span->IsInnermost()
-                                : openSteps_ == latest.depth;
-  if (!ends) return std::nullopt;
+  if (openSteps_ > latest.depth || !latest.span->IsInnermost()) return std::nullopt;
   WorkStep ended = std::move(workSteps_.back());
   workSteps_.pop_back();
   return ended;
@@ -258,7 +256,7 @@ HRESULT SqliteWorkspace::KeepStep() {
   const std::optional<WorkStep> work = EndWorkStep();
   if (openSteps_ > 0 && --openSteps_ == 0) stepOwnsTransaction_ = false;
   stepsWithPoolsRefilled_ = std::min(stepsWithPoolsRefilled_, openSteps_);
-  if (work && work->span) work->span->End(S_OK);
+  if (work) work->span->End(S_OK);
   return S_OK;
 }
 
@@ -277,9 +275,11 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   const std::optional<WorkStep> work = EndWorkStep();
   if (SUCCEEDED(rolledBack)) {
     if (journal_ && !lost) journal_->TakeBackStep();
-    // What the classes queued within the step goes with it.
-    if (work && work->span) work->span->End(E_ABORT);
-    if (work && !work->span) ForgetRowsOfRollback();
+    // What the classes queued within the step goes with it, and the rows stored within it say
+    // again what they said before. Outside a session what the classes pool was fetched within
+    // the step, and may say what it wrote: fetches read storage again.
+    if (work) work->span->End(E_ABORT);
+    if (work && work->afterFlush) ForgetRowsOfRollback();
     // What was fetched within the step once its pools were emptied says what the step wrote, or
     // what an undo or a redo made of the rows, which the step takes back.
     if (openSteps_ > 0 && stepsWithPoolsRefilled_ >= openSteps_) PoolOnlyWaitingRows();
@@ -289,7 +289,7 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   } else {
     ForgetStepsIfEnded();
     // Storage kept what the step wrote, and the classes keep what they queued within it.
-    if (work && work->span) work->span->End(S_OK);
+    if (work) work->span->End(S_OK);
   }
   SetErrorInfo(0, failure);
   return rolledBack;

@@ -534,28 +534,37 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenStorageRefusesTheUpdateOfACur
 // The first well's store waits; within a later write, after a search has written it, a listener
 // stores another object of that well, fetched before the mode began, and the first object again,
 // each pooled in place of the other, in either order. The refusal of the write leaves the pool
-// handing out the object whose store waits, with what it left.
+// handing out the object whose store waits, with what it left. When the first object's store does
+// not wait (the third well's does, for the search to write) and the listener stores the other
+// alone, the pool hands out the first again, which it held before the other's store.
 TEST_P(RefusedWritesAfterSearch, HandOutTheWaitingObjectAfterARefusedWriteStoredTwoObjectsOfIt) {
+  enum class Stores { kFirstLast, kOtherLast, kOtherAlone };
   for (const Mode mode : kEveryMode) {
-    for (const bool otherLast : {false, true}) {
-      SCOPED_TRACE(std::string(NameOf(mode)) + (otherLast ? ", the other stored last" : ""));
+    for (const Stores stores : {Stores::kFirstLast, Stores::kOtherLast, Stores::kOtherAlone}) {
+      const char* const told[] = {"", ", the other last", ", the other alone"};
+      SCOPED_TRACE(std::string(NameOf(mode)) + told[static_cast<int>(stores)]);
+      const char* const name = stores == Stores::kOtherAlone ? "West" : "Westerly";
       IFeaturePtr other;
       ASSERT_OK(OpenFetchingBefore(mode, other));
       IFeaturePtr west;
       ASSERT_OK(wells_->GetFeature(1, &west));
       ASSERT_FALSE(IsSameObject(west, other));
-      ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Westerly")));
-      ASSERT_OK(west->Store());
+      if (stores != Stores::kOtherAlone) {
+        ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Westerly")));
+        ASSERT_OK(west->Store());
+      } else {
+        ASSERT_OK(Rename(3, u"Farther"));
+      }
       const auto listener = MakeObject<Listener>();
       ASSERT_OK(Listen(listener));
       bool busy = false;
       listener->onChange = [&] {
         if (std::exchange(busy, true)) return S_OK;  // the stores of the listener
-        EXPECT_EQ(Found({0, 0, 2, 2}), "Westerly");
+        EXPECT_EQ(Found({0, 0, 2, 2}), name);
         RETURN_IF_FAILED(PutValueNamed(other, u"Name", Variant(u"Refused")));
-        if (otherLast) RETURN_IF_FAILED(west->Store());
+        if (stores == Stores::kOtherLast) RETURN_IF_FAILED(west->Store());
         RETURN_IF_FAILED(other->Store());
-        if (!otherLast) RETURN_IF_FAILED(west->Store());
+        if (stores == Stores::kFirstLast) RETURN_IF_FAILED(west->Store());
         return E_ACCESSDENIED;
       };
 
@@ -564,12 +573,13 @@ TEST_P(RefusedWritesAfterSearch, HandOutTheWaitingObjectAfterARefusedWriteStored
       IFeaturePtr fetched;
       ASSERT_OK(wells_->GetFeature(1, &fetched));
       EXPECT_TRUE(IsSameObject(fetched, west));
-      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Westerly");
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), name);
       fetched = nullptr;
       other = nullptr;
       west = nullptr;
 
-      LeaveExpecting(mode, "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0");
+      LeaveExpecting(mode, std::string("1|") + name + "|1.0|1.0\n2|Middle|5.0|5.0\n3|" +
+                               (stores == Stores::kOtherAlone ? "Farther" : "Far") + "|20.0|20.0");
     }
   }
 }

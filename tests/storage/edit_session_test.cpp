@@ -972,6 +972,18 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
       "BEGIN SELECT RAISE(ABORT, 'no'); END;"
       "CREATE TRIGGER refuseDelete BEFORE DELETE ON Parcels WHEN old.Value = 30 "
       "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  // A class with a unique index of its own is not edited: its searched deletion is one statement.
+  const ITablePtr owners = workspace_.CreateTable(
+      u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  for (int32_t value : {10, 20, 30}) Create(owners, value);
+  for (ITable* table : {owners.Get(), wells_.Get()}) {
+    ASSERT_OK(table->AddIndex(
+        MakeIndex(u"ByValue", {FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Value")}, true)));
+    const std::string name = ToUtf8(TextOf(IDatasetPtr(table), &IDataset::get_Name));
+    workspace_.PlainSql("CREATE TRIGGER refuse" + name + " BEFORE DELETE ON " + name +
+                        " WHEN old.Value = 30 BEGIN SELECT RAISE(ABORT, 'no'); END");
+  }
   const auto throughCursor = [&](bool deletes) {
     ICursorPtr cursor;
     RETURN_IF_FAILED(parcels_->Update(MakeQueryFilter(deletes ? u"OBJECTID = 3" : u"OBJECTID = 2"),
@@ -995,6 +1007,10 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
          RETURN_IF_FAILED(PutValueNamed(buffer, u"Value", 99));
          return parcels_->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 2", u"Value"), buffer);
        }},
+      {"a searched deletion in a table that the session can't edit",
+       [&] { return owners->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 3")); }},
+      {"a searched deletion in a feature class that the session can't edit",
+       [&] { return wells_->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 3")); }},
   };
   for (const auto& [write, refused] : cases) {
     SCOPED_TRACE(write);

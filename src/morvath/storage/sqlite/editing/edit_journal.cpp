@@ -296,10 +296,14 @@ void EditJournal::ForgetUndoneBeforeWrite() {
 }
 
 void EditJournal::NoteRefused() {
-  if (forgotten_.operations.empty() || database_.TotalChangedRowCount() != forgotten_.changedRows ||
-      !undone_.empty()) {
-    return;
-  }
+  if (database_.TotalChangedRowCount() == forgotten_.changedRows) GiveBackForgotten();
+}
+
+// The rollback took back whatever the write had changed when it was refused, its notes too.
+void EditJournal::NoteTakenBack() { GiveBackForgotten(); }
+
+void EditJournal::GiveBackForgotten() {
+  if (forgotten_.operations.empty() || !undone_.empty()) return;
   undone_ = std::exchange(forgotten_.operations, {});
 }
 

@@ -121,6 +121,9 @@ class EditJournal {
   /// nothing has been written since it was noted, storage refused it whole, and the operations
   /// undone that noting it forgot can still be redone.
   void NoteRefused();
+  /// The same, right after a write noted last within work made whole or not at all, which failed
+  /// and was rolled back: it may have changed rows before it was refused.
+  void NoteTakenBack();
 
   /// Put the rows of the last operation back as they were before it, or after it.
   HRESULT Undo();
@@ -249,6 +252,8 @@ class EditJournal {
   void ForgetUndoneBeforeWrite();
   /// Lets go for good of the copies of what the last write forgot.
   HRESULT SettleForgotten();
+  /// Makes what the last write forgot the operations undone again, unless others were undone since.
+  void GiveBackForgotten();
   /// Marks that the session wrote what it keeps no copies of, and learns again after a rollback
   /// whether the mark stands.
   HRESULT NoteWrittenBeside();

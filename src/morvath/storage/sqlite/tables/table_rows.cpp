@@ -767,16 +767,20 @@ HRESULT SqliteTable::DeleteSearchedRowsBasic(IQueryFilter* filter) {
   if (!selection.KeepsRowsApart()) return Refuse(kErrorCursorInvalidOperation, ITable::kId);
 
   const std::string table = QuoteName(schema_.name);
-  if (EditJournal* journal = Db().Journal()) {
+  EditJournal* journal = Db().Journal();
+  if (journal) {
     RETURN_IF_FAILED(Db().PointAtGivenClause(
         selection, journal->NoteBeforeAll(schema_.name, selection.Select("_rowid_", table))));
   }
-  return Db().PointAtGivenClause(
+  const HRESULT deleted = Db().PointAtGivenClause(
       selection,
       Db().Execute("DELETE FROM " + table +
                    (selection.IsOnlyCondition()
                         ? selection.Where()
                         : " WHERE _rowid_ IN (" + selection.Select("_rowid_", table) + ")")));
+  // One statement, which storage refuses whole.
+  if (FAILED(deleted) && journal) journal->NoteRefused();
+  return deleted;
 }
 
 HRESULT SqliteTable::DeleteSearchedRowsInBatch(IQueryFilter* filter) {

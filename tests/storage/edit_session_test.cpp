@@ -353,6 +353,127 @@ TEST_F(EditSession, AnAbortTakesBackAWrittenDeletionAfterThePoolsWereEmptied) {
   EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
 }
 
+/// Passes every step to the class's own edit-session object, and so tells nothing of what an undo
+/// or a redo changed; when `failing`, it fails to take back or redo an operation when told to.
+class WrappedEditSession final : public Implements<IClassEditSession> {
+ public:
+  WrappedEditSession(IClassEditSessionPtr inner, bool failing)
+      : inner_(std::move(inner)), failing_(failing) {}
+
+  HRESULT InitEditSession(ITable* table) override { return inner_->InitEditSession(table); }
+  HRESULT StartEditing(VARIANT_BOOL undo) override { return inner_->StartEditing(undo); }
+  HRESULT StopEditing(VARIANT_BOOL save) override { return inner_->StopEditing(save); }
+  HRESULT StartEditOperation() override { return inner_->StartEditOperation(); }
+  HRESULT StopEditOperation() override { return inner_->StopEditOperation(); }
+  HRESULT AbortEditOperation() override { return Fail(inner_->AbortEditOperation()); }
+  HRESULT HasUndos(VARIANT_BOOL* has) override { return inner_->HasUndos(has); }
+  HRESULT UndoEditOperation() override { return Fail(inner_->UndoEditOperation()); }
+  HRESULT HasRedos(VARIANT_BOOL* has) override { return inner_->HasRedos(has); }
+  HRESULT RedoEditOperation() override { return Fail(inner_->RedoEditOperation()); }
+  HRESULT DisableUndoRedo() override { return inner_->DisableUndoRedo(); }
+  HRESULT EnableUndoRedo() override { return inner_->EnableUndoRedo(); }
+  HRESULT FilterOriginalRows(IFIDSet* ids) override { return inner_->FilterOriginalRows(ids); }
+  HRESULT KeepLogApart(ITable* log) override { return inner_->KeepLogApart(log); }
+
+ private:
+  HRESULT Fail(HRESULT result) const { return failing_ ? E_UNEXPECTED : result; }
+  IClassEditSessionPtr inner_;
+  bool failing_;
+};
+
+// An undo of an operation puts back the rows that it deleted, and their objects no longer say they
+// are deleted; its redo takes them away again, and they say so again. A row made in an operation
+// undone is in no storage, and says it is deleted until the redo. The same whether the class's
+// edit-session object tells which rows the step changed or storage is asked.
+TEST_F(EditSession, AnUndoAndARedoLeaveDeletedRowsSayingWhatStorageHolds) {
+  const auto isDeleted = [](IRow* row) {
+    return FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
+  };
+  ClassEditState& state = ImplementationOf<FdbClass>(parcels_.Get())->EditState();
+  for (const bool described : {true, false}) {
+    SCOPED_TRACE(described ? "described" : "undescribed");
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    const IClassEditSessionPtr own = state.session;
+    if (!described) state.session = MakeObject<WrappedEditSession>(own, false);
+    IRowPtr kept, made;
+    Operation([&] {
+      ASSERT_OK(parcels_->CreateRow(&made));
+      ASSERT_OK(PutValueNamed(made, u"Value", 40));
+      ASSERT_OK(made->Store());
+    });
+    const int64_t madeId = ValueOf(made, &IRow::get_OID);
+    Operation([&] {
+      ASSERT_OK(parcels_->GetRow(2, &kept));
+      ASSERT_OK(kept->Delete());
+      ASSERT_OK(made->Delete());
+    });
+    EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {3, 30}}));
+
+    ASSERT_OK(edit_->UndoEditOperation());
+    EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 20}, {3, 30}, {madeId, 40}}));
+    EXPECT_FALSE(isDeleted(kept));
+    EXPECT_FALSE(isDeleted(made));
+    ASSERT_OK(edit_->UndoEditOperation());
+    EXPECT_FALSE(isDeleted(kept));
+    EXPECT_TRUE(isDeleted(made));
+    ASSERT_OK(edit_->RedoEditOperation());
+    EXPECT_FALSE(isDeleted(made));
+    ASSERT_OK(edit_->RedoEditOperation());
+    EXPECT_TRUE(isDeleted(kept));
+    EXPECT_TRUE(isDeleted(made));
+    ASSERT_OK(PutValueNamed(kept, u"Value", 21));
+    EXPECT_EQ(kept->Store(), kErrorObjectIsDeleted);
+    TakeErrorText();
+
+    ASSERT_OK(edit_->UndoEditOperation());
+    Operation([&] {
+      ASSERT_OK(PutValueNamed(kept, u"Value", 22));
+      ASSERT_OK(kept->Store());
+      ASSERT_OK(PutValueNamed(made, u"Value", 42));
+      ASSERT_OK(made->Store());
+    });
+    state.session = own;
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30 " + std::to_string(madeId) + ":42");
+    ASSERT_OK(workspace_->ExecuteSQL(u"DELETE FROM Parcels WHERE OBJECTID > 3"));
+    Change(parcels_, 2, 20);
+  }
+}
+
+// A session whose edits are discarded leaves in storage the rows whose deletion it wrote, within an
+// operation or not, and their objects no longer say they are deleted; a row that it made is in no
+// storage, and stays deleted.
+TEST_F(EditSession, ADiscardedSessionLeavesItsDeletedRowsSayingWhatStorageHolds) {
+  const auto isDeleted = [](IRow* row) {
+    return FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
+  };
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  IRowPtr outside, inside, made;
+  ASSERT_OK(parcels_->GetRow(1, &outside));
+  ASSERT_OK(outside->Delete());
+  Operation([&] {
+    ASSERT_OK(parcels_->GetRow(2, &inside));
+    ASSERT_OK(inside->Delete());
+    ASSERT_OK(parcels_->CreateRow(&made));
+    ASSERT_OK(PutValueNamed(made, u"Value", 40));
+    ASSERT_OK(made->Store());
+  });
+  Operation([&] { ASSERT_OK(made->Delete()); });
+  EXPECT_EQ(Read(parcels_), (Model{{3, 30}}));
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+
+  EXPECT_FALSE(isDeleted(outside));
+  EXPECT_FALSE(isDeleted(inside));
+  EXPECT_TRUE(isDeleted(made));
+  ASSERT_OK(PutValueNamed(outside, u"Value", 11));
+  ASSERT_OK(outside->Store());
+  ASSERT_OK(PutValueNamed(inside, u"Value", 22));
+  ASSERT_OK(inside->Store());
+  EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
+  TakeErrorText();
+  EXPECT_EQ(Stored("Parcels"), "1:11 2:22 3:30");
+}
+
 // What is written in a field added during the session is undone and redone like the rest, and the
 // operations from before it are undone after it.
 TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {
@@ -1867,34 +1988,6 @@ TEST_F(EditSession, AClassThatFailsToStartKeepsNoSession) {
   wellModel_[1] = 11;
   ExpectStored();
 }
-
-/// Passes every step to the class's own edit-session object, and so tells nothing of what an undo
-/// or a redo changed; when `failing`, it fails to take back or redo an operation when told to.
-class WrappedEditSession final : public Implements<IClassEditSession> {
- public:
-  WrappedEditSession(IClassEditSessionPtr inner, bool failing)
-      : inner_(std::move(inner)), failing_(failing) {}
-
-  HRESULT InitEditSession(ITable* table) override { return inner_->InitEditSession(table); }
-  HRESULT StartEditing(VARIANT_BOOL undo) override { return inner_->StartEditing(undo); }
-  HRESULT StopEditing(VARIANT_BOOL save) override { return inner_->StopEditing(save); }
-  HRESULT StartEditOperation() override { return inner_->StartEditOperation(); }
-  HRESULT StopEditOperation() override { return inner_->StopEditOperation(); }
-  HRESULT AbortEditOperation() override { return Fail(inner_->AbortEditOperation()); }
-  HRESULT HasUndos(VARIANT_BOOL* has) override { return inner_->HasUndos(has); }
-  HRESULT UndoEditOperation() override { return Fail(inner_->UndoEditOperation()); }
-  HRESULT HasRedos(VARIANT_BOOL* has) override { return inner_->HasRedos(has); }
-  HRESULT RedoEditOperation() override { return Fail(inner_->RedoEditOperation()); }
-  HRESULT DisableUndoRedo() override { return inner_->DisableUndoRedo(); }
-  HRESULT EnableUndoRedo() override { return inner_->EnableUndoRedo(); }
-  HRESULT FilterOriginalRows(IFIDSet* ids) override { return inner_->FilterOriginalRows(ids); }
-  HRESULT KeepLogApart(ITable* log) override { return inner_->KeepLogApart(log); }
-
- private:
-  HRESULT Fail(HRESULT result) const { return failing_ ? E_UNEXPECTED : result; }
-  IClassEditSessionPtr inner_;
-  bool failing_;
-};
 
 // Whichever class fails to follow an abort, undo or redo, no class keeps rows that disagree with
 // the file, and no row of an aborted operation is saved.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +25,7 @@
 #include "morvath/model/naming/name.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_hold.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/schema/indexes.h"
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/versions/versioned_object.h"
@@ -61,17 +62,45 @@ void DiscardHeldRows(FdbClass& table) {
   table.Pool().ResetObjectPool();
 }
 
-/// After an abort: a row whose deletion the operation wrote, and which storage holds again, says
-/// that it is not deleted, as one whose deletion still waited does. A row made within the
-/// operation is in no storage, and stays deleted.
-HRESULT TellDeletionsTakenBack(FdbClass& table, const std::vector<IRowPtr>& rows) {
-  std::unordered_multimap<int64_t, IRow*> byId;
-  std::vector<int64_t> ids;
-  for (const IRowPtr& row : rows) {
-    const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
-    if (!byId.contains(oid)) ids.push_back(oid);
-    byId.emplace(oid, row);
+/// The ids that the last undo or redo took away from storage, and those that it wrote.
+struct StepIds {
+  std::vector<int64_t> deleted;
+  std::vector<int64_t> updated;
+};
+
+HRESULT ReadStepIds(ILastUndoRedoInfo& info, StepIds& ids) {
+  const auto read = [&](auto count, auto list, std::vector<int64_t>& into) -> HRESULT {
+    int64_t size = 0;
+    RETURN_IF_FAILED((info.*count)(&size));
+    into.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    return into.empty() ? S_OK : (info.*list)(size, into.data());
+  };
+  RETURN_IF_FAILED(
+      read(&ILastUndoRedoInfo::GetDeleteCount, &ILastUndoRedoInfo::GetDeleteOIDS, ids.deleted));
+  return read(&ILastUndoRedoInfo::GetUpdateCount, &ILastUndoRedoInfo::GetUpdateOIDS, ids.updated);
+}
+
+/// Tells each row whose deletion the session wrote whether storage holds it now that a step took
+/// the deletion back or brought it again: one that storage holds is not deleted, one that it does
+/// not hold is, a row made in what was taken back too. A row that has since become another's is
+/// left alone.
+void TellRow(const ObjectPool::DeletedRow& deleted, bool held) {
+  if (ValueOf(deleted.row, &IRow::get_OID, -1) != deleted.oid) return;
+  if (held) {
+    if (const IRowHoldPtr hold{deleted.row}) hold->TakeBackDeletion();
+  } else if (const IRowInternalPtr state{deleted.row}) {
+    state->NotifyDeleted();
   }
+}
+
+/// As storage answers for them.
+HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& rows) {
+  std::vector<int64_t> ids;
+  ids.reserve(rows.size());
+  for (const ObjectPool::DeletedRow& row : rows) ids.push_back(row.oid);
+  std::ranges::sort(ids);
+  ids.erase(std::ranges::unique(ids).begin(), ids.end());
+  std::unordered_set<int64_t> held;
   const TextView idField = table.Fields().OidQueryName();
   constexpr size_t kIdsAtOnce = 100;
   for (size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
@@ -83,13 +112,33 @@ HRESULT TellDeletionsTakenBack(FdbClass& table, const std::vector<IRowPtr>& rows
     ICursorPtr cursor;
     RETURN_IF_FAILED(table.SearchBasic(filter, VARIANT_TRUE, &cursor));
     RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* stored) {
-      const auto [begin, end] = byId.equal_range(ValueOf(stored, &IRow::get_OID, -1));
-      for (auto each = begin; each != end; ++each) {
-        if (const IRowHoldPtr hold{each->second}) hold->TakeBackDeletion();
-      }
+      held.insert(ValueOf(stored, &IRow::get_OID, -1));
       return S_OK;
     }));
   }
+  for (const ObjectPool::DeletedRow& row : rows) TellRow(row, held.contains(row.oid));
+  return S_OK;
+}
+
+/// As the class's edit-session object describes the undo or redo that it followed, or, when it
+/// describes none, as storage answers.
+HRESULT TellDeletionsOfStep(FdbClass& table, IClassEditSession* session) {
+  ObjectPool& pool = table.Pool();
+  if (!pool.HasDeletionsWritten()) [[likely]]
+    return S_OK;
+  const ILastUndoRedoInfoPtr info(session);
+  if (!info || !FlagOf(info, &ILastUndoRedoInfo::GetUndoRedoInfoActive)) {
+    return TellWhatStorageHolds(table, pool.DeletionsWritten());
+  }
+  StepIds ids;
+  RETURN_IF_FAILED(ReadStepIds(*info, ids));
+  const auto tell = [&](const std::vector<int64_t>& oids, bool held) {
+    for (const int64_t oid : oids) {
+      if (IRowPtr row = pool.DeletionWritten(oid)) TellRow({oid, std::move(row)}, held);
+    }
+  };
+  tell(ids.deleted, false);
+  tell(ids.updated, true);
   return S_OK;
 }
 
@@ -290,9 +339,14 @@ HRESULT FdbClass::StopEditing(VARIANT_BOOL saveEdits) {
   state.farEnds.clear();
   state.loggedInOperation.clear();
   pending_->ClearFlushed();
+  // The rows whose deletion a discarded session wrote are as storage holds them again.
+  const std::vector<ObjectPool::DeletedRow> deletionsWritten =
+      saveEdits ? std::vector<ObjectPool::DeletedRow>() : pool_->DeletionsWritten();
+  pool_->ForgetDeletionsWritten();
   if (!saveEdits) {
     pending_->DiscardChanges();
     RETURN_IF_FAILED(DiscardCachedObjects());
+    if (!deletionsWritten.empty()) RETURN_IF_FAILED(TellWhatStorageHolds(*this, deletionsWritten));
   } else if (!ObjectPoolingEnabled()) {
     RETURN_IF_FAILED(pool_->ResetObjectPool());
   }
@@ -313,7 +367,7 @@ HRESULT FdbClass::StopEditOperation_FlushChanges() { return FlushEdits(); }
 HRESULT FdbClass::StartEditOperation() {
   if (!editState_->beingEdited) return S_FALSE;
   editState_->loggedInOperation.clear();
-  pool_->TakeDeletionsWritten();
+  pool_->ForgetDeletionsWrittenInOperation();
   return editState_->session ? editState_->session->StartEditOperation() : S_OK;
 }
 
@@ -323,8 +377,8 @@ HRESULT FdbClass::StopEditOperation() {
   RETURN_IF_FAILED(InvalidateCursors(qeltCursorInvalidatedByEditOperation));
   RETURN_IF_FAILED(editState_->session ? editState_->session->StopEditOperation() : S_OK);
   editState_->loggedInOperation.clear();
-  // What the operation wrote stands.
-  pool_->TakeDeletionsWritten();
+  // What the operation wrote stands, until an undo.
+  pool_->ForgetDeletionsWrittenInOperation();
   return S_OK;
 }
 
@@ -338,11 +392,12 @@ HRESULT FdbClass::AbortEditOperation() {
   };
   keepFirstFailure(InvalidateCursors(qeltCursorInvalidatedByEditOperation));
   if (editState_->session) keepFirstFailure(editState_->session->AbortEditOperation());
-  const std::vector<IRowPtr> deletionsWritten = pool_->TakeDeletionsWritten();
+  const std::vector<ObjectPool::DeletedRow> deletionsWritten =
+      pool_->TakeDeletionsWrittenInOperation();
   DiscardHeldRows(*this);
   pending_->DiscardChanges();
   if (SUCCEEDED(result) && !deletionsWritten.empty()) {
-    keepFirstFailure(TellDeletionsTakenBack(*this, deletionsWritten));
+    keepFirstFailure(TellWhatStorageHolds(*this, deletionsWritten));
   }
   // The originals logged within the operation are no part of it: the log leaves the session as
   // it was, and the rows as the session found them are the same after the abort.
@@ -359,7 +414,7 @@ HRESULT FdbClass::UndoEditOperation() {
   if (!editState_->beingEdited) return S_FALSE;
   if (!editState_->session) {
     DiscardHeldRows(*this);
-    return S_OK;
+    return TellDeletionsOfStep(*this, nullptr);
   }
   return BringCachedObjectsUpToDate(editState_->session->UndoEditOperation());
 }
@@ -368,22 +423,29 @@ HRESULT FdbClass::RedoEditOperation() {
   if (!editState_->beingEdited) return S_FALSE;
   if (!editState_->session) {
     DiscardHeldRows(*this);
-    return S_OK;
+    return TellDeletionsOfStep(*this, nullptr);
   }
   return BringCachedObjectsUpToDate(editState_->session->RedoEditOperation());
 }
 
 HRESULT FdbClass::BringCachedObjectsUpToDate(HRESULT undone) {
   // Rows held as they were before the step would disagree with the file: when the object can't
-  // tell which rows changed, or they can't be brought up to date, all of them go.
+  // tell which rows changed, or they can't be brought up to date, all of them go. The rows whose
+  // deletion the step took back or brought again are told so before.
   if (FAILED(undone)) {
     DiscardHeldRows(*this);
+    // Storage holds what the step left there all the same.
+    TellDeletionsOfStep(*this, nullptr);
     return undone;
   }
-  if (!Supports<ILastUndoRedoInfo>(editState_->session)) return DiscardCachedObjects();
+  const HRESULT told = TellDeletionsOfStep(*this, editState_->session);
+  if (!Supports<ILastUndoRedoInfo>(editState_->session)) {
+    DiscardHeldRows(*this);
+    return told;
+  }
   const HRESULT synced = SyncCachedObjects();
   if (FAILED(synced)) DiscardHeldRows(*this);
-  return synced;
+  return FAILED(told) ? told : synced;
 }
 
 HRESULT FdbClass::HasUndos(VARIANT_BOOL* hasUndos) {
@@ -425,12 +487,6 @@ HRESULT FdbClass::SyncCachedObjects() {
   RETURN_IF_FAILED(info->GetUndoRedoInfoActive(&active));
   if (!active) return S_OK;
 
-  const auto readIds = [&](auto count, auto list, std::vector<int64_t>& ids) -> HRESULT {
-    int64_t size = 0;
-    RETURN_IF_FAILED(((*info).*count)(&size));
-    ids.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
-    return ids.empty() ? S_OK : ((*info).*list)(size, ids.data());
-  };
   const auto forget = [&](int64_t oid) -> HRESULT {
     IRowPtr row;
     if (pool_->Find(oid, nullptr, &row) != S_OK) return S_OK;
@@ -440,18 +496,14 @@ HRESULT FdbClass::SyncCachedObjects() {
     return pool_->Remove(row);
   };
 
-  std::vector<int64_t> deleted;
-  RETURN_IF_FAILED(
-      readIds(&ILastUndoRedoInfo::GetDeleteCount, &ILastUndoRedoInfo::GetDeleteOIDS, deleted));
-  for (const int64_t oid : deleted) RETURN_IF_FAILED(forget(oid));
-  std::vector<int64_t> updated;
-  RETURN_IF_FAILED(
-      readIds(&ILastUndoRedoInfo::GetUpdateCount, &ILastUndoRedoInfo::GetUpdateOIDS, updated));
-  for (const int64_t oid : updated) RETURN_IF_FAILED(forget(oid));
-  if (!identity_.isFeatureClass || updated.empty()) return S_OK;
+  StepIds ids;
+  RETURN_IF_FAILED(ReadStepIds(*info, ids));
+  for (const int64_t oid : ids.deleted) RETURN_IF_FAILED(forget(oid));
+  for (const int64_t oid : ids.updated) RETURN_IF_FAILED(forget(oid));
+  if (!identity_.isFeatureClass || ids.updated.empty()) return S_OK;
 
   ICursorPtr cursor;
-  RETURN_IF_FAILED(GetRows(BorrowedArray(std::span(updated)), VARIANT_FALSE, &cursor));
+  RETURN_IF_FAILED(GetRows(BorrowedArray(std::span(ids.updated)), VARIANT_FALSE, &cursor));
   return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
     const IFeaturePtr feature{row};
     return feature ? cache.features->AddFeature(feature) : S_OK;

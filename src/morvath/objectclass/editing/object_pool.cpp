@@ -26,18 +26,21 @@ void ObjectPool::ReleaseObjectPool() {
   std::vector<IObjectCachePtr>().swap(caches_);
   changeSet_.Reset();
   newRowIds_.Reset();
-  deletionsWritten_.Reset();
-  deletedIds_.clear();
+  ForgetDeletionsWritten();
 }
 
-// The deletions written within the open operation outlast the rows handed out: its abort still
-// tells them, wherever the pool was emptied meanwhile.
+// The deletions written within the session outlast the rows handed out: an abort, an undo, a redo
+// or a discard still tells them, wherever the pool was emptied meanwhile.
 HRESULT ObjectPool::ResetObjectPool() {
   IObjectCachePtr deletionsWritten = std::move(deletionsWritten_);
-  std::vector<int64_t> deletedIds = std::move(deletedIds_);
+  std::vector<int64_t> sessionIds = std::move(sessionDeletedIds_);
+  std::vector<int64_t> operationIds = std::move(operationDeletedIds_);
+  const size_t dropDeadAt = dropDeadAt_;
   ReleaseObjectPool();
   deletionsWritten_ = std::move(deletionsWritten);
-  deletedIds_ = std::move(deletedIds);
+  sessionDeletedIds_ = std::move(sessionIds);
+  operationDeletedIds_ = std::move(operationIds);
+  dropDeadAt_ = dropDeadAt;
   return InitObjectPool();
 }
 
@@ -92,22 +95,56 @@ HRESULT ObjectPool::Find(int64_t oid, IObjectCache* skip, IRow** row) const {
   return S_FALSE;
 }
 
-// A row that can't be noted stays deleted after an abort, as its object said before.
-void ObjectPool::NoteDeletionWritten(IRow* row) {
+// A row that can't be noted stays as its object says after an abort, an undo, a redo or a discard.
+void ObjectPool::NoteDeletionWritten(IRow* row, bool inOperation) {
   if (!deletionsWritten_ && FAILED(CreateObject(kObjectCacheClass, &deletionsWritten_))) return;
-  if (deletionsWritten_->CacheRow(row) == S_OK)
-    deletedIds_.push_back(ValueOf(row, &IRow::get_OID, -1));
+  const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
+  if (deletionsWritten_->CacheRow(row) != S_OK) return;
+  if (sessionDeletedIds_.size() >= dropDeadAt_) DropDeadDeletions();
+  sessionDeletedIds_.push_back(oid);
+  if (inOperation) operationDeletedIds_.push_back(oid);
 }
 
-std::vector<IRowPtr> ObjectPool::TakeDeletionsWritten() {
-  std::vector<IRowPtr> rows;
-  const IObjectCachePtr written = std::move(deletionsWritten_);
-  if (!written) return rows;
-  for (const int64_t oid : std::exchange(deletedIds_, {})) {
-    IRowPtr row;
-    if (written->FindRow(oid, &row) == S_OK && row) rows.push_back(std::move(row));
+// The rows that died left the cache, but not the list of ids: a session that deletes many rows
+// that no one holds keeps about as many ids as rows alive.
+void ObjectPool::DropDeadDeletions() {
+  std::ranges::sort(sessionDeletedIds_);
+  const auto [end, last] = std::ranges::unique(sessionDeletedIds_);
+  sessionDeletedIds_.erase(end, last);
+  std::erase_if(sessionDeletedIds_, [&](int64_t oid) { return !DeletionWritten(oid); });
+  constexpr size_t kFewest = 1024;
+  dropDeadAt_ = std::max(kFewest, sessionDeletedIds_.size() * 2);
+}
+
+IRowPtr ObjectPool::DeletionWritten(int64_t oid) const {
+  IRowPtr row;
+  if (deletionsWritten_) deletionsWritten_->FindRow(oid, &row);
+  return row;
+}
+
+std::vector<ObjectPool::DeletedRow> ObjectPool::TakeDeletionsWrittenInOperation() {
+  std::vector<DeletedRow> rows;
+  for (const int64_t oid : std::exchange(operationDeletedIds_, {})) {
+    if (IRowPtr row = DeletionWritten(oid)) rows.push_back({oid, std::move(row)});
   }
   return rows;
+}
+
+std::vector<ObjectPool::DeletedRow> ObjectPool::DeletionsWritten() {
+  DropDeadDeletions();
+  std::vector<DeletedRow> rows;
+  rows.reserve(sessionDeletedIds_.size());
+  for (const int64_t oid : sessionDeletedIds_) {
+    if (IRowPtr row = DeletionWritten(oid)) rows.push_back({oid, std::move(row)});
+  }
+  return rows;
+}
+
+void ObjectPool::ForgetDeletionsWritten() {
+  deletionsWritten_.Reset();
+  std::vector<int64_t>().swap(sessionDeletedIds_);
+  operationDeletedIds_.clear();
+  dropDeadAt_ = 0;
 }
 
 HRESULT FdbClass::CreateObjectSetInObjectPool(IObjectCache** set) {

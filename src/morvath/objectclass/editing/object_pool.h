@@ -37,11 +37,27 @@ class ObjectPool {
   /// S_FALSE and null when no cache other than `skip` has the row.
   HRESULT Find(int64_t oid, IObjectCache* skip, IRow** row) const;
 
-  /// A row whose deletion was written within the open edit operation, which an abort of it may
-  /// take back. Kept as the pool keeps its rows, without a reference: a row that dies is let go.
-  void NoteDeletionWritten(IRow* row);
-  /// Those rows that are still alive, which are forgotten.
-  std::vector<IRowPtr> TakeDeletionsWritten();
+  /// A row whose deletion was written within the edit session, `inOperation` or outside any: an
+  /// abort of the operation, an undo or a redo of it, or a discard of the session may take the
+  /// deletion back, or bring it again. Kept as the pool keeps its rows, without a reference: a row
+  /// that dies is let go.
+  void NoteDeletionWritten(IRow* row, bool inOperation);
+  /// A noted row, with the id it was noted under.
+  struct DeletedRow {
+    int64_t oid;
+    IRowPtr row;
+  };
+  /// Those noted within the open operation that are still alive. The operation forgets them; the
+  /// session keeps them.
+  std::vector<DeletedRow> TakeDeletionsWrittenInOperation();
+  void ForgetDeletionsWrittenInOperation() { operationDeletedIds_.clear(); }
+  /// The noted row of the id while it is alive, else null.
+  IRowPtr DeletionWritten(int64_t oid) const;
+  /// Every noted row that is still alive.
+  std::vector<DeletedRow> DeletionsWritten();
+  bool HasDeletionsWritten() const { return !sessionDeletedIds_.empty(); }
+  /// Lets go of them all, as the session ends.
+  void ForgetDeletionsWritten();
 
   /// Rows that were told to their related objects in this session, by id. Holds them.
   IIndexedObjectSet* ChangeSet() const { return changeSet_; }
@@ -53,9 +69,16 @@ class ObjectPool {
   std::vector<IObjectCachePtr> caches_;
   IIndexedObjectSetPtr changeSet_;
   IFIDSetPtr newRowIds_;
-  /// Made at the first deletion written, with the ids of the rows noted in it.
+  /// Keeps only those ids of `sessionDeletedIds_` whose rows are alive, once it has grown well
+  /// past them.
+  void DropDeadDeletions();
+
+  /// Made at the first deletion written, with the ids of the rows noted in it: those of the session
+  /// (some of rows dead already) and those of the open operation.
   IObjectCachePtr deletionsWritten_;
-  std::vector<int64_t> deletedIds_;
+  std::vector<int64_t> sessionDeletedIds_;
+  std::vector<int64_t> operationDeletedIds_;
+  size_t dropDeadAt_ = 0;
 };
 
 }  // namespace morvath

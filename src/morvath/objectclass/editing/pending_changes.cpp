@@ -630,14 +630,15 @@ HRESULT PendingChanges::WriteBatches() {
   return S_OK;
 }
 
-// An abort of the operation takes back what it wrote: the rows whose deletion it took back are told
-// so then, as those whose deletion still waited are.
+// An abort of the operation, an undo or a redo of it, and a discard of the session take back what
+// it wrote, or bring it again: the rows whose deletion they take back or bring are told so then.
 void PendingChanges::NoteDeletionsWritten(const std::vector<IRowPtr>& rows) {
   const ClassEditState& state = owner_.EditState();
-  if (!state.beingEdited || !state.IsEditOperationInProgress()) return;
+  if (!state.beingEdited) return;
+  const bool inOperation = state.IsEditOperationInProgress();
   ObjectPool& pool = owner_.Pool();
   for (const IRowPtr& row : rows) {
-    if (row) pool.NoteDeletionWritten(row);
+    if (row) pool.NoteDeletionWritten(row, inOperation);
   }
 }
 

@@ -188,7 +188,7 @@ class PendingChanges {
   /// Puts rows that were not written back in front of those queued since.
   void PutBack(List list, std::vector<IRowPtr> rows);
   HRESULT WriteBatches();
-  /// Within an edit operation, tells the pool of the rows whose deletion a batch wrote.
+  /// Within an edit session, tells the pool of the rows whose deletion a batch wrote.
   void NoteDeletionsWritten(const std::vector<IRowPtr>& rows);
   void Rebuild(List list, std::vector<IRowPtr> rows);
 

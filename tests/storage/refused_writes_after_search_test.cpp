@@ -637,11 +637,18 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenTheUpdateOfACursorIsRefusedOn
 // A well's store waits, and it is then given a new name and handed to an update cursor, which
 // refuses it before anything is written: the well was fetched before a field of the class was
 // deleted, still carries that field and is given a value for it, and the cursor was opened since
-// the field went, or, in a class with rules, before; or the cursor has no current row. The well
-// goes back to what its waiting store left, which the end of the mode writes; the refused values
-// would otherwise wait with it, be refused again there, and take the waiting store with them.
+// the field went, or, in a class with rules, before; or, in a class with rules, the cursor was
+// opened before, on another well that storage has lost since; or the cursor has no current row.
+// The well goes back to what its waiting store left, which the end of the mode writes; the refused
+// values would otherwise wait with it, be refused again there, and take the waiting store with
+// them.
 TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenAnUpdateCursorRefusesBeforeItWrites) {
-  enum class Road { kGoneFieldOpenedAfter, kGoneFieldRuleOpenedBefore, kNoCurrentRow };
+  enum class Road {
+    kGoneFieldOpenedAfter,
+    kGoneFieldRuleOpenedBefore,
+    kGoneRowRuleOpenedBefore,
+    kNoCurrentRow
+  };
   const struct {
     Road road;
     const char* name;
@@ -650,13 +657,18 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenAnUpdateCursorRefusesBeforeIt
       {Road::kGoneFieldOpenedAfter, "gone field, cursor opened after", kErrorFieldNotFound},
       {Road::kGoneFieldRuleOpenedBefore, "gone field, rule, cursor opened before",
        kErrorFieldNotFound},
+      {Road::kGoneRowRuleOpenedBefore, "gone row, rule, cursor opened before", kErrorRowNotFound},
       {Road::kNoCurrentRow, "no current row", kErrorCursorInvalidOperation},
   };
   for (const auto& [road, name, refusal] : roads) {
-    const bool rule = road == Road::kGoneFieldRuleOpenedBefore;
+    const bool rule =
+        road == Road::kGoneFieldRuleOpenedBefore || road == Road::kGoneRowRuleOpenedBefore;
+    const bool rowGoes = road == Road::kGoneRowRuleOpenedBefore;
     const bool fieldGoes = road != Road::kNoCurrentRow;
     if (rule && GetParam() != SchemaForm::kCatalog) continue;  // rules live in the catalog
     for (const Mode mode : kEveryMode) {
+      // The end of an operation here finds every well after its undo.
+      if (rowGoes && mode == Mode::kOperation) continue;
       SCOPED_TRACE(std::string(name) + ", " + NameOf(mode));
       ASSERT_OK(OpenAfresh());
       const ITablePtr wells(wells_);
@@ -666,7 +678,8 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenAnUpdateCursorRefusesBeforeIt
       ASSERT_OK(wells_->GetFeature(1, &west));
       ICursorPtr cursor;
       const auto open = [&] {
-        ASSERT_OK(wells->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+        ASSERT_OK(wells->Update(MakeQueryFilter(rowGoes ? u"OBJECTID = 2" : u"OBJECTID = 1"),
+                                VARIANT_FALSE, &cursor));
         if (road == Road::kNoCurrentRow) return;
         IRowPtr current;
         ASSERT_EQ(cursor->NextRow(&current), S_OK);
@@ -680,17 +693,25 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenAnUpdateCursorRefusesBeforeIt
       if (fieldGoes && !rule) {
         ASSERT_NO_FATAL_FAILURE(open());
       }
+      if (rowGoes) {
+        ASSERT_OK(workspace_->ExecuteSQL(u"DELETE FROM Wells WHERE OBJECTID = 2"));
+      }
       ASSERT_OK(Enter(mode));
       ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Westerly")));
       ASSERT_OK(west->Store());
       ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Refused")));
-      ASSERT_OK(PutValueNamed(west, u"Depth", Variant(5)));
+      if (!rowGoes) {
+        ASSERT_OK(PutValueNamed(west, u"Depth", Variant(5)));
+      }
 
       EXPECT_EQ(cursor->UpdateRow(west), refusal);
       TakeErrorText();
       EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
       cursor = nullptr;
-      LeaveExpecting(mode, "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", west);
+      LeaveExpecting(mode,
+                     rowGoes ? "1|Westerly|1.0|1.0\n3|Far|20.0|20.0"
+                             : "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0",
+                     west);
     }
   }
 }

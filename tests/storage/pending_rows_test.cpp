@@ -331,6 +331,53 @@ TEST_F(PendingRows, QueueNoRowWhoseEventsRefuse) {
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
 }
 
+// A row whose last accepted write waits goes back to what that write left when a later write of it
+// is refused, however either was made: the end of the mode writes the accepted values.
+TEST_F(PendingRows, KeepWhatTheLastAcceptedWriteLeftWhenALaterOneIsRefused) {
+  enum class Way { kStore, kWriteRow, kWriteRows };
+  const auto write = [&](Way way, IRow* row) {
+    const ITableWritePtr writer(table_);
+    switch (way) {
+      case Way::kStore:
+        return row->Store();
+      case Way::kWriteRow:
+        return writer->WriteRow(row);
+      case Way::kWriteRows:
+        return writer->WriteRows(MakeSet(std::vector{IRowPtr(row)}));
+    }
+    return E_UNEXPECTED;
+  };
+  const auto listener = MakeObject<RowListener>();
+  const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  for (const bool inSession : {false, true}) {
+    for (const Way accepted : {Way::kStore, Way::kWriteRow, Way::kWriteRows}) {
+      for (const Way refused : {Way::kStore, Way::kWriteRow, Way::kWriteRows}) {
+        constexpr const char* kNames[] = {"Store", "WriteRow", "WriteRows"};
+        SCOPED_TRACE(testing::Message() << (inSession ? "in a session, " : "in update mode, ")
+                                        << "accepted " << kNames[static_cast<int>(accepted)]
+                                        << ", refused " << kNames[static_cast<int>(refused)]);
+        if (inSession) Must(edit->StartEditing(VARIANT_TRUE));
+        {
+          const IRowPtr row = Fetch(1);
+          Must(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+          ASSERT_OK(write(accepted, row));
+          Must(PutValueNamed(row, u"Owner", Variant(u"Eve")));
+          listener->onUpdate = [](qeltDataChangePhaseEnum, IRow*) { return E_ACCESSDENIED; };
+          EXPECT_EQ(write(refused, row), E_ACCESSDENIED);
+          listener->onUpdate = nullptr;
+          EXPECT_EQ(ValueNamed(row, u"Owner"), Variant(u"Dee"));
+        }
+        if (inSession) Must(edit->StopEditing(VARIANT_TRUE));
+        Must(ITableUpdatePtr(table_)->StopUpdating());
+        EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
+        workspace_.PlainSql("UPDATE Parcels SET Owner = 'Ann' WHERE OBJECTID = 1");
+        Must(ITableUpdatePtr(table_)->StartUpdating());
+      }
+    }
+  }
+}
+
 // A listener that throws is passed over, and the floating-point state that it left is put back.
 TEST_F(PendingRows, PassOverAListenerThatThrows) {
   const auto throwing = MakeObject<RowListener>();

@@ -268,6 +268,20 @@ class MarkersForRemoval {
   std::vector<Kept> kept_;
 };
 
+/// A row that the class may keep waiting is told that it was written, as its own store tells it:
+/// the values it holds become those that the wait writes, which a later refused write of it goes
+/// back to. Written at once, it is left as it is.
+void TellWritten(FdbClass& table, IRow* row) {
+  if (!FlagOf(&table, &ITableWriteImpl::get_MayKeepWritesPending)) return;
+  if (const IRowInternalPtr internal{row}) internal->NotifyWritten();
+}
+
+void TellWritten(FdbClass& table, ISet* rows) {
+  if (!FlagOf(&table, &ITableWriteImpl::get_MayKeepWritesPending)) return;
+  ForEachMember<IRowInternal>(rows, [](IRowInternal* row) { row->NotifyWritten(); });
+  rows->Reset();
+}
+
 HRESULT PrimeEditorTracking(FdbClass& table) {
   const ClassEditorTracking& tracking = table.Tracking();
   return tracking.enabled && tracking.cachedUser.empty() ? table.CacheEditorTrackingInfo() : S_OK;
@@ -291,12 +305,18 @@ HRESULT FdbClass::CheckEditState() {
 
 HRESULT FdbClass::WriteRow(IRow* row) {
   const RowWriteScope write(row);
-  return WriteBetweenEvents(*this, row, FireOnUpdateEvent, &FdbClass::WriteRowEx, true);
+  const HRESULT written =
+      WriteBetweenEvents(*this, row, FireOnUpdateEvent, &FdbClass::WriteRowEx, true);
+  if (SUCCEEDED(written)) TellWritten(*this, row);
+  return written;
 }
 
 HRESULT FdbClass::WriteRows(ISet* rows) {
   const RowSetWriteScope write(rows);
-  return WriteBetweenEvents(*this, rows, FireOnUpdateEvents, &FdbClass::WriteRowsEx, true);
+  const HRESULT written =
+      WriteBetweenEvents(*this, rows, FireOnUpdateEvents, &FdbClass::WriteRowsEx, true);
+  if (SUCCEEDED(written)) TellWritten(*this, rows);
+  return written;
 }
 
 HRESULT FdbClass::RemoveRow(IRow* row) {

@@ -676,6 +676,62 @@ TEST_P(RolledBackWrites, RefuseTheStoreOfARowMadeWithinWorkTakenBack) {
   }
 }
 
+// Each rollback tells the rows made at once within what it takes back, and no other: those made
+// before an aborted edit operation, within one stopped before it, or after it, are in storage
+// until the session's end discards them too; outside a session, those of a committed transaction
+// stay when a later one is aborted.
+TEST_P(RolledBackWrites, TellOnlyTheRowsMadeWithinWhatARollbackTakesBack) {
+  const auto rename = [](IRow* pump) {
+    const HRESULT renamed = PutValueNamed(pump, u"Name", Variant(u"Kept"));
+    return FAILED(renamed) ? renamed : pump->Store();
+  };
+  for (const bool save : {true, false}) {
+    SCOPED_TRACE(save ? "saved" : "discarded");
+    TempWorkspace workspace(GetParam());
+    const ITablePtr pumps = MakePumps(workspace);
+    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+    ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+    IRowPtr before, stopped, aborted, alsoAborted, after;
+    ASSERT_OK(MakePump(pumps, before));
+    ASSERT_OK(edit->StartEditOperation());
+    ASSERT_OK(MakePump(pumps, stopped));
+    ASSERT_OK(edit->StopEditOperation());
+    ASSERT_OK(edit->StartEditOperation());
+    ASSERT_OK(MakePump(pumps, aborted));
+    ASSERT_OK(MakePump(pumps, alsoAborted));
+    ASSERT_OK(edit->AbortEditOperation());
+    ASSERT_OK(MakePump(pumps, after));
+
+    for (const IRowPtr& pump : {aborted, alsoAborted}) {
+      EXPECT_EQ(rename(pump), kErrorObjectIsDeleted);
+      TakeErrorText();
+    }
+    for (const IRowPtr& pump : {before, stopped, after}) EXPECT_OK(rename(pump));
+    ASSERT_OK(edit->StopEditing(save ? VARIANT_TRUE : VARIANT_FALSE));
+    for (const IRowPtr& pump : {before, stopped, after}) {
+      EXPECT_EQ(SUCCEEDED(rename(pump)), save);
+      TakeErrorText();
+    }
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"),
+              save ? "Idle Idle Kept Kept Kept" : "Idle Idle");
+  }
+
+  TempWorkspace workspace(GetParam());
+  const ITablePtr pumps = MakePumps(workspace);
+  const ITransactionsPtr transactions = workspace.As<ITransactions>();
+  IRowPtr committed, aborted;
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(MakePump(pumps, committed));
+  ASSERT_OK(transactions->CommitTransaction());
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(MakePump(pumps, aborted));
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(rename(aborted), kErrorObjectIsDeleted);
+  TakeErrorText();
+  EXPECT_OK(rename(committed));
+  EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Idle Kept");
+}
+
 // A listener of a well's store deletes pumps, and a listener of that deletion makes a pump or
 // stores one and searches the pumps, within the deletion's own work, which is made whole or not at
 // all. What they write goes with the deletion and stands with it; the well's store, which nothing

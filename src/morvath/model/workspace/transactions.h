@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "morvath/platform/com/interface.h"
@@ -28,6 +29,10 @@ struct ITransactionRollbackImpl : IUnknown {
   /// nothing, when no transaction is open. `owner` is not held: it calls `ForgetPutBacks` before
   /// it goes away.
   virtual HRESULT PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) = 0;
+  /// Which rollbacks would run a put-back kept now: two kept under the same answer are run by the
+  /// same rollbacks and dropped by the same commit, so that the first may stand for the second. 0
+  /// when none would be kept.
+  virtual HRESULT get_PutBackReach(uint64_t* reach) = 0;
   virtual HRESULT ForgetPutBacks(IUnknown* owner) = 0;
   /// A step of the transaction that is open: `TakeBackStep` takes back what was written since the
   /// step began, and `KeepStep` keeps it in the transaction. Steps nest, the latest ending first.

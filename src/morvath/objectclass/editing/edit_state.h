@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/objectclass/editing/rows_made_at_once.h"
 
 namespace morvath {
 
@@ -39,9 +39,8 @@ class ClassEditState {
   } droppedOnRelease;
   /// Set while a new row is inserted blank, to be stored later: its insert runs no rules.
   bool insertingBlankRow = false;
-  /// The live rows that were inserted blank within a transaction of the workspace, each of which
-  /// its rollback tells that it is in no storage. Not held: a dying row leaves the set.
-  std::unordered_set<IRow*> madeAtOnce;
+  /// The live rows that were inserted blank within a transaction of the workspace.
+  RowsMadeAtOnce madeAtOnce;
   HRESULT reasonNotEditable = S_OK;
 
   IClassEditSessionPtr session;  ///< null outside a session, as are its two views

@@ -160,7 +160,7 @@ HRESULT FdbClass::AddToObjectPool(IRow* row) { return pool_->Add(row); }
 HRESULT FdbClass::RemoveFromObjectPool(IRow* row) { return pool_->Remove(row); }
 
 HRESULT FdbClass::ForgetDyingRow(IRow* row) {
-  if (!editState_->madeAtOnce.empty()) editState_->madeAtOnce.erase(row);
+  if (!editState_->madeAtOnce.IsEmpty()) editState_->madeAtOnce.Forget(row);
   return pool_->Remove(row);
 }
 

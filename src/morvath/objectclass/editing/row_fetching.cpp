@@ -40,19 +40,22 @@ namespace {
 constexpr size_t kLongestInList = 100;
 
 /// A row inserted at once within a transaction of the workspace is in no storage once a rollback
-/// takes the insert back: the rollback tells it so, as a new row dropped unwritten, so that its
-/// next store is refused rather than written to no row. The put-back holds no reference to the row,
-/// which leaves the class's set as it dies.
+/// takes the insert back: the rollback tells it so. The rows made under one reach of the
+/// workspace's put-backs share one put-back, which holds no reference to them.
 void TellOnRollback(FdbClass& table, IRow* row) {
   ITransactionRollbackImplPtr rollback;
   if (!row || FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;
-  ClassEditState& state = table.EditState();
-  const HRESULT kept = rollback->PutBackOnRollback(table.AsUnknown(), [&state, row] {
-    if (state.madeAtOnce.erase(row) == 0) return;
-    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
-    if (const IRowInternalPtr internal{row}) internal->NotifyDeleted();
-  });
-  if (kept == S_OK) state.madeAtOnce.insert(row);
+  uint64_t reach = 0;
+  if (FAILED(rollback->get_PutBackReach(&reach)) || reach == 0) return;
+  RowsMadeAtOnce& made = table.EditState().madeAtOnce;
+  if (!made.Covers(reach)) {
+    const uint64_t group = made.NextGroup();
+    const HRESULT kept =
+        rollback->PutBackOnRollback(table.AsUnknown(), [&made, group] { made.TellSince(group); });
+    if (kept != S_OK) return;
+    made.Begin(reach);
+  }
+  made.Add(row);
 }
 
 HRESULT ReadIds(const VARIANT& oids, std::vector<int64_t>& ids) {

@@ -258,6 +258,11 @@ class Connection {
   int64_t LostBatches() const { return lostBatches_; }
   /// Counts the commits and rollbacks, to savepoints too, since the file was opened.
   int64_t TransactionEnds() const { return transactionEnds_; }
+  /// What the savepoint listener answered when the innermost savepoint open was made; 0 when none
+  /// is open.
+  uint64_t InnermostSavepointMark() const {
+    return savepoints_.empty() ? 0 : savepoints_.back().mark;
+  }
   /// Counts the statements of this connection that changed the schema, and the rollbacks, since
   /// the file was opened.
   int64_t LocalSchemaChanges() const { return localSchemaChanges_; }

@@ -98,6 +98,7 @@ class SqliteWorkspace
   HRESULT CommitTransaction() override;
   HRESULT AbortTransaction() override;
   HRESULT PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) override;
+  HRESULT get_PutBackReach(uint64_t* reach) override;
   HRESULT ForgetPutBacks(IUnknown* owner) override;
   HRESULT BeginStep() override;
   HRESULT BeginStepAlone() override;
@@ -154,6 +155,8 @@ class SqliteWorkspace
   /// back within which a rollback emptied them leaves the rows fetched since saying what storage
   /// no longer holds.
   void PoolOnlyWaitingRows();
+  /// Whether a put-back would be kept now.
+  bool KeepsPutBacks() const;
 
   // ---- workspace/dialect.cpp
 
@@ -500,6 +503,10 @@ class SqliteWorkspace
   uint64_t nextPutBack_ = 0;
   /// Set while a rollback puts back what the transaction changed in memory since a savepoint.
   bool puttingBack_ = false;
+  /// The reach of put-backs kept now, and the transactions' ends and the innermost savepoint that
+  /// it was answered for: a rollback or a commit, or a savepoint made and still open, changes it.
+  uint64_t putBackReach_ = 0;
+  std::pair<int64_t, uint64_t> putBackReachAt_{-1, 0};
   /// How many steps are open, the latest within the earlier.
   int openSteps_ = 0;
   /// Whether the first of them began within the batch of deferred writes, outside a transaction.

@@ -139,9 +139,26 @@ void SqliteWorkspace::PoolOnlyWaitingRows() {
 // put-backs of its own: nothing that the putting back changes is to be put back again.
 HRESULT SqliteWorkspace::PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) {
   if (!owner || !putBack) return E_POINTER;
-  if (!database_.InTransaction() || puttingBack_) return S_FALSE;
+  if (!KeepsPutBacks()) return S_FALSE;
   putBacks_.push_back({owner, std::move(putBack), nextPutBack_++});
   return S_OK;
+}
+
+bool SqliteWorkspace::KeepsPutBacks() const { return database_.InTransaction() && !puttingBack_; }
+
+// A rollback to a savepoint runs the put-backs kept since it was made, and so two put-backs are run
+// by the same rollbacks when no transaction ended, nor any savepoint was rolled back to, between
+// them, and the innermost savepoint open is the same for both: one made between them and still
+// open would be marked with a number above the first's.
+HRESULT SqliteWorkspace::get_PutBackReach(uint64_t* reach) {
+  if (!reach) return E_POINTER;
+  if (!KeepsPutBacks()) return Answer(reach, uint64_t{0});
+  const std::pair now{database_.TransactionEnds(), database_.InnermostSavepointMark()};
+  if (now != putBackReachAt_) {
+    putBackReachAt_ = now;
+    ++putBackReach_;
+  }
+  return Answer(reach, putBackReach_);
 }
 
 HRESULT SqliteWorkspace::ForgetPutBacks(IUnknown* owner) {

@@ -168,6 +168,12 @@ class ObjectCache final : public Implements<IObjectCache> {
     return S_OK;
   }
 
+  HRESULT GetCachedIds(std::vector<int64_t>* ids) override {
+    if (!ids) return E_POINTER;
+    rowOfId_.ForEach([&](int64_t oid, IRow*) { ids->push_back(oid); });
+    return S_OK;
+  }
+
  private:
   FlatTable<int64_t, IRow*, NoRow> rowOfId_;
   FlatTable<IRow*, int64_t, NoKeyRow> idOfRow_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "morvath/platform/com/interface.h"
 
@@ -18,6 +19,8 @@ struct IObjectCache : IUnknown {
   /// S_FALSE and null when there is none.
   virtual HRESULT FindRow(int64_t oid, IRow** row) = 0;
   virtual HRESULT MergeCache(IObjectCache* other) = 0;
+  /// Adds the ids of the rows cached, in no order, to `ids`.
+  virtual HRESULT GetCachedIds(std::vector<int64_t>* ids) = 0;
 };
 using IObjectCachePtr = ComPtr<IObjectCache>;
 

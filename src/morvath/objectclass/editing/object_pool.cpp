@@ -33,14 +33,10 @@ void ObjectPool::ReleaseObjectPool() {
 // or a discard still tells them, wherever the pool was emptied meanwhile.
 HRESULT ObjectPool::ResetObjectPool() {
   IObjectCachePtr deletionsWritten = std::move(deletionsWritten_);
-  std::vector<int64_t> sessionIds = std::move(sessionDeletedIds_);
   std::vector<int64_t> operationIds = std::move(operationDeletedIds_);
-  const size_t dropDeadAt = dropDeadAt_;
   ReleaseObjectPool();
   deletionsWritten_ = std::move(deletionsWritten);
-  sessionDeletedIds_ = std::move(sessionIds);
   operationDeletedIds_ = std::move(operationIds);
-  dropDeadAt_ = dropDeadAt;
   return InitObjectPool();
 }
 
@@ -98,22 +94,8 @@ HRESULT ObjectPool::Find(int64_t oid, IObjectCache* skip, IRow** row) const {
 // A row that can't be noted stays as its object says after an abort, an undo, a redo or a discard.
 void ObjectPool::NoteDeletionWritten(IRow* row, bool inOperation) {
   if (!deletionsWritten_ && FAILED(CreateObject(kObjectCacheClass, &deletionsWritten_))) return;
-  const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
-  if (deletionsWritten_->CacheRow(row) != S_OK) return;
-  if (sessionDeletedIds_.size() >= dropDeadAt_) DropDeadDeletions();
-  sessionDeletedIds_.push_back(oid);
-  if (inOperation) operationDeletedIds_.push_back(oid);
-}
-
-// The rows that died left the cache, but not the list of ids: a session that deletes many rows
-// that no one holds keeps about as many ids as rows alive.
-void ObjectPool::DropDeadDeletions() {
-  std::ranges::sort(sessionDeletedIds_);
-  const auto [end, last] = std::ranges::unique(sessionDeletedIds_);
-  sessionDeletedIds_.erase(end, last);
-  std::erase_if(sessionDeletedIds_, [&](int64_t oid) { return !DeletionWritten(oid); });
-  constexpr size_t kFewest = 1024;
-  dropDeadAt_ = std::max(kFewest, sessionDeletedIds_.size() * 2);
+  if (deletionsWritten_->CacheRow(row) != S_OK || !inOperation) return;
+  operationDeletedIds_.push_back(ValueOf(row, &IRow::get_OID, -1));
 }
 
 IRowPtr ObjectPool::DeletionWritten(int64_t oid) const {
@@ -130,11 +112,13 @@ std::vector<ObjectPool::DeletedRow> ObjectPool::TakeDeletionsWrittenInOperation(
   return rows;
 }
 
+// The rows that died have left the cache.
 std::vector<ObjectPool::DeletedRow> ObjectPool::DeletionsWritten() {
-  DropDeadDeletions();
+  std::vector<int64_t> ids;
+  if (deletionsWritten_) deletionsWritten_->GetCachedIds(&ids);
   std::vector<DeletedRow> rows;
-  rows.reserve(sessionDeletedIds_.size());
-  for (const int64_t oid : sessionDeletedIds_) {
+  rows.reserve(ids.size());
+  for (const int64_t oid : ids) {
     if (IRowPtr row = DeletionWritten(oid)) rows.push_back({oid, std::move(row)});
   }
   return rows;
@@ -142,9 +126,7 @@ std::vector<ObjectPool::DeletedRow> ObjectPool::DeletionsWritten() {
 
 void ObjectPool::ForgetDeletionsWritten() {
   deletionsWritten_.Reset();
-  std::vector<int64_t>().swap(sessionDeletedIds_);
   operationDeletedIds_.clear();
-  dropDeadAt_ = 0;
 }
 
 HRESULT FdbClass::CreateObjectSetInObjectPool(IObjectCache** set) {

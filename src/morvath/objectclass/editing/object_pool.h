@@ -55,7 +55,7 @@ class ObjectPool {
   IRowPtr DeletionWritten(int64_t oid) const;
   /// Every noted row that is still alive.
   std::vector<DeletedRow> DeletionsWritten();
-  bool HasDeletionsWritten() const { return !sessionDeletedIds_.empty(); }
+  bool HasDeletionsWritten() const { return deletionsWritten_; }
   /// Lets go of them all, as the session ends.
   void ForgetDeletionsWritten();
 
@@ -69,16 +69,10 @@ class ObjectPool {
   std::vector<IObjectCachePtr> caches_;
   IIndexedObjectSetPtr changeSet_;
   IFIDSetPtr newRowIds_;
-  /// Keeps only those ids of `sessionDeletedIds_` whose rows are alive, once it has grown well
-  /// past them.
-  void DropDeadDeletions();
-
-  /// Made at the first deletion written, with the ids of the rows noted in it: those of the session
-  /// (some of rows dead already) and those of the open operation.
+  /// Made at the first deletion written, with the ids of the rows noted in it within the open
+  /// operation.
   IObjectCachePtr deletionsWritten_;
-  std::vector<int64_t> sessionDeletedIds_;
   std::vector<int64_t> operationDeletedIds_;
-  size_t dropDeadAt_ = 0;
 };
 
 }  // namespace morvath

@@ -22,6 +22,7 @@
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
@@ -768,6 +769,60 @@ TEST_P(RolledBackWrites, KeepAWriteWhoseListenerWroteWithinADeletionMadeWhole) {
       EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps"),
                 makes ? "2:Idle 3:Made" : "2:Running");
     }
+  }
+}
+
+/// The pumps as another connection reads them, each as its id and its name.
+std::string StoredPumps(const TempWorkspace& workspace) {
+  return workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps");
+}
+
+// A listener of a well's store deletes a pump, and a listener of that deletion stores another pump
+// and searches the pumps, within the deletion's own work, which is made whole or not at all: the
+// search writes the store there, and it stands with the deletion. The well's listener then makes a
+// note, whose insert begins the write's step, and refuses the store. The well's store and the note
+// are taken back; the pump that the caller holds still says what storage holds of it, and waits for
+// nothing.
+TEST_P(RolledBackWrites, KeepWhatAListenerStoredWithinADeletionMadeWholeAfterTheWriteIsRefused) {
+  for (const EditMode mode : {EditMode::kUpdating, EditMode::kSession}) {
+    SCOPED_TRACE(mode == EditMode::kSession ? "session" : "updating");
+    TempWorkspace workspace(GetParam());
+    const ITablePtr wells = MakeWells(workspace);
+    const ITablePtr pumps = MakePumps(workspace);
+    const ITablePtr notes = MakeNotes(workspace);
+    Enter(mode, workspace, {wells, pumps});
+    IRowPtr running;
+    const auto ofPumps = MakeObject<ChangeListener>();
+    ASSERT_OK(Listen(pumps, ofPumps));
+    ofPumps->onDelete = [&](IObject*) {
+      RETURN_IF_FAILED(pumps->GetRow(2, &running));
+      RETURN_IF_FAILED(PutValueNamed(running, u"Name", Variant(u"Running")));
+      RETURN_IF_FAILED(running->Store());
+      EXPECT_EQ(IdsWhere(pumps, u"Name = 'Running'"), std::vector<int64_t>{2});
+      return S_OK;
+    };
+    const auto ofWells = MakeObject<ChangeListener>();
+    ASSERT_OK(Listen(wells, ofWells));
+    ofWells->onChange = [&] {
+      RETURN_IF_FAILED(pumps->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")));
+      IRowPtr note;
+      RETURN_IF_FAILED(notes->CreateRow(&note));
+      return E_ACCESSDENIED;
+    };
+
+    EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
+    ofWells->onChange = nullptr;
+    ofPumps->onDelete = nullptr;
+    ASSERT_TRUE(running);
+    EXPECT_EQ(ToUtf8(ValueNamed(running, u"Name").AsString()), "Running");
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(running), &IRowChangeState::get_HasChanges));
+    EXPECT_EQ(ToUtf8(PumpName(pumps, 2)), "Running");
+    running = nullptr;
+    Leave(mode, workspace, {wells, pumps});
+    EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
+    // The deletion waited, and went with the refused write.
+    EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Running");
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
   }
 }
 

@@ -650,10 +650,13 @@ HRESULT PendingChanges::FlushChanges() {
   HRESULT result = ProcessReentrantChanges();
   // What listeners and batch writers queue meanwhile is written before the outermost flush ends.
   while (SUCCEEDED(result) && !IsEmpty()) {
-    result = RefusableWrite::BeforeFlush(owner_);
+    const HRESULT noted = RefusableWrite::BeforeFlush(owner_);
+    result = noted;
     if (FAILED(result)) break;
     ReduceChanges();
     result = WriteBatches();
+    // What a write that may still be refused could begin no step for stands once written.
+    if (noted == S_FALSE) RefusableWrite::ForgetWrittenApart(owner_);
     if (!outermost) break;
   }
   flushing_ = !outermost;

@@ -174,8 +174,10 @@ bool RefusableWrite::IsOwn(const FdbClass& table, IRow* row) const {
 
 HRESULT RefusableWrite::NoteFlush(FdbClass& table, uint64_t innermost) {
   // An outer span's step begins before the inner's, within which the flush writes.
-  if (outer_) RETURN_IF_FAILED(outer_->NoteFlush(table, innermost));
-  return IsOver(table) ? Note(table, innermost) : S_OK;
+  const HRESULT outer = outer_ ? outer_->NoteFlush(table, innermost) : S_OK;
+  RETURN_IF_FAILED(outer);
+  const HRESULT noted = IsOver(table) ? Note(table, innermost) : S_OK;
+  return noted == S_OK ? outer : noted;
 }
 
 bool RefusableWrite::WouldTakeBackWritesOf(FdbClass& table) {
@@ -281,7 +283,7 @@ HRESULT RefusableWrite::BeginStep() {
 
 HRESULT RefusableWrite::Note(FdbClass& table, uint64_t innermost) {
   // Without a step nothing written could be taken back, and the rows are left as they are.
-  if (const HRESULT begun = BeginStep(); begun != S_OK) return FAILED(begun) ? begun : S_OK;
+  if (const HRESULT begun = BeginStep(); begun != S_OK) return begun;
   auto entry = std::ranges::find(flushed_, &table, &Flushed::table);
   const bool made = entry == flushed_.end();
   if (made) {

@@ -72,7 +72,9 @@ class RefusableWrite {
 
   /// Before a flush of `table` writes its lists: when a span of the thread is open over the same
   /// workspace, begins its step and notes the rows that the lists hold. Fails when the step can't
-  /// be begun, and then nothing is written.
+  /// be begun, and then nothing is written. S_FALSE when a span could begin no step, as within
+  /// work of the storage module's own begun after it: the flush stands whatever becomes of that
+  /// span's write, and `ForgetWrittenApart` follows it.
   static HRESULT BeforeFlush(FdbClass& table);
   /// Before `table` inserts a new row at once, for its id, while a span may be open on this thread:
   /// begins the steps of the spans open over the class's workspace, so that the insert goes with
@@ -101,8 +103,9 @@ class RefusableWrite {
   /// the outermost first, as a flush would: what is begun within them then ends with them.
   static HRESULT BeginStepsOver(IUnknown* workspace);
 
-  /// After a flush of `table` made apart from the spans open on this thread: the rows that it wrote
-  /// of those queued within them stand with it, and the spans no longer hold them.
+  /// After a flush of `table` made apart from the spans open on this thread, or one that a span
+  /// could begin no step for: the rows that it wrote of those queued within them stand with it,
+  /// and the spans that noted no flush of the class no longer hold them.
   static void ForgetWrittenApart(FdbClass& table);
 
   /// The spans open on a thread.
@@ -171,7 +174,8 @@ class RefusableWrite {
                      std::optional<HeldRow>& held);
   /// Whether `row` of `table` is one of the write's own rows.
   bool IsOwn(const FdbClass& table, IRow* row) const;
-  /// Begins the step unless it has begun; S_FALSE when the workspace has none to begin.
+  /// Begins the step unless it has begun; S_FALSE when the workspace has none to begin, or none
+  /// now.
   HRESULT BeginStep();
   /// Begins the steps of this span and of those around it over `workspace`.
   HRESULT BeginStepsFromOutermost(IUnknown* workspace);

@@ -28,6 +28,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/implements.h"
+#include "support/cursor_listener.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -823,6 +824,71 @@ TEST_P(RolledBackWrites, KeepWhatAListenerStoredWithinADeletionMadeWholeAfterThe
     // The deletion waited, and went with the refused write.
     EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Running");
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+  }
+}
+
+// Within a searched deletion's own work, which is made whole or not at all, a listener stores a
+// well: a listener of the deletion, or a listener of the pumps' cursors as a flush within the
+// deletion writes a pump. A listener of the well's store makes a note, which is inserted at once,
+// stores another well and searches the wells, which writes both wells, and refuses the store. The
+// refused store began and ended within the deletion's work, and is taken back whole, with all that
+// its listener wrote; the deletion stands.
+TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteForAStoreRefusedWithinADeletionMadeWhole) {
+  for (const EditMode mode : {EditMode::kUpdating, EditMode::kSession}) {
+    for (const bool ofCursor : {false, true}) {
+      SCOPED_TRACE(std::string(mode == EditMode::kSession ? "session" : "updating") +
+                   (ofCursor ? ", a cursor's listener" : ", a deletion's listener"));
+      TempWorkspace workspace(GetParam());
+      const ITablePtr wells = MakeWells(workspace);
+      const ITablePtr pumps = MakePumps(workspace);
+      const ITablePtr notes = MakeNotes(workspace);
+      Enter(mode, workspace, {wells, pumps});
+      HRESULT refused = S_OK;
+      const auto storeWell = [&] {
+        refused = Rename(wells, 3, u"Farther");
+        return S_OK;
+      };
+      const auto ofPumps = MakeObject<ChangeListener>();
+      ASSERT_OK(Listen(pumps, ofPumps));
+      const auto ofCursors = MakeObject<CursorUpdateListener>();
+      ASSERT_OK(ofCursors->ListenTo(pumps));
+      ofPumps->onDelete = [&](IObject*) {
+        if (!ofCursor) return storeWell();
+        RETURN_IF_FAILED(RenamePump(pumps, 2, u"Running"));
+        ofCursors->onUpdate = storeWell;
+        EXPECT_EQ(IdsWhere(pumps, u"Name = 'Running'"), std::vector<int64_t>{2});
+        ofCursors->onUpdate = nullptr;
+        return S_OK;
+      };
+      const auto ofWells = MakeObject<ChangeListener>();
+      ASSERT_OK(Listen(wells, ofWells));
+      bool first = true;
+      ofWells->onChange = [&] {
+        if (!std::exchange(first, false)) return S_OK;
+        IRowPtr note;
+        RETURN_IF_FAILED(notes->CreateRow(&note));
+        RETURN_IF_FAILED(PutValueNamed(note, u"Text", Variant(u"Made")));
+        RETURN_IF_FAILED(note->Store());
+        RETURN_IF_FAILED(Rename(wells, 2, u"Middling"));
+        EXPECT_EQ(IdsWhere(wells, u"Name LIKE 'Far%' OR Name = 'Middling'"),
+                  (std::vector<int64_t>{2, 3}));
+        return E_ACCESSDENIED;
+      };
+
+      EXPECT_OK(pumps->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")));
+      ofPumps->onDelete = nullptr;
+      ofWells->onChange = nullptr;
+      EXPECT_EQ(refused, E_ACCESSDENIED);
+      for (const int64_t id : {2, 3}) {
+        IRowPtr well;
+        ASSERT_OK(wells->GetRow(id, &well));
+        EXPECT_EQ(ToUtf8(ValueNamed(well, u"Name").AsString()), id == 2 ? "Middle" : "Far");
+      }
+      Leave(mode, workspace, {wells, pumps});
+      EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
+      EXPECT_EQ(StoredPumps(workspace), ofCursor ? "2:Running" : "2:Idle");
+      EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+    }
   }
 }
 

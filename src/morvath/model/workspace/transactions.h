@@ -43,8 +43,10 @@ struct ITransactionRollbackImpl : IUnknown {
   /// is stored, by the time it returns, with the deferred writes before it where the workspace
   /// defers them.
   /// S_FALSE, beginning none, where the workspace takes no steps, or none now: within work of its
-  /// own that is made whole or not at all, whose end would end the step.
-  virtual HRESULT BeginStepAlone() = 0;
+  /// own that is made whole or not at all, begun after the write that the step is for, whose end
+  /// would end the step. `opened` numbers that write among those open on the thread, as the
+  /// library's spans of writes that may still be refused number them, a later one higher.
+  virtual HRESULT BeginStepAlone(uint64_t opened) = 0;
   virtual HRESULT KeepStep() = 0;
   virtual HRESULT TakeBackStep() = 0;
 };

@@ -276,7 +276,7 @@ HRESULT RefusableWrite::BeginStep() {
   if (step_) return S_OK;
   ITransactionRollbackImplPtr steps;
   RETURN_IF_FAILED(table_->GetWorkspaceAs(&steps));
-  const HRESULT begun = steps ? steps->BeginStepAlone() : S_FALSE;
+  const HRESULT begun = steps ? steps->BeginStepAlone(epoch_) : S_FALSE;
   if (begun == S_OK) step_ = std::move(steps);
   return begun;
 }

@@ -87,7 +87,8 @@ class RefusableWrite {
   /// queued, when the row can't be held.
   static HRESULT BeforeQueue(FdbClass& table, IRow* row, bool deletion);
   /// The span open on this thread, told apart from every earlier one; 0 when none is open. The
-  /// pending lists note where the rows queued within it begin.
+  /// pending lists note where the rows queued within it begin, and storage marks with it the work
+  /// of its own that begins, within which the spans open before that work begin no step.
   static uint64_t OpenEpoch();
 
   /// Whether a flush of `table` made now would write what a span open on this thread is writing,

@@ -123,6 +123,7 @@ class Connection {
   ~Connection() {
     onRollback_ = nullptr;
     onSavepoint_ = nullptr;
+    onAtomicWork_ = nullptr;
     onCommit_ = nullptr;
     Close();
   }
@@ -283,6 +284,8 @@ class Connection {
   /// Called as each savepoint is made, those of `Atomically` too. What it answers marks the
   /// savepoint for the rollback listener.
   void OnSavepoint(std::function<uint64_t()> listener) { onSavepoint_ = std::move(listener); }
+  /// Called as work run `Atomically` begins. What it answers marks the work, for `AtomicWorkMark`.
+  void OnAtomicWork(std::function<uint64_t()> listener) { onAtomicWork_ = std::move(listener); }
   /// Called after every commit that ends a transaction, the batch's too.
   void OnCommit(std::function<void()> listener) { onCommit_ = std::move(listener); }
   /// Has `write` made once, before the next statement that writes runs, for what must be in the
@@ -315,6 +318,8 @@ class Connection {
   bool InBatchStep() const { return batchStepOpen_; }
   /// Whether work run `Atomically` is under way: a savepoint made now ends with it.
   bool InAtomicWork() const { return openScopes_ > (batchStepOpen_ ? 1 : 0); }
+  /// What the atomic work listener answered as the innermost such work began; 0 outside any.
+  uint64_t AtomicWorkMark() const { return atomicMarks_.empty() ? 0 : atomicMarks_.back(); }
 
   /// Chains the error for one of SQLite's result codes.
   HRESULT Fail(int code) const;
@@ -443,6 +448,9 @@ class Connection {
   int64_t localSchemaChanges_ = 0;
   std::function<void(bool, uint64_t)> onRollback_;
   std::function<uint64_t()> onSavepoint_;
+  std::function<uint64_t()> onAtomicWork_;
+  /// The marks of the scopes open, the innermost last.
+  std::vector<uint64_t> atomicMarks_;
   std::function<void()> onCommit_;
   std::function<HRESULT()> writeFirst_;
   struct OpenedSavepoint {

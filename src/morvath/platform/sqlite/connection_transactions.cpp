@@ -250,6 +250,7 @@ HRESULT Connection::Scope::Begin() {
   RETURN_IF_FAILED(ownsTransaction_ ? database_.RunOnce(kBegin) : database_.OpenSavepoint(kScope));
   open_ = true;
   ++database_.openScopes_;
+  database_.atomicMarks_.push_back(database_.onAtomicWork_ ? database_.onAtomicWork_() : 0);
   return S_OK;
 }
 
@@ -258,12 +259,14 @@ HRESULT Connection::Scope::Keep() {
   RETURN_IF_FAILED(ownsTransaction_ ? database_.RunCommit() : database_.ReleaseSavepoint(kScope));
   open_ = false;
   --database_.openScopes_;
+  database_.atomicMarks_.pop_back();
   return S_OK;
 }
 
 Connection::Scope::~Scope() {
   if (!open_) return;
   --database_.openScopes_;
+  database_.atomicMarks_.pop_back();
   if (database_.transactionLost_) {
     database_.transactionLost_ = !ownsTransaction_ && !inBatch_;
     ++database_.localSchemaChanges_;

@@ -20,6 +20,7 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
@@ -105,6 +106,8 @@ HRESULT SqliteWorkspace::Connect() {
   database_.OnRollback(
       [this](bool wholeTransaction, uint64_t since) { NoteRollback(wholeTransaction, since); });
   database_.OnSavepoint([this] { return nextPutBack_; });
+  // The writes that may still be refused open before the work are denied steps within it.
+  database_.OnAtomicWork([] { return RefusableWrite::OpenEpoch(); });
   database_.OnCommit([this] {
     putBacks_.clear();
     tablesNamed_.clear();

@@ -101,7 +101,7 @@ class SqliteWorkspace
   HRESULT get_PutBackReach(uint64_t* reach) override;
   HRESULT ForgetPutBacks(IUnknown* owner) override;
   HRESULT BeginStep() override;
-  HRESULT BeginStepAlone() override;
+  HRESULT BeginStepAlone(uint64_t opened) override;
   HRESULT KeepStep() override;
   HRESULT TakeBackStep() override;
 

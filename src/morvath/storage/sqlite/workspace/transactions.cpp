@@ -237,10 +237,11 @@ std::optional<SqliteWorkspace::WorkStep> SqliteWorkspace::EndWorkStep() {
   return ended;
 }
 
-HRESULT SqliteWorkspace::BeginStepAlone() {
-  // Within work of the module's own made whole or not at all, as with `StartTransaction`: the step
-  // would end with that work's savepoint, and what is written there stands with the work.
-  if (database_.InAtomicWork()) return S_FALSE;
+HRESULT SqliteWorkspace::BeginStepAlone(uint64_t opened) {
+  // Within work of the module's own made whole or not at all, begun after the write, as with
+  // `StartTransaction`: the step would end with that work's savepoint, and what is written there
+  // stands with the work. A write begun within the work ends before it, and its step with it.
+  if (database_.InAtomicWork() && opened <= database_.AtomicWorkMark()) return S_FALSE;
   if (database_.InTransaction()) return OpenStep();
   // Within the batch of deferred writes, which is not committed first, so that no other connection
   // can write in between: a step kept commits the batch with it, and one taken back ends the batch

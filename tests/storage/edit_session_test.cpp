@@ -474,6 +474,34 @@ TEST_F(EditSession, ADiscardedSessionLeavesItsDeletedRowsSayingWhatStorageHolds)
   EXPECT_EQ(Stored("Parcels"), "1:11 2:22 3:30");
 }
 
+// A row stored in an operation that is then aborted, or outside any in a session whose edits are
+// discarded, says again what storage holds, as a fetch does, and its next store writes it anew.
+TEST_F(EditSession, AnAbortOrADiscardedSessionLeavesAHeldStoredRowSayingWhatStorageHolds) {
+  const auto valueOf = [](IRow* row) { return ValueNamed(row, u"Value").AsInt32(); };
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  IRowPtr aborted, discarded;
+  ASSERT_OK(parcels_->GetRow(1, &aborted));
+  ASSERT_OK(parcels_->GetRow(2, &discarded));
+  ASSERT_OK(edit_->StartEditOperation());
+  ASSERT_OK(PutValueNamed(aborted, u"Value", 11));
+  ASSERT_OK(aborted->Store());
+  ASSERT_OK(edit_->AbortEditOperation());
+  EXPECT_EQ(valueOf(aborted), 10);
+  ASSERT_OK(PutValueNamed(discarded, u"Value", 21));
+  ASSERT_OK(discarded->Store());
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+  EXPECT_EQ(valueOf(discarded), 20);
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+
+  IRowPtr fetched;
+  ASSERT_OK(parcels_->GetRow(2, &fetched));
+  EXPECT_EQ(valueOf(fetched), 20);
+  ASSERT_OK(PutValueNamed(aborted, u"Value", 12));
+  ASSERT_OK(aborted->Store());
+  ASSERT_OK(discarded->Store());
+  EXPECT_EQ(Stored("Parcels"), "1:12 2:20 3:30");
+}
+
 // What is written in a field added during the session is undone and redone like the rest, and the
 // operations from before it are undone after it.
 TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {

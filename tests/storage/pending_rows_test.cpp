@@ -469,6 +469,48 @@ TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
   EXPECT_EQ(Stored(), "1|Dee\n2|Gus\n3|Cem");
 }
 
+// The caller's own abort, of its transaction or back to its savepoint, leaves the row that it holds
+// and stored within saying what storage holds, as a fetch does; storing it again writes it anew.
+TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbort) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const auto sql = [&](const char16_t* statement) {
+    return [this, statement] { return workspace_->ExecuteSQL(statement); };
+  };
+  const auto start = [&] { return transactions->StartTransaction(); };
+  const auto abort = [&] { return transactions->AbortTransaction(); };
+  const struct {
+    const char* name;
+    std::function<HRESULT()> begin;
+    std::vector<std::function<HRESULT()>> end;
+  } cases[] = {
+      {"AbortTransaction", start, {abort}},
+      {"ROLLBACK", sql(u"BEGIN"), {sql(u"ROLLBACK")}},
+      {"ROLLBACK TO and RELEASE",
+       sql(u"SAVEPOINT mine"),
+       {sql(u"ROLLBACK TO mine"), sql(u"RELEASE mine")}},
+  };
+  const auto ownerOf = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Owner"))); };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const IRowPtr held = Fetch(1);
+    ASSERT_OK(each.begin());
+    Rename(held, u"Broken");
+    for (const auto& end : each.end) ASSERT_OK(end());
+    EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+    EXPECT_EQ(ownerOf(held), "Ann");
+    EXPECT_EQ(ownerOf(Fetch(1)), "Ann");
+    VARIANT_BOOL changes = VARIANT_TRUE;
+    Must(IRowChangeStatePtr(held)->get_HasChanges(&changes));
+    EXPECT_FALSE(changes);
+    // Stored again, it writes what it says.
+    Rename(held, u"Dee");
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
+    Rename(held, u"Ann");
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+  }
+}
+
 // A disconnection takes back the caller's open transaction, as its abort does: what was stored in
 // it is gone from storage, from the pending rows and from the rows that the class hands out.
 TEST_F(PendingRows, ForgetWhatATransactionThatADisconnectionTookBackStored) {

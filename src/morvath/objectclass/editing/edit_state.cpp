@@ -101,21 +101,10 @@ HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::Dele
   std::ranges::sort(ids);
   ids.erase(std::ranges::unique(ids).begin(), ids.end());
   std::unordered_set<int64_t> held;
-  const TextView idField = table.Fields().OidQueryName();
-  constexpr size_t kIdsAtOnce = 100;
-  for (size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
-    BString clause;
-    RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithObjectIDs(
-        idField, std::span(ids).subspan(first, std::min(kIdsAtOnce, ids.size() - first)), &clause));
-    const IQueryFilterPtr filter = MakeQueryFilter(clause, idField);
-    if (!filter) return E_OUTOFMEMORY;
-    ICursorPtr cursor;
-    RETURN_IF_FAILED(table.SearchBasic(filter, VARIANT_TRUE, &cursor));
-    RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* stored) {
-      held.insert(ValueOf(stored, &IRow::get_OID, -1));
-      return S_OK;
-    }));
-  }
+  RETURN_IF_FAILED(ForEachStoredRow(table, ids, table.Fields().OidQueryName(), [&](IRow* stored) {
+    held.insert(ValueOf(stored, &IRow::get_OID, -1));
+    return S_OK;
+  }));
   for (const ObjectPool::DeletedRow& row : rows) TellRow(row, held.contains(row.oid));
   return S_OK;
 }
@@ -344,7 +333,7 @@ HRESULT FdbClass::StopEditing(VARIANT_BOOL saveEdits) {
       saveEdits ? std::vector<ObjectPool::DeletedRow>() : pool_->DeletionsWritten();
   pool_->ForgetDeletionsWritten();
   if (!saveEdits) {
-    pending_->DiscardChanges();
+    pending_->TakeBackChanges();
     RETURN_IF_FAILED(DiscardCachedObjects());
     if (!deletionsWritten.empty()) RETURN_IF_FAILED(TellWhatStorageHolds(*this, deletionsWritten));
   } else if (!ObjectPoolingEnabled()) {
@@ -395,7 +384,7 @@ HRESULT FdbClass::AbortEditOperation() {
   const std::vector<ObjectPool::DeletedRow> deletionsWritten =
       pool_->TakeDeletionsWrittenInOperation();
   DiscardHeldRows(*this);
-  pending_->DiscardChanges();
+  pending_->TakeBackChanges();
   if (SUCCEEDED(result) && !deletionsWritten.empty()) {
     keepFirstFailure(TellWhatStorageHolds(*this, deletionsWritten));
   }
@@ -552,6 +541,23 @@ HRESULT FdbClass::GetUpdateCount(int64_t* count) {
 HRESULT FdbClass::GetUpdateOIDS(int64_t count, int64_t* oids) {
   const ILastUndoRedoInfoPtr info = UndoRedoInfoOf(*editState_);
   return info ? info->GetUpdateOIDS(count, oids) : kErrorNotEditing;
+}
+
+HRESULT ForEachStoredRow(FdbClass& table, std::span<const int64_t> ids, TextView subFields,
+                         const std::function<HRESULT(IRow*)>& each) {
+  const TextView idField = table.Fields().OidQueryName();
+  constexpr size_t kIdsAtOnce = 100;
+  for (size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
+    BString clause;
+    RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithObjectIDs(
+        idField, ids.subspan(first, std::min(kIdsAtOnce, ids.size() - first)), &clause));
+    const IQueryFilterPtr filter = MakeQueryFilter(clause, subFields);
+    if (!filter) return E_OUTOFMEMORY;
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(table.SearchBasic(filter, VARIANT_TRUE, &cursor));
+    RETURN_IF_FAILED(ForEachRow(cursor, each));
+  }
+  return S_OK;
 }
 
 }  // namespace morvath

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -58,5 +60,10 @@ class ClassEditState {
  private:
   FdbClass& owner_;
 };
+
+/// Reads the rows of `table` with these ids, as storage holds them, some at a time, with the fields
+/// named in `subFields`, and gives each to `each`: none is the row that the class's pool hands out.
+HRESULT ForEachStoredRow(FdbClass& table, std::span<const int64_t> ids, TextView subFields,
+                         const std::function<HRESULT(IRow*)>& each);
 
 }  // namespace morvath

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,36 @@
 
 namespace morvath {
 namespace {
+
+/// Has each of `rows` say what storage holds of it, read anew: its values, with no change marked,
+/// and rules to run afresh on them. A row that storage does not hold, or can't read, keeps its
+/// values.
+void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows) {
+  std::unordered_multimap<int64_t, IRow*> byId;
+  std::vector<int64_t> ids;
+  for (const IRowPtr& row : rows) {
+    const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
+    if (oid < 0) continue;
+    if (!byId.contains(oid)) ids.push_back(oid);
+    byId.emplace(oid, row);
+  }
+  std::ranges::sort(ids);
+  ForEachStoredRow(table, ids, u"*", [&](IRow* stored) {
+    const IRowHoldPtr from{stored};
+    HeldRow values;
+    if (!from || FAILED(from->HoldRow(&values))) return S_OK;
+    for (HeldField& field : values.fields) {
+      field.original.Clear();
+      field.changed = field.hasOriginal = field.unwritten = field.holdsDefault = false;
+    }
+    values.calculationDone = values.constraintsDone = values.rulesSpent = values.waits = false;
+    const auto [begin, end] = byId.equal_range(ValueOf(stored, &IRow::get_OID, -1));
+    for (auto each = begin; each != end; ++each) {
+      if (const IRowHoldPtr hold{each->second}) hold->PutBackRow(values);
+    }
+    return S_OK;
+  });
+}
 
 int64_t IdOf(IRow* row) { return ValueOf(row, &IRow::get_OID, -1); }
 
@@ -663,12 +694,16 @@ HRESULT PendingChanges::FlushChanges() {
   return FAILED(result) ? result : S_OK;
 }
 
-HRESULT PendingChanges::DiscardChanges() {
+HRESULT PendingChanges::Discard(bool takenBack) {
   pooledByQueue_.clear();
   pooledBefore_ = 0;
+  std::vector<IRowPtr> changed = Detach(kChanged);
+  // When storage took back what was stored, a changed row that the caller may still hold says
+  // again what storage holds of it.
+  if (takenBack && !changed.empty()) SayWhatStorageHolds(owner_, changed);
   // A changed row dropped unwritten forgets its changes, as a written one does: the caller may
   // still hold it, and storing it again for another change must not bring these back.
-  for (const IRowPtr& row : Detach(kChanged)) {
+  for (const IRowPtr& row : changed) {
     if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
   }
   // A new row dropped before its insert is in no storage, and no store of it can put it there: as

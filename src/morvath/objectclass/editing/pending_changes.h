@@ -74,7 +74,11 @@ class PendingChanges {
   /// so the call can be repeated. S_FALSE unless the class is being edited or updated.
   HRESULT FlushChanges();
   /// Drops every pending row unwritten. A changed row forgets what changed in it.
-  HRESULT DiscardChanges();
+  HRESULT DiscardChanges() { return Discard(false); }
+  /// Drops every pending row unwritten once storage has taken back the transaction, the savepoint
+  /// or the session within which they were stored: a changed row says again what it said when it
+  /// was last written or fetched, as storage holds it.
+  HRESULT TakeBackChanges() { return Discard(true); }
 
   Mark Now() const;
   /// Takes off the lists the rows queued between two marks, where no flush came between. A full
@@ -185,6 +189,7 @@ class PendingChanges {
   void DropIds(List list, const Ids& ids);
   /// Takes the list's rows off it, in their order, leaving it empty.
   std::vector<IRowPtr> Detach(List list);
+  HRESULT Discard(bool takenBack);
   /// Puts rows that were not written back in front of those queued since.
   void PutBack(List list, std::vector<IRowPtr> rows);
   HRESULT WriteBatches();

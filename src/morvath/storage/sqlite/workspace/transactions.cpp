@@ -113,7 +113,8 @@ void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
     if (!owner || !owner->ObjectPoolingEnabled() || (owner->EditState().beingEdited && !edited)) {
       continue;
     }
-    owner->Pending().DiscardChanges();
+    // Storage took back what was stored: the rows that the caller may still hold say so.
+    owner->Pending().TakeBackChanges();
     owner->Pool().ResetObjectPool();
     // An active cache stays so: once filled again it answers searches again.
     if (const ClassSpatialCache& cache = owner->SpatialCache(); cache.IsFull()) {

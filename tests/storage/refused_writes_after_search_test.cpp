@@ -1804,6 +1804,46 @@ TEST_P(RefusedWritesAfterSearch, FetchWhatStorageHoldsAfterARefusedWriteTookBack
   }
 }
 
+// Two objects of the first well wait, each with its store, the one stored last pooled; a listener
+// of a later write undoes the operation before it, which writes them and empties the pools, and
+// refuses the write. Both wait again, to be written in their order, and the pool hands out the one
+// stored last, as before the write: what storage holds of the well once they are written.
+TEST_P(RefusedWritesAfterSearch, HandOutTheObjectStoredLastAfterARefusedWriteTookBackAnUndo) {
+  const auto edit = [&] { return workspace_.As<IWorkspaceEdit>(); };
+  for (const bool otherLast : {false, true}) {
+    SCOPED_TRACE(otherLast ? "the other stored last" : "the other stored first");
+    IFeaturePtr other;
+    ASSERT_OK(OpenFetchingBefore(Mode::kOperation, other));
+    ASSERT_OK(Rename(3, u"Farther"));
+    ASSERT_OK(edit()->StopEditOperation());
+    IFeaturePtr west;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Westerly")));
+    ASSERT_OK(PutValueNamed(other, u"Name", Variant(u"Other")));
+    ASSERT_OK((otherLast ? west : other)->Store());
+    ASSERT_OK((otherLast ? other : west)->Store());
+    const std::string last = otherLast ? "Other" : "Westerly";
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    bool heard = false;
+    listener->onChange = [&]() -> HRESULT {
+      if (std::exchange(heard, true)) return S_OK;
+      RETURN_IF_FAILED(edit()->UndoEditOperation());
+      return E_ACCESSDENIED;
+    };
+    EXPECT_EQ(Rename(2, u"Refused"), E_ACCESSDENIED);
+    listener->onChange = nullptr;
+
+    IFeaturePtr fetched;
+    ASSERT_OK(wells_->GetFeature(1, &fetched));
+    EXPECT_TRUE(IsSameObject(fetched, otherLast ? other : west));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), last);
+    ASSERT_OK(edit()->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored(), "1|" + last + "|1.0|1.0\n2|Middle|5.0|5.0\n3|Farther|20.0|20.0");
+    Close(other, west, fetched);
+  }
+}
+
 // A listener of a well's write changes the schema beside it: it adds a field to the pumps, renames
 // them, or makes a table of tanks, before a search writes what waits or after; the write is then
 // refused or kept. A refusal takes back a change made within the write's step in storage and in

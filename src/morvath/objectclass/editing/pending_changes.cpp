@@ -64,6 +64,18 @@ bool IsEditedOrUpdated(const FdbClass& table) {
   return table.EditState().beingEdited || table.EditState().beingUpdated;
 }
 
+/// Visits the rows that wait on `lists`, the one queued last first: the deletions before the
+/// changes and the new rows, and on each list the later stores before the earlier. Of two objects
+/// of an id, the pool held the one queued last, whose values storage keeps once both are written.
+template <class Lists, class Visit>
+void ForEachWaitingRowLastFirst(const Lists& lists, Visit visit) {
+  for (auto queue = lists.rbegin(); queue != lists.rend(); ++queue) {
+    for (auto row = queue->rows.rbegin(); row != queue->rows.rend(); ++row) {
+      if (*row) visit(*row);
+    }
+  }
+}
+
 }  // namespace
 
 HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row) {
@@ -452,11 +464,7 @@ void PendingChanges::PutBackLists(std::array<std::vector<IRowPtr>, 3> rows) {
   // A pool emptied within the write, by an undo or a redo, holds none of the rows that wait again:
   // each is the object of its id once more, as it was before the write.
   if (owner_.ObjectPoolingEnabled()) {
-    for (const Queue& queue : lists_) {
-      for (const IRowPtr& row : queue.rows) {
-        if (row) PoolAgain(row);
-      }
-    }
+    ForEachWaitingRowLastFirst(lists_, [&](IRow* row) { PoolAgain(row); });
   }
   counted_.stale = true;
 }
@@ -466,16 +474,14 @@ void PendingChanges::PoolWaitingRowsAfresh() {
   pooledBefore_ = 0;
   if (!owner_.ObjectPoolingEnabled()) return;
   ObjectPool& pool = owner_.Pool();
-  for (const Queue& queue : lists_) {
-    for (const IRowPtr& row : queue.rows) {
-      IRowPtr pooled;
-      const int64_t oid = row ? IdOf(row) : -1;
-      if (oid < 0 || pool.Find(oid, nullptr, &pooled) == S_OK || FAILED(pool.Add(row))) continue;
-      // Pooled by its queuing now: a row dropped later, as one queued within a write taken back,
-      // leaves the pool with it, and its id to the next fetch.
-      pooledByQueue_.try_emplace(row.Get(), nullptr);
-    }
-  }
+  ForEachWaitingRowLastFirst(lists_, [&](IRow* row) {
+    IRowPtr pooled;
+    const int64_t oid = IdOf(row);
+    if (oid < 0 || pool.Find(oid, nullptr, &pooled) == S_OK || FAILED(pool.Add(row))) return;
+    // Pooled by its queuing now: a row dropped later, as one queued within a write taken back,
+    // leaves the pool with it, and its id to the next fetch.
+    pooledByQueue_.try_emplace(row, nullptr);
+  });
 }
 
 void PendingChanges::PoolAgain(IRow* row) {

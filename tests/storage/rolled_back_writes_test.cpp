@@ -467,12 +467,17 @@ TEST_P(RolledBackWrites, ARefusedRemovalOfRelationshipsTakesBackWhatAListenerSto
 }
 
 // Outside an edit session a step of a deletion within the caller's transaction, or the transaction
-// of its own, first writes what waits in every class. What a listener of that writing stores in a
-// class written before is stored before the step too: the deletion's refusal keeps it, and so does
-// the end of the mode.
+// of its own, first writes what waits in every class, and so does the start of the caller's
+// transaction. What a listener of that writing stores in a class written before is stored before
+// the step or the transaction too: the deletion's refusal keeps it, and so do the caller's abort
+// and the end of the mode.
 TEST_P(RolledBackWrites, ARefusedDeletionKeepsWhatAListenerStoredAsWhatWaitedWasWrittenBeforeIt) {
-  for (const Waiting waiting : {Waiting::kUpdating, Waiting::kTransaction}) {
-    SCOPED_TRACE(static_cast<int>(waiting));
+  enum class Road { kDeletion, kDeletionInTransaction, kTransactionAborted };
+  for (const Road road :
+       {Road::kDeletion, Road::kDeletionInTransaction, Road::kTransactionAborted}) {
+    SCOPED_TRACE(static_cast<int>(road));
+    const Waiting waiting =
+        road == Road::kDeletionInTransaction ? Waiting::kTransaction : Waiting::kUpdating;
     TempWorkspace workspace(GetParam());
     const ITablePtr pumps = MakePumps(workspace);
     const ITablePtr wells = MakeWells(workspace);
@@ -502,10 +507,16 @@ TEST_P(RolledBackWrites, ARefusedDeletionKeepsWhatAListenerStoredAsWhatWaitedWas
     const auto listener = MakeObject<ChangeListener>();
     ASSERT_OK(Listen(made.plots, listener));
     listener->onDelete = [](IObject*) { return E_ACCESSDENIED; };
-    IRowPtr plot;
-    ASSERT_OK(made.plots->GetRow(1, &plot));
-    EXPECT_FALSE(Succeeded(plot->Delete()));
-    TakeErrorText();
+    if (road == Road::kTransactionAborted) {
+      const ITransactionsPtr transactions = workspace.As<ITransactions>();
+      ASSERT_OK(transactions->StartTransaction());
+      ASSERT_OK(transactions->AbortTransaction());
+    } else {
+      IRowPtr plot;
+      ASSERT_OK(made.plots->GetRow(1, &plot));
+      EXPECT_FALSE(Succeeded(plot->Delete()));
+      TakeErrorText();
+    }
     listener->onDelete = nullptr;
     EXPECT_TRUE(farStored && pumpStored);
     pumpsListener->onBeforeAccess = wellsListener->onBeforeAccess = nullptr;

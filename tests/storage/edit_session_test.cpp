@@ -440,6 +440,29 @@ TEST_F(EditSession, AnUndoAndARedoLeaveDeletedRowsSayingWhatStorageHolds) {
   }
 }
 
+// A row made and stored in an operation that an undo takes back is in no storage: it says it is
+// deleted, and its store is refused as a deleted row's; the redo brings it back as it was.
+TEST_F(EditSession, AnUndoOfARowsMakingLeavesItSayingItIsDeleted) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  IRowPtr made;
+  Operation([&] {
+    ASSERT_OK(parcels_->CreateRow(&made));
+    ASSERT_OK(PutValueNamed(made, u"Value", 40));
+    ASSERT_OK(made->Store());
+  });
+  const int64_t madeId = ValueOf(made, &IRow::get_OID);
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
+  ASSERT_OK(PutValueNamed(made, u"Value", 41));
+  EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
+  TakeErrorText();
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_FALSE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30 " + std::to_string(madeId) + ":40");
+}
+
 // A session whose edits are discarded leaves in storage the rows whose deletion it wrote, within an
 // operation or not, and their objects no longer say they are deleted; a row that it made is in no
 // storage, and stays deleted.
@@ -830,22 +853,18 @@ TEST_F(EditSession, ACursorCutShortByADiscardedSessionReportsItWhenRead) {
   EXPECT_EQ(Read(parcels_), parcelModel_);
 }
 
-/// A row held across the undo or abort that took its creation back has no stored row to write: its
-/// store is refused, and nothing answers for the id afterwards. The abort's rollback tells the row
-/// that it is in no storage, as a deleted row; after the undo the session finds no stored row.
+/// A row held across the undo or abort that took its creation back has no stored row to write: it
+/// is told that it is in no storage, as a deleted row, its store is refused, and nothing answers
+/// for the id afterwards.
 TEST_F(EditSession, ARowWhoseCreationWasTakenBackIsNotStored) {
-  const struct {
-    std::function<void()> takeItBack;
-    HRESULT refusal;
-  } takeBack[] = {
-      {[&] {
-         ASSERT_OK(edit_->StopEditOperation());
-         ASSERT_OK(edit_->UndoEditOperation());
-       },
-       kErrorRowNotFound},
-      {[&] { ASSERT_OK(edit_->AbortEditOperation()); }, kErrorObjectIsDeleted},
+  const std::function<void()> takeBack[] = {
+      [&] {
+        ASSERT_OK(edit_->StopEditOperation());
+        ASSERT_OK(edit_->UndoEditOperation());
+      },
+      [&] { ASSERT_OK(edit_->AbortEditOperation()); },
   };
-  for (const auto& [takeItBack, refusal] : takeBack) {
+  for (const auto& takeItBack : takeBack) {
     ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
     ASSERT_OK(edit_->StartEditOperation());
     IRowPtr row;
@@ -857,7 +876,7 @@ TEST_F(EditSession, ARowWhoseCreationWasTakenBackIsNotStored) {
 
     Operation([&] {
       ASSERT_OK(PutValueNamed(row, u"Value", 41));
-      EXPECT_EQ(row->Store(), refusal);
+      EXPECT_EQ(row->Store(), kErrorObjectIsDeleted);
       TakeErrorText();
     });
     IRowPtr fetched;

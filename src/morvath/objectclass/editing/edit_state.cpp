@@ -110,24 +110,29 @@ HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::Dele
 }
 
 /// As the class's edit-session object describes the undo or redo that it followed, or, when it
-/// describes none, as storage answers.
+/// describes none, as storage answers. A row that the pool holds and that the step took away with
+/// no deletion of it written was made in what the step took back: it says it is deleted, and is
+/// noted as a deletion written, so that the redo that makes it again tells it so.
 HRESULT TellDeletionsOfStep(FdbClass& table, IClassEditSession* session) {
   ObjectPool& pool = table.Pool();
-  if (!pool.HasDeletionsWritten()) [[likely]]
-    return S_OK;
   const ILastUndoRedoInfoPtr info(session);
   if (!info || !FlagOf(info, &ILastUndoRedoInfo::GetUndoRedoInfoActive)) {
+    if (!pool.HasDeletionsWritten()) [[likely]]
+      return S_OK;
     return TellWhatStorageHolds(table, pool.DeletionsWritten());
   }
   StepIds ids;
   RETURN_IF_FAILED(ReadStepIds(*info, ids));
-  const auto tell = [&](const std::vector<int64_t>& oids, bool held) {
-    for (const int64_t oid : oids) {
-      if (IRowPtr row = pool.DeletionWritten(oid)) TellRow({oid, std::move(row)}, held);
-    }
-  };
-  tell(ids.deleted, false);
-  tell(ids.updated, true);
+  for (const int64_t oid : ids.deleted) {
+    IRowPtr row = pool.DeletionWritten(oid);
+    if (!row && pool.Find(oid, nullptr, &row) == S_OK && row) pool.NoteDeletionWritten(row, false);
+    if (row) TellRow({oid, std::move(row)}, false);
+  }
+  if (!pool.HasDeletionsWritten()) [[likely]]
+    return S_OK;
+  for (const int64_t oid : ids.updated) {
+    if (IRowPtr row = pool.DeletionWritten(oid)) TellRow({oid, std::move(row)}, true);
+  }
   return S_OK;
 }
 

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "morvath/core/fields/field_access.h"
@@ -486,7 +485,10 @@ TEST_P(RolledBackWrites, ARefusedDeletionKeepsWhatAListenerStoredAsWhatWaitedWas
     PumpsWaiting pumpsWaiting(workspace, pumps, waiting);
     ASSERT_OK(RenamePump(pumps, 2, u"Running"));
     ASSERT_OK(Rename(wells, 1, u"Westerly"));
-    // Whichever class is written first, the other's listener stores a row of it as it is written.
+    // Whichever class is written first, the other's listener stores a row of it as it is written,
+    // each time it is told: the classes' listeners are told once in the writing, as in a flush
+    // inside a flush, and what they store then is written all the same. Past a few tellings the
+    // listeners store no more, so that writing that never settles fails here and does not hang.
     IRowPtr farWell;
     IRowPtr firstPump;
     ASSERT_OK(wells->GetRow(3, &farWell));
@@ -495,15 +497,15 @@ TEST_P(RolledBackWrites, ARefusedDeletionKeepsWhatAListenerStoredAsWhatWaitedWas
     const auto wellsListener = MakeObject<ChangeListener>();
     ASSERT_OK(ListenToRowEvents(pumps, pumpsListener));
     ASSERT_OK(ListenToRowEvents(wells, wellsListener));
-    const auto storeOnce = [](bool& stored, IRow* row, const char16_t* name) {
-      if (std::exchange(stored, true)) return;
+    const auto storeWhenTold = [](int& told, IRow* row, const char16_t* name) {
+      if (++told > 20) return;
       Must(PutValueNamed(row, u"Name", Variant(name)));
       Must(row->Store());
     };
-    bool farStored = false;
-    bool pumpStored = false;
-    pumpsListener->onBeforeAccess = [&] { storeOnce(farStored, farWell, u"Farther"); };
-    wellsListener->onBeforeAccess = [&] { storeOnce(pumpStored, firstPump, u"Broken"); };
+    int pumpsTold = 0;
+    int wellsTold = 0;
+    pumpsListener->onBeforeAccess = [&] { storeWhenTold(pumpsTold, farWell, u"Farther"); };
+    wellsListener->onBeforeAccess = [&] { storeWhenTold(wellsTold, firstPump, u"Broken"); };
     const auto listener = MakeObject<ChangeListener>();
     ASSERT_OK(Listen(made.plots, listener));
     listener->onDelete = [](IObject*) { return E_ACCESSDENIED; };
@@ -518,7 +520,8 @@ TEST_P(RolledBackWrites, ARefusedDeletionKeepsWhatAListenerStoredAsWhatWaitedWas
       TakeErrorText();
     }
     listener->onDelete = nullptr;
-    EXPECT_TRUE(farStored && pumpStored);
+    EXPECT_EQ(pumpsTold, 1);
+    EXPECT_EQ(wellsTold, 1);
     pumpsListener->onBeforeAccess = wellsListener->onBeforeAccess = nullptr;
     ASSERT_OK(pumpsWaiting.End());
     ASSERT_OK(ITableUpdatePtr(wells)->StopUpdating());

@@ -679,10 +679,10 @@ void PendingChanges::NoteDeletionsWritten(const std::vector<IRowPtr>& rows) {
   }
 }
 
-HRESULT PendingChanges::FlushChanges() {
+HRESULT PendingChanges::Flush(bool tell) {
   if (!IsEditedOrUpdated(owner_)) return S_FALSE;
   const bool outermost = !std::exchange(flushing_, true);
-  if (outermost) NotifyBeforeAccess();
+  if (outermost && tell) NotifyBeforeAccess();
 
   HRESULT result = ProcessReentrantChanges();
   // What listeners and batch writers queue meanwhile is written before the outermost flush ends.

@@ -72,7 +72,11 @@ class PendingChanges {
   /// batch writer queued meanwhile. Each list is taken off before it is written, so a flush inside
   /// a flush writes only what was queued since. On failure the rows not yet written stay pending,
   /// so the call can be repeated. S_FALSE unless the class is being edited or updated.
-  HRESULT FlushChanges();
+  HRESULT FlushChanges() { return Flush(true); }
+  /// As `FlushChanges`, within a writing of several classes that has told the class's sinks once
+  /// already: as in a flush inside a flush, they are not told again, so that listeners that store
+  /// into each other's class as they are told can't keep the writing from ending.
+  HRESULT FlushChangesToldBefore() { return Flush(false); }
   /// Drops every pending row unwritten. A changed row forgets what changed in it.
   HRESULT DiscardChanges() { return Discard(false); }
   /// Drops every pending row unwritten once storage has taken back the transaction, the savepoint
@@ -177,6 +181,8 @@ class PendingChanges {
   HRESULT Append(List list, IRow* row);
 
   void NotifyBeforeAccess();
+  /// The flush, which tells the sinks first when it is the outermost and `tell` says so.
+  HRESULT Flush(bool tell);
   HRESULT ProcessReentrantChanges();
   /// Removes the rows whose writes are made needless by others of the same id.
   void ReduceChanges();

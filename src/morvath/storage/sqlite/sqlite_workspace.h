@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
+class FdbClass;
 class RefusableWrite;
 }  // namespace morvath
 
@@ -143,6 +145,8 @@ class SqliteWorkspace
   /// Writes the rows that the open classes keep pending, as a transaction of the caller's does
   /// before it begins: a rollback of a step of the workspace's own then can't take them.
   HRESULT FlushPendingRows();
+  /// The rounds of `FlushPendingRows`, until no class keeps rows waiting.
+  HRESULT WritePendingRowsOfEveryClass();
   /// Whether an open class pools its rows: it is edited or updated, or its spatial cache is
   /// active. What such a class queues or mirrors, no rollback of storage takes back.
   bool SomeClassPoolsRows();
@@ -507,6 +511,9 @@ class SqliteWorkspace
   /// it was answered for: a rollback or a commit, or a savepoint made and still open, changes it.
   uint64_t putBackReach_ = 0;
   std::pair<int64_t, uint64_t> putBackReachAt_{-1, 0};
+  /// How deep `FlushPendingRows` runs, and the classes whose sinks its outermost call has told.
+  int writingPendingRows_ = 0;
+  std::unordered_set<const FdbClass*> toldOfWriting_;
   /// How many steps are open, the latest within the earlier.
   int openSteps_ = 0;
   /// Whether the first of them began within the batch of deferred writes, outside a transaction.

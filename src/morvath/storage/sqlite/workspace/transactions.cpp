@@ -81,14 +81,27 @@ HRESULT SqliteWorkspace::AbortTransaction() {
 
 // What a listener stores as one class is written, in a class written before it, waits as well:
 // the classes are written again until none keeps rows waiting, as each class's own flush writes
-// what is queued meanwhile.
+// what is queued meanwhile. The writing is one flush of every class: the sinks of a class are told
+// once in it, within a writing begun by a listener too, and a class written again is written as in
+// a flush inside a flush, without telling them again. Listeners that store into each other's class
+// whenever they are told are told once each, and the writing ends.
 HRESULT SqliteWorkspace::FlushPendingRows() {
+  ++writingPendingRows_;
+  const HRESULT written = WritePendingRowsOfEveryClass();
+  if (--writingPendingRows_ == 0) toldOfWriting_.clear();
+  return written;
+}
+
+HRESULT SqliteWorkspace::WritePendingRowsOfEveryClass() {
   for (bool wrote = true; wrote;) {
     wrote = false;
     for (const auto& [name, table] : Registries().tables.All()) {
       FdbClass* const owner = ImplementationOf<FdbClass>(table);
       if (!owner || owner->Pending().IsEmpty()) continue;
-      const HRESULT flushed = owner->Pending().FlushChanges();
+      PendingChanges& pending = owner->Pending();
+      const HRESULT flushed = toldOfWriting_.insert(owner).second
+                                  ? pending.FlushChanges()
+                                  : pending.FlushChangesToldBefore();
       RETURN_IF_FAILED(flushed);
       owner->Pool().GarbageCollectObjectPool();
       // A class that is neither edited nor updated writes nothing, and is passed over.

@@ -716,6 +716,45 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenAnUpdateCursorRefusesBeforeIt
   }
 }
 
+// An update cursor writes the given row, whose store waits, changed again, and a listener of the
+// cursor's writes then fails: the row stands as written, whatever the listener answers, in a class
+// whose fields are as the cursor found them and in one with rules to which a field was added since
+// the cursor was opened, which the cursor writes through a cursor of the class's fields as they
+// are now. Neither the row nor the end of the mode goes back to its waiting store.
+TEST_P(RefusedWritesAfterSearch, KeepWhatAnUpdateCursorWroteWhenAListenerOfItsWritesFails) {
+  for (const bool fieldsChanged : {false, true}) {
+    if (fieldsChanged && GetParam() != SchemaForm::kCatalog) continue;  // rules live in the catalog
+    for (const Mode mode : kEveryMode) {
+      SCOPED_TRACE(std::string(fieldsChanged ? "fields changed, " : "") + NameOf(mode));
+      ASSERT_OK(OpenAfresh());
+      const ITablePtr wells(wells_);
+      if (fieldsChanged) AddConstraintRule(wells, u"Any", u"return true", {qeltARTEUpdate});
+      ICursorPtr cursor;
+      ASSERT_OK(wells->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+      IRowPtr current;
+      ASSERT_EQ(cursor->NextRow(&current), S_OK);
+      if (fieldsChanged) {
+        ASSERT_OK(wells->AddField(MakeField(u"Depth", qeltFieldTypeInteger)));
+      }
+      ASSERT_OK(Enter(mode));
+      ASSERT_OK(Rename(1, u"Westerly"));
+      IFeaturePtr west;
+      ASSERT_OK(wells_->GetFeature(1, &west));
+      ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Stopped")));
+      const auto listener = MakeObject<CursorUpdateListener>();
+      ASSERT_OK(listener->ListenTo(wells));
+      listener->onUpdate = [] { return E_ACCESSDENIED; };
+
+      EXPECT_EQ(cursor->UpdateRow(west), E_ACCESSDENIED);
+      listener->onUpdate = nullptr;
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Stopped");
+      cursor = nullptr;
+      current = nullptr;
+      LeaveExpecting(mode, "1|Stopped|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", west);
+    }
+  }
+}
+
 /// A table of pumps, "Idle", in the workspace given.
 ITablePtr MakePumps(const TempWorkspace& workspace) {
   const ITablePtr pumps = workspace.CreateTable(

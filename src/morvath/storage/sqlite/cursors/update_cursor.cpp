@@ -285,7 +285,7 @@ HRESULT UpdateCursor::RefuseValueWithoutColumn(IRow& row) const {
   });
 }
 
-HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
+HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id, bool& written) {
   FdbClass& owner = *shape_.owner;
   RETURN_IF_FAILED(RefuseValueForGoneFieldOf(shape_, row));
   // The query ends, as the write would end it, and the rows left are fetched by their ids.
@@ -329,7 +329,14 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id) {
   }));
   // The markers of a row of another class tell of that class's rules, not of this one's.
   if (IsSameObject(ObjectOf(&row, &IRow::get_Table), shape_.table)) CopyRuleMarkers(&row, stored);
-  return Write(false, [&] { return now->UpdateRow(stored); });
+  // Once that cursor's writer has written the row, the update stands, whatever a listener of the
+  // write answers: the given row is not put back to what its waiting store left.
+  UpdateCursor* const nowOurs = ImplementationOf<UpdateCursor>(now);
+  return Write(false, [&] {
+    if (!nowOurs) return now->UpdateRow(stored);
+    const HRESULT updated = nowOurs->UpdateWith(*stored, written);
+    return FAILED(updated) && !written ? RefuseUpdateOf(*stored, updated) : updated;
+  });
 }
 
 // Inline: every row that a cursor updates takes it.
@@ -363,7 +370,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   return updated;
 }
 
-// Inline: its one caller is every update.
+// Inline: every update takes it.
 [[gnu::always_inline]] inline HRESULT UpdateCursor::UpdateWith(IRow& given, bool& written) {
   if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid(writer_.Table().name));
@@ -373,7 +380,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (ClassFieldsChanged()) [[unlikely]] {
     FdbClass& owner = *shape_.owner;
     if (owner.Tracking().enabled || owner.AttributeRules().enabled) {
-      return UpdateWithFieldsNow(*row, id);
+      return UpdateWithFieldsNow(*row, id, written);
     }
   }
   PlainRow* ours = OwnRow(row);

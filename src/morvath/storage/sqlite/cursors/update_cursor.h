@@ -75,8 +75,9 @@ class UpdateCursor final : public ReadCursor {
   /// rule may set a field that the cursor's writer has no column for. The values that the update
   /// takes of the row go by name into a row of the class's fields as they are now, which a cursor
   /// of the class's columns writes as any cursor opened now would, with the stamp and the rules. A
-  /// value given to a field of the class that is gone is refused.
-  HRESULT UpdateWithFieldsNow(IRow& row, int64_t id);
+  /// value given to a field of the class that is gone is refused. `written` once that cursor's
+  /// writer took the write.
+  HRESULT UpdateWithFieldsNow(IRow& row, int64_t id, bool& written);
   /// Takes the values of `row` that the update writes: of the current row, or another object for
   /// it, those that changed; of any other object, all. Of a row that is not `ours`, the stamp
   /// goes into the columns that it did not give a value.

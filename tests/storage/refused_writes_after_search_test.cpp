@@ -1160,6 +1160,41 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsThatARefusedWriteDropsAsStorageHold
   }
 }
 
+// A pump's store waits; a listener of a well's store deletes the pump, a search writes the
+// deletion, and the well's store is refused. The pump is in storage again, not deleted, and holds
+// what its waiting store left, which the end of the mode writes: the deletion took back no store of
+// it.
+TEST_P(RefusedWritesAfterSearch, LeaveTheWaitingStoreOfARowThatARefusedWriteDeleted) {
+  for (const Mode mode : kEveryMode) {
+    SCOPED_TRACE(NameOf(mode));
+    ASSERT_OK(OpenAfresh());
+    ITablePtr pumps = MakePumps(workspace_);
+    ASSERT_TRUE(pumps);
+    ASSERT_OK(Enter(mode));
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
+    }
+    IRowPtr pump = StoreRunningPump(pumps);
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    listener->onChange = [&] {
+      RETURN_IF_FAILED(pump->Delete());
+      EXPECT_EQ(CountRows(pumps), 0);  // the search writes the deletion
+      return E_ACCESSDENIED;
+    };
+
+    EXPECT_EQ(Rename(1, u"Westerly"), E_ACCESSDENIED);
+    listener->onChange = nullptr;
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(pump), &IRowBufferState::get_IsDeleted));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), "Running");
+
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
+    }
+    LeaveExpecting(mode, workspace_, kAsBefore, pump, pumps);
+  }
+}
+
 // A listener of a well's store makes a pump, which is inserted at once, before or after a search
 // has written what waits, and stores it, which a search of the pumps writes; the well's store is
 // then refused, which takes the pump out of storage again. The pump says so: its store is refused,

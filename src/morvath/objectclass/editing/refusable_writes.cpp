@@ -339,6 +339,10 @@ HRESULT RefusableWrite::NoteLists(FdbClass& table, Flushed& entry, bool first,
       } else {
         entry.waiting[list].emplace_back(row);
       }
+      // Writing a deletion changes nothing in the row that a take-back would put back, as at its
+      // queue: the row is not held, and a large deletion costs no copy of each row it deletes. A
+      // refusal puts the deletion back on its list, or tells the row that it was taken back.
+      if (list == PendingChanges::kDeleted) continue;
       const auto [seen, first] = entry.seen.try_emplace(row, Flushed::kNotHeld);
       if (!first) {
         if (within && seen->second != Flushed::kNotHeld && entry.held[seen->second].stored == 0) {

@@ -31,6 +31,7 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
+#include "support/cursor_listener.h"
 #include "support/errors.h"
 #include "support/filling_disk.h"
 #include "support/temp_workspace.h"
@@ -54,26 +55,6 @@ class RowListener final : public Implements<IInternalRowEvents> {
   std::function<HRESULT(qeltDataChangePhaseEnum, IRow*)> onUpdate;
   std::function<HRESULT()> onAccess;
   int accesses = 0;
-};
-
-/// Hears what storage's cursors write.
-class CursorListener final : public Implements<IInternalCursorEvents> {
- public:
-  HRESULT OnCursorStart() override { return S_OK; }
-  HRESULT OnCursorEnd() override { return S_OK; }
-  HRESULT OnCursorFlush() override { return S_OK; }
-  HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t oid) override {
-    return onInsert ? onInsert(oid) : S_OK;
-  }
-  HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t) override { return S_OK; }
-  HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t oid) override {
-    updates.push_back(oid);
-    return onUpdate ? onUpdate(oid) : S_OK;
-  }
-
-  std::function<HRESULT(int64_t)> onUpdate;
-  std::function<HRESULT(int64_t)> onInsert;
-  std::vector<int64_t> updates;
 };
 
 /// A listener advised for the life of the object.

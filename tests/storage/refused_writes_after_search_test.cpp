@@ -108,6 +108,14 @@ constexpr Mode kModesBesideOperations[] = {Mode::kUpdating, Mode::kSession, Mode
 constexpr const char* kAsBefore = "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0";
 constexpr const char* kBothRenamed = "1|Westerly|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0";
 
+/// A table of pumps, "Idle", in the workspace given.
+ITablePtr MakePumps(const TempWorkspace& workspace) {
+  const ITablePtr pumps = workspace.CreateTable(
+      u"Pumps", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}, kObjectClass);
+  if (pumps) InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+  return pumps;
+}
+
 class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
  protected:
   void SetUp() override {
@@ -227,6 +235,30 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
     return pump;
   }
 
+  /// Checks that `pump`, the second pump, holds `name` and has changes to write when `changed`,
+  /// that a fetch hands it out holding that name, and that storage holds both pumps "Idle"; then
+  /// stores it again as it now is, which writes only what it holds.
+  void ExpectSecondPump(ITable* pumps, IRow* pump, const char* name, bool changed) const {
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), name);
+    EXPECT_EQ(FlagOf(IRowChangeStatePtr(pump), &IRowChangeState::get_HasChanges), changed);
+    IRowPtr fetched;
+    ASSERT_OK(pumps->GetRow(2, &fetched));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), name);
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle\n2|Idle");
+    EXPECT_OK(pump->Store());
+  }
+
+  /// Opens the wells afresh, after `sql` when given, with `count` pumps "Idle" beside them in
+  /// `pumps`, and enters `mode`, in which the pumps are updated too.
+  HRESULT OpenWithPumps(Mode mode, ITablePtr& pumps, int count = 1, const char* sql = nullptr) {
+    RETURN_IF_FAILED(OpenAfresh(sql));
+    pumps = MakePumps(workspace_);
+    if (!pumps) return E_FAIL;
+    for (int more = 1; more < count; ++more) InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+    RETURN_IF_FAILED(Enter(mode));
+    return mode == Mode::kUpdating ? ITableUpdatePtr(pumps)->StartUpdating() : S_OK;
+  }
+
   /// Puts back the workspace as the set-up left it, runs `sql` on it when given, and opens the
   /// wells again.
   HRESULT OpenAfresh(const char* sql = nullptr) {
@@ -261,9 +293,13 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
     Close(held...);
   }
 
-  /// The same, and checks that `home` holds the pump's store, `pumped`.
+  /// The same, stopping the updates of `pumps` first in update mode, and checks that `home` holds
+  /// the pump's store, `pumped`.
   void LeaveExpecting(Mode mode, const TempWorkspace& home, const std::string& wells, IRowPtr& pump,
                       ITablePtr& pumps, const char* pumped = "1|Running") {
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
+    }
     EXPECT_OK(Leave(mode));
     EXPECT_EQ(home.PlainSql("SELECT OBJECTID, Name FROM Pumps"), pumped);
     EXPECT_EQ(Stored(), wells);
@@ -741,9 +777,9 @@ TEST_P(RefusedWritesAfterSearch, KeepWhatAnUpdateCursorWroteWhenAListenerOfItsWr
       IFeaturePtr west;
       ASSERT_OK(wells_->GetFeature(1, &west));
       ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Stopped")));
-      const auto listener = MakeObject<CursorUpdateListener>();
+      const auto listener = MakeObject<CursorListener>();
       ASSERT_OK(listener->ListenTo(wells));
-      listener->onUpdate = [] { return E_ACCESSDENIED; };
+      listener->onUpdate = [](int64_t) { return E_ACCESSDENIED; };
 
       EXPECT_EQ(cursor->UpdateRow(west), E_ACCESSDENIED);
       listener->onUpdate = nullptr;
@@ -753,14 +789,6 @@ TEST_P(RefusedWritesAfterSearch, KeepWhatAnUpdateCursorWroteWhenAListenerOfItsWr
       LeaveExpecting(mode, "1|Stopped|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", west);
     }
   }
-}
-
-/// A table of pumps, "Idle", in the workspace given.
-ITablePtr MakePumps(const TempWorkspace& workspace) {
-  const ITablePtr pumps = workspace.CreateTable(
-      u"Pumps", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}, kObjectClass);
-  if (pumps) InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
-  return pumps;
 }
 
 // A listener of a well's store stores a pump, whose own listener searches the pumps, which writes
@@ -833,9 +861,7 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
                                                                           : "Idle");
         }
 
-        if (mode == Mode::kUpdating) {
-          ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
-        } else if (elsewhere) {
+        if (mode != Mode::kUpdating && elsewhere) {
           ASSERT_OK(other.As<IWorkspaceEdit>()->StopEditing(VARIANT_TRUE));
         }
         const std::string wells = std::string(outerRefused ? "1|West" : "1|Westerly") +
@@ -873,14 +899,8 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
   for (const auto& [name, pumpsBefore, pumpsAfter, wells, again] : cases) {
     for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kOperation}) {
       SCOPED_TRACE(std::string(name) + ", " + NameOf(mode));
-      ASSERT_OK(OpenAfresh());
-      ITablePtr pumps = MakePumps(workspace_);
-      ASSERT_TRUE(pumps);
-      InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
-      ASSERT_OK(Enter(mode));
-      if (mode == Mode::kUpdating) {
-        ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
-      }
+      ITablePtr pumps;
+      ASSERT_OK(OpenWithPumps(mode, pumps, 2));
       ASSERT_OK(Rename(2, u"Middling"));
       IRowPtr pump = StoreRunningPump(pumps);
       IRowPtr second;
@@ -909,21 +929,9 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
       EXPECT_EQ(Rename(1, u"Refused"), E_ACCESSDENIED);
       listener->onChange = nullptr;
       const bool kept = !pumpsBefore && !pumpsAfter && !wells;
-      const char* const secondName = kept ? "Broken" : "Idle";
-      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(second, u"Name"))), secondName);
-      EXPECT_EQ(FlagOf(IRowChangeStatePtr(second), &IRowChangeState::get_HasChanges), kept);
-      IRowPtr fetched;
-      ASSERT_OK(pumps->GetRow(2, &fetched));
-      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), secondName);
       EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), "Running");
-      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle\n2|Idle");
-      // Stored again as it now is, the pump writes only what it holds.
-      EXPECT_OK(second->Store());
+      ExpectSecondPump(pumps, second, kept ? "Broken" : "Idle", kept);
 
-      if (mode == Mode::kUpdating) {
-        ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
-      }
-      fetched = nullptr;
       second = nullptr;
       LeaveExpecting(mode, workspace_, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", pump,
                      pumps, kept ? "1|Running\n2|Broken" : "1|Running\n2|Idle");
@@ -1054,16 +1062,10 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerStoredInAnotherClassOnEver
 TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerStoredWhileAWriteFlushedItsOwnRows) {
   for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kOperation}) {
     SCOPED_TRACE(NameOf(mode));
-    ASSERT_OK(
-        OpenAfresh("CREATE TRIGGER RefuseName BEFORE UPDATE ON Wells WHEN NEW.Name = 'Refused' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    ITablePtr pumps = MakePumps(workspace_);
-    ASSERT_TRUE(pumps);
-    InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
-    ASSERT_OK(Enter(mode));
-    if (mode == Mode::kUpdating) {
-      ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
-    }
+    ITablePtr pumps;
+    ASSERT_OK(OpenWithPumps(mode, pumps, 2,
+                            "CREATE TRIGGER RefuseName BEFORE UPDATE ON Wells WHEN NEW.Name = "
+                            "'Refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     IRowPtr pump;
     ASSERT_OK(pumps->GetRow(2, &pump));
     IFeaturePtr west;
@@ -1089,19 +1091,8 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerStoredWhileAWriteFlushedIt
     listener->onBeforeAccess = nullptr;
     EXPECT_OK(pumpStored);
     EXPECT_EQ(ToUtf8(TextOf(ValueNamed(west, u"Name"))), "Westerly");
-    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), "Idle");
-    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(pump), &IRowChangeState::get_HasChanges));
-    IRowPtr fetched;
-    ASSERT_OK(pumps->GetRow(2, &fetched));
-    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Idle");
-    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle\n2|Idle");
-    // Stored again as it now is, the pump writes only what it holds.
-    EXPECT_OK(pump->Store());
+    ExpectSecondPump(pumps, pump, "Idle", false);
 
-    if (mode == Mode::kUpdating) {
-      ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
-    }
-    fetched = nullptr;
     west = nullptr;
     LeaveExpecting(mode, workspace_, "1|Westerly|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", pump,
                    pumps, "1|Idle\n2|Idle");
@@ -1115,13 +1106,8 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerStoredWhileAWriteFlushedIt
 TEST_P(RefusedWritesAfterSearch, LeaveTheRowsThatARefusedWriteDropsAsStorageHoldsThem) {
   for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
-    ASSERT_OK(OpenAfresh());
-    ITablePtr pumps = MakePumps(workspace_);
-    ASSERT_TRUE(pumps);
-    ASSERT_OK(Enter(mode));
-    if (mode == Mode::kUpdating) {
-      ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
-    }
+    ITablePtr pumps;
+    ASSERT_OK(OpenWithPumps(mode, pumps));
     IRowPtr pump;
     ASSERT_OK(pumps->GetRow(1, &pump));
     Variant created;
@@ -1153,9 +1139,6 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsThatARefusedWriteDropsAsStorageHold
     ASSERT_OK(PutValueNamed(pump, u"Name", Variant(u"Fixed")));
     EXPECT_OK(pump->Store());
 
-    if (mode == Mode::kUpdating) {
-      ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
-    }
     LeaveExpecting(mode, workspace_, kAsBefore, pump, pumps, "1|Fixed");
   }
 }
@@ -1167,13 +1150,8 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsThatARefusedWriteDropsAsStorageHold
 TEST_P(RefusedWritesAfterSearch, LeaveTheWaitingStoreOfARowThatARefusedWriteDeleted) {
   for (const Mode mode : kEveryMode) {
     SCOPED_TRACE(NameOf(mode));
-    ASSERT_OK(OpenAfresh());
-    ITablePtr pumps = MakePumps(workspace_);
-    ASSERT_TRUE(pumps);
-    ASSERT_OK(Enter(mode));
-    if (mode == Mode::kUpdating) {
-      ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
-    }
+    ITablePtr pumps;
+    ASSERT_OK(OpenWithPumps(mode, pumps));
     IRowPtr pump = StoreRunningPump(pumps);
     const auto listener = MakeObject<Listener>();
     ASSERT_OK(Listen(listener));
@@ -1188,9 +1166,6 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheWaitingStoreOfARowThatARefusedWriteDele
     EXPECT_FALSE(FlagOf(IRowBufferStatePtr(pump), &IRowBufferState::get_IsDeleted));
     EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), "Running");
 
-    if (mode == Mode::kUpdating) {
-      ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
-    }
     LeaveExpecting(mode, workspace_, kAsBefore, pump, pumps);
   }
 }
@@ -1237,9 +1212,6 @@ TEST_P(RefusedWritesAfterSearch, RefuseTheStoreOfARowMadeWithinARefusedWrite) {
       EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
       TakeErrorText();
 
-      if (mode == Mode::kUpdating) {
-        ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
-      }
       IRowPtr pump;
       LeaveExpecting(mode, workspace_, "1|West|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0", pump,
                      pumps, "1|Idle");
@@ -1316,7 +1288,6 @@ TEST_P(RefusedWritesAfterSearch, KeepAFlushOrAStopThatAListenerAskedForOrRefuseI
             if (mode == Mode::kUpdating) {
               EXPECT_EQ(FlagOf(updates, &ITableUpdate::IsBeingUpdated),
                         !stands || call == &ITableUpdate::FlushUpdates);
-              EXPECT_OK(pumpUpdates->StopUpdating());
             }
             west = nullptr;
             LeaveExpecting(mode, workspace_, kBothRenamed, pump, pumps);
@@ -1415,10 +1386,10 @@ TEST_P(RefusedWritesAfterSearch, KeepWhatAFlushThatAListenerAskedForWroteOfAStor
   IRowPtr pump = StoreRunningPump(pumps);
   IRowPtr second;
   ASSERT_OK(pumps->GetRow(2, &second));
-  const auto pumpListener = MakeObject<CursorUpdateListener>();
+  const auto pumpListener = MakeObject<CursorListener>();
   ASSERT_OK(pumpListener->ListenTo(pumps));
   bool storeWithin = true;
-  pumpListener->onUpdate = [&] {
+  pumpListener->onUpdate = [&](int64_t) {
     if (!std::exchange(storeWithin, false)) return S_OK;
     RETURN_IF_FAILED(PutValueNamed(second, u"Name", Variant(u"Broken")));
     return second->Store();

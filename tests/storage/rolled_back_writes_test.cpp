@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/fields/field_access.h"
@@ -276,41 +277,68 @@ void ExpectHeldAsStored(ITable* pumps, const std::vector<IRowPtr>& held) {
   }
 }
 
-/// Where the classes are written: in no mode, while some are updated, in an edit session, or in an
-/// operation of one.
-enum class EditMode { kNone, kUpdating, kSession, kOperation };
+/// Where the classes' stores wait: in update mode, within the caller's transaction or not, in an
+/// edit session, within an edit operation or not, or in no mode.
+enum class Waiting { kUpdating, kTransaction, kSession, kOperation, kNone };
+constexpr Waiting kEveryWaiting[] = {Waiting::kUpdating, Waiting::kTransaction, Waiting::kSession,
+                                     Waiting::kOperation};
 
-/// Starts updating `updated`, or editing the workspace.
-void Enter(EditMode mode, const TempWorkspace& workspace, const std::vector<ITablePtr>& updated) {
-  if (mode == EditMode::kUpdating) {
-    for (const ITablePtr& table : updated) Must(ITableUpdatePtr(table)->StartUpdating());
-  } else if (mode != EditMode::kNone) {
-    Must(workspace.As<IWorkspaceEdit>()->StartEditing(VARIANT_FALSE));
-    if (mode == EditMode::kOperation) Must(workspace.As<IWorkspaceEdit>()->StartEditOperation());
+/// Makes the stores of `updated` wait as `waiting` says, in an edit session with undo unless
+/// `undo` is false, and ends it again, saving what waits.
+class StoresWaiting {
+ public:
+  StoresWaiting(const TempWorkspace& workspace, std::vector<ITablePtr> updated, Waiting waiting,
+                bool undo = true)
+      : updated_(std::move(updated)), waiting_(waiting) {
+    transactions_ = workspace.As<ITransactions>();
+    edit_ = workspace.As<IWorkspaceEdit>();
+    if (waiting == Waiting::kNone) return;
+    if (waiting == Waiting::kSession || waiting == Waiting::kOperation) {
+      Must(edit_->StartEditing(ToVariantBool(undo)));
+      if (waiting == Waiting::kOperation) Must(edit_->StartEditOperation());
+      return;
+    }
+    for (const ITablePtr& table : updated_) Must(ITableUpdatePtr(table)->StartUpdating());
+    if (waiting == Waiting::kTransaction) Must(transactions_->StartTransaction());
   }
-}
 
-/// Stops what `Enter` started, saving the edits.
-void Leave(EditMode mode, const TempWorkspace& workspace, const std::vector<ITablePtr>& updated) {
-  if (mode == EditMode::kUpdating) {
-    for (const ITablePtr& table : updated) Must(ITableUpdatePtr(table)->StopUpdating());
-  } else if (mode != EditMode::kNone) {
-    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
-    if (mode == EditMode::kOperation) Must(edit->StopEditOperation());
-    Must(edit->StopEditing(VARIANT_TRUE));
+  HRESULT End() {
+    switch (waiting_) {
+      case Waiting::kNone:
+        return S_OK;
+      case Waiting::kOperation:
+        RETURN_IF_FAILED(edit_->StopEditOperation());
+        [[fallthrough]];
+      case Waiting::kSession:
+        return edit_->StopEditing(VARIANT_TRUE);
+      case Waiting::kTransaction:
+        RETURN_IF_FAILED(transactions_->CommitTransaction());
+        [[fallthrough]];
+      case Waiting::kUpdating:
+        for (const ITablePtr& table : updated_)
+          RETURN_IF_FAILED(ITableUpdatePtr(table)->StopUpdating());
+        return S_OK;
+    }
+    return E_UNEXPECTED;
   }
-}
+
+ private:
+  std::vector<ITablePtr> updated_;
+  Waiting waiting_;
+  ITransactionsPtr transactions_;
+  IWorkspaceEditPtr edit_;
+};
 
 // A searched deletion is refused whole: what a listener stored meanwhile in another class, which
 // waits there to be written, is taken back with the rows, as storage takes back what a listener
 // wrote at once. The store that waited before the deletion stays.
 TEST_P(RolledBackWrites, ARefusedSearchedDeletionTakesBackWhatAListenerStoredInAnotherClass) {
-  for (const EditMode mode : {EditMode::kUpdating, EditMode::kSession}) {
+  for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
     SCOPED_TRACE(static_cast<int>(mode));
     TempWorkspace workspace(GetParam());
     const ITablePtr wells = MakeWells(workspace);
     const ITablePtr pumps = MakePumps(workspace);
-    Enter(mode, workspace, {wells, pumps});
+    StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
     ASSERT_OK(RenamePump(pumps, 2, u"Running"));
     const std::vector<IRowPtr> held = HoldPumps(pumps);
     const auto listener = MakeObject<ChangeListener>();
@@ -329,17 +357,11 @@ TEST_P(RolledBackWrites, ARefusedSearchedDeletionTakesBackWhatAListenerStoredInA
     TakeErrorText();
     listener->onDelete = nullptr;
     ExpectHeldAsStored(pumps, held);
-    Leave(mode, workspace, {wells, pumps});
+    ASSERT_OK(waiting.End());
     EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells"), "3");
   }
 }
-
-/// Where the pumps' stores wait: in update mode, within the caller's transaction or not, or in an
-/// edit session, within an edit operation or not.
-enum class Waiting { kUpdating, kTransaction, kSession, kOperation };
-constexpr Waiting kEveryWaiting[] = {Waiting::kUpdating, Waiting::kTransaction, Waiting::kSession,
-                                     Waiting::kOperation};
 
 /// Plots and the pieces that they have, by the plots' global ids: one plot and one piece of it. A
 /// unique index of a field of their own keeps both from an edit session, so that what the library
@@ -375,45 +397,6 @@ PlotsAndPieces MakePlotsAndPieces(const TempWorkspace& workspace) {
   return made;
 }
 
-/// Makes the pumps' stores wait as `waiting` says, and ends it again, saving what waits.
-class PumpsWaiting {
- public:
-  PumpsWaiting(const TempWorkspace& workspace, ITable* pumps, Waiting waiting)
-      : pumps_(pumps), waiting_(waiting) {
-    transactions_ = workspace.As<ITransactions>();
-    edit_ = workspace.As<IWorkspaceEdit>();
-    if (waiting == Waiting::kSession || waiting == Waiting::kOperation) {
-      Must(edit_->StartEditing(VARIANT_TRUE));
-      if (waiting == Waiting::kOperation) Must(edit_->StartEditOperation());
-      return;
-    }
-    Must(ITableUpdatePtr(pumps)->StartUpdating());
-    if (waiting == Waiting::kTransaction) Must(transactions_->StartTransaction());
-  }
-
-  HRESULT End() {
-    switch (waiting_) {
-      case Waiting::kOperation:
-        RETURN_IF_FAILED(edit_->StopEditOperation());
-        [[fallthrough]];
-      case Waiting::kSession:
-        return edit_->StopEditing(VARIANT_TRUE);
-      case Waiting::kTransaction:
-        RETURN_IF_FAILED(transactions_->CommitTransaction());
-        [[fallthrough]];
-      case Waiting::kUpdating:
-        return ITableUpdatePtr(pumps_)->StopUpdating();
-    }
-    return E_UNEXPECTED;
-  }
-
- private:
-  ITablePtr pumps_;
-  Waiting waiting_;
-  ITransactionsPtr transactions_;
-  IWorkspaceEditPtr edit_;
-};
-
 /// Stores pump 1 as "Broken", has a search of the pumps write what waits, stores it again as
 /// "Broken again", and refuses.
 HRESULT BreakPumpAndRefuse(ITable* pumps) {
@@ -436,7 +419,7 @@ TEST_P(RolledBackWrites, ARefusedRemovalOfRelationshipsTakesBackWhatAListenerSto
       TempWorkspace workspace(GetParam());
       const ITablePtr pumps = MakePumps(workspace);
       const PlotsAndPieces made = MakePlotsAndPieces(workspace);
-      PumpsWaiting pumpsWaiting(workspace, pumps, waiting);
+      StoresWaiting pumpsWaiting(workspace, {pumps}, waiting);
       ASSERT_OK(RenamePump(pumps, 2, u"Running"));
       const std::vector<IRowPtr> held = HoldPumps(pumps);
       const auto listener = MakeObject<ChangeListener>();
@@ -482,7 +465,7 @@ TEST_P(RolledBackWrites, ARefusedDeletionKeepsWhatAListenerStoredAsWhatWaitedWas
     const ITablePtr wells = MakeWells(workspace);
     const PlotsAndPieces made = MakePlotsAndPieces(workspace);
     ASSERT_OK(ITableUpdatePtr(wells)->StartUpdating());
-    PumpsWaiting pumpsWaiting(workspace, pumps, waiting);
+    StoresWaiting pumpsWaiting(workspace, {pumps}, waiting);
     ASSERT_OK(RenamePump(pumps, 2, u"Running"));
     ASSERT_OK(Rename(wells, 1, u"Westerly"));
     // Whichever class is written first, the other's listener stores a row of it as it is written,
@@ -611,7 +594,7 @@ HRESULT MakePump(ITable* pumps, IRowPtr& made) {
 // deleted row's, no fetch finds it, and the end of the mode or the session writes nothing of it.
 TEST_P(RolledBackWrites, RefuseTheStoreOfARowMadeWithinWorkTakenBack) {
   enum class Road { kSearchedDeletion, kDeletionStep, kOperation, kTransaction };
-  using Mode = EditMode;
+  using Mode = Waiting;
   const struct {
     Road road;
     Mode mode;
@@ -635,7 +618,7 @@ TEST_P(RolledBackWrites, RefuseTheStoreOfARowMadeWithinWorkTakenBack) {
     const ITablePtr plots = MakePlotsAndPieces(workspace).plots;
     const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
     const ITransactionsPtr transactions = workspace.As<ITransactions>();
-    Enter(mode, workspace, {wells, pumps});
+    StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
     if (road == Road::kDeletionStep || road == Road::kTransaction) {
       ASSERT_OK(transactions->StartTransaction());
     }
@@ -686,7 +669,7 @@ TEST_P(RolledBackWrites, RefuseTheStoreOfARowMadeWithinWorkTakenBack) {
     if (road == Road::kDeletionStep) {
       ASSERT_OK(transactions->CommitTransaction());
     }
-    Leave(mode, workspace, {wells, pumps});
+    ASSERT_OK(waiting.End());
     EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Idle");
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells"), "3");
   }
@@ -753,14 +736,14 @@ TEST_P(RolledBackWrites, TellOnlyTheRowsMadeWithinWhatARollbackTakesBack) {
 // all. What they write goes with the deletion and stands with it; the well's store, which nothing
 // refuses, stands too, in update mode and in an edit session.
 TEST_P(RolledBackWrites, KeepAWriteWhoseListenerWroteWithinADeletionMadeWhole) {
-  for (const EditMode mode : {EditMode::kUpdating, EditMode::kSession}) {
+  for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
     for (const bool makes : {true, false}) {
-      SCOPED_TRACE(std::string(mode == EditMode::kSession ? "session" : "updating") +
+      SCOPED_TRACE(std::string(mode == Waiting::kSession ? "session" : "updating") +
                    (makes ? ", a pump made" : ", a pump stored and searched"));
       TempWorkspace workspace(GetParam());
       const ITablePtr wells = MakeWells(workspace);
       const ITablePtr pumps = MakePumps(workspace);
-      Enter(mode, workspace, {wells, pumps});
+      StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
       IRowPtr made;
       const auto ofPumps = MakeObject<ChangeListener>();
       ASSERT_OK(Listen(pumps, ofPumps));
@@ -779,7 +762,7 @@ TEST_P(RolledBackWrites, KeepAWriteWhoseListenerWroteWithinADeletionMadeWhole) {
       EXPECT_OK(Rename(wells, 1, u"Westerly"));
       ofWells->onChange = nullptr;
       ofPumps->onDelete = nullptr;
-      Leave(mode, workspace, {wells, pumps});
+      ASSERT_OK(waiting.End());
       EXPECT_EQ(workspace.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 1"), "Westerly");
       EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps"),
                 makes ? "2:Idle 3:Made" : "2:Running");
@@ -799,13 +782,13 @@ std::string StoredPumps(const TempWorkspace& workspace) {
 // are taken back; the pump that the caller holds still says what storage holds of it, and waits for
 // nothing.
 TEST_P(RolledBackWrites, KeepWhatAListenerStoredWithinADeletionMadeWholeAfterTheWriteIsRefused) {
-  for (const EditMode mode : {EditMode::kUpdating, EditMode::kSession}) {
-    SCOPED_TRACE(mode == EditMode::kSession ? "session" : "updating");
+  for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
+    SCOPED_TRACE(mode == Waiting::kSession ? "session" : "updating");
     TempWorkspace workspace(GetParam());
     const ITablePtr wells = MakeWells(workspace);
     const ITablePtr pumps = MakePumps(workspace);
     const ITablePtr notes = MakeNotes(workspace);
-    Enter(mode, workspace, {wells, pumps});
+    StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
     IRowPtr running;
     const auto ofPumps = MakeObject<ChangeListener>();
     ASSERT_OK(Listen(pumps, ofPumps));
@@ -833,7 +816,7 @@ TEST_P(RolledBackWrites, KeepWhatAListenerStoredWithinADeletionMadeWholeAfterThe
     EXPECT_FALSE(FlagOf(IRowChangeStatePtr(running), &IRowChangeState::get_HasChanges));
     EXPECT_EQ(ToUtf8(PumpName(pumps, 2)), "Running");
     running = nullptr;
-    Leave(mode, workspace, {wells, pumps});
+    ASSERT_OK(waiting.End());
     EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
     // The deletion waited, and went with the refused write.
     EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Running");
@@ -848,15 +831,15 @@ TEST_P(RolledBackWrites, KeepWhatAListenerStoredWithinADeletionMadeWholeAfterThe
 // refused store began and ended within the deletion's work, and is taken back whole, with all that
 // its listener wrote; the deletion stands.
 TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteForAStoreRefusedWithinADeletionMadeWhole) {
-  for (const EditMode mode : {EditMode::kUpdating, EditMode::kSession}) {
+  for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
     for (const bool ofCursor : {false, true}) {
-      SCOPED_TRACE(std::string(mode == EditMode::kSession ? "session" : "updating") +
+      SCOPED_TRACE(std::string(mode == Waiting::kSession ? "session" : "updating") +
                    (ofCursor ? ", a cursor's listener" : ", a deletion's listener"));
       TempWorkspace workspace(GetParam());
       const ITablePtr wells = MakeWells(workspace);
       const ITablePtr pumps = MakePumps(workspace);
       const ITablePtr notes = MakeNotes(workspace);
-      Enter(mode, workspace, {wells, pumps});
+      StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
       HRESULT refused = S_OK;
       const auto storeWell = [&] {
         refused = Rename(wells, 3, u"Farther");
@@ -864,12 +847,12 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteForAStoreRefusedWithinADeleti
       };
       const auto ofPumps = MakeObject<ChangeListener>();
       ASSERT_OK(Listen(pumps, ofPumps));
-      const auto ofCursors = MakeObject<CursorUpdateListener>();
+      const auto ofCursors = MakeObject<CursorListener>();
       ASSERT_OK(ofCursors->ListenTo(pumps));
       ofPumps->onDelete = [&](IObject*) {
         if (!ofCursor) return storeWell();
         RETURN_IF_FAILED(RenamePump(pumps, 2, u"Running"));
-        ofCursors->onUpdate = storeWell;
+        ofCursors->onUpdate = [&](int64_t) { return storeWell(); };
         EXPECT_EQ(IdsWhere(pumps, u"Name = 'Running'"), std::vector<int64_t>{2});
         ofCursors->onUpdate = nullptr;
         return S_OK;
@@ -898,7 +881,7 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteForAStoreRefusedWithinADeleti
         ASSERT_OK(wells->GetRow(id, &well));
         EXPECT_EQ(ToUtf8(ValueNamed(well, u"Name").AsString()), id == 2 ? "Middle" : "Far");
       }
-      Leave(mode, workspace, {wells, pumps});
+      ASSERT_OK(waiting.End());
       EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
       EXPECT_EQ(StoredPumps(workspace), ofCursor ? "2:Running" : "2:Idle");
       EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");

@@ -1,10 +1,11 @@
 #pragma once
 
 // A listener of the rows that storage's cursors write in a class, for the tests that store more
-// rows while a flush writes.
+// rows while a cursor or a flush writes.
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "morvath/model/editing/class_events.h"
 #include "morvath/platform/com/connections.h"
@@ -12,16 +13,20 @@
 
 namespace morvath {
 
-/// Runs `onUpdate`, when given, as a cursor updates a row of the class.
-class CursorUpdateListener final : public Implements<IInternalCursorEvents> {
+/// Runs `onInsert` and `onUpdate`, when given, with the row's id, as a cursor inserts or updates a
+/// row of the class, and notes the ids updated in `updates`.
+class CursorListener final : public Implements<IInternalCursorEvents> {
  public:
   HRESULT OnCursorStart() override { return S_OK; }
   HRESULT OnCursorEnd() override { return S_OK; }
   HRESULT OnCursorFlush() override { return S_OK; }
-  HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t) override { return S_OK; }
+  HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t oid) override {
+    return onInsert ? onInsert(oid) : S_OK;
+  }
   HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t) override { return S_OK; }
-  HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t) override {
-    return onUpdate ? onUpdate() : S_OK;
+  HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t oid) override {
+    updates.push_back(oid);
+    return onUpdate ? onUpdate(oid) : S_OK;
   }
 
   /// Advises the listener of the cursor events of `table`, for the table's life.
@@ -33,7 +38,9 @@ class CursorUpdateListener final : public Implements<IInternalCursorEvents> {
     return point->Advise(static_cast<IInternalCursorEvents*>(this), &cookie);
   }
 
-  std::function<HRESULT()> onUpdate;
+  std::function<HRESULT(int64_t)> onUpdate;
+  std::function<HRESULT(int64_t)> onInsert;
+  std::vector<int64_t> updates;
 };
 
 }  // namespace morvath

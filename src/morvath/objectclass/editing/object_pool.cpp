@@ -73,7 +73,9 @@ HRESULT ObjectPool::Add(IRow* row) {
 }
 
 HRESULT ObjectPool::Remove(IRow* row) {
-  // A dying row leaves the deletions written too, wherever the pool holds it.
+  // A row leaves the deletions written as it leaves the pool: as it dies, or as a cursor takes it
+  // up for another row. The write of a deletion lets go of its row too, and notes it again once
+  // written.
   if (deletionsWritten_) [[unlikely]]
     deletionsWritten_->UncacheRow(row);
   for (const IObjectCachePtr& cache : caches_) {

@@ -574,6 +574,53 @@ TEST(HeldRows, AreFetchedAgainOnceTheFieldsChange) {
   }
 }
 
+// A row fetched before a field before its own was deleted, and stored in what is then taken back,
+// reads again what storage holds, each value in the field of its name.
+TEST(HeldRows, SayWhatStorageHoldsByFieldNameOnceAFieldBeforeTheirsIsGone) {
+  const struct {
+    const char* name;
+    bool inSession;
+  } cases[] = {{"a transaction aborted while updating", false},
+               {"an edit operation aborted", true}};
+  for (const auto& [name, inSession] : cases) {
+    SCOPED_TRACE(name);
+    TempWorkspace workspace;
+    const ITablePtr table = workspace.CreateTable(
+        u"Parcels",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString),
+         MakeField(u"Owner", qeltFieldTypeString), MakeField(u"Depth", qeltFieldTypeInteger)},
+        kObjectClass);
+    InsertRow(table, {{u"Note", u"old"}, {u"Owner", u"Ann"}, {u"Depth", 7}});
+    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+    if (inSession) {
+      Must(edit->StartEditing(VARIANT_FALSE));
+    } else {
+      Must(ITableUpdatePtr(table)->StartUpdating());
+    }
+    IRowPtr held;
+    Must(table->GetRow(1, &held));
+    ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Note")));
+
+    Must(inSession ? edit->StartEditOperation()
+                   : workspace.As<ITransactions>()->StartTransaction());
+    Must(PutValueNamed(held, u"Owner", Variant(u"Dee")));
+    Must(PutValueNamed(held, u"Depth", Variant(8)));
+    Must(held->Store());
+    Must(inSession ? edit->AbortEditOperation()
+                   : workspace.As<ITransactions>()->AbortTransaction());
+    EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, Depth FROM Parcels"), "1|Ann|7");
+    EXPECT_EQ(ValueNamed(held, u"Owner"), Variant(u"Ann"));
+    EXPECT_EQ(ValueNamed(held, u"Depth").AsInt32(), 7);
+    EXPECT_EQ(ValueNamed(held, u"Note"), Variant(u"old"));
+
+    // Stored again, it writes what it says.
+    Must(PutValueNamed(held, u"Depth", Variant(9)));
+    Must(held->Store());
+    Must(inSession ? edit->StopEditing(VARIANT_TRUE) : ITableUpdatePtr(table)->StopUpdating());
+    EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner, Depth FROM Parcels"), "1|Ann|9");
+  }
+}
+
 /// A table of parcels with one row for each owner, in update mode.
 ITablePtr CreateParcelsInUpdateMode(TempWorkspace& workspace,
                                     std::initializer_list<const char16_t*> owners) {

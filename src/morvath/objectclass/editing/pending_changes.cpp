@@ -28,9 +28,19 @@
 namespace morvath {
 namespace {
 
+/// Where each field of `from` is among `to`, by name: -1 where `to` has no such field.
+std::vector<int32_t> PlacesByName(IFields* from, IFields* to) {
+  std::vector<int32_t> places(FieldCountOf(from), -1);
+  for (int32_t index = 0; index < static_cast<int32_t>(places.size()); ++index) {
+    places[index] = IndexOfField(to, NameOf(FieldAt(from, index)));
+  }
+  return places;
+}
+
 /// Has each of `rows` say what storage holds of it, read anew: its values, with no change marked,
 /// and rules to run afresh on them. A row that storage does not hold, or can't read, keeps its
-/// values.
+/// values. A row fetched before the class's fields changed takes each value in the field of its
+/// name, and keeps the values of fields that storage no longer has.
 void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows) {
   std::unordered_multimap<int64_t, IRow*> byId;
   std::vector<int64_t> ids;
@@ -41,6 +51,9 @@ void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows) {
     byId.emplace(oid, row);
   }
   std::ranges::sort(ids);
+  // The rows of one search share their fields, and so do the rows fetched under the same fields.
+  IFieldsPtr storedFields;
+  std::unordered_map<IFields*, std::pair<IFieldsPtr, std::vector<int32_t>>> placesByFields;
   ForEachStoredRow(table, ids, u"*", [&](IRow* stored) {
     const IRowHoldPtr from{stored};
     HeldRow values;
@@ -50,9 +63,33 @@ void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows) {
       field.changed = field.hasOriginal = field.unwritten = field.holdsDefault = false;
     }
     values.calculationDone = values.constraintsDone = values.rulesSpent = values.waits = false;
+    if (const IFieldsPtr fields = ObjectOf(stored, &IRow::get_Fields); fields != storedFields) {
+      storedFields = fields;
+      placesByFields.clear();
+    }
     const auto [begin, end] = byId.equal_range(ValueOf(stored, &IRow::get_OID, -1));
     for (auto each = begin; each != end; ++each) {
-      if (const IRowHoldPtr hold{each->second}) hold->PutBackRow(values);
+      const IRowHoldPtr hold{each->second};
+      if (!hold) continue;
+      const IFieldsPtr fields = ObjectOf(each->second, &IRow::get_Fields);
+      if (fields == storedFields) {
+        hold->PutBackRow(values);
+        continue;
+      }
+      auto known = placesByFields.find(fields.Get());
+      if (known == placesByFields.end()) {
+        known = placesByFields
+                    .emplace(fields.Get(), std::pair{fields, PlacesByName(storedFields, fields)})
+                    .first;
+      }
+      const std::vector<int32_t>& places = known->second.second;
+      HeldRow placed = values;
+      std::erase_if(placed.fields, [&](HeldField& field) {
+        const bool inRange = field.index >= 0 && field.index < static_cast<int32_t>(places.size());
+        field.index = inRange ? places[field.index] : -1;
+        return field.index < 0;
+      });
+      hold->PutBackRow(placed);
     }
     return S_OK;
   });

@@ -398,11 +398,11 @@ PlotsAndPieces MakePlotsAndPieces(const TempWorkspace& workspace) {
 }
 
 /// Stores pump 1 as "Broken", has a search of the pumps write what waits, stores it again as
-/// "Broken again", and refuses.
-HRESULT BreakPumpAndRefuse(ITable* pumps) {
+/// "Broken again" unless `once`, and refuses.
+HRESULT BreakPumpAndRefuse(ITable* pumps, bool once) {
   Must(RenamePump(pumps, 1, u"Broken"));
   EXPECT_EQ(IdsWhere(pumps, u"Name = 'Broken'"), std::vector<int64_t>{1});
-  Must(RenamePump(pumps, 1, u"Broken again"));
+  if (!once) Must(RenamePump(pumps, 1, u"Broken again"));
   return E_ACCESSDENIED;
 }
 
@@ -410,40 +410,43 @@ HRESULT BreakPumpAndRefuse(ITable* pumps) {
 // removal of its relationships whose key's clearing the destination refuses: what a listener
 // stored meanwhile in another class, which waits there, is taken back, within the caller's
 // transaction or an edit session too, and the store that waited there before it stays, though the
-// listener's search wrote it within the step.
+// listener's search wrote it within the step. A pump whose last store the search wrote waits for
+// nothing when the step is taken back, and says again what storage holds as well.
 TEST_P(RolledBackWrites, ARefusedRemovalOfRelationshipsTakesBackWhatAListenerStoredInAnotherClass) {
   enum class Removal { kOfTheOrigin, kOfItsRelationships };
   for (const Removal removal : {Removal::kOfTheOrigin, Removal::kOfItsRelationships}) {
     for (const Waiting waiting : kEveryWaiting) {
-      SCOPED_TRACE(static_cast<int>(removal) * 10 + static_cast<int>(waiting));
-      TempWorkspace workspace(GetParam());
-      const ITablePtr pumps = MakePumps(workspace);
-      const PlotsAndPieces made = MakePlotsAndPieces(workspace);
-      StoresWaiting pumpsWaiting(workspace, {pumps}, waiting);
-      ASSERT_OK(RenamePump(pumps, 2, u"Running"));
-      const std::vector<IRowPtr> held = HoldPumps(pumps);
-      const auto listener = MakeObject<ChangeListener>();
-      IRowPtr plot;
-      ASSERT_OK(made.plots->GetRow(1, &plot));
-      HRESULT refused = S_OK;
-      if (removal == Removal::kOfTheOrigin) {
-        ASSERT_OK(Listen(made.plots, listener));
-        listener->onDelete = [&](IObject*) { return BreakPumpAndRefuse(pumps); };
-        refused = plot->Delete();
-      } else {
-        ASSERT_OK(ListenToRowEvents(made.pieces, listener));
-        listener->onRowUpdate = [&] { return BreakPumpAndRefuse(pumps); };
-        refused = made.relationships->DeleteRelationshipsForObject(IObjectPtr(plot));
+      for (const bool once : {false, true}) {
+        SCOPED_TRACE(static_cast<int>(removal) * 100 + static_cast<int>(waiting) * 10 + once);
+        TempWorkspace workspace(GetParam());
+        const ITablePtr pumps = MakePumps(workspace);
+        const PlotsAndPieces made = MakePlotsAndPieces(workspace);
+        StoresWaiting pumpsWaiting(workspace, {pumps}, waiting);
+        ASSERT_OK(RenamePump(pumps, 2, u"Running"));
+        const std::vector<IRowPtr> held = HoldPumps(pumps);
+        const auto listener = MakeObject<ChangeListener>();
+        IRowPtr plot;
+        ASSERT_OK(made.plots->GetRow(1, &plot));
+        HRESULT refused = S_OK;
+        if (removal == Removal::kOfTheOrigin) {
+          ASSERT_OK(Listen(made.plots, listener));
+          listener->onDelete = [&](IObject*) { return BreakPumpAndRefuse(pumps, once); };
+          refused = plot->Delete();
+        } else {
+          ASSERT_OK(ListenToRowEvents(made.pieces, listener));
+          listener->onRowUpdate = [&] { return BreakPumpAndRefuse(pumps, once); };
+          refused = made.relationships->DeleteRelationshipsForObject(IObjectPtr(plot));
+        }
+        EXPECT_FALSE(Succeeded(refused));
+        TakeErrorText();
+        listener->onDelete = nullptr;
+        listener->onRowUpdate = nullptr;
+        ExpectHeldAsStored(pumps, held);
+        ASSERT_OK(pumpsWaiting.End());
+        EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
+        EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Pieces JOIN Plots ON PlotID = GlobalID"),
+                  "1");
       }
-      EXPECT_FALSE(Succeeded(refused));
-      TakeErrorText();
-      listener->onDelete = nullptr;
-      listener->onRowUpdate = nullptr;
-      ExpectHeldAsStored(pumps, held);
-      ASSERT_OK(pumpsWaiting.End());
-      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Running");
-      EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Pieces JOIN Plots ON PlotID = GlobalID"),
-                "1");
     }
   }
 }

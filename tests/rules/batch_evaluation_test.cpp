@@ -14,6 +14,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/batch_rule_evaluation.h"
 #include "morvath/model/classes/class_schema_edit.h"
@@ -381,6 +382,55 @@ TEST_F(BatchEvaluation, ASearchedDeleteInAWorkspaceOpenedAgainTakesTheErrors) {
   const ITablePtr parcels = workspace_.OpenTable(u"Parcels");
   ASSERT_OK(parcels->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 2")));
   EXPECT_EQ(Errors(), "4|Low|5|Too high|0");
+}
+
+// A searched delete that storage refuses after it took the rows' errors leaves them, and within an
+// edit session that can't edit the class, the operations undone for a redo: both went back with it,
+// whether the session edits the error table, whose deletes then wait, or can't edit it either.
+TEST_F(BatchEvaluation, ARefusedSearchedDeleteLeavesTheErrorsAndWhatASessionUndid) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  // A unique index of its own keeps a class out of the session.
+  const auto keepOut = [](ITable* table, std::initializer_list<TextView> names) {
+    const IFieldsPtr fields = ObjectOf(table, &ITable::get_Fields);
+    std::vector<IFieldPtr> indexed;
+    for (const TextView name : names) indexed.push_back(FieldNamed(fields, name));
+    ASSERT_OK(table->AddIndex(MakeIndex(u"Unique", indexed, true)));
+  };
+  keepOut(parcels_, {u"Height"});
+  Sql("CREATE TRIGGER refuse BEFORE DELETE ON Parcels WHEN old.OBJECTID = 4 "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  InsertRow(notes, {{u"Value", 10}});
+  const auto edit = workspace_.As<IWorkspaceEdit>();
+  for (const bool errorsEdited : {true, false}) {
+    SCOPED_TRACE(errorsEdited ? "errors edited" : "errors not edited");
+    if (!errorsEdited) {
+      keepOut(workspace_.OpenTable(u"KIV_ValidationPolygonErrors"),
+              {u"FeatureObjectID", u"RuleName"});
+    }
+    Sql("UPDATE Notes SET Value = 10");
+    ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit->StartEditOperation());
+    IRowPtr note;
+    ASSERT_OK(notes->GetRow(1, &note));
+    ASSERT_OK(PutValueNamed(note, u"Value", 11));
+    ASSERT_OK(note->Store());
+    ASSERT_OK(edit->StopEditOperation());
+    ASSERT_OK(edit->UndoEditOperation());
+
+    EXPECT_FALSE(Succeeded(parcels_->DeleteSearchedRows(MakeQueryFilter(u"Height > 10"))));
+    TakeErrorText();
+    EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::HasRedos));
+    EXPECT_OK(edit->RedoEditOperation());
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Sql("SELECT OBJECTID || ':' || Value FROM Notes"), "1:11");
+    EXPECT_EQ(Sql("SELECT group_concat(OBJECTID) FROM (SELECT OBJECTID FROM Parcels ORDER BY 1)"),
+              "1,2,3,4,5");
+    EXPECT_EQ(Errors(), "2|Low|5|Too high|0\n4|Low|5|Too high|0");
+  }
 }
 
 TEST_F(BatchEvaluation, TruncatingTheClassTakesItsErrors) {

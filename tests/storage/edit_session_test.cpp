@@ -18,6 +18,7 @@
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/rows.h"
@@ -30,6 +31,7 @@
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/edit_session.h"
 #include "morvath/model/editing/spatial_cache.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
@@ -1152,6 +1154,9 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
     workspace_.PlainSql("CREATE TRIGGER refuse" + name + " BEFORE DELETE ON " + name +
                         " WHEN old.Value = 30 BEGIN SELECT RAISE(ABORT, 'no'); END");
   }
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuseOwnersUpdate BEFORE UPDATE ON Owners WHEN new.Value = 99 "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
   const auto throughCursor = [&](bool deletes) {
     ICursorPtr cursor;
     RETURN_IF_FAILED(parcels_->Update(MakeQueryFilter(deletes ? u"OBJECTID = 3" : u"OBJECTID = 2"),
@@ -1179,6 +1184,16 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
        [&] { return owners->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 3")); }},
       {"a searched deletion in a feature class that the session can't edit",
        [&] { return wells_->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 3")); }},
+      // Written in one batch, whose first row is written before the second is refused.
+      {"a set write in a table that the session can't edit",
+       [&] {
+         IRowPtr second, third;
+         RETURN_IF_FAILED(owners->GetRow(2, &second));
+         RETURN_IF_FAILED(owners->GetRow(3, &third));
+         RETURN_IF_FAILED(PutValueNamed(second, u"Value", 22));
+         RETURN_IF_FAILED(PutValueNamed(third, u"Value", 99));
+         return ITableWritePtr(owners)->WriteRows(MakeSet(std::vector<IRowPtr>{second, third}));
+       }},
   };
   for (const auto& [write, refused] : cases) {
     SCOPED_TRACE(write);
@@ -1198,9 +1213,37 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
     EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
     ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
     EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
+    EXPECT_EQ(Stored("Owners"), "1:10 2:20 3:30");
     Change(parcels_, 2, 20);
   }
 }
+
+// A refused write gives back only what it made the session forget itself: the operations undone
+// that an earlier write outside any operation forgot stay forgotten, and no redo writes them over
+// what that write stored. Here the refused deletion is of rows that the session keeps apart from
+// its operations, in a feature class whose shapes leave the spatial index first.
+TEST_F(EditSession, ARefusedWriteGivesBackNoRedoThatAnEarlierWriteForgot) {
+  ASSERT_OK(wells_->AddIndex(
+      MakeIndex(u"ByValue", {FieldNamed(ObjectOf(wells_, &ITable::get_Fields), u"Value")}, true)));
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuseWells BEFORE DELETE ON Wells WHEN old.Value = 30 "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(ImplementationOf<FdbClass>(parcels_.Get())->EditState().session->KeepLogApart(wells_));
+  Operation([&] { Change(parcels_, 1, 11); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  Change(parcels_, 1, 15);
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+  EXPECT_FALSE(Succeeded(wells_->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 3"))));
+  TakeErrorText();
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+  edit_->RedoEditOperation();
+  TakeErrorText();
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:15 2:20 3:30");
+  EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
+}
+
 // The caller's own statement outside any operation, after an undo, is a change that a redo would
 // overwrite unseen, whatever rows it wrote; one that wrote nothing leaves the redo.
 class CallersStatementsInASession : public testing::TestWithParam<SchemaForm> {

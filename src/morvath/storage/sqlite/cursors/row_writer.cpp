@@ -158,9 +158,10 @@ bool RowWriter::IsOfOpenConnection() const {
 HRESULT RowWriter::RunOnNotedRow(Statement& statement, int64_t id) {
   EditJournal* journal = database_.Journal();
   if (!journal || std::ranges::binary_search(notedIds_, id)) return RunOnRow(statement);
+  const uint64_t forgetting = journal->ForgettingWrites();
   RETURN_IF_FAILED(journal->NoteBefore(table_.name, id));
   const HRESULT ran = RunOnRow(statement);
-  if (FAILED(ran)) journal->NoteRefused();
+  if (FAILED(ran)) journal->NoteRefused(forgetting);
   return ran;
 }
 

@@ -288,22 +288,26 @@ HRESULT EditJournal::ForgetUndoneOutsideOperations() {
 
 // Storage may still refuse the write, which then changed nothing that a redo would overwrite: the
 // copies stay, and the count of rows changed, taken after the notes, tells whether anything was
-// written since.
-void EditJournal::ForgetUndoneBeforeWrite() {
-  if (current_ > 0 || undone_.empty()) return;
+// written since. What an earlier write forgot is still kept where a note within atomic work let
+// it be; it stood, or went with an undo since, and is let go of first.
+HRESULT EditJournal::ForgetUndoneBeforeWrite() {
+  if (current_ > 0 || undone_.empty()) return S_OK;
+  RETURN_IF_FAILED(SettleForgotten());
   forgotten_ = {.operations = std::exchange(undone_, {}),
-                .changedRows = database_.TotalChangedRowCount()};
+                .changedRows = database_.TotalChangedRowCount(),
+                .write = ++forgettingWrites_};
+  return S_OK;
 }
 
-void EditJournal::NoteRefused() {
-  if (database_.TotalChangedRowCount() == forgotten_.changedRows) GiveBackForgotten();
+void EditJournal::NoteRefused(uint64_t before) {
+  if (database_.TotalChangedRowCount() == forgotten_.changedRows) GiveBackForgotten(before);
 }
 
 // The rollback took back whatever the write had changed when it was refused, its notes too.
-void EditJournal::NoteTakenBack() { GiveBackForgotten(); }
+void EditJournal::NoteTakenBack(uint64_t before) { GiveBackForgotten(before); }
 
-void EditJournal::GiveBackForgotten() {
-  if (forgotten_.operations.empty() || !undone_.empty()) return;
+void EditJournal::GiveBackForgotten(uint64_t before) {
+  if (forgotten_.operations.empty() || forgotten_.write <= before || !undone_.empty()) return;
   undone_ = std::exchange(forgotten_.operations, {});
 }
 
@@ -316,11 +320,11 @@ HRESULT EditJournal::SettleForgotten() {
 template <class Note>
 HRESULT EditJournal::ForEachKeptOperation(const Track& track, Note note) {
   if (track.apartFromOperations) return note(kSessionStart);
-  RETURN_IF_FAILED(SettleForgotten());
+  // Within atomic work, what an earlier note of the same work forgot may still be given back.
+  if (!database_.InAtomicWork()) RETURN_IF_FAILED(SettleForgotten());
   RETURN_IF_FAILED(note(kSessionStart));
   if (current_ > 0) return undoRedo_ ? note(current_) : S_OK;
-  ForgetUndoneBeforeWrite();
-  return S_OK;
+  return ForgetUndoneBeforeWrite();
 }
 
 EditJournal::Notes* EditJournal::NotesOf(Copied& copied, int64_t operation) {

@@ -12,10 +12,9 @@
 
 #include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/sqlite/statement.h"
+#include "morvath/storage/sqlite/engine/database.h"
 
 namespace morvath::sqlite {
-
-class Database;
 
 /// What an edit session has done to the rows of a database, kept in the connection's temporary
 /// storage so that its size costs no memory.
@@ -117,13 +116,18 @@ class EditJournal {
     return current_ > 0 && !steps_.empty() && steps_.back().operation != current_;
   }
 
-  /// Right after a write of rows that was noted last and then failed, outside any operation: when
-  /// nothing has been written since it was noted, storage refused it whole, and the operations
-  /// undone that noting it forgot can still be redone.
-  void NoteRefused();
-  /// The same, right after a write noted last within work made whole or not at all, which failed
-  /// and was rolled back: it may have changed rows before it was refused.
-  void NoteTakenBack();
+  /// Counts the writes outside any operation that made the journal forget operations undone.
+  /// Taken before a write, it tells `NoteRefused` and `NoteTakenBack` what that write forgot, and
+  /// so keeps them from giving back what an earlier write forgot, which stood.
+  uint64_t ForgettingWrites() const { return forgettingWrites_; }
+  /// Right after a write of rows that was noted last and then failed, outside any operation, given
+  /// `ForgettingWrites` as it was before the write: when nothing has been written since it was
+  /// noted, storage refused it whole, and the operations undone that noting it forgot can still be
+  /// redone.
+  void NoteRefused(uint64_t before);
+  /// The same, right after a write within work made whole or not at all, which failed and was
+  /// rolled back: it may have changed rows before it was refused, and noted them more than once.
+  void NoteTakenBack(uint64_t before);
 
   /// Put the rows of the last operation back as they were before it, or after it.
   HRESULT Undo();
@@ -248,12 +252,15 @@ class EditJournal {
   /// change made.
   HRESULT ForgetUndoneOutsideOperations();
   /// The same, once the change about to be made has been noted: their copies stay until the next
-  /// note or step of the undo history, so that `NoteRefused` can keep them.
-  void ForgetUndoneBeforeWrite();
+  /// note or step of the undo history, so that `NoteRefused` can keep them. A note within work
+  /// made whole or not at all keeps them too, since the work's rollback would take the write back
+  /// with that note: they are let go of at the first note after the outermost such work ended.
+  HRESULT ForgetUndoneBeforeWrite();
   /// Lets go for good of the copies of what the last write forgot.
   HRESULT SettleForgotten();
-  /// Makes what the last write forgot the operations undone again, unless others were undone since.
-  void GiveBackForgotten();
+  /// Makes what the last write forgot the operations undone again, unless others were undone since
+  /// or it was forgotten before `ForgettingWrites` was `before`.
+  void GiveBackForgotten(uint64_t before);
   /// Marks that the session wrote what it keeps no copies of, and learns again after a rollback
   /// whether the mark stands.
   HRESULT NoteWrittenBeside();
@@ -284,11 +291,14 @@ class EditJournal {
   std::vector<int64_t> done_;    ///< the next undo takes the last
   std::vector<int64_t> undone_;  ///< the next redo takes the last
   /// The operations undone that the last write outside any operation forgot as it was noted, which
-  /// still have their copies, and how many rows the connection had changed once it was noted.
+  /// still have their copies, how many rows the connection had changed once it was noted, and
+  /// which of the forgetting writes it was.
   struct Forgotten {
     std::vector<int64_t> operations;
     int64_t changedRows = 0;
+    uint64_t write = 0;
   } forgotten_;
+  uint64_t forgettingWrites_ = 0;
   /// The open operation can't be undone, and is forgotten when it stops.
   bool forgetCurrent_ = false;
   /// The undos and redos as the open operation found them, once it forgot some: an abort of the
@@ -329,5 +339,17 @@ class EditJournal {
   int64_t lastOperation_ = 0;
   int lastSide_ = 0;
 };
+
+/// Runs `work`, a write of rows, so that all of its writes happen or none does, as `Atomically`
+/// does. When it fails, the rollback took back what it wrote, and the operations undone that its
+/// notes made the session's journal forget can be redone again.
+template <class Work>
+HRESULT WriteAtomically(Database& database, Work work) {
+  EditJournal* journal = database.Journal();
+  const uint64_t forgetting = journal ? journal->ForgettingWrites() : 0;
+  const HRESULT written = database.Atomically(work);
+  if (FAILED(written) && journal) journal->NoteTakenBack(forgetting);
+  return written;
+}
 
 }  // namespace morvath::sqlite

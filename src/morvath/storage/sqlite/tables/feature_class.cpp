@@ -232,17 +232,15 @@ HRESULT SqliteFeatureClass::DeleteSearchedRowsBasic(IQueryFilter* filter) {
   // The shapes were tested once, so the ids are the same for both.
   const std::string table = QuoteName(schema_.name);
   const std::string ids = request.selection.Select("_rowid_", table);
-  EditJournal* journal = Db().Journal();
-  const HRESULT deleted = Db().PointAtGivenClause(request.selection, Db().Atomically([&] {
-    if (journal) RETURN_IF_FAILED(journal->NoteBeforeAll(schema_.name, ids));
+  const HRESULT deleted = WriteAtomically(Db(), [&] {
+    if (EditJournal* journal = Db().Journal()) {
+      RETURN_IF_FAILED(journal->NoteBeforeAll(schema_.name, ids));
+    }
     RETURN_IF_FAILED(
         Db().Execute("DELETE FROM " + ShapeIndexName(schema_.name) + " WHERE id IN (" + ids + ")"));
     return Db().Execute("DELETE FROM " + table + " WHERE _rowid_ IN (" + ids + ")");
-  }));
-  if (FAILED(deleted)) {
-    if (journal) journal->NoteTakenBack();
-    return deleted;
-  }
+  });
+  RETURN_IF_FAILED(Db().PointAtGivenClause(request.selection, deleted));
   // A full spatial cache, a suspended one too, can't tell which of its features went: until it is
   // filled again, searches go to storage.
   if (const ClassSpatialCache& cache = SpatialCache(); cache.IsFull()) cache.features->Clear();

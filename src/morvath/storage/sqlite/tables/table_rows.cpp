@@ -768,6 +768,7 @@ HRESULT SqliteTable::DeleteSearchedRowsBasic(IQueryFilter* filter) {
 
   const std::string table = QuoteName(schema_.name);
   EditJournal* journal = Db().Journal();
+  const uint64_t forgetting = journal ? journal->ForgettingWrites() : 0;
   if (journal) {
     RETURN_IF_FAILED(Db().PointAtGivenClause(
         selection, journal->NoteBeforeAll(schema_.name, selection.Select("_rowid_", table))));
@@ -779,7 +780,7 @@ HRESULT SqliteTable::DeleteSearchedRowsBasic(IQueryFilter* filter) {
                         ? selection.Where()
                         : " WHERE _rowid_ IN (" + selection.Select("_rowid_", table) + ")")));
   // One statement, which storage refuses whole.
-  if (FAILED(deleted) && journal) journal->NoteRefused();
+  if (FAILED(deleted) && journal) journal->NoteRefused(forgetting);
   return deleted;
 }
 
@@ -816,13 +817,24 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
     bool recordsErrors = false;
     RETURN_IF_FAILED(ValidationErrors().WritesErrors(true, recordsErrors));
     if (!recordsErrors) return DeleteSearchedRowsBasic(filter);
-    // The errors that batch rules recorded for the rows go with them.
-    return Db().Atomically([&] {
+    // The errors that batch rules recorded for the rows go with them, and stay when storage
+    // refuses the deletion: an error table that pools its rows queues their deletes, which go
+    // with the refusal as what a refused write queued does, and the operations undone that the
+    // deletion's notes forgot can be redone again.
+    std::optional<RefusableWrite> refusable;
+    if (workspace_->SomeClassPoolsRows()) {
+      refusable.emplace(static_cast<IWorkspace*>(workspace_.Get()),
+                        static_cast<ITransactionRollbackImpl*>(workspace_.Get()));
+    }
+    const HRESULT deleted = WriteAtomically(Db(), [&] {
       std::vector<int64_t> ids;
       RETURN_IF_FAILED(ReadObjectIds(filter, ids));
       RETURN_IF_FAILED(ValidationErrors().DeleteErrorFeaturesBySourceObjectIds(ids));
       return DeleteSearchedRowsBasic(filter);
     });
+    if (refusable) refusable->End(deleted);
+    if (FAILED(deleted) && refusable) workspace_->ForgetRowsOfRollback(true);
+    return deleted;
   }
   // Others have a stake in these rows, or relationships go with them, so each deletes itself. The
   // stores that wait are written first, on their own, those of the classes of the parts and of the
@@ -842,7 +854,7 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
     refusable.emplace(static_cast<IWorkspace*>(workspace_.Get()),
                       static_cast<ITransactionRollbackImpl*>(workspace_.Get()));
   }
-  const HRESULT deleted = Db().Atomically([&] {
+  const HRESULT deleted = WriteAtomically(Db(), [&] {
     ICursorPtr cursor;
     RETURN_IF_FAILED(Search(filter, VARIANT_FALSE, &cursor));
     if (!asOneSet) return ForEachRow(cursor, [](IRow* row) { return row->Delete(); });
@@ -865,7 +877,7 @@ HRESULT SqliteTable::Truncate() {
   // another process is writing.
   RETURN_IF_FAILED(Db().WithoutWaiting([&] {
     // The errors that batch rules recorded for the rows go with them.
-    return Db().Atomically([&] {
+    return WriteAtomically(Db(), [&] {
       RETURN_IF_FAILED(DeleteSearchedRowsBasic(nullptr));
       const HRESULT cleared = ValidationErrors().DeleteErrorFeaturesByTable();
       return FAILED(cleared) ? cleared : S_OK;
@@ -963,7 +975,7 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
 
   RETURN_IF_FAILED(CacheEditorTrackingInfo());
   RETURN_IF_FAILED(FireOnCursorStart());
-  HRESULT result = Db().Atomically([&] {
+  HRESULT result = WriteAtomically(Db(), [&] {
     RETURN_IF_FAILED(NoteBatchInJournal(batch, *writer));
     for (const BatchRow& entry : batch) {
       RETURN_IF_FAILED(remove ? erase(entry.id, entry.row) : update(entry.id, entry.row));
@@ -1011,11 +1023,11 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
 
 // The module keeps no log of failed rows: all of them are written, or none.
 HRESULT SqliteTable::WriteRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL) {
-  return Db().Atomically([&] { return WriteRowsBasic(rows); });
+  return WriteAtomically(Db(), [&] { return WriteRowsBasic(rows); });
 }
 
 HRESULT SqliteTable::RemoveRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL) {
-  return Db().Atomically([&] { return RemoveRowsBasic(rows); });
+  return WriteAtomically(Db(), [&] { return RemoveRowsBasic(rows); });
 }
 
 }  // namespace morvath::sqlite

@@ -1156,6 +1156,8 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
   }
   workspace_.PlainSql(
       "CREATE TRIGGER refuseOwnersUpdate BEFORE UPDATE ON Owners WHEN new.Value = 99 "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END;"
+      "CREATE TRIGGER refuseWideWells BEFORE UPDATE ON KIV_ShapeColumns WHEN new.MaxX > 100 "
       "BEGIN SELECT RAISE(ABORT, 'no'); END");
   const auto throughCursor = [&](bool deletes) {
     ICursorPtr cursor;
@@ -1194,6 +1196,14 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
          RETURN_IF_FAILED(PutValueNamed(third, u"Value", 99));
          return ITableWritePtr(owners)->WriteRows(MakeSet(std::vector<IRowPtr>{second, third}));
        }},
+      // The row is written before the class's extent, which can't be widened to take its shape.
+      {"a store in a feature class that the session can't edit",
+       [&] {
+         IRowPtr well;
+         RETURN_IF_FAILED(wells_->GetRow(2, &well));
+         RETURN_IF_FAILED(IFeaturePtr(well)->putref_Shape(PointOf(150)));
+         return well->Store();
+       }},
   };
   for (const auto& [write, refused] : cases) {
     SCOPED_TRACE(write);
@@ -1214,6 +1224,8 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
     ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
     EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
     EXPECT_EQ(Stored("Owners"), "1:10 2:20 3:30");
+    EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
+    EXPECT_EQ(Indexed(), IndexText({{1, 10}, {2, 20}, {3, 30}}));
     Change(parcels_, 2, 20);
   }
 }

@@ -6,6 +6,7 @@
 #include "morvath/model/geometry/curve.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_operators.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 
 namespace morvath::sqlite {
@@ -31,7 +32,7 @@ namespace {
 /// The row and its extent together. A row of a batch stays in it, rather than committing it.
 template <class Work>
 HRESULT Together(Database& database, Work work) {
-  return database.InBatch() ? database.AtomicallyDeferred(work) : database.Atomically(work);
+  return database.InBatch() ? database.AtomicallyDeferred(work) : WriteAtomically(database, work);
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ HRESULT ShapeIndexWriter::Insert(Values& values, int64_t& id) {
     return Widen(extent);
   };
   if (!database_.InBatch()) {
-    return database_.Atomically([&] {
+    return WriteAtomically(database_, [&] {
       RETURN_IF_FAILED(RowWriter::Insert(values, id));
       return indexed();
     });

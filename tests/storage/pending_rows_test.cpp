@@ -493,7 +493,8 @@ TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbort) {
 }
 
 // A disconnection takes back the caller's open transaction, as its abort does: what was stored in
-// it is gone from storage, from the pending rows and from the rows that the class hands out.
+// it is gone from storage, from the pending rows and from the rows that the class hands out, and a
+// row that the caller holds says what storage holds.
 TEST_F(PendingRows, ForgetWhatATransactionThatADisconnectionTookBackStored) {
   const IWorkspaceConnectionPtr connection(workspace_.Get());
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
@@ -507,6 +508,10 @@ TEST_F(PendingRows, ForgetWhatATransactionThatADisconnectionTookBackStored) {
   Must(connection->Connect());
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
   EXPECT_EQ(ToUtf8(TextOf(ValueNamed(Fetch(1), u"Owner"))), "Ann");
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Owner"))), "Bob");
+  VARIANT_BOOL changes = VARIANT_TRUE;
+  Must(IRowChangeStatePtr(held)->get_HasChanges(&changes));
+  EXPECT_FALSE(changes);
   Must(ITableUpdatePtr(table_)->StopUpdating());
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
 }

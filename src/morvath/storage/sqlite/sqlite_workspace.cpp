@@ -154,10 +154,14 @@ HRESULT SqliteWorkspace::Disconnect() {
   // Taken back before the records are kept, so that they are the file's: the rollback puts back
   // in memory too what the transaction changed of a class. Should it fail, the close takes the
   // transaction back, and a class whose records it changed is retired at the reconnection.
-  if (takesBack) database_.Rollback();
+  const HRESULT rolledBack = takesBack ? database_.Rollback() : S_FALSE;
+  // The classes let go of the rows stored in the transaction while the connection is open, so
+  // that a row the caller holds reads what storage holds again. After a failed rollback storage
+  // still holds the transaction's values, and only the close takes them back.
+  if (takesBack && SUCCEEDED(rolledBack)) ForgetRowsOfRollback();
   if (database_.IsOpen()) KeepStoredRecordsOfOpenTables();
   const HRESULT closed = CloseConnection();
-  if (takesBack) ForgetRowsOfRollback();
+  if (takesBack && FAILED(rolledBack)) ForgetRowsOfRollback();
   return closed;
 }
 

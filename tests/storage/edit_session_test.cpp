@@ -527,6 +527,30 @@ TEST_F(EditSession, AnAbortOrADiscardedSessionLeavesAHeldStoredRowSayingWhatStor
   EXPECT_EQ(Stored("Parcels"), "1:12 2:20 3:30");
 }
 
+// The rows whose deletion the session wrote are remembered only while they live: once the last has
+// gone, nothing is kept of them, and a deletion written after is told by an undo as before.
+TEST_F(EditSession, KeepsNothingOfWrittenDeletionsOnceTheirRowsAreGone) {
+  const ObjectPool& pool = ImplementationOf<FdbClass>(parcels_.Get())->Pool();
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { ASSERT_OK(parcels_->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID < 3"))); });
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+  EXPECT_FALSE(pool.HasDeletionsWritten());
+
+  IRowPtr kept;
+  Operation([&] {
+    ASSERT_OK(parcels_->GetRow(3, &kept));
+    ASSERT_OK(kept->Delete());
+  });
+  EXPECT_TRUE(pool.HasDeletionsWritten());
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_FALSE(FlagOf(IRowBufferStatePtr(kept), &IRowBufferState::get_IsDeleted));
+  kept = nullptr;
+  EXPECT_FALSE(pool.HasDeletionsWritten());
+  ASSERT_OK(edit_->UndoEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+}
+
 // What is written in a field added during the session is undone and redone like the rest, and the
 // operations from before it are undone after it.
 TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {

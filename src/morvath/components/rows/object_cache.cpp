@@ -75,6 +75,8 @@ class FlatTable {
     count_ = 0;
   }
 
+  size_t Count() const { return count_; }
+
   template <class Visit>
   void ForEach(Visit visit) const {
     for (const Slot& slot : slots_) {
@@ -172,6 +174,10 @@ class ObjectCache final : public Implements<IObjectCache> {
     if (!ids) return E_POINTER;
     rowOfId_.ForEach([&](int64_t oid, IRow*) { ids->push_back(oid); });
     return S_OK;
+  }
+
+  HRESULT get_Count(int64_t* count) override {
+    return Answer(count, static_cast<int64_t>(rowOfId_.Count()));
   }
 
  private:

@@ -21,6 +21,8 @@ struct IObjectCache : IUnknown {
   virtual HRESULT MergeCache(IObjectCache* other) = 0;
   /// Adds the ids of the rows cached, in no order, to `ids`.
   virtual HRESULT GetCachedIds(std::vector<int64_t>* ids) = 0;
+  /// How many rows are cached.
+  virtual HRESULT get_Count(int64_t* count) = 0;
 };
 using IObjectCachePtr = ComPtr<IObjectCache>;
 

@@ -75,9 +75,13 @@ HRESULT ObjectPool::Add(IRow* row) {
 HRESULT ObjectPool::Remove(IRow* row) {
   // A row leaves the deletions written as it leaves the pool: as it dies, or as a cursor takes it
   // up for another row. The write of a deletion lets go of its row too, and notes it again once
-  // written.
-  if (deletionsWritten_) [[unlikely]]
-    deletionsWritten_->UncacheRow(row);
+  // written. Once the last has left, the cache goes, with the room that its largest deletion took.
+  if (deletionsWritten_) [[unlikely]] {
+    if (deletionsWritten_->UncacheRow(row) == S_OK &&
+        ValueOf(deletionsWritten_, &IObjectCache::get_Count, int64_t{1}) == 0) {
+      ForgetDeletionsWritten();
+    }
+  }
   for (const IObjectCachePtr& cache : caches_) {
     if (cache && cache->UncacheRow(row) == S_OK) return S_OK;
   }
@@ -126,9 +130,10 @@ std::vector<ObjectPool::DeletedRow> ObjectPool::DeletionsWritten() {
   return rows;
 }
 
+// The ids noted within the operation go with the rows: none of them can be found any more.
 void ObjectPool::ForgetDeletionsWritten() {
   deletionsWritten_.Reset();
-  operationDeletedIds_.clear();
+  std::vector<int64_t>().swap(operationDeletedIds_);
 }
 
 HRESULT FdbClass::CreateObjectSetInObjectPool(IObjectCache** set) {

@@ -1254,6 +1254,33 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
   }
 }
 
+// A searched deletion that finds nothing to delete writes nothing that a redo would overwrite, in a
+// class that the session can't edit, whose deletion is one statement, as in one that it edits.
+TEST_F(EditSession, ASearchedDeletionThatFindsNothingLeavesWhatWasUndone) {
+  const ITablePtr owners = workspace_.CreateTable(
+      u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  for (int32_t value : {10, 20, 30}) Create(owners, value);
+  for (ITable* table : {owners.Get(), wells_.Get()}) {
+    ASSERT_OK(table->AddIndex(
+        MakeIndex(u"ByValue", {FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Value")}, true)));
+  }
+  for (ITable* table : {parcels_.Get(), owners.Get(), wells_.Get()}) {
+    SCOPED_TRACE(ToUtf8(TextOf(IDatasetPtr(table), &IDataset::get_Name)));
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] { Change(parcels_, 1, 11); });
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(table->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 9")));
+    EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+    EXPECT_OK(edit_->RedoEditOperation());
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:11 2:20 3:30");
+    EXPECT_EQ(Stored("Owners"), "1:10 2:20 3:30");
+    EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
+    Change(parcels_, 1, 10);
+  }
+}
+
 // A refused write gives back only what it made the session forget itself: the operations undone
 // that an earlier write outside any operation forgot stay forgotten, and no redo writes them over
 // what that write stored. Here the refused deletion is of rows that the session keeps apart from

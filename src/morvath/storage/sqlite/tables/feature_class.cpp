@@ -232,15 +232,17 @@ HRESULT SqliteFeatureClass::DeleteSearchedRowsBasic(IQueryFilter* filter) {
   // The shapes were tested once, so the ids are the same for both.
   const std::string table = QuoteName(schema_.name);
   const std::string ids = request.selection.Select("_rowid_", table);
+  EditJournal* journal = Db().Journal();
+  const uint64_t forgetting = journal ? journal->ForgettingWrites() : 0;
   const HRESULT deleted = WriteAtomically(Db(), [&] {
-    if (EditJournal* journal = Db().Journal()) {
-      RETURN_IF_FAILED(journal->NoteBeforeAll(schema_.name, ids));
-    }
+    if (journal) RETURN_IF_FAILED(journal->NoteBeforeAll(schema_.name, ids));
     RETURN_IF_FAILED(
         Db().Execute("DELETE FROM " + ShapeIndexName(schema_.name) + " WHERE id IN (" + ids + ")"));
     return Db().Execute("DELETE FROM " + table + " WHERE _rowid_ IN (" + ids + ")");
   });
   RETURN_IF_FAILED(Db().PointAtGivenClause(request.selection, deleted));
+  // A deletion that found nothing to delete wrote nothing that a redo would overwrite.
+  if (journal && Db().ChangedRowCount() == 0) journal->NoteRefused(forgetting);
   // A full spatial cache, a suspended one too, can't tell which of its features went: until it is
   // filled again, searches go to storage.
   if (const ClassSpatialCache& cache = SpatialCache(); cache.IsFull()) cache.features->Clear();

@@ -779,8 +779,11 @@ HRESULT SqliteTable::DeleteSearchedRowsBasic(IQueryFilter* filter) {
                    (selection.IsOnlyCondition()
                         ? selection.Where()
                         : " WHERE _rowid_ IN (" + selection.Select("_rowid_", table) + ")")));
-  // One statement, which storage refuses whole.
-  if (FAILED(deleted) && journal) journal->NoteRefused(forgetting);
+  // One statement, which storage refuses whole; one that found nothing to delete wrote nothing
+  // either.
+  if (journal && (FAILED(deleted) || Db().ChangedRowCount() == 0)) {
+    journal->NoteRefused(forgetting);
+  }
   return deleted;
 }
 

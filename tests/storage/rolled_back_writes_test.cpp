@@ -780,50 +780,57 @@ std::string StoredPumps(const TempWorkspace& workspace) {
 
 // A listener of a well's store deletes a pump, and a listener of that deletion stores another pump
 // and searches the pumps, within the deletion's own work, which is made whole or not at all: the
-// search writes the store there, and it stands with the deletion. The well's listener then makes a
-// note, whose insert begins the write's step, and refuses the store. The well's store and the note
-// are taken back; the pump that the caller holds still says what storage holds of it, and waits for
-// nothing.
-TEST_P(RolledBackWrites, KeepWhatAListenerStoredWithinADeletionMadeWholeAfterTheWriteIsRefused) {
+// search writes the store there. The well's listener then makes a note and refuses the store. The
+// deletion began the write's step before its work, so that the refusal takes back all of it: the
+// well's store, the deletion, the pump's store and the note, whether or not the listener stored
+// another well first, which the deletion writes before its work. The pump that the caller holds
+// says what storage holds of it, and waits for nothing.
+TEST_P(RolledBackWrites, TakeBackWhatAListenerStoredWithinADeletionMadeWholeWhenTheWriteIsRefused) {
   for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
-    SCOPED_TRACE(mode == Waiting::kSession ? "session" : "updating");
-    TempWorkspace workspace(GetParam());
-    const ITablePtr wells = MakeWells(workspace);
-    const ITablePtr pumps = MakePumps(workspace);
-    const ITablePtr notes = MakeNotes(workspace);
-    StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
-    IRowPtr running;
-    const auto ofPumps = MakeObject<ChangeListener>();
-    ASSERT_OK(Listen(pumps, ofPumps));
-    ofPumps->onDelete = [&](IObject*) {
-      RETURN_IF_FAILED(pumps->GetRow(2, &running));
-      RETURN_IF_FAILED(PutValueNamed(running, u"Name", Variant(u"Running")));
-      RETURN_IF_FAILED(running->Store());
-      EXPECT_EQ(IdsWhere(pumps, u"Name = 'Running'"), std::vector<int64_t>{2});
-      return S_OK;
-    };
-    const auto ofWells = MakeObject<ChangeListener>();
-    ASSERT_OK(Listen(wells, ofWells));
-    ofWells->onChange = [&] {
-      RETURN_IF_FAILED(pumps->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")));
-      IRowPtr note;
-      RETURN_IF_FAILED(notes->CreateRow(&note));
-      return E_ACCESSDENIED;
-    };
+    for (const bool waited : {false, true}) {
+      SCOPED_TRACE(std::string(mode == Waiting::kSession ? "session" : "updating") +
+                   (waited ? ", a well's store waited" : ", nothing waited"));
+      TempWorkspace workspace(GetParam());
+      const ITablePtr wells = MakeWells(workspace);
+      const ITablePtr pumps = MakePumps(workspace);
+      const ITablePtr notes = MakeNotes(workspace);
+      StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
+      IRowPtr running;
+      const auto ofPumps = MakeObject<ChangeListener>();
+      ASSERT_OK(Listen(pumps, ofPumps));
+      ofPumps->onDelete = [&](IObject*) {
+        RETURN_IF_FAILED(pumps->GetRow(2, &running));
+        RETURN_IF_FAILED(PutValueNamed(running, u"Name", Variant(u"Running")));
+        RETURN_IF_FAILED(running->Store());
+        EXPECT_EQ(IdsWhere(pumps, u"Name = 'Running'"), std::vector<int64_t>{2});
+        return S_OK;
+      };
+      const auto ofWells = MakeObject<ChangeListener>();
+      ASSERT_OK(Listen(wells, ofWells));
+      bool first = true;
+      ofWells->onChange = [&] {
+        if (!std::exchange(first, false)) return S_OK;
+        if (waited) RETURN_IF_FAILED(Rename(wells, 3, u"Farther"));
+        RETURN_IF_FAILED(pumps->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")));
+        IRowPtr note;
+        RETURN_IF_FAILED(notes->CreateRow(&note));
+        return E_ACCESSDENIED;
+      };
 
-    EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
-    ofWells->onChange = nullptr;
-    ofPumps->onDelete = nullptr;
-    ASSERT_TRUE(running);
-    EXPECT_EQ(ToUtf8(ValueNamed(running, u"Name").AsString()), "Running");
-    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(running), &IRowChangeState::get_HasChanges));
-    EXPECT_EQ(ToUtf8(PumpName(pumps, 2)), "Running");
-    running = nullptr;
-    ASSERT_OK(waiting.End());
-    EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
-    // The deletion waited, and went with the refused write.
-    EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Running");
-    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+      EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
+      ofWells->onChange = nullptr;
+      ofPumps->onDelete = nullptr;
+      ASSERT_TRUE(running);
+      EXPECT_EQ(ToUtf8(ValueNamed(running, u"Name").AsString()), "Idle");
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(running), &IRowChangeState::get_HasChanges));
+      EXPECT_EQ(ToUtf8(PumpName(pumps, 1)), "Idle");
+      EXPECT_EQ(ToUtf8(PumpName(pumps, 2)), "Idle");
+      running = nullptr;
+      ASSERT_OK(waiting.End());
+      EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
+      EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Idle");
+      EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+    }
   }
 }
 

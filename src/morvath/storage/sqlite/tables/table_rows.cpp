@@ -815,6 +815,10 @@ bool DeletionTakesRelationships(const FdbClass& table) {
 
 HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
   RETURN_IF_FAILED(EditState().CheckUpdateEnvironment());
+  // Within a write that may still be refused the deletion goes with the write, as an insert made at
+  // once does: the write's step begins before the deletion's own work, which then lies within it,
+  // so that a refusal takes back the deletion and all that its listeners wrote meanwhile.
+  RETURN_IF_FAILED(RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(workspace_.Get())));
   if (!Capabilities().storeMethodRequired && !ObjectPoolingEnabled() &&
       !DeletionTakesRelationships(*this)) {
     bool recordsErrors = false;

@@ -452,6 +452,54 @@ TEST(IdsTakenBackByADisconnection, AreGivenToNoLaterRowWhileTheFileIsBusy) {
       "1,3,4");
 }
 
+// A write made at once, a new row's insert or an update cursor's store of its only row, commits the
+// writes that the connection defers with it. Where readers of another connection keep the commit
+// from the file, the write fails, and is taken back: the writes deferred before it still wait, and
+// the commit that then writes them stores nothing that the caller was told was not written.
+TEST(WritesMadeAtOnce, AreTakenBackWhenTheCommitOfTheDeferredWritesFails) {
+  for (const bool updates : {false, true}) {
+    SCOPED_TRACE(updates ? "update cursor" : "new row");
+    TempWorkspace file;
+    InsertRow(file.CreateTable(
+                  u"Pumps", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}),
+              {{u"Name", Variant(u"Idle")}});
+    file.CreateTable(u"Notes", {MakeOIDField(u"OBJECTID")});
+    file.Close();
+    const IWorkspacePtr ours = file.OpenAnother(0);
+    ASSERT_OK(ours->ExecuteSQL(u"PRAGMA journal_mode = DELETE"));
+    ITablePtr pumps, notes;
+    ASSERT_OK(IFeatureWorkspacePtr(ours)->OpenTable(u"Pumps", &pumps));
+    ASSERT_OK(IFeatureWorkspacePtr(ours)->OpenTable(u"Notes", &notes));
+    ICursorPtr deferred;
+    ASSERT_OK(notes->Insert(VARIANT_TRUE, &deferred));
+    IRowBufferPtr buffer;
+    ASSERT_OK(notes->CreateRowBuffer(&buffer));
+    Variant id;
+    ASSERT_OK(deferred->InsertRow(buffer, &id));
+    {
+      const std::shared_ptr<void> read = file.HoldPlainRead();
+      if (updates) {
+        ICursorPtr cursor;
+        ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+        IRowPtr pump;
+        ASSERT_OK(cursor->NextRow(&pump));
+        ASSERT_OK(PutValueNamed(pump, u"Name", Variant(u"Running")));
+        EXPECT_FALSE(Succeeded(cursor->UpdateRow(pump)));
+      } else {
+        IRowPtr pump;
+        EXPECT_FALSE(Succeeded(pumps->CreateRow(&pump)));
+        EXPECT_FALSE(pump);
+      }
+    }
+    ASSERT_OK(deferred->Flush());
+    deferred = nullptr;
+    EXPECT_EQ(file.PlainSql("SELECT count(*) FROM Notes"), "1");
+    EXPECT_EQ(
+        file.PlainSql("SELECT group_concat(OBJECTID || ':' || ifnull(Name, '-'), ' ') FROM Pumps"),
+        "1:Idle");
+  }
+}
+
 // Rows inserted in an edit operation and still waiting when it stops are taken back by its undo
 // and put back by its redo.
 TEST_P(BufferedInserts, AnUndoTakesBackTheRowsThatWaitedAtTheEndOfTheOperation) {

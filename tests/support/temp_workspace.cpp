@@ -139,6 +139,21 @@ std::string TempWorkspace::PlainSql(const std::string& sql) const {
   return lines;
 }
 
+std::shared_ptr<void> TempWorkspace::HoldPlainRead() const {
+  sqlite3* handle = nullptr;
+  int code = sqlite3_open_v2(ToUtf8(path_).c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+  std::shared_ptr<void> held(handle, [](void* reader) {
+    sqlite3_exec(static_cast<sqlite3*>(reader), "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(static_cast<sqlite3*>(reader));
+  });
+  if (code == SQLITE_OK) {
+    code = sqlite3_exec(handle, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr,
+                        nullptr);
+  }
+  if (code != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(handle));
+  return held;
+}
+
 int64_t InsertRow(ITable* table, const std::vector<NamedValue>& values) {
   IRowBufferPtr buffer;
   Must(table->CreateRowBuffer(&buffer));

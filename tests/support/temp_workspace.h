@@ -11,6 +11,7 @@
 // What can't report a failure throws it, with its chained descriptions, and so fails the test.
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ class TempWorkspace {
   /// Runs SQL with SQLite alone, on a connection of its own. Gives a line for each row, with "|"
   /// between the values and "NULL" for a null.
   std::string PlainSql(const std::string& sql) const;
+  /// Begins a read of the file on a connection of SQLite's own, held until the result is let go:
+  /// in a file without a write-ahead log, no other connection can commit meanwhile.
+  std::shared_ptr<void> HoldPlainRead() const;
 
  private:
   TempFolder folder_;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -132,8 +133,25 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
     RETURN_IF_FAILED(CheckNothingLost());
     if (deferred) RETURN_IF_FAILED(Db().Defer());
     lostBatchesBefore_ = Db().LostBatches();
+    if (!deferred && Db().InBatch() && !Db().InTransaction()) return WriteWithBatch(work);
     const HRESULT result = work();
     const HRESULT flushed = deferred ? S_OK : Commit();
+    return FAILED(result) ? result : flushed;
+  }
+  /// A write made at once while writes are deferred is committed with them, as a step of the
+  /// batch: when the commit fails with the batch still open, as when readers of another connection
+  /// keep it from the file, the write is taken back, and the deferred writes wait on, so that no
+  /// later commit stores what the caller was told was not written.
+  template <class Work>
+  HRESULT WriteWithBatch(Work work) {
+    constexpr std::string_view kWriteStep = "write";
+    RETURN_IF_FAILED(Db().BeginBatchStep(kWriteStep));
+    const HRESULT result = work();
+    const HRESULT ended = Db().EndBatchStep(kWriteStep, SUCCEEDED(result));
+    if (FAILED(ended) && Db().InBatchStep()) Db().EndBatchStep(kWriteStep, false);
+    // A write that failed leaves the deferred writes to be committed as any other write does.
+    const HRESULT flushed = FAILED(result) ? Commit() : ended;
+    if (SUCCEEDED(flushed)) lostBatchesBefore_.reset();
     return FAILED(result) ? result : flushed;
   }
 

@@ -511,6 +511,63 @@ const ErrorDeletion kErrorDeletions[] = {
 INSTANTIATE_TEST_SUITE_P(Ways, DeletingErrors, testing::ValuesIn(kErrorDeletions),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A deletion that storage refuses leaves the row, and with it its errors, whichever way it is made,
+// within the caller's transaction or not: the errors go with the row or not at all.
+TEST_F(BatchEvaluation, ARowThatStorageRefusesToDeleteKeepsItsErrors) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  const std::string errors = Errors();
+  ASSERT_EQ(errors, "2|Low|5|Too high|0\n4|Low|5|Too high|0");
+  Sql("CREATE TRIGGER Kept BEFORE DELETE ON Parcels WHEN OLD.OBJECTID = 4 BEGIN "
+      "SELECT RAISE(ABORT, 'kept'); END; "
+      "CREATE TABLE ErrorsBefore AS SELECT * FROM KIV_ValidationPolygonErrors");
+  const auto fetched = [&](IRowPtr& row) { return parcels_->GetRow(4, &row); };
+  const struct {
+    const char* name;
+    std::function<HRESULT()> remove;
+  } ways[] = {
+      {"row",
+       [&] {
+         IRowPtr row;
+         RETURN_IF_FAILED(fetched(row));
+         return row->Delete();
+       }},
+      {"class",
+       [&] {
+         IRowPtr row;
+         RETURN_IF_FAILED(fetched(row));
+         return ITableWritePtr(parcels_)->RemoveRow(row);
+       }},
+      {"cursor",
+       [&] {
+         ICursorPtr cursor;
+         RETURN_IF_FAILED(
+             parcels_->Update(MakeQueryFilter(u"OBJECTID = 4"), VARIANT_FALSE, &cursor));
+         IRowPtr row;
+         RETURN_IF_FAILED(cursor->NextRow(&row));
+         return cursor->DeleteRow();
+       }},
+      {"search", [&] { return parcels_->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 4")); }},
+  };
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  for (const bool inTransaction : {false, true}) {
+    for (const auto& [name, remove] : ways) {
+      SCOPED_TRACE(std::string(name) + (inTransaction ? ", in a transaction" : ""));
+      Sql("DELETE FROM KIV_ValidationPolygonErrors; "
+          "INSERT INTO KIV_ValidationPolygonErrors SELECT * FROM ErrorsBefore");
+      if (inTransaction) {
+        ASSERT_OK(transactions->StartTransaction());
+      }
+      EXPECT_FALSE(Succeeded(remove()));
+      if (inTransaction) {
+        ASSERT_OK(transactions->CommitTransaction());
+      }
+      EXPECT_EQ(Sql("SELECT count(*) FROM Parcels WHERE OBJECTID = 4"), "1");
+      EXPECT_EQ(Errors(), errors);
+    }
+  }
+}
+
 TEST_F(BatchEvaluation, ARowWithoutAGlobalIdLosesItsErrorsByItsObjectId) {
   Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
   ASSERT_OK(Evaluate(qeltARTValidation).result);

@@ -8,6 +8,7 @@
 #include "morvath/core/geometry/geometry_makers.h"
 
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/row_write_scope.h"
 #include "morvath/core/rows/waiting_rows.h"
@@ -30,6 +31,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/membership.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
@@ -164,6 +166,21 @@ class ExtentAt {
   SpatialProperties::Range z_, m_;
 };
 
+/// Runs `remove`, a removal with its before event, as one step of the workspace where that event
+/// deletes the errors that the rules recorded for the rows and the rows are deleted at once: rows
+/// that storage refuses to delete keep their errors.
+template <class Remove>
+HRESULT RemoveWithTheirErrors(FdbClass& table, Remove remove) {
+  bool withErrors = false;
+  if (RouteOfWrites(table) == Route::kStorage) {
+    RETURN_IF_FAILED(table.ValidationErrors().DeletedByDeleteEvents(withErrors));
+  }
+  if (!withErrors) return remove();
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(table.get_Workspace(&workspace));
+  return AsOneStep(workspace, remove);
+}
+
 /// The refusals, the events and the write between them. When a store is refused, the rows that
 /// the write queued are taken back, so that no later flush stores them, with the extent that they
 /// widened, and a row whose last store still waits goes back to what that store left.
@@ -178,8 +195,10 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
   if (const HRESULT allowed = table.CheckEditState(); FAILED(allowed)) return refuse(allowed);
   if (!rows) return E_POINTER;
   if (!takesBack) {
-    RETURN_IF_FAILED(fire(table, qeltDataChangeBefore, rows));
-    RETURN_IF_FAILED((table.*write)(rows));
+    RETURN_IF_FAILED(RemoveWithTheirErrors(table, [&] {
+      RETURN_IF_FAILED(fire(table, qeltDataChangeBefore, rows));
+      return (table.*write)(rows);
+    }));
     return fire(table, qeltDataChangeAfter, rows);
   }
   // A search within the before event writes what waits, the rows being written too when their last

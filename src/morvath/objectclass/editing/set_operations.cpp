@@ -20,6 +20,7 @@
 #include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/editing/rows_being_deleted.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/class_registry.h"
@@ -222,9 +223,12 @@ HRESULT FdbClass::RemoveDeletedRows(ISet* rows) {
     RefusableWrite refusable(*this, rows);
     return deleting.End(refusable.End(remove()));
   }
-  if (!takesRelated) return deleting.End(remove());
   // Outside them every write reaches storage at once: the keys that were cleared and the
-  // relationship rows that went must come back when the rows can't go.
+  // relationship rows that went must come back when the rows can't go, and so must the errors that
+  // the delete events deleted.
+  bool withErrors = false;
+  RETURN_IF_FAILED(validationErrors_->DeletedByDeleteEvents(withErrors));
+  if (!takesRelated && !withErrors) return deleting.End(remove());
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
   return deleting.End(AsOneStep(workspace, remove));

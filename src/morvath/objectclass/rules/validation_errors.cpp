@@ -327,6 +327,11 @@ HRESULT ClassValidationErrors::WritesErrors(bool enabledOnly, bool& writes) {
   return S_OK;
 }
 
+HRESULT ClassValidationErrors::DeletedByDeleteEvents(bool& deleted) {
+  deleted = false;
+  return owner_.AttributeRules().enabled ? WritesErrors(true, deleted) : S_OK;
+}
+
 HRESULT ClassValidationErrors::ExecuteOnErrorTable(ITable* errors,
                                                    const DeleteStatement& statement) {
   IWorkspacePtr workspace;

@@ -50,6 +50,10 @@ class ClassValidationErrors {
   /// Whether the class has batch calculation or validation rules, enabled ones only when asked:
   /// the rules whose errors the deletions take away.
   HRESULT WritesErrors(bool enabledOnly, bool& writes);
+  /// Whether the delete events of the class's rows delete the errors that the rules recorded for
+  /// them, before storage deletes the rows: the class's rules are enabled, and some record errors.
+  /// The deletion and theirs are then to be made whole or not at all.
+  HRESULT DeletedByDeleteEvents(bool& deleted);
 
   // Each finds a source row's errors by the row's global id, which the error tables are indexed
   // by, and by its object id only when it has none. S_FALSE: the class's error table is not open.

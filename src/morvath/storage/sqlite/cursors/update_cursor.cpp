@@ -22,6 +22,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
+#include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/platform/com/connection_point.h"
 #include "morvath/platform/framework/text/number_text.h"
@@ -421,8 +422,23 @@ HRESULT UpdateCursor::DeleteRow() {
   const int64_t id = *currentId_;
   RETURN_IF_FAILED(RefuseRowDeletedInPool(id, row_));
   const IEnvelopePtr extent = ExtentOf(row_);
-  if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));
-  RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_.Delete(id); }));
+  const auto erase = [&] { return writer_.Delete(id); };
+  bool withErrors = false;
+  ClassValidationErrors* const errors = Events() ? &shape_.owner->ValidationErrors() : nullptr;
+  if (errors) RETURN_IF_FAILED(errors->DeletedByDeleteEvents(withErrors));
+  if (withErrors) {
+    // The event deletes the errors that the rules recorded for the row, which go with it or stay
+    // with it: left behind by a deletion that storage refuses, they would be lost.
+    RETURN_IF_FAILED(Write(HasMoreRows(), [&] {
+      return Db().AtomicallyDeferred([&] {
+        RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));
+        return erase();
+      });
+    }));
+  } else {
+    if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));
+    RETURN_IF_FAILED(Write(HasMoreRows(), erase));
+  }
   ForgetPooledRow(id, nullptr);
   MirrorInSpatialCache(id, row_, true);
   currentId_.reset();

@@ -420,14 +420,22 @@ TEST_F(EditSession, AnUndoAndARedoLeaveDeletedRowsSayingWhatStorageHolds) {
     EXPECT_TRUE(isDeleted(made));
     ASSERT_OK(edit_->RedoEditOperation());
     EXPECT_FALSE(isDeleted(made));
+    // Objects fetched before the redo are told as those deleted before are.
+    IRowPtr keptAgain, madeAgain;
+    ASSERT_OK(parcels_->GetRow(2, &keptAgain));
+    ASSERT_OK(parcels_->GetRow(madeId, &madeAgain));
     ASSERT_OK(edit_->RedoEditOperation());
-    EXPECT_TRUE(isDeleted(kept));
-    EXPECT_TRUE(isDeleted(made));
-    ASSERT_OK(PutValueNamed(kept, u"Value", 21));
-    EXPECT_EQ(kept->Store(), kErrorObjectIsDeleted);
+    for (IRow* row : {kept.Get(), made.Get(), keptAgain.Get(), madeAgain.Get()}) {
+      EXPECT_TRUE(isDeleted(row));
+    }
+    ASSERT_OK(PutValueNamed(keptAgain, u"Value", 21));
+    EXPECT_EQ(keptAgain->Store(), kErrorObjectIsDeleted);
     TakeErrorText();
 
     ASSERT_OK(edit_->UndoEditOperation());
+    for (IRow* row : {kept.Get(), made.Get(), keptAgain.Get(), madeAgain.Get()}) {
+      EXPECT_FALSE(isDeleted(row));
+    }
     Operation([&] {
       ASSERT_OK(PutValueNamed(kept, u"Value", 22));
       ASSERT_OK(kept->Store());
@@ -443,26 +451,48 @@ TEST_F(EditSession, AnUndoAndARedoLeaveDeletedRowsSayingWhatStorageHolds) {
 }
 
 // A row made and stored in an operation that an undo takes back is in no storage: it says it is
-// deleted, and its store is refused as a deleted row's; the redo brings it back as it was.
+// deleted, and its store is refused as a deleted row's; the redo brings it back as it was. The
+// same whether the class's edit-session object tells which rows the step changed or storage is
+// asked, and when the undo of a later operation emptied the pool first.
 TEST_F(EditSession, AnUndoOfARowsMakingLeavesItSayingItIsDeleted) {
-  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-  IRowPtr made;
-  Operation([&] {
-    ASSERT_OK(parcels_->CreateRow(&made));
-    ASSERT_OK(PutValueNamed(made, u"Value", 40));
-    ASSERT_OK(made->Store());
-  });
-  const int64_t madeId = ValueOf(made, &IRow::get_OID);
-  ASSERT_OK(edit_->UndoEditOperation());
-  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
-  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
-  ASSERT_OK(PutValueNamed(made, u"Value", 41));
-  EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
-  TakeErrorText();
-  ASSERT_OK(edit_->RedoEditOperation());
-  EXPECT_FALSE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
-  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
-  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30 " + std::to_string(madeId) + ":40");
+  ClassEditState& state = ImplementationOf<FdbClass>(parcels_.Get())->EditState();
+  for (const bool described : {true, false}) {
+    for (const bool later : {false, true}) {
+      SCOPED_TRACE(std::string(described ? "described" : "undescribed") +
+                   (later ? ", after a later operation's undo" : ""));
+      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+      const IClassEditSessionPtr own = state.session;
+      if (!described) state.session = MakeObject<WrappedEditSession>(own, false);
+      IRowPtr made;
+      Operation([&] {
+        ASSERT_OK(parcels_->CreateRow(&made));
+        ASSERT_OK(PutValueNamed(made, u"Value", 40));
+        ASSERT_OK(made->Store());
+      });
+      const int64_t madeId = ValueOf(made, &IRow::get_OID);
+      if (later) {
+        Operation([&] { Change(parcels_, 1, 11); });
+        ASSERT_OK(edit_->UndoEditOperation());
+      }
+      ASSERT_OK(edit_->UndoEditOperation());
+      EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+      EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
+      ASSERT_OK(PutValueNamed(made, u"Value", 41));
+      EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
+      TakeErrorText();
+      ASSERT_OK(edit_->RedoEditOperation());
+      EXPECT_FALSE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
+      if (later) {
+        ASSERT_OK(edit_->RedoEditOperation());
+      }
+      state.session = own;
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+      EXPECT_EQ(Stored("Parcels"), std::string(later ? "1:11" : "1:10") + " 2:20 3:30 " +
+                                       std::to_string(madeId) + ":40");
+      ASSERT_OK(workspace_->ExecuteSQL(u"DELETE FROM Parcels WHERE OBJECTID > 3"));
+      Change(parcels_, 1, 10);
+    }
+  }
 }
 
 // A session whose edits are discarded leaves in storage the rows whose deletion it wrote, within an
@@ -497,6 +527,49 @@ TEST_F(EditSession, ADiscardedSessionLeavesItsDeletedRowsSayingWhatStorageHolds)
   EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
   TakeErrorText();
   EXPECT_EQ(Stored("Parcels"), "1:11 2:22 3:30");
+}
+
+// A deletion that still waits when the operation is aborted or the session discarded is dropped: a
+// row that storage held before says it is not deleted, and its store is written; a row made within
+// what was taken back, whose insert was written, is in no storage, and stays deleted.
+TEST_F(EditSession, AnAbortOrADiscardLeavesARowWhoseDeletionWaitedSayingWhatStorageHolds) {
+  const auto isDeleted = [](IRow* row) {
+    return FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
+  };
+  const struct {
+    const char* name;
+    std::function<HRESULT()> takeItBack;
+  } takeBack[] = {
+      {"abort", [&] { return edit_->AbortEditOperation(); }},
+      {"discard", [&] { return edit_->StopEditing(VARIANT_FALSE); }},
+  };
+  for (const auto& [name, takeItBack] : takeBack) {
+    SCOPED_TRACE(name);
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit_->StartEditOperation());
+    IRowPtr kept, made;
+    ASSERT_OK(parcels_->CreateRow(&made));
+    ASSERT_OK(PutValueNamed(made, u"Value", 40));
+    ASSERT_OK(made->Store());
+    ASSERT_OK(parcels_->GetRow(2, &kept));
+    ASSERT_OK(kept->Delete());
+    ASSERT_OK(made->Delete());
+    ASSERT_OK(takeItBack());
+    EXPECT_FALSE(isDeleted(kept));
+    EXPECT_TRUE(isDeleted(made));
+    ASSERT_OK(PutValueNamed(made, u"Value", 41));
+    EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
+    TakeErrorText();
+    ASSERT_OK(PutValueNamed(kept, u"Value", 22));
+    ASSERT_OK(kept->Store());
+    VARIANT_BOOL editing = VARIANT_FALSE;
+    ASSERT_OK(edit_->IsBeingEdited(&editing));
+    if (editing) {
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    }
+    EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
+    Change(parcels_, 2, 20);
+  }
 }
 
 // A row stored in an operation that is then aborted, or outside any in a session whose edits are

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -93,45 +94,110 @@ void TellRow(const ObjectPool::DeletedRow& deleted, bool held) {
   }
 }
 
-/// As storage answers for them.
-HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& rows) {
+/// Which of the rows' ids storage holds.
+HRESULT ReadHeldIds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& rows,
+                    std::unordered_set<int64_t>& held) {
   std::vector<int64_t> ids;
   ids.reserve(rows.size());
   for (const ObjectPool::DeletedRow& row : rows) ids.push_back(row.oid);
   std::ranges::sort(ids);
   ids.erase(std::ranges::unique(ids).begin(), ids.end());
-  std::unordered_set<int64_t> held;
-  RETURN_IF_FAILED(ForEachStoredRow(table, ids, table.Fields().OidQueryName(), [&](IRow* stored) {
+  return ForEachStoredRow(table, ids, table.Fields().OidQueryName(), [&](IRow* stored) {
     held.insert(ValueOf(stored, &IRow::get_OID, -1));
     return S_OK;
-  }));
-  for (const ObjectPool::DeletedRow& row : rows) TellRow(row, held.contains(row.oid));
+  });
+}
+
+/// An object of an id that a step took away, which was no deletion written: one that the pool
+/// hands out, or a row made at once. It says it is deleted, and is noted as a deletion written,
+/// so that the step that brings the id back tells it so.
+void TellTakenAway(ObjectPool& pool, const ObjectPool::DeletedRow& row) {
+  if (ValueOf(row.row, &IRow::get_OID, -1) != row.oid) return;
+  pool.NoteDeletionWritten(row.row, false);
+  TellRow(row, false);
+}
+
+/// Adds to `rows` those of `others` that it does not hold.
+void AddOthers(std::vector<ObjectPool::DeletedRow>& rows,
+               std::vector<ObjectPool::DeletedRow> others) {
+  std::unordered_set<IRow*> known;
+  for (const ObjectPool::DeletedRow& row : rows) known.insert(row.row.Get());
+  for (ObjectPool::DeletedRow& other : others) {
+    if (known.insert(other.row.Get()).second) rows.push_back(std::move(other));
+  }
+}
+
+/// The rows made at once that are alive, by their ids.
+std::vector<ObjectPool::DeletedRow> RowsMadeAtOnceOf(FdbClass& table) {
+  std::vector<ObjectPool::DeletedRow> rows;
+  for (IRowPtr& row : table.EditState().madeAtOnce.Rows()) {
+    const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
+    if (oid >= 0) rows.push_back({oid, std::move(row)});
+  }
+  return rows;
+}
+
+/// After a step that no edit-session object describes, as storage answers: the rows whose deletion
+/// the session wrote, the objects of their ids that the pool hands out, and the rows made at once
+/// in the session, which the step may have taken away. The pool is read before it is emptied.
+HRESULT TellUndescribedStep(FdbClass& table) {
+  ObjectPool& pool = table.Pool();
+  const bool madeAny = !table.EditState().madeAtOnce.IsEmpty();
+  if (!pool.HasDeletionsWritten() && !madeAny) [[likely]]
+    return S_OK;
+  const std::vector<ObjectPool::DeletedRow> noted = pool.DeletionsWritten();
+  std::vector<ObjectPool::DeletedRow> others;
+  for (const ObjectPool::DeletedRow& row : noted) {
+    IRowPtr pooled;
+    if (pool.Find(row.oid, nullptr, &pooled) == S_OK && pooled) {
+      others.push_back({row.oid, std::move(pooled)});
+    }
+  }
+  if (madeAny) AddOthers(others, RowsMadeAtOnceOf(table));
+  std::vector<ObjectPool::DeletedRow> asked = noted;
+  AddOthers(asked, others);
+  std::unordered_set<int64_t> held;
+  RETURN_IF_FAILED(ReadHeldIds(table, asked, held));
+  std::unordered_set<IRow*> told;
+  for (const ObjectPool::DeletedRow& row : noted) {
+    told.insert(row.row.Get());
+    TellRow(row, held.contains(row.oid));
+  }
+  for (const ObjectPool::DeletedRow& row : others) {
+    if (!told.contains(row.row.Get()) && !held.contains(row.oid)) TellTakenAway(pool, row);
+  }
   return S_OK;
 }
 
 /// As the class's edit-session object describes the undo or redo that it followed, or, when it
-/// describes none, as storage answers. A row that the pool holds and that the step took away with
-/// no deletion of it written was made in what the step took back: it says it is deleted, and is
-/// noted as a deletion written, so that the redo that makes it again tells it so.
+/// describes none, as storage answers. Of an id that the step took away, every object that was
+/// noted, that the pool holds or that was made at once says it is deleted; of one that it brought
+/// back, every object noted says it is not.
 HRESULT TellDeletionsOfStep(FdbClass& table, IClassEditSession* session) {
   ObjectPool& pool = table.Pool();
   const ILastUndoRedoInfoPtr info(session);
   if (!info || !FlagOf(info, &ILastUndoRedoInfo::GetUndoRedoInfoActive)) {
-    if (!pool.HasDeletionsWritten()) [[likely]]
-      return S_OK;
-    return TellWhatStorageHolds(table, pool.DeletionsWritten());
+    return TellUndescribedStep(table);
   }
   StepIds ids;
   RETURN_IF_FAILED(ReadStepIds(*info, ids));
+  std::unordered_multimap<int64_t, IRowPtr> madeOfId;
+  if (!ids.deleted.empty() && !table.EditState().madeAtOnce.IsEmpty()) {
+    for (ObjectPool::DeletedRow& made : RowsMadeAtOnceOf(table)) {
+      madeOfId.emplace(made.oid, std::move(made.row));
+    }
+  }
   for (const int64_t oid : ids.deleted) {
-    IRowPtr row = pool.DeletionWritten(oid);
-    if (!row && pool.Find(oid, nullptr, &row) == S_OK && row) pool.NoteDeletionWritten(row, false);
-    if (row) TellRow({oid, std::move(row)}, false);
+    for (IRowPtr& row : pool.DeletionsWrittenOf(oid)) TellRow({oid, std::move(row)}, false);
+    IRowPtr pooled;
+    if (pool.Find(oid, nullptr, &pooled) == S_OK && pooled) TellTakenAway(pool, {oid, pooled});
+    const auto [first, last] = madeOfId.equal_range(oid);
+    for (auto made = first; made != last; ++made) TellTakenAway(pool, {oid, made->second});
   }
   if (!pool.HasDeletionsWritten()) [[likely]]
     return S_OK;
   for (const int64_t oid : ids.updated) {
-    if (IRowPtr row = pool.DeletionWritten(oid)) TellRow({oid, std::move(row)}, true);
+    for (IRowPtr& row : pool.DeletionsWrittenOf(oid)) TellRow({oid, std::move(row)}, true);
   }
   return S_OK;
 }
@@ -407,8 +473,9 @@ HRESULT FdbClass::AbortEditOperation() {
 HRESULT FdbClass::UndoEditOperation() {
   if (!editState_->beingEdited) return S_FALSE;
   if (!editState_->session) {
+    const HRESULT told = TellDeletionsOfStep(*this, nullptr);
     DiscardHeldRows(*this);
-    return TellDeletionsOfStep(*this, nullptr);
+    return told;
   }
   return BringCachedObjectsUpToDate(editState_->session->UndoEditOperation());
 }
@@ -416,8 +483,9 @@ HRESULT FdbClass::UndoEditOperation() {
 HRESULT FdbClass::RedoEditOperation() {
   if (!editState_->beingEdited) return S_FALSE;
   if (!editState_->session) {
+    const HRESULT told = TellDeletionsOfStep(*this, nullptr);
     DiscardHeldRows(*this);
-    return TellDeletionsOfStep(*this, nullptr);
+    return told;
   }
   return BringCachedObjectsUpToDate(editState_->session->RedoEditOperation());
 }
@@ -427,9 +495,9 @@ HRESULT FdbClass::BringCachedObjectsUpToDate(HRESULT undone) {
   // tell which rows changed, or they can't be brought up to date, all of them go. The rows whose
   // deletion the step took back or brought again are told so before.
   if (FAILED(undone)) {
-    DiscardHeldRows(*this);
     // Storage holds what the step left there all the same.
     TellDeletionsOfStep(*this, nullptr);
+    DiscardHeldRows(*this);
     return undone;
   }
   const HRESULT told = TellDeletionsOfStep(*this, editState_->session);
@@ -487,7 +555,8 @@ HRESULT FdbClass::SyncCachedObjects() {
     if (const IFeaturePtr feature{row}; feature && identity_.isFeatureClass) {
       RETURN_IF_FAILED(cache.features->DeleteFeature(feature));
     }
-    return pool_->Remove(row);
+    // A row that the step took away or brought back was told so, and stays noted for the next.
+    return pool_->Unpool(row);
   };
 
   StepIds ids;
@@ -546,6 +615,13 @@ HRESULT FdbClass::GetUpdateCount(int64_t* count) {
 HRESULT FdbClass::GetUpdateOIDS(int64_t count, int64_t* oids) {
   const ILastUndoRedoInfoPtr info = UndoRedoInfoOf(*editState_);
   return info ? info->GetUpdateOIDS(count, oids) : kErrorNotEditing;
+}
+
+HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& rows) {
+  std::unordered_set<int64_t> held;
+  RETURN_IF_FAILED(ReadHeldIds(table, rows, held));
+  for (const ObjectPool::DeletedRow& row : rows) TellRow(row, held.contains(row.oid));
+  return S_OK;
 }
 
 HRESULT ForEachStoredRow(FdbClass& table, std::span<const int64_t> ids, TextView subFields,

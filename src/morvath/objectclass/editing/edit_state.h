@@ -13,6 +13,7 @@
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/rows_made_at_once.h"
 
 namespace morvath {
@@ -60,6 +61,10 @@ class ClassEditState {
  private:
   FdbClass& owner_;
 };
+
+/// Tells each of the rows whether storage holds it, by its id: one that storage holds is not
+/// deleted, one that it does not hold is. A row that has since become another's is left alone.
+HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& rows);
 
 /// Reads the rows of `table` with these ids, as storage holds them, some at a time, with the fields
 /// named in `subFields`, and gives each to `each`: none is the row that the class's pool hands out.

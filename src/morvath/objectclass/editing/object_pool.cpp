@@ -32,7 +32,7 @@ void ObjectPool::ReleaseObjectPool() {
 // The deletions written within the session outlast the rows handed out: an abort, an undo, a redo
 // or a discard still tells them, wherever the pool was emptied meanwhile.
 HRESULT ObjectPool::ResetObjectPool() {
-  IObjectCachePtr deletionsWritten = std::move(deletionsWritten_);
+  std::vector<IObjectCachePtr> deletionsWritten = std::move(deletionsWritten_);
   std::vector<int64_t> operationIds = std::move(operationDeletedIds_);
   ReleaseObjectPool();
   deletionsWritten_ = std::move(deletionsWritten);
@@ -75,13 +75,26 @@ HRESULT ObjectPool::Add(IRow* row) {
 HRESULT ObjectPool::Remove(IRow* row) {
   // A row leaves the deletions written as it leaves the pool: as it dies, or as a cursor takes it
   // up for another row. The write of a deletion lets go of its row too, and notes it again once
-  // written. Once the last has left, the cache goes, with the room that its largest deletion took.
-  if (deletionsWritten_) [[unlikely]] {
-    if (deletionsWritten_->UncacheRow(row) == S_OK &&
-        ValueOf(deletionsWritten_, &IObjectCache::get_Count, int64_t{1}) == 0) {
-      ForgetDeletionsWritten();
+  // written. A cache that has lost its last row goes, with the room that its largest deletion
+  // took, and the ids noted within the operation with the last.
+  if (!deletionsWritten_.empty()) [[unlikely]] {
+    bool emptied = false;
+    for (const IObjectCachePtr& noted : deletionsWritten_) {
+      emptied = (noted->UncacheRow(row) == S_OK &&
+                 ValueOf(noted, &IObjectCache::get_Count, int64_t{1}) == 0) ||
+                emptied;
+    }
+    if (emptied) {
+      std::erase_if(deletionsWritten_, [](const IObjectCachePtr& noted) {
+        return ValueOf(noted, &IObjectCache::get_Count, int64_t{1}) == 0;
+      });
+      if (deletionsWritten_.empty()) ForgetDeletionsWritten();
     }
   }
+  return Unpool(row);
+}
+
+HRESULT ObjectPool::Unpool(IRow* row) {
   for (const IObjectCachePtr& cache : caches_) {
     if (cache && cache->UncacheRow(row) == S_OK) return S_OK;
   }
@@ -99,40 +112,60 @@ HRESULT ObjectPool::Find(int64_t oid, IObjectCache* skip, IRow** row) const {
 
 // A row that can't be noted stays as its object says after an abort, an undo, a redo or a discard.
 void ObjectPool::NoteDeletionWritten(IRow* row, bool inOperation) {
-  if (!deletionsWritten_ && FAILED(CreateObject(kObjectCacheClass, &deletionsWritten_))) return;
-  if (deletionsWritten_->CacheRow(row) != S_OK || !inOperation) return;
-  operationDeletedIds_.push_back(ValueOf(row, &IRow::get_OID, -1));
+  const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
+  // The first cache that holds no other row of the id takes it.
+  const auto takes = [&](IObjectCache* noted) {
+    IRowPtr held;
+    return noted->FindRow(oid, &held) != S_OK || IsSameObject(held, row);
+  };
+  auto noted = std::ranges::find_if(deletionsWritten_, takes);
+  if (noted == deletionsWritten_.end()) {
+    IObjectCachePtr made;
+    if (FAILED(CreateObject(kObjectCacheClass, &made)) || !made) return;
+    noted = deletionsWritten_.insert(noted, std::move(made));
+  }
+  if ((*noted)->CacheRow(row) != S_OK || !inOperation) return;
+  operationDeletedIds_.push_back(oid);
 }
 
-IRowPtr ObjectPool::DeletionWritten(int64_t oid) const {
-  IRowPtr row;
-  if (deletionsWritten_) deletionsWritten_->FindRow(oid, &row);
-  return row;
-}
-
-std::vector<ObjectPool::DeletedRow> ObjectPool::TakeDeletionsWrittenInOperation() {
-  std::vector<DeletedRow> rows;
-  for (const int64_t oid : std::exchange(operationDeletedIds_, {})) {
-    if (IRowPtr row = DeletionWritten(oid)) rows.push_back({oid, std::move(row)});
+std::vector<IRowPtr> ObjectPool::DeletionsWrittenOf(int64_t oid) const {
+  std::vector<IRowPtr> rows;
+  for (const IObjectCachePtr& noted : deletionsWritten_) {
+    IRowPtr row;
+    if (noted->FindRow(oid, &row) == S_OK && row) rows.push_back(std::move(row));
   }
   return rows;
 }
 
-// The rows that died have left the cache.
-std::vector<ObjectPool::DeletedRow> ObjectPool::DeletionsWritten() {
-  std::vector<int64_t> ids;
-  if (deletionsWritten_) deletionsWritten_->GetCachedIds(&ids);
+std::vector<ObjectPool::DeletedRow> ObjectPool::TakeDeletionsWrittenInOperation() {
+  std::vector<int64_t> ids = std::exchange(operationDeletedIds_, {});
+  std::ranges::sort(ids);
+  ids.erase(std::ranges::unique(ids).begin(), ids.end());
   std::vector<DeletedRow> rows;
-  rows.reserve(ids.size());
   for (const int64_t oid : ids) {
-    if (IRowPtr row = DeletionWritten(oid)) rows.push_back({oid, std::move(row)});
+    for (IRowPtr& row : DeletionsWrittenOf(oid)) rows.push_back({oid, std::move(row)});
+  }
+  return rows;
+}
+
+// The rows that died have left the caches.
+std::vector<ObjectPool::DeletedRow> ObjectPool::DeletionsWritten() {
+  std::vector<DeletedRow> rows;
+  for (const IObjectCachePtr& noted : deletionsWritten_) {
+    std::vector<int64_t> ids;
+    noted->GetCachedIds(&ids);
+    rows.reserve(rows.size() + ids.size());
+    for (const int64_t oid : ids) {
+      IRowPtr row;
+      if (noted->FindRow(oid, &row) == S_OK && row) rows.push_back({oid, std::move(row)});
+    }
   }
   return rows;
 }
 
 // The ids noted within the operation go with the rows: none of them can be found any more.
 void ObjectPool::ForgetDeletionsWritten() {
-  deletionsWritten_.Reset();
+  std::vector<IObjectCachePtr>().swap(deletionsWritten_);
   std::vector<int64_t>().swap(operationDeletedIds_);
 }
 

@@ -34,13 +34,16 @@ class ObjectPool {
   HRESULT Add(IRow* row);
   /// S_FALSE when no cache had the row.
   HRESULT Remove(IRow* row);
+  /// The same, but a row whose deletion was noted stays noted.
+  HRESULT Unpool(IRow* row);
   /// S_FALSE and null when no cache other than `skip` has the row.
   HRESULT Find(int64_t oid, IObjectCache* skip, IRow** row) const;
 
   /// A row whose deletion was written within the edit session, `inOperation` or outside any: an
   /// abort of the operation, an undo or a redo of it, or a discard of the session may take the
   /// deletion back, or bring it again. Kept as the pool keeps its rows, without a reference: a row
-  /// that dies is let go.
+  /// that dies is let go. Another live object of the id that was noted before stays noted, as the
+  /// caller may hold both.
   void NoteDeletionWritten(IRow* row, bool inOperation);
   /// A noted row, with the id it was noted under.
   struct DeletedRow {
@@ -51,11 +54,11 @@ class ObjectPool {
   /// session keeps them.
   std::vector<DeletedRow> TakeDeletionsWrittenInOperation();
   void ForgetDeletionsWrittenInOperation() { operationDeletedIds_.clear(); }
-  /// The noted row of the id while it is alive, else null.
-  IRowPtr DeletionWritten(int64_t oid) const;
+  /// The noted rows of the id that are alive.
+  std::vector<IRowPtr> DeletionsWrittenOf(int64_t oid) const;
   /// Every noted row that is still alive.
   std::vector<DeletedRow> DeletionsWritten();
-  bool HasDeletionsWritten() const { return deletionsWritten_; }
+  bool HasDeletionsWritten() const { return !deletionsWritten_.empty(); }
   /// Lets go of them all, as the session ends.
   void ForgetDeletionsWritten();
 
@@ -70,8 +73,9 @@ class ObjectPool {
   IIndexedObjectSetPtr changeSet_;
   IFIDSetPtr newRowIds_;
   /// Made at the first deletion written, with the ids of the rows noted in it within the open
-  /// operation.
-  IObjectCachePtr deletionsWritten_;
+  /// operation. A cache holds one row of an id: a further one made at the same time goes into the
+  /// next, made for it.
+  std::vector<IObjectCachePtr> deletionsWritten_;
   std::vector<int64_t> operationDeletedIds_;
 };
 

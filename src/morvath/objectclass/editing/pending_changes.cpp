@@ -756,8 +756,21 @@ HRESULT PendingChanges::Discard(bool takenBack) {
     if (const IRowInternalPtr state{row}) state->NotifyDeleted();
   }
   // A deletion dropped unwritten leaves the row in storage: it says so, and a store or a deletion
-  // of it is no longer refused.
-  for (const IRowPtr& row : Detach(kDeleted)) {
+  // of it is no longer refused. When storage took back what was stored, a row whose insert was
+  // taken back with it is in no storage, and stays deleted: storage is asked.
+  std::vector<IRowPtr> deleted = Detach(kDeleted);
+  if (takenBack && !deleted.empty()) {
+    std::vector<ObjectPool::DeletedRow> asked;
+    asked.reserve(deleted.size());
+    for (IRowPtr& row : deleted) {
+      if (const int64_t oid = IdOf(row); oid >= 0) asked.push_back({oid, std::move(row)});
+    }
+    std::erase(deleted, nullptr);
+    if (FAILED(TellWhatStorageHolds(owner_, asked))) {
+      for (const ObjectPool::DeletedRow& row : asked) deleted.push_back(row.row);
+    }
+  }
+  for (const IRowPtr& row : deleted) {
     if (const IRowHoldPtr hold{row}) hold->TakeBackDeletion();
   }
   return S_OK;

@@ -28,6 +28,13 @@ void RowsMadeAtOnce::Forget(IRow* row) {
   groupOf_.erase(found);
 }
 
+std::vector<IRowPtr> RowsMadeAtOnce::Rows() const {
+  std::vector<IRowPtr> rows;
+  rows.reserve(groupOf_.size());
+  for (const auto& [row, group] : groupOf_) rows.emplace_back(row);
+  return rows;
+}
+
 void RowsMadeAtOnce::TellSince(uint64_t group) {
   // The latest group's put-back has run, or is running: a row made from now needs a new one.
   reach_ = 0;

@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "morvath/model/rows/row.h"
 
@@ -30,6 +31,8 @@ class RowsMadeAtOnce {
   void Add(IRow* row);
   /// Lets go of the row, which may be dying.
   void Forget(IRow* row);
+  /// The rows, all of them alive.
+  std::vector<IRowPtr> Rows() const;
   /// The put-back of `group`: tells the rows of that group and of every later one that they are
   /// in no storage, as a new row dropped unwritten, so that their next store is refused rather
   /// than written to no row, and forgets them.

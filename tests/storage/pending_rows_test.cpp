@@ -28,6 +28,7 @@
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
@@ -420,6 +421,36 @@ TEST_F(PendingRows, HandOutTheRowThatWasStoredWhileItWaitsToBeWritten) {
   EXPECT_EQ(ownerOf(2), "Fay");
   EXPECT_EQ(ownerOf(4), "Dee");
   EXPECT_EQ(Stored(), "1|Ann\n2|Fay\n3|Cem\n4|Dee");
+}
+
+// A take-back that empties the pool pools again the row of each id that waits, the one stored last.
+// When that object is dropped, as a refused write drops it, the pool hands out another object of
+// its id that still waits, whose values storage keeps once written, not what storage holds now.
+TEST_F(PendingRows, HandOutTheRowThatStillWaitsWhenTheOnePooledAgainIsDropped) {
+  // Found before anything waits: a search writes what waits first.
+  ICursorPtr cursor;
+  Must(table_->Search(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
+  IRowPtr found;
+  Must(cursor->NextRow(&found));
+  const IRowPtr held = Fetch(2);
+  Rename(held, u"Gus");
+  const auto listener = MakeObject<RowListener>();
+  const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
+  listener->onUpdate = [&](qeltDataChangePhaseEnum phase, IRow*) {
+    if (phase != qeltDataChangeAfter) return S_OK;
+    Class().Pool().ResetObjectPool();
+    Pending().PoolWaitingRowsAfresh();
+    return E_ACCESSDENIED;
+  };
+  Must(PutValueNamed(found, u"Owner", Variant(u"Eve")));
+  EXPECT_EQ(ITableWritePtr(table_)->WriteRow(found), E_ACCESSDENIED);
+  listener->onUpdate = nullptr;
+
+  const IRowPtr fetched = Fetch(2);
+  EXPECT_TRUE(IsSameObject(fetched, held));
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Owner"))), "Gus");
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Gus\n3|Cem");
 }
 
 TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {

@@ -176,16 +176,25 @@ HRESULT PendingChanges::PoolQueuedRow(List list, IRow* row) {
   return S_OK;
 }
 
-void PendingChanges::UnpoolQueuedRow(IRow* row) {
+void PendingChanges::UnpoolQueuedRow(IRow* row, std::unordered_set<int64_t>* unpooled) {
   const auto entry = pooledByQueue_.find(row);
   if (entry == pooledByQueue_.end()) return;
   ObjectPool& pool = owner_.Pool();
-  pool.Remove(row);
+  const bool wasPooled = pool.Remove(row) == S_OK;
   if (entry->second) {
     pool.Add(entry->second);
     --pooledBefore_;
+  } else if (wasPooled && unpooled) {
+    unpooled->insert(IdOf(row));
   }
   pooledByQueue_.erase(entry);
+}
+
+void PendingChanges::PoolWaitingRowsOf(const std::unordered_set<int64_t>& ids) {
+  if (ids.empty()) return;
+  ForEachWaitingRowLastFirst(lists_, [&](IRow* row) {
+    if (ids.contains(IdOf(row))) PoolAgain(row);
+  });
 }
 
 HRESULT PendingChanges::AddInternal(List list, IRow* row, bool cacheIsFull) {
@@ -288,7 +297,9 @@ HRESULT PendingChanges::WithdrawNew(IRow* row) {
   const IRowPtr taken = std::exchange(*entry, nullptr);
   --queue.live;
   counted_.stale = true;
-  UnpoolQueuedRow(taken);
+  std::unordered_set<int64_t> unpooled;
+  UnpoolQueuedRow(taken, &unpooled);
+  PoolWaitingRowsOf(unpooled);
   if (owner_.SpatialCache().IsFull()) owner_.SpatialCache().Mirror(taken, true, owner_);
   return S_OK;
 }
@@ -306,6 +317,7 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
   // A full spatial cache took in each feature as it was queued, and answers searches with it: it
   // is emptied, and searches go to storage until it is filled again.
   bool tookFeature = false;
+  std::unordered_set<int64_t> unpooled;
   for (size_t list = 0; list < lists_.size(); ++list) {
     Queue& queue = lists_[list];
     if (from.generation[list] != queue.generation || to.generation[list] != queue.generation) {
@@ -316,7 +328,7 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
       if (!row) continue;
       --queue.live;
       counted_.stale = true;
-      UnpoolQueuedRow(row);
+      UnpoolQueuedRow(row, &unpooled);
       tookFeature = tookFeature || Supports<IFeature>(row);
       if (list != kDeleted) continue;
       const auto [first, last] = queue.places.equal_range(IdOf(row));
@@ -325,6 +337,7 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
       if (entry != last) queue.places.erase(entry);
     }
   }
+  PoolWaitingRowsOf(unpooled);
   if (tookFeature && owner_.SpatialCache().IsFull()) owner_.SpatialCache().features->Clear();
 }
 
@@ -356,11 +369,13 @@ std::array<std::vector<IRowPtr>, 3> PendingChanges::TakeOffQueuedWithin(uint64_t
       if (row) waiting.insert(row.Get());
     }
   }
+  std::unordered_set<int64_t> unpooled;
   for (const std::vector<IRowPtr>& rows : taken) {
     for (const IRowPtr& row : rows) {
-      if (!waiting.contains(row.Get())) UnpoolQueuedRow(row);
+      if (!waiting.contains(row.Get())) UnpoolQueuedRow(row, &unpooled);
     }
   }
+  PoolWaitingRowsOf(unpooled);
   if (tookFeature && owner_.SpatialCache().IsFull()) owner_.SpatialCache().features->Clear();
   return taken;
 }

@@ -167,10 +167,14 @@ class PendingChanges {
   /// fields as they are, and so the pooled object itself, the row of the common road, is not
   /// looked into.
   HRESULT PoolQueuedRow(List list, IRow* row);
-  /// Puts back the pool as it was before rows that are taken back were queued.
-  void UnpoolQueuedRow(IRow* row);
+  /// Puts back the pool as it was before rows that are taken back were queued. The id of a row
+  /// for which the pool held no other object goes into `unpooled`, when given.
+  void UnpoolQueuedRow(IRow* row, std::unordered_set<int64_t>* unpooled = nullptr);
   /// Pools a row that waits when the pool holds no object of its id.
   void PoolAgain(IRow* row);
+  /// Pools again, of each of the ids that the pool holds no object of, the row that waits and was
+  /// queued last: another object of the id may still wait once the one pooled is dropped.
+  void PoolWaitingRowsOf(const std::unordered_set<int64_t>& ids);
 
   HRESULT AddInternal(List list, IRow* row, bool cacheIsFull);
   HRESULT AddInternal(List list, IRow* row);

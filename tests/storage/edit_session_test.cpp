@@ -495,6 +495,50 @@ TEST_F(EditSession, AnUndoOfARowsMakingLeavesItSayingItIsDeleted) {
   }
 }
 
+// A row that an insert cursor inserted within an operation, fetched afterwards, is in no storage
+// once an undo or a discarded session takes the insert back: it says it is deleted, and its store
+// is refused, whether the class's edit-session object tells which rows the undo changed or not.
+TEST_F(EditSession, AFetchedRowWhoseInsertIsTakenBackSaysItIsDeleted) {
+  ClassEditState& state = ImplementationOf<FdbClass>(parcels_.Get())->EditState();
+  enum class TakeBack { kDescribedUndo, kUndescribedUndo, kDiscard };
+  for (const TakeBack takeBack :
+       {TakeBack::kDescribedUndo, TakeBack::kUndescribedUndo, TakeBack::kDiscard}) {
+    SCOPED_TRACE(static_cast<int>(takeBack));
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    const IClassEditSessionPtr own = state.session;
+    if (takeBack == TakeBack::kUndescribedUndo) {
+      state.session = MakeObject<WrappedEditSession>(own, false);
+    }
+    Variant id;
+    Operation([&] {
+      ICursorPtr insert;
+      ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &insert));
+      IRowBufferPtr buffer;
+      ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+      ASSERT_OK(PutValueNamed(buffer, u"Value", 40));
+      ASSERT_OK(insert->InsertRow(buffer, &id));
+      ASSERT_OK(insert->Flush());
+    });
+    IRowPtr fetched;
+    ASSERT_OK(parcels_->GetRow(id.AsInt64(), &fetched));
+    if (takeBack == TakeBack::kDiscard) {
+      ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    } else {
+      ASSERT_OK(edit_->UndoEditOperation());
+    }
+    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(fetched), &IRowBufferState::get_IsDeleted));
+    Operation([&] {
+      ASSERT_OK(PutValueNamed(fetched, u"Value", 41));
+      EXPECT_EQ(fetched->Store(), kErrorObjectIsDeleted);
+      TakeErrorText();
+    });
+    if (takeBack == TakeBack::kUndescribedUndo) state.session = own;
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+  }
+}
+
 // A session whose edits are discarded leaves in storage the rows whose deletion it wrote, within an
 // operation or not, and their objects no longer say they are deleted; a row that it made is in no
 // storage, and stays deleted.

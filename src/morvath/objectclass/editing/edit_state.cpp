@@ -137,34 +137,36 @@ std::vector<ObjectPool::DeletedRow> RowsMadeAtOnceOf(FdbClass& table) {
   return rows;
 }
 
-/// After a step that no edit-session object describes, as storage answers: the rows whose deletion
-/// the session wrote, the objects of their ids that the pool hands out, and the rows made at once
-/// in the session, which the step may have taken away. The pool is read before it is emptied.
-HRESULT TellUndescribedStep(FdbClass& table) {
+/// As storage answers, after a step that no edit-session object describes or a discarded session:
+/// the rows whose deletion the session wrote (`noted`), and those that the pool hands out and the
+/// rows made at once, which the step may have taken away. Of the latter, one in no storage says it
+/// is deleted, and after a step is noted as a deletion written. The pool is read before it is
+/// emptied. Storage that can't be asked fails the telling only where deletions were written: the
+/// other rows are left as they say.
+HRESULT TellWhatStorageHoldsAfter(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& noted,
+                                  bool step) {
   ObjectPool& pool = table.Pool();
-  const bool madeAny = !table.EditState().madeAtOnce.IsEmpty();
-  if (!pool.HasDeletionsWritten() && !madeAny) [[likely]]
-    return S_OK;
-  const std::vector<ObjectPool::DeletedRow> noted = pool.DeletionsWritten();
-  std::vector<ObjectPool::DeletedRow> others;
-  for (const ObjectPool::DeletedRow& row : noted) {
-    IRowPtr pooled;
-    if (pool.Find(row.oid, nullptr, &pooled) == S_OK && pooled) {
-      others.push_back({row.oid, std::move(pooled)});
-    }
-  }
-  if (madeAny) AddOthers(others, RowsMadeAtOnceOf(table));
+  std::vector<ObjectPool::DeletedRow> others = pool.Pooled();
+  if (!table.EditState().madeAtOnce.IsEmpty()) AddOthers(others, RowsMadeAtOnceOf(table));
+  if (noted.empty() && others.empty()) return S_OK;
   std::vector<ObjectPool::DeletedRow> asked = noted;
   AddOthers(asked, others);
   std::unordered_set<int64_t> held;
-  RETURN_IF_FAILED(ReadHeldIds(table, asked, held));
+  if (const HRESULT read = ReadHeldIds(table, asked, held); FAILED(read)) {
+    return noted.empty() ? S_OK : read;
+  }
   std::unordered_set<IRow*> told;
   for (const ObjectPool::DeletedRow& row : noted) {
     told.insert(row.row.Get());
     TellRow(row, held.contains(row.oid));
   }
   for (const ObjectPool::DeletedRow& row : others) {
-    if (!told.contains(row.row.Get()) && !held.contains(row.oid)) TellTakenAway(pool, row);
+    if (told.contains(row.row.Get()) || held.contains(row.oid)) continue;
+    if (step) {
+      TellTakenAway(pool, row);
+    } else {
+      TellRow(row, false);
+    }
   }
   return S_OK;
 }
@@ -177,7 +179,7 @@ HRESULT TellDeletionsOfStep(FdbClass& table, IClassEditSession* session) {
   ObjectPool& pool = table.Pool();
   const ILastUndoRedoInfoPtr info(session);
   if (!info || !FlagOf(info, &ILastUndoRedoInfo::GetUndoRedoInfoActive)) {
-    return TellUndescribedStep(table);
+    return TellWhatStorageHoldsAfter(table, pool.DeletionsWritten(), true);
   }
   StepIds ids;
   RETURN_IF_FAILED(ReadStepIds(*info, ids));
@@ -399,14 +401,16 @@ HRESULT FdbClass::StopEditing(VARIANT_BOOL saveEdits) {
   state.farEnds.clear();
   state.loggedInOperation.clear();
   pending_->ClearFlushed();
-  // The rows whose deletion a discarded session wrote are as storage holds them again.
+  // The rows whose deletion a discarded session wrote are as storage holds them again, and so are
+  // those that the class holds of the rows that it inserted.
   const std::vector<ObjectPool::DeletedRow> deletionsWritten =
       saveEdits ? std::vector<ObjectPool::DeletedRow>() : pool_->DeletionsWritten();
   pool_->ForgetDeletionsWritten();
   if (!saveEdits) {
     pending_->TakeBackChanges();
+    const HRESULT told = TellWhatStorageHoldsAfter(*this, deletionsWritten, false);
     RETURN_IF_FAILED(DiscardCachedObjects());
-    if (!deletionsWritten.empty()) RETURN_IF_FAILED(TellWhatStorageHolds(*this, deletionsWritten));
+    RETURN_IF_FAILED(told);
   } else if (!ObjectPoolingEnabled()) {
     RETURN_IF_FAILED(pool_->ResetObjectPool());
   }

@@ -163,6 +163,20 @@ std::vector<ObjectPool::DeletedRow> ObjectPool::DeletionsWritten() {
   return rows;
 }
 
+std::vector<ObjectPool::DeletedRow> ObjectPool::Pooled() const {
+  std::vector<DeletedRow> rows;
+  for (const IObjectCachePtr& cache : caches_) {
+    if (!cache) continue;
+    std::vector<int64_t> ids;
+    cache->GetCachedIds(&ids);
+    for (const int64_t oid : ids) {
+      IRowPtr row;
+      if (cache->FindRow(oid, &row) == S_OK && row) rows.push_back({oid, std::move(row)});
+    }
+  }
+  return rows;
+}
+
 // The ids noted within the operation go with the rows: none of them can be found any more.
 void ObjectPool::ForgetDeletionsWritten() {
   std::vector<IObjectCachePtr>().swap(deletionsWritten_);

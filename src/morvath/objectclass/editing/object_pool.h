@@ -61,6 +61,8 @@ class ObjectPool {
   bool HasDeletionsWritten() const { return !deletionsWritten_.empty(); }
   /// Lets go of them all, as the session ends.
   void ForgetDeletionsWritten();
+  /// Every row that the pool holds, by the id it is held under.
+  std::vector<DeletedRow> Pooled() const;
 
   /// Rows that were told to their related objects in this session, by id. Holds them.
   IIndexedObjectSet* ChangeSet() const { return changeSet_; }

@@ -734,6 +734,76 @@ TEST_P(RolledBackWrites, TellOnlyTheRowsMadeWithinWhatARollbackTakesBack) {
   EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Pumps"), "Idle Idle Kept");
 }
 
+// A listener of each store of a well makes a pump within the store's own step. A store refused
+// after its pump was made takes back that pump alone; the aborted operation takes back the others,
+// made within the steps kept before and after, and each of those pumps says it is in no storage.
+TEST_P(RolledBackWrites, TellTheRowsMadeWithinEachWritesStepWhatTheRollbackTookBack) {
+  const auto isDeleted = [](IRow* row) {
+    return FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
+  };
+  TempWorkspace workspace(GetParam());
+  const ITablePtr wells = MakeWells(workspace);
+  const ITablePtr pumps = MakePumps(workspace);
+  const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  std::vector<IRowPtr> made;
+  bool refuse = false;
+  const auto listener = MakeObject<ChangeListener>();
+  ASSERT_OK(Listen(wells, listener));
+  listener->onChange = [&] {
+    RETURN_IF_FAILED(MakePump(pumps, made.emplace_back()));
+    return refuse ? E_ACCESSDENIED : S_OK;
+  };
+  for (const char16_t* name : {u"A", u"Bb", u"Ccc", u"Dddd"}) ASSERT_OK(Rename(wells, 1, name));
+  refuse = true;
+  EXPECT_FALSE(Succeeded(Rename(wells, 2, u"Refused")));
+  TakeErrorText();
+  refuse = false;
+  ASSERT_OK(Rename(wells, 3, u"Eeeee"));
+  listener->onChange = nullptr;
+  ASSERT_EQ(made.size(), 6u);
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(isDeleted(made[i]), i == 4) << i;
+  std::vector<int64_t> kept;
+  for (size_t i : {0, 1, 2, 3, 5}) kept.push_back(ValueOf(made[i], &IRow::get_OID));
+  EXPECT_EQ(IdsWhere(pumps, u"Name = 'Made'"), kept);
+
+  ASSERT_OK(edit->AbortEditOperation());
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_TRUE(isDeleted(made[i])) << i;
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps"),
+            "1:Idle 2:Idle");
+  EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Wells"), "West Middle Far");
+
+  // Within the caller's transaction, a listener of each deletion of a well makes a pump within the
+  // deletion's step. The caller's rollback to its savepoint takes back the pumps made since, and
+  // its abort the one before.
+  made.clear();
+  listener->onChange = nullptr;
+  listener->onDelete = [&](IObject*) { return MakePump(pumps, made.emplace_back()); };
+  const auto deleteWell = [&](int64_t id) {
+    IRowPtr well;
+    RETURN_IF_FAILED(wells->GetRow(id, &well));
+    return well->Delete();
+  };
+  const ITransactionsPtr transactions = workspace.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(deleteWell(1));
+  ASSERT_OK(workspace->ExecuteSQL(u"SAVEPOINT mine"));
+  ASSERT_OK(deleteWell(2));
+  ASSERT_OK(deleteWell(3));
+  ASSERT_OK(workspace->ExecuteSQL(u"ROLLBACK TO mine"));
+  ASSERT_OK(workspace->ExecuteSQL(u"RELEASE mine"));
+  listener->onDelete = nullptr;
+  ASSERT_EQ(made.size(), 3u);
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(isDeleted(made[i]), i > 0) << i;
+  ASSERT_OK(transactions->AbortTransaction());
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_TRUE(isDeleted(made[i])) << i;
+  EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps"),
+            "1:Idle 2:Idle");
+  EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Wells"), "West Middle Far");
+}
+
 // A listener of a well's store deletes pumps, and a listener of that deletion makes a pump or
 // stores one and searches the pumps, within the deletion's own work, which is made whole or not at
 // all. What they write goes with the deletion and stands with it; the well's store, which nothing

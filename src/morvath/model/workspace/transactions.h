@@ -33,6 +33,11 @@ struct ITransactionRollbackImpl : IUnknown {
   /// same rollbacks and dropped by the same commit, so that the first may stand for the second. 0
   /// when none would be kept.
   virtual HRESULT get_PutBackReach(uint64_t* reach) = 0;
+  /// As `PutBackOnRollback`, for a put-back that does all that each later one of `owner` kept this
+  /// way does. Such a later one is dropped once every rollback that would run it runs the earlier
+  /// one too: once the savepoints made between the two are all released.
+  virtual HRESULT PutBackOnRollbackCoveringLater(IUnknown* owner,
+                                                 std::function<void()> putBack) = 0;
   virtual HRESULT ForgetPutBacks(IUnknown* owner) = 0;
   /// A step of the transaction that is open: `TakeBackStep` takes back what was written since the
   /// step began, and `KeepStep` keeps it in the transaction. Steps nest, the latest ending first.

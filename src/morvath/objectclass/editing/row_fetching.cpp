@@ -50,8 +50,8 @@ void TellOnRollback(FdbClass& table, IRow* row) {
   RowsMadeAtOnce& made = table.EditState().madeAtOnce;
   if (!made.Covers(reach)) {
     const uint64_t group = made.NextGroup();
-    const HRESULT kept =
-        rollback->PutBackOnRollback(table.AsUnknown(), [&made, group] { made.TellSince(group); });
+    const HRESULT kept = rollback->PutBackOnRollbackCoveringLater(
+        table.AsUnknown(), [&made, group] { made.TellSince(group); });
     if (kept != S_OK) return;
     made.Begin(reach);
   }

@@ -16,8 +16,9 @@ namespace morvath {
 ///
 /// The rows made under one reach of the workspace's put-backs form a group, which one put-back
 /// stands for: it tells the rows of its group, and of every later one, which the same rollback
-/// takes back. So a long session keeps a put-back for each savepoint that the class made rows
-/// within, not one for each row.
+/// takes back. So a long session keeps a put-back for each savepoint open that the class made rows
+/// within, not one for each row: one kept within a savepoint since released goes as the next is
+/// kept.
 class RowsMadeAtOnce {
  public:
   bool IsEmpty() const { return groupOf_.empty(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -263,6 +264,11 @@ class Connection {
   /// is open.
   uint64_t InnermostSavepointMark() const {
     return savepoints_.empty() ? 0 : savepoints_.back().mark;
+  }
+  /// Whether a savepoint open was marked above `after` and no higher than `upTo`.
+  bool HasSavepointMarkedWithin(uint64_t after, uint64_t upTo) const {
+    return std::ranges::any_of(
+        savepoints_, [&](const auto& each) { return each.mark > after && each.mark <= upTo; });
   }
   /// Counts the statements of this connection that changed the schema, and the rollbacks, since
   /// the file was opened.

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -101,6 +102,7 @@ class SqliteWorkspace
   HRESULT AbortTransaction() override;
   HRESULT PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) override;
   HRESULT get_PutBackReach(uint64_t* reach) override;
+  HRESULT PutBackOnRollbackCoveringLater(IUnknown* owner, std::function<void()> putBack) override;
   HRESULT ForgetPutBacks(IUnknown* owner) override;
   HRESULT BeginStep() override;
   HRESULT BeginStepAlone(uint64_t opened) override;
@@ -496,9 +498,18 @@ class SqliteWorkspace
     IUnknown* owner;
     std::function<void()> action;
     uint64_t number;
+    /// Kept by `PutBackOnRollbackCoveringLater`.
+    bool covering = false;
   };
-  /// What the open transaction changed in memory, the earliest first.
+  /// What the open transaction changed in memory, the earliest first, and so by their numbers.
   std::vector<PutBack> putBacks_;
+  /// The numbers of the latest two put-backs that each owner kept as covering the later ones, the
+  /// earlier first; either may have run or been dropped since.
+  std::unordered_map<IUnknown*, std::pair<std::optional<uint64_t>, std::optional<uint64_t>>>
+      coveringPutBacks_;
+  /// `owner`'s covering put-back of that number while it is kept, else the end.
+  std::vector<PutBack>::iterator FindCoveringPutBack(IUnknown* owner,
+                                                     std::optional<uint64_t> number);
   /// The tables, feature datasets and relationship classes that the open transaction made or
   /// renamed, by the name it gave them, each with the number that the put-back of its creation had
   /// or that its rename took, the earliest first.

@@ -175,7 +175,42 @@ HRESULT SqliteWorkspace::get_PutBackReach(uint64_t* reach) {
   return Answer(reach, putBackReach_);
 }
 
+// The latest put-back that the owner kept as covering the later ones is dropped as the next is
+// kept, when the one before it is still kept and no savepoint open was made between the two: every
+// rollback that would run the latest then runs the one before too, which does all that it does.
+// So a listener that makes a row within each write's step, a savepoint released as the write ends,
+// leaves no put-back for each.
+HRESULT SqliteWorkspace::PutBackOnRollbackCoveringLater(IUnknown* owner,
+                                                        std::function<void()> putBack) {
+  if (!owner || !putBack) return E_POINTER;
+  if (!KeepsPutBacks()) return S_FALSE;
+  auto& [earlier, latest] = coveringPutBacks_[owner];
+  const auto kept = FindCoveringPutBack(owner, latest);
+  const bool earlierKept = FindCoveringPutBack(owner, earlier) != putBacks_.end();
+  if (kept == putBacks_.end()) {
+    // Run by a rollback to a savepoint made after the earlier one, or dropped by a commit.
+    if (!earlierKept) earlier.reset();
+  } else if (earlierKept && !database_.HasSavepointMarkedWithin(*earlier, *latest)) {
+    putBacks_.erase(kept);
+  } else {
+    earlier = latest;
+  }
+  latest = nextPutBack_;
+  putBacks_.push_back({owner, std::move(putBack), nextPutBack_++, true});
+  return S_OK;
+}
+
+std::vector<SqliteWorkspace::PutBack>::iterator SqliteWorkspace::FindCoveringPutBack(
+    IUnknown* owner, std::optional<uint64_t> number) {
+  if (!number) return putBacks_.end();
+  const auto [first, last] = std::ranges::equal_range(putBacks_, *number, {}, &PutBack::number);
+  const auto found = std::ranges::find_if(
+      first, last, [owner](const PutBack& each) { return each.covering && each.owner == owner; });
+  return found == last ? putBacks_.end() : found;
+}
+
 HRESULT SqliteWorkspace::ForgetPutBacks(IUnknown* owner) {
+  coveringPutBacks_.erase(owner);
   const auto forgotten =
       std::erase_if(putBacks_, [owner](const PutBack& each) { return each.owner == owner; });
   return forgotten ? S_OK : S_FALSE;

@@ -518,6 +518,67 @@ TEST_P(RolledBackWrites, ARefusedDeletionKeepsWhatAListenerStoredAsWhatWaitedWas
   }
 }
 
+// Before a deletion's step, or the caller's transaction, what waits in every class is written, as
+// often as listeners store more meanwhile. Two listeners of the cursors that write the classes each
+// store a row of the other's class whenever a row of theirs is written, and never settle: the
+// writing ends after a fixed number of rounds, and the step or the transaction is refused. What was
+// written stays written, what waits still waits, and the end of the mode writes it once the
+// listeners are quiet. Past many tellings the listeners store no more, so that writing that never
+// ends fails here and does not hang.
+TEST_P(RolledBackWrites, RefuseAStepBeforeWhichListenersOfTheCursorsNeverStopStoring) {
+  enum class Road { kDeletion, kTransaction };
+  for (const Road road : {Road::kDeletion, Road::kTransaction}) {
+    SCOPED_TRACE(road == Road::kDeletion ? "a deletion" : "the caller's transaction");
+    TempWorkspace workspace(GetParam());
+    const ITablePtr pumps = MakePumps(workspace);
+    const ITablePtr wells = MakeWells(workspace);
+    const PlotsAndPieces made = MakePlotsAndPieces(workspace);
+    StoresWaiting waiting(workspace, {wells, pumps}, Waiting::kUpdating);
+    ASSERT_OK(RenamePump(pumps, 2, u"Running"));
+    constexpr int kTellingsAtMost = 5'000;
+    int told = 0;
+    std::string lastWell = "Far";
+    std::string lastPump = "Idle";
+    const auto storeWhenTold = [&](ITable* table, int64_t id, std::string& last) {
+      if (++told > kTellingsAtMost) return S_OK;
+      IRowPtr row;
+      RETURN_IF_FAILED(table->GetRow(id, &row));
+      last = "Stored " + std::to_string(told);
+      RETURN_IF_FAILED(PutValueNamed(row, u"Name", Variant(FromUtf8(last))));
+      return row->Store();
+    };
+    const auto ofPumps = MakeObject<CursorListener>();
+    const auto ofWells = MakeObject<CursorListener>();
+    ASSERT_OK(ofPumps->ListenTo(pumps));
+    ASSERT_OK(ofWells->ListenTo(wells));
+    ofPumps->onUpdate = [&](int64_t) { return storeWhenTold(wells, 3, lastWell); };
+    ofWells->onUpdate = [&](int64_t) { return storeWhenTold(pumps, 1, lastPump); };
+    const auto listener = MakeObject<ChangeListener>();
+    ASSERT_OK(Listen(made.plots, listener));
+    listener->onDelete = [](IObject*) { return S_OK; };
+    HRESULT refused = S_OK;
+    if (road == Road::kTransaction) {
+      refused = workspace.As<ITransactions>()->StartTransaction();
+    } else {
+      IRowPtr plot;
+      ASSERT_OK(made.plots->GetRow(1, &plot));
+      refused = plot->Delete();
+    }
+    EXPECT_FALSE(Succeeded(refused));
+    TakeErrorText();
+    EXPECT_LT(told, kTellingsAtMost);
+    EXPECT_FALSE(FlagOf(workspace.As<ITransactions>(), &ITransactions::get_InTransaction));
+    ofPumps->onUpdate = ofWells->onUpdate = nullptr;
+    listener->onDelete = nullptr;
+    ASSERT_OK(waiting.End());
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' | ') FROM Pumps"),
+              lastPump + " | Running");
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' | ') FROM Wells"),
+              "West | Middle | " + lastWell);
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Plots"), "1");
+  }
+}
+
 // In update mode a write whose listener searches writes what waits within a step that lies in the
 // batch of deferred writes. Once the write answered S_OK, no later loss of the batch may take what
 // the step wrote back: not a later write's step that SQLite takes back whole, as the file can't

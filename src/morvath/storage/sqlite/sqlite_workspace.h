@@ -147,8 +147,11 @@ class SqliteWorkspace
   /// Writes the rows that the open classes keep pending, as a transaction of the caller's does
   /// before it begins: a rollback of a step of the workspace's own then can't take them.
   HRESULT FlushPendingRows();
-  /// The rounds of `FlushPendingRows`, until no class keeps rows waiting.
+  /// The rounds of `FlushPendingRows`, until no class keeps rows waiting, or a failure once too
+  /// many rounds have gone by.
   HRESULT WritePendingRowsOfEveryClass();
+  /// Whether an edited or updated class keeps rows waiting to be written.
+  bool SomeClassKeepsRowsWaiting();
   /// Whether an open class pools its rows: it is edited or updated, or its spatial cache is
   /// active. What such a class queues or mirrors, no rollback of storage takes back.
   bool SomeClassPoolsRows();

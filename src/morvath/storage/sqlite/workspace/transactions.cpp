@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
@@ -12,6 +14,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/open_datasets.h"
@@ -84,7 +87,8 @@ HRESULT SqliteWorkspace::AbortTransaction() {
 // what is queued meanwhile. The writing is one flush of every class: the sinks of a class are told
 // once in it, within a writing begun by a listener too, and a class written again is written as in
 // a flush inside a flush, without telling them again. Listeners that store into each other's class
-// whenever they are told are told once each, and the writing ends.
+// whenever they are told are told once each, and the writing ends. The listeners of the cursors
+// are told at every row written, and the rounds have a bound.
 HRESULT SqliteWorkspace::FlushPendingRows() {
   ++writingPendingRows_;
   const HRESULT written = WritePendingRowsOfEveryClass();
@@ -92,8 +96,22 @@ HRESULT SqliteWorkspace::FlushPendingRows() {
   return written;
 }
 
+namespace {
+
+/// How many times the writing of what waits goes through the classes at most. Listeners of the
+/// cursors that write a class may store rows of another class as each row is written, whose
+/// listeners store rows of the first: told at every write, they would keep the writing going for
+/// ever.
+constexpr int kRoundsOfWritingAtMost = 100;
+
+}  // namespace
+
+// Past the last round the writing fails, leaving waiting what still waits, as when a flush fails:
+// the step or the transaction that it comes before is not begun, so that no rollback of it can
+// take rows stored before it, and the next flush writes them.
 HRESULT SqliteWorkspace::WritePendingRowsOfEveryClass() {
-  for (bool wrote = true; wrote;) {
+  bool wrote = true;
+  for (int round = 0; wrote && round < kRoundsOfWritingAtMost; ++round) {
     wrote = false;
     for (const auto& [name, table] : Registries().tables.All()) {
       FdbClass* const owner = ImplementationOf<FdbClass>(table);
@@ -108,7 +126,22 @@ HRESULT SqliteWorkspace::WritePendingRowsOfEveryClass() {
       wrote = wrote || flushed == S_OK;
     }
   }
-  return S_OK;
+  if (!wrote || !SomeClassKeepsRowsWaiting()) return S_OK;
+  return FdaCoreUtil::ChainError(
+      E_FAIL, IWorkspace::kId,
+      Format(u"rows still wait after %d rounds of writing them: listeners of the writes keep "
+             u"storing more",
+             kRoundsOfWritingAtMost));
+}
+
+bool SqliteWorkspace::SomeClassKeepsRowsWaiting() {
+  for (const auto& [name, table] : Registries().tables.All()) {
+    const FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    if (!owner || owner->Pending().IsEmpty()) continue;
+    const ClassEditState& state = owner->EditState();
+    if (state.beingEdited || state.beingUpdated) return true;
+  }
+  return false;
 }
 
 bool SqliteWorkspace::SomeClassPoolsRows() {

@@ -1030,6 +1030,51 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteForAStoreRefusedWithinADeleti
   }
 }
 
+// Within a searched deletion's own work, which is made whole or not at all, a listener of the
+// deletion stores a well. A listener of the well's store starts the caller's transaction, in update
+// mode, or an edit operation, in an edit session, which begins the store's step: it writes a note by
+// its own statement, stops the operation, and refuses the store. The refused store began and ended
+// within the deletion's work, and its step takes back the note; the deletion stands.
+TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteInItsOwnWorkForAStoreRefusedWithinADeletion) {
+  for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
+    SCOPED_TRACE(mode == Waiting::kSession ? "an edit operation" : "the caller's transaction");
+    TempWorkspace workspace(GetParam());
+    const ITablePtr wells = MakeWells(workspace);
+    const ITablePtr pumps = MakePumps(workspace);
+    const ITablePtr notes = MakeNotes(workspace);
+    StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
+    HRESULT refused = S_OK;
+    const auto ofPumps = MakeObject<ChangeListener>();
+    ASSERT_OK(Listen(pumps, ofPumps));
+    ofPumps->onDelete = [&](IObject*) {
+      refused = Rename(wells, 3, u"Farther");
+      return S_OK;
+    };
+    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+    const auto ofWells = MakeObject<ChangeListener>();
+    ASSERT_OK(Listen(wells, ofWells));
+    ofWells->onChange = [&] {
+      if (mode == Waiting::kSession) {
+        RETURN_IF_FAILED(edit->StartEditOperation());
+      } else {
+        RETURN_IF_FAILED(workspace.As<ITransactions>()->StartTransaction());
+      }
+      RETURN_IF_FAILED(workspace->ExecuteSQL(u"INSERT INTO Notes (Text) VALUES ('Made')"));
+      if (mode == Waiting::kSession) RETURN_IF_FAILED(edit->StopEditOperation());
+      return E_ACCESSDENIED;
+    };
+
+    EXPECT_OK(pumps->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")));
+    ofPumps->onDelete = nullptr;
+    ofWells->onChange = nullptr;
+    EXPECT_EQ(refused, E_ACCESSDENIED);
+    ASSERT_OK(waiting.End());
+    EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
+    EXPECT_EQ(StoredPumps(workspace), "2:Idle");
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, RolledBackWrites, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -260,11 +260,11 @@ HRESULT SqliteWorkspace::RefuseWithinRefusableWrite() {
   return within ? kErrorWithinRefusableWrite : S_OK;
 }
 
+// Within work of the module's own, made whole or not at all, a write begun before the work begins
+// no step, which would end with the work's savepoint: what the caller does then goes with the
+// module's work, which stands as it ends. A write begun within the work ends before it, and begins
+// its step there, as `BeginStepAlone` tells them apart.
 HRESULT SqliteWorkspace::BeginStepsOfRefusableWrites() {
-  // Within a write of the module's own, made whole or not at all, a step begun now would end with
-  // that write's savepoint, not with the write that may still be refused: what the caller does then
-  // goes with the module's write, which stands as it ends.
-  if (database_.InAtomicWork()) return S_OK;
   return RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(this));
 }
 

@@ -1032,9 +1032,9 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteForAStoreRefusedWithinADeleti
 
 // Within a searched deletion's own work, which is made whole or not at all, a listener of the
 // deletion stores a well. A listener of the well's store starts the caller's transaction, in update
-// mode, or an edit operation, in an edit session, which begins the store's step: it writes a note by
-// its own statement, stops the operation, and refuses the store. The refused store began and ended
-// within the deletion's work, and its step takes back the note; the deletion stands.
+// mode, or an edit operation, in an edit session, which begins the store's step: it writes a note
+// by its own statement, stops the operation, and refuses the store. The refused store began and
+// ended within the deletion's work, and its step takes back the note; the deletion stands.
 TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteInItsOwnWorkForAStoreRefusedWithinADeletion) {
   for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
     SCOPED_TRACE(mode == Waiting::kSession ? "an edit operation" : "the caller's transaction");

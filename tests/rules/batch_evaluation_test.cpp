@@ -386,7 +386,8 @@ TEST_F(BatchEvaluation, ASearchedDeleteInAWorkspaceOpenedAgainTakesTheErrors) {
 
 // A searched delete that storage refuses after it took the rows' errors leaves them, and within an
 // edit session that can't edit the class, the operations undone for a redo: both went back with it,
-// whether the session edits the error table, whose deletes then wait, or can't edit it either.
+// whether the session edits the error table, whose deletes then wait, or can't edit it either. The
+// stores that wait in another class are no part of the deletion, and stay to be written.
 TEST_F(BatchEvaluation, ARefusedSearchedDeleteLeavesTheErrorsAndWhatASessionUndid) {
   Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
   ASSERT_OK(Evaluate(qeltARTValidation).result);
@@ -425,8 +426,16 @@ TEST_F(BatchEvaluation, ARefusedSearchedDeleteLeavesTheErrorsAndWhatASessionUndi
     TakeErrorText();
     EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::HasRedos));
     EXPECT_OK(edit->RedoEditOperation());
+    // A store that waits in another class when the deletion is refused is still written.
+    ASSERT_OK(edit->StartEditOperation());
+    ASSERT_OK(PutValueNamed(note, u"Value", 12));
+    ASSERT_OK(note->Store());
+    EXPECT_FALSE(Succeeded(parcels_->DeleteSearchedRows(MakeQueryFilter(u"Height > 10"))));
+    TakeErrorText();
+    ASSERT_OK(edit->StopEditOperation());
     ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-    EXPECT_EQ(Sql("SELECT OBJECTID || ':' || Value FROM Notes"), "1:11");
+    EXPECT_EQ(Sql("SELECT OBJECTID || ':' || Value FROM Notes"), "1:12");
+    EXPECT_EQ(ValueNamed(note, u"Value"), Variant(12));
     EXPECT_EQ(Sql("SELECT group_concat(OBJECTID) FROM (SELECT OBJECTID FROM Parcels ORDER BY 1)"),
               "1,2,3,4,5");
     EXPECT_EQ(Errors(), "2|Low|5|Too high|0\n4|Low|5|Too high|0");

@@ -827,9 +827,12 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
     // The errors that batch rules recorded for the rows go with them, and stay when storage
     // refuses the deletion: an error table that pools its rows queues their deletes, which go
     // with the refusal as what a refused write queued does, and the operations undone that the
-    // deletion's notes forgot can be redone again.
+    // deletion's notes forgot can be redone again. The stores that wait elsewhere are written
+    // first, on their own, so that a refused deletion, which takes back what the other classes
+    // queued, takes back nothing older than itself.
     std::optional<RefusableWrite> refusable;
     if (workspace_->SomeClassPoolsRows()) {
+      RETURN_IF_FAILED(workspace_->FlushPendingRows());
       refusable.emplace(static_cast<IWorkspace*>(workspace_.Get()),
                         static_cast<ITransactionRollbackImpl*>(workspace_.Get()));
     }

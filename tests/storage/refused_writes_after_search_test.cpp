@@ -1889,6 +1889,77 @@ TEST_P(RefusedWritesAfterSearch, HandOutTheObjectStoredLastAfterARefusedWriteToo
   }
 }
 
+// An operation makes a well, or deletes the third; a listener of a later write undoes that
+// operation, or redoes it after an undo, which tells the well that it is deleted or that it is
+// not, and then refuses the write: a store of the second well, or a searched deletion of the
+// first. The refusal takes the undo or the redo back: the well says again what storage holds of
+// it, and a store of it is written, or refused as a deleted row's.
+TEST_P(RefusedWritesAfterSearch, TellARowWhatStorageHoldsAfterARefusedWriteTookBackAnUndo) {
+  const auto edit = [&] { return workspace_.As<IWorkspaceEdit>(); };
+  for (const bool searchedDeletion : {false, true}) {
+    for (const bool makes : {true, false}) {
+      for (const bool redo : {false, true}) {
+        SCOPED_TRACE(std::string(searchedDeletion ? "searched deletion, " : "store, ") +
+                     (makes ? "made, " : "deleted, ") + (redo ? "redo" : "undo"));
+        ASSERT_OK(OpenAfresh());
+        ASSERT_OK(Enter(Mode::kOperation));
+        IFeaturePtr well;
+        if (makes) {
+          ASSERT_OK(wells_->CreateFeature(&well));
+          ASSERT_OK(PutValueNamed(well, u"Name", Variant(u"Near")));
+          ASSERT_OK(well->putref_Shape(MakePoint(7.0, 7.0, reference_)));
+          ASSERT_OK(well->Store());
+        } else {
+          ASSERT_OK(wells_->GetFeature(3, &well));
+          ASSERT_OK(well->Delete());
+        }
+        ASSERT_OK(edit()->StopEditOperation());
+        if (redo) {
+          ASSERT_OK(edit()->UndoEditOperation());
+        }
+        const int64_t id = ValueOf(well, &IRow::get_OID);
+        const auto listener = MakeObject<Listener>();
+        ASSERT_OK(Listen(listener));
+        bool heard = false;
+        const auto undoAndRefuse = [&]() -> HRESULT {
+          if (std::exchange(heard, true)) return S_OK;
+          RETURN_IF_FAILED(redo ? edit()->RedoEditOperation() : edit()->UndoEditOperation());
+          EXPECT_EQ(FlagOf(IRowBufferStatePtr(well), &IRowBufferState::get_IsDeleted),
+                    makes != redo);
+          return E_ACCESSDENIED;
+        };
+        if (searchedDeletion) {
+          listener->onDelete = undoAndRefuse;
+          EXPECT_TRUE(
+              FAILED(ITablePtr(wells_)->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1"))));
+          TakeErrorText();
+        } else {
+          listener->onChange = undoAndRefuse;
+          EXPECT_EQ(Rename(2, u"Refused"), E_ACCESSDENIED);
+        }
+        listener->onChange = listener->onDelete = nullptr;
+        EXPECT_TRUE(heard);
+
+        // The well is in storage where the operation that made it stands, or the undo of the one
+        // that deleted it.
+        const bool held = makes != redo;
+        EXPECT_EQ(FlagOf(IRowBufferStatePtr(well), &IRowBufferState::get_IsDeleted), !held);
+        ASSERT_OK(PutValueNamed(well, u"Name", Variant(u"Again")));
+        EXPECT_EQ(well->Store(), held ? S_OK : kErrorObjectIsDeleted);
+        TakeErrorText();
+        ASSERT_OK(edit()->StopEditing(VARIANT_TRUE));
+        std::string wells = "1|West|1.0|1.0\n2|Middle|5.0|5.0";
+        if (makes) wells += "\n3|Far|20.0|20.0";
+        if (held) {
+          wells += "\n" + std::to_string(id) + "|Again|" + (makes ? "7.0|7.0" : "20.0|20.0");
+        }
+        EXPECT_EQ(Stored(), wells);
+        Close(well);
+      }
+    }
+  }
+}
+
 // A listener of a well's write changes the schema beside it: it adds a field to the pumps, renames
 // them, or makes a table of tanks, before a search writes what waits or after; the write is then
 // refused or kept. A refusal takes back a change made within the write's step in storage and in

@@ -204,6 +204,12 @@ HRESULT TellDeletionsOfStep(FdbClass& table, IClassEditSession* session) {
   return S_OK;
 }
 
+}  // namespace
+
+HRESULT TellDeletionsAsStorageHolds(FdbClass& table) { return TellDeletionsOfStep(table, nullptr); }
+
+namespace {
+
 /// The caches of expressions go stale at the end of an operation, and with its abort.
 HRESULT ClearEngineCaches(FdbClass& table) {
   IWorkspacePtr workspace;

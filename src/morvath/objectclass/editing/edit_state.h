@@ -66,6 +66,11 @@ class ClassEditState {
 /// deleted, one that it does not hold is. A row that has since become another's is left alone.
 HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& rows);
 
+/// Has each row whose deletion the class's edit session wrote, or whose deletion or making an undo
+/// or a redo told it of, say what storage now holds of it: deleted where storage does not hold it,
+/// not deleted where it does. For a step that storage took back after such an undo or redo.
+HRESULT TellDeletionsAsStorageHolds(FdbClass& table);
+
 /// Reads the rows of `table` with these ids, as storage holds them, some at a time, with the fields
 /// named in `subFields`, and gives each to `each`: none is the row that the class's pool hands out.
 HRESULT ForEachStoredRow(FdbClass& table, std::span<const int64_t> ids, TextView subFields,

@@ -158,11 +158,12 @@ class SqliteWorkspace
   /// Drops the rows that the open classes keep pending or hold, which a rollback has made stale.
   /// A class that the edit session edits is passed over, unless `edited`: for a rollback within
   /// the session of a write that wrote every class's waiting rows before it began, whose lists
-  /// then hold only what it queued.
+  /// then hold only what it queued; the rows whose deletion such a class noted then say what
+  /// storage holds again.
   void ForgetRowsOfRollback(bool edited = false);
   /// Empties the pools of the open classes, which hold again only the rows that wait: a step taken
   /// back within which a rollback emptied them leaves the rows fetched since saying what storage
-  /// no longer holds.
+  /// no longer holds. The rows whose deletion an edited class noted say what storage holds again.
   void PoolOnlyWaitingRows();
   /// Whether a put-back would be kept now.
   bool KeepsPutBacks() const;

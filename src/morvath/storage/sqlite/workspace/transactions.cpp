@@ -166,6 +166,8 @@ void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
     if (const ClassSpatialCache& cache = owner->SpatialCache(); cache.IsFull()) {
       cache.features->Clear();
     }
+    // Work of the session's own, taken back whole, took with it an undo or a redo made within it.
+    if (edited && owner->EditState().beingEdited) TellDeletionsAsStorageHolds(*owner);
   }
   stepsWithPoolsRefilled_ = std::max(stepsWithPoolsRefilled_, openSteps_);
 }
@@ -179,6 +181,9 @@ void SqliteWorkspace::PoolOnlyWaitingRows() {
     if (const ClassSpatialCache& cache = owner->SpatialCache(); cache.IsFull()) {
       cache.features->Clear();
     }
+    // An undo or a redo within the step told rows that they were deleted or made again; storage
+    // holds them as before it now. A row that can't be read keeps what it was told.
+    if (owner->EditState().beingEdited) TellDeletionsAsStorageHolds(*owner);
   }
 }
 

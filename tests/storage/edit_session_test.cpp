@@ -668,6 +668,80 @@ TEST_F(EditSession, KeepsNothingOfWrittenDeletionsOnceTheirRowsAreGone) {
   EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
 }
 
+// A held row stored in an operation that is then aborted, or in a session whose edits are
+// discarded, and written there by a flush (a search, or the operation's stop) says again what
+// storage holds, with undo kept or not. A row made within it, whose insert is taken back, says that
+// it is deleted and refuses its next store.
+TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStorageHolds) {
+  const auto valueOf = [](IRow* row) { return ValueNamed(row, u"Value").AsInt32(); };
+  const auto search = [&] { Read(parcels_); };
+  const struct {
+    const char* name;
+    VARIANT_BOOL undo;
+    bool stopOperation;  ///< else a search writes the stores, within the open operation
+    bool discard;        ///< else the operation is aborted
+  } cases[] = {
+      {"search, abort", VARIANT_TRUE, false, false},
+      {"search, abort, no undo", VARIANT_FALSE, false, false},
+      {"search, discard", VARIANT_TRUE, false, true},
+      {"stop, discard", VARIANT_TRUE, true, true},
+      {"stop, discard, no undo", VARIANT_FALSE, true, true},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    ASSERT_OK(edit_->StartEditing(each.undo));
+    IRowPtr before, held, made;
+    ASSERT_OK(parcels_->GetRow(3, &before));
+    ASSERT_OK(parcels_->GetRow(1, &held));
+    // Written before the operation, which its abort leaves.
+    Operation([&] {
+      ASSERT_OK(PutValueNamed(before, u"Value", 33));
+      ASSERT_OK(before->Store());
+    });
+    ASSERT_OK(edit_->StartEditOperation());
+    ASSERT_OK(PutValueNamed(held, u"Value", 11));
+    ASSERT_OK(held->Store());
+    ASSERT_OK(parcels_->CreateRow(&made));
+    ASSERT_OK(PutValueNamed(made, u"Value", 40));
+    ASSERT_OK(made->Store());
+    if (each.stopOperation) {
+      ASSERT_OK(edit_->StopEditOperation());
+    } else {
+      search();
+      EXPECT_EQ(Read(parcels_),
+                (Model{{1, 11}, {2, 20}, {3, 33}, {ValueOf(made, &IRow::get_OID), 40}}));
+    }
+    if (each.discard) {
+      if (!each.stopOperation) {
+        ASSERT_OK(edit_->StopEditOperation());
+      }
+      ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+      EXPECT_EQ(valueOf(before), 30);
+    } else {
+      ASSERT_OK(edit_->AbortEditOperation());
+      EXPECT_EQ(valueOf(before), 33);
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    }
+    EXPECT_EQ(valueOf(held), 10);
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
+    EXPECT_EQ(Stored("Parcels"), each.discard ? "1:10 2:20 3:30" : "1:10 2:20 3:33");
+
+    // Stored again, they write what they say, or nothing.
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] {
+      ASSERT_OK(PutValueNamed(held, u"Value", 12));
+      ASSERT_OK(held->Store());
+      ASSERT_OK(PutValueNamed(made, u"Value", 41));
+      EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
+      TakeErrorText();
+    });
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), each.discard ? "1:12 2:20 3:30" : "1:12 2:20 3:33");
+    workspace_.PlainSql("UPDATE Parcels SET Value = OBJECTID * 10");
+  }
+}
+
 // What is written in a field added during the session is undone and redone like the rest, and the
 // operations from before it are undone after it.
 TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {

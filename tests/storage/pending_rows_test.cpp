@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -482,7 +483,8 @@ TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
 }
 
 // The caller's own abort, of its transaction or back to its savepoint, leaves the row that it holds
-// and stored within saying what storage holds, as a fetch does; storing it again writes it anew.
+// and stored within saying what storage holds, as a fetch does, whether its store still waited or a
+// flush within had written it; storing it again writes it anew.
 TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbort) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   const auto sql = [&](const char16_t* statement) {
@@ -502,24 +504,91 @@ TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbort) {
        {sql(u"ROLLBACK TO mine"), sql(u"RELEASE mine")}},
   };
   const auto ownerOf = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Owner"))); };
+  for (const auto& each : cases)
+    for (const bool flushed : {false, true}) {
+      SCOPED_TRACE(std::string(each.name) + (flushed ? ", written by a search" : ", waiting"));
+      const IRowPtr held = Fetch(1);
+      ASSERT_OK(each.begin());
+      Rename(held, u"Broken");
+      if (flushed) {
+        int64_t count = 0;
+        Must(table_->RowCount(nullptr, &count));
+        ASSERT_EQ(Pending().Count(PendingChanges::kChanged), 0u);
+      }
+      for (const auto& end : each.end) ASSERT_OK(end());
+      EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+      EXPECT_EQ(ownerOf(held), "Ann");
+      EXPECT_EQ(ownerOf(Fetch(1)), "Ann");
+      VARIANT_BOOL changes = VARIANT_TRUE;
+      Must(IRowChangeStatePtr(held)->get_HasChanges(&changes));
+      EXPECT_FALSE(changes);
+      // Stored again, it writes what it says.
+      Rename(held, u"Dee");
+      Must(ITableUpdatePtr(table_)->FlushUpdates());
+      EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
+      Rename(held, u"Ann");
+      Must(ITableUpdatePtr(table_)->FlushUpdates());
+    }
+}
+
+// A rollback to a savepoint has only the rows written after it read again: a row written before it
+// keeps what it says, a change not yet stored too.
+TEST_F(PendingRows, ReadAgainOnlyTheRowsWrittenAfterTheSavepointRolledBackTo) {
+  const auto sql = [&](const char16_t* statement) { Must(workspace_->ExecuteSQL(statement)); };
+  const auto ownerOf = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Owner"))); };
+  const IRowPtr before = Fetch(1);
+  const IRowPtr after = Fetch(2);
+  sql(u"BEGIN");
+  Rename(before, u"Dee");
+  sql(u"SAVEPOINT mine");
+  Rename(after, u"Eve");
+  int64_t count = 0;
+  Must(table_->RowCount(nullptr, &count));
+  Must(PutValueNamed(before, u"Owner", Variant(u"Fay")));
+  sql(u"ROLLBACK TO mine");
+  EXPECT_EQ(ownerOf(after), "Bob");
+  EXPECT_EQ(ownerOf(before), "Fay");
+  EXPECT_TRUE(FlagOf(IRowChangeStatePtr(before), &IRowChangeState::get_HasChanges));
+  sql(u"COMMIT");
+  EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
+}
+
+// A row made within the caller's transaction, by `CreateRow` and written there by a flush, or
+// through an insert cursor and fetched, is in no storage once the caller aborts: the row that the
+// caller holds says it is deleted, and its next store is refused.
+TEST_F(PendingRows, TellAHeldRowMadeInTheCallersTransactionThatItsAbortTookItAway) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const struct {
+    const char* name;
+    std::function<IRowPtr()> make;
+  } cases[] = {
+      {"CreateRow and Store",
+       [&] {
+         IRowPtr row;
+         Must(table_->CreateRow(&row));
+         Rename(row, u"Dee");
+         return row;
+       }},
+      {"insert cursor, then a fetch",
+       [&] {
+         return Fetch(InsertRow(table_, {{u"Owner", u"Dee"}}));
+       }},
+  };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
-    const IRowPtr held = Fetch(1);
-    ASSERT_OK(each.begin());
-    Rename(held, u"Broken");
-    for (const auto& end : each.end) ASSERT_OK(end());
+    Must(transactions->StartTransaction());
+    const IRowPtr made = each.make();
+    int64_t count = 0;
+    Must(table_->RowCount(nullptr, &count));
+    EXPECT_EQ(count, 4);
+    Must(transactions->AbortTransaction());
     EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
-    EXPECT_EQ(ownerOf(held), "Ann");
-    EXPECT_EQ(ownerOf(Fetch(1)), "Ann");
-    VARIANT_BOOL changes = VARIANT_TRUE;
-    Must(IRowChangeStatePtr(held)->get_HasChanges(&changes));
-    EXPECT_FALSE(changes);
-    // Stored again, it writes what it says.
-    Rename(held, u"Dee");
+    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
+    Must(PutValueNamed(made, u"Owner", Variant(u"Eve")));
+    EXPECT_EQ(made->Store(), kErrorObjectIsDeleted);
+    TakeErrorText();
     Must(ITableUpdatePtr(table_)->FlushUpdates());
-    EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
-    Rename(held, u"Ann");
-    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
   }
 }
 

@@ -464,8 +464,11 @@ HRESULT FdbClass::AbortEditOperation() {
   if (editState_->session) keepFirstFailure(editState_->session->AbortEditOperation());
   const std::vector<ObjectPool::DeletedRow> deletionsWritten =
       pool_->TakeDeletionsWrittenInOperation();
-  DiscardHeldRows(*this);
+  // The rows that the operation wrote, which the caller may still hold, are found in the pool
+  // before it lets go of them; those that only the spatial cache held go first.
+  DropSpatialCache(*this);
   pending_->TakeBackChanges();
+  DiscardHeldRows(*this);
   if (SUCCEEDED(result) && !deletionsWritten.empty()) {
     keepFirstFailure(TellWhatStorageHolds(*this, deletionsWritten));
   }

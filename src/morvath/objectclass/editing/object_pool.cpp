@@ -7,6 +7,8 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/workspace/transactions.h"
+#include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/class_registry.h"
 
@@ -181,6 +183,65 @@ std::vector<ObjectPool::DeletedRow> ObjectPool::Pooled() const {
 void ObjectPool::ForgetDeletionsWritten() {
   std::vector<IObjectCachePtr>().swap(deletionsWritten_);
   std::vector<int64_t>().swap(operationDeletedIds_);
+}
+
+// A class that an edit session edits leaves it to the session's journal, which knows what the
+// session and its operation wrote.
+bool ObjectPool::NotesWrittenInTransaction() const {
+  if (owner_.EditState().beingEdited) return false;
+  ITransactionRollbackImplPtr rollback;
+  uint64_t reach = 0;
+  return SUCCEEDED(owner_.GetWorkspaceAs(&rollback)) && rollback &&
+         SUCCEEDED(rollback->get_PutBackReach(&reach)) && reach != 0;
+}
+
+void ObjectPool::NoteWrittenInTransaction(std::span<const int64_t> ids) {
+  if (ids.empty() || owner_.EditState().beingEdited) return;
+  ITransactionRollbackImplPtr rollback;
+  uint64_t reach = 0;
+  if (FAILED(owner_.GetWorkspaceAs(&rollback)) || !rollback ||
+      FAILED(rollback->get_PutBackReach(&reach)) || reach == 0) {
+    return;
+  }
+  std::shared_ptr<std::vector<int64_t>> noted =
+      reach == writtenReach_ ? writtenIds_.lock() : nullptr;
+  if (!noted) {
+    noted = std::make_shared<std::vector<int64_t>>();
+    // The put-back runs no statement: the rows are read again once the rollback is over.
+    const HRESULT kept = rollback->PutBackOnRollback(owner_.AsUnknown(), [&table = owner_, noted] {
+      table.Pool().ReadAgainAfterRollback(*noted);
+    });
+    if (kept != S_OK) return;
+    writtenReach_ = reach;
+    writtenIds_ = noted;
+  }
+  noted->insert(noted->end(), ids.begin(), ids.end());
+}
+
+void ObjectPool::ReadAgainAfterRollback(std::span<const int64_t> ids) {
+  readAgain_.insert(readAgain_.end(), ids.begin(), ids.end());
+}
+
+std::vector<IRowPtr> ObjectPool::TakeRowsToReadAgain() {
+  std::vector<int64_t> ids = std::exchange(readAgain_, {});
+  std::ranges::sort(ids);
+  ids.erase(std::ranges::unique(ids).begin(), ids.end());
+  std::vector<IRowPtr> rows;
+  for (const int64_t oid : ids) {
+    IRowPtr row;
+    if (Find(oid, nullptr, &row) == S_OK && row) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<int64_t> ObjectPool::HeldIds() const {
+  std::vector<int64_t> ids;
+  for (const IObjectCachePtr& cache : caches_) {
+    if (cache) cache->GetCachedIds(&ids);
+  }
+  std::ranges::sort(ids);
+  ids.erase(std::ranges::unique(ids).begin(), ids.end());
+  return ids;
 }
 
 HRESULT FdbClass::CreateObjectSetInObjectPool(IObjectCache** set) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "morvath/model/editing/object_pool.h"
@@ -64,6 +66,25 @@ class ObjectPool {
   /// Every row that the pool holds, by the id it is held under.
   std::vector<DeletedRow> Pooled() const;
 
+  /// Notes, without holding the rows, the ids of rows that a write has just made or changed in
+  /// storage within a transaction of the workspace, the ids of a class that an edit session does
+  /// not edit: a rollback that takes the write back has the rows of those ids that are still alive
+  /// read again (`TakeRowsToReadAgain`). The ids written under one reach of the workspace's
+  /// put-backs share one put-back, which keeps them until the transaction ends.
+  void NoteWrittenInTransaction(std::span<const int64_t> ids);
+  /// Whether a write made now would be noted so.
+  bool NotesWrittenInTransaction() const;
+  /// Has the rows of these ids read again at the next `TakeRowsToReadAgain`: storage took back
+  /// what was written of them.
+  void ReadAgainAfterRollback(std::span<const int64_t> ids);
+  /// The rows of the ids that rollbacks took back since the last call, as the pool holds them, in
+  /// the order of their ids, and forgets the ids.
+  std::vector<IRowPtr> TakeRowsToReadAgain();
+  /// Forgets those ids, for a rollback whose owner puts back the rows itself.
+  void ForgetRowsToReadAgain() { readAgain_.clear(); }
+  /// The ids of the rows that the pool holds, ascending.
+  std::vector<int64_t> HeldIds() const;
+
   /// Rows that were told to their related objects in this session, by id. Holds them.
   IIndexedObjectSet* ChangeSet() const { return changeSet_; }
   /// The ids of those rows that are to be inserted rather than updated.
@@ -79,6 +100,12 @@ class ObjectPool {
   /// next, made for it.
   std::vector<IObjectCachePtr> deletionsWritten_;
   std::vector<int64_t> operationDeletedIds_;
+  /// The ids noted under the latest reach, which its put-back owns: gone once it has run or the
+  /// transaction has ended.
+  uint64_t writtenReach_ = 0;
+  std::weak_ptr<std::vector<int64_t>> writtenIds_;
+  /// The ids whose rows rollbacks took back, to be read again.
+  std::vector<int64_t> readAgain_;
 };
 
 }  // namespace morvath

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,29 @@ void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows) {
     }
     return S_OK;
   });
+}
+
+/// Has each row that the pool holds and storage no longer has say that it is deleted, as a new row
+/// dropped unwritten does, so that its next store is refused rather than written to no row: it was
+/// inserted within what a rollback took back, by whatever road. When storage can't be asked, the
+/// rows are left as they are.
+void TellHeldRowsThatStorageLost(FdbClass& table) {
+  ObjectPool& pool = table.Pool();
+  const std::vector<int64_t> ids = pool.HeldIds();
+  if (ids.empty()) return;
+  std::unordered_set<int64_t> held;
+  const HRESULT read =
+      ForEachStoredRow(table, ids, table.Fields().OidQueryName(), [&](IRow* stored) {
+        held.insert(ValueOf(stored, &IRow::get_OID, -1));
+        return S_OK;
+      });
+  if (FAILED(read)) return;
+  for (const int64_t oid : ids) {
+    IRowPtr row;
+    if (held.contains(oid) || pool.Find(oid, nullptr, &row) != S_OK || !row) continue;
+    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+    if (const IRowInternalPtr state{row}) state->NotifyDeleted();
+  }
 }
 
 int64_t IdOf(IRow* row) { return ValueOf(row, &IRow::get_OID, -1); }
@@ -698,12 +722,25 @@ HRESULT PendingChanges::WriteBatches() {
   // What is written can't be taken back: the rows that queuing pooled stay.
   pooledByQueue_.clear();
   pooledBefore_ = 0;
+  // Within a transaction of the workspace, the ids of the rows written are noted, so that a
+  // rollback can have the rows that the caller still holds read again.
+  const bool noting = owner_.Pool().NotesWrittenInTransaction();
+  std::vector<int64_t> ids;
   for (const List list : {kChanged, kNew, kDeleted}) {
     if (Count(list) == 0) continue;
     std::vector<IRowPtr> batch = Detach(list);
+    if (noting && list != kDeleted) {
+      ids.clear();
+      for (const IRowPtr& row : batch) ids.push_back(IdOf(row));
+    }
+    const size_t queued = batch.size();
     // A writer that inserts takes off the batch the rows that it did insert, even when it fails.
     const HRESULT written =
         list == kNew ? owner_.InsertArray(batch) : owner_.UpdateArray(batch, list == kDeleted);
+    if (noting && list == kNew) ids.resize(queued - batch.size());
+    if (noting && list != kDeleted && (SUCCEEDED(written) || list == kNew)) {
+      owner_.Pool().NoteWrittenInTransaction(ids);
+    }
     if (FAILED(written)) {
       PutBack(list, std::move(batch));
       return written;
@@ -788,6 +825,15 @@ HRESULT PendingChanges::Discard(bool takenBack) {
   for (const IRowPtr& row : deleted) {
     if (const IRowHoldPtr hold{row}) hold->TakeBackDeletion();
   }
+  if (!takenBack) return S_OK;
+  // So does a row whose store, or insert, a write within what was taken back had written.
+  if (const std::vector<IRowPtr> written = owner_.Pool().TakeRowsToReadAgain(); !written.empty()) {
+    SayWhatStorageHolds(owner_, written);
+    for (const IRowPtr& row : written) {
+      if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+    }
+  }
+  TellHeldRowsThatStorageLost(owner_);
   return S_OK;
 }
 

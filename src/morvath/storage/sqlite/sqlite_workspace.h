@@ -161,10 +161,17 @@ class SqliteWorkspace
   /// then hold only what it queued; the rows whose deletion such a class noted then say what
   /// storage holds again.
   void ForgetRowsOfRollback(bool edited = false);
+  /// Before a rollback of the edit session, or with `withinOperation` of its open operation: each
+  /// edited class is to have the rows that it holds and that were written within it read again,
+  /// once the rollback has taken back what they say.
+  void ReadAgainAfterSessionRollback(bool withinOperation);
   /// Empties the pools of the open classes, which hold again only the rows that wait: a step taken
   /// back within which a rollback emptied them leaves the rows fetched since saying what storage
   /// no longer holds. The rows whose deletion an edited class noted say what storage holds again.
   void PoolOnlyWaitingRows();
+  /// Has no open class read again the rows that the rollback of a step took back: the write that
+  /// owns the step puts them back.
+  void ForgetRowsToReadAgain();
   /// Whether a put-back would be kept now.
   bool KeepsPutBacks() const;
 

@@ -837,6 +837,16 @@ HRESULT EditJournal::SessionChanges(TextView table, bool withinOperation,
   return S_OK;
 }
 
+HRESULT EditJournal::WrittenIds(TextView table, bool withinOperation, std::vector<int64_t>& ids) {
+  ids.clear();
+  std::vector<int64_t> inserted, updated, deleted;
+  const bool ownCopies = withinOperation && current_ > 0 && undoRedo_ && !forgetCurrent_;
+  RETURN_IF_FAILED(SessionChanges(table, ownCopies, inserted, updated, deleted));
+  ids.reserve(inserted.size() + updated.size());
+  std::ranges::merge(inserted, updated, std::back_inserter(ids));
+  return S_OK;
+}
+
 HRESULT EditJournal::RunChanges(const Copied& copied, std::vector<int64_t>& updated,
                                 std::vector<int64_t>& deleted) {
   std::vector<std::pair<int64_t, int64_t>> runs;

@@ -142,6 +142,11 @@ class EditJournal {
   /// changed and deleted: rows written since, told apart by whether they were there at its start.
   HRESULT SessionChanges(TextView table, bool withinOperation, std::vector<int64_t>& inserted,
                          std::vector<int64_t>& updated, std::vector<int64_t>& deleted);
+  /// The ids of `table`, ascending, of the rows that the session, or with `withinOperation` the
+  /// open operation, inserted or changed and that are there now: those whose values a rollback of
+  /// it takes back. An operation that keeps no copies of its own, undo being off, is answered for
+  /// by the session.
+  HRESULT WrittenIds(TextView table, bool withinOperation, std::vector<int64_t>& ids);
   /// A temporary view of the table's rows as the session found them, quoted, with their ids as
   /// `_rowid_`.
   HRESULT SessionStartView(TextView table, std::string& view);

@@ -1,12 +1,20 @@
 // Edit sessions: one transaction, with operations that can be aborted, undone and redone.
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/storage/sqlite/tables/sqlite_table.h"
 #include "morvath/workspace/open_datasets.h"
 
 namespace morvath::sqlite {
@@ -120,7 +128,31 @@ HRESULT SqliteWorkspace::StopEditing(VARIANT_BOOL saveEdits) {
   return S_OK;
 }
 
+// The journal knows what the session and its operation wrote, until the rollback takes its copies
+// too: the ids of the rows that the classes still hold among them are read first. A class that
+// can't learn them leaves its rows as they are.
+void SqliteWorkspace::ReadAgainAfterSessionRollback(bool withinOperation) {
+  if (!journal_) return;
+  IErrorInfoPtr failure;
+  GetErrorInfo(0, &failure);
+  for (const auto& [name, table] : Registries().tables.All()) {
+    SqliteTable* const open = ImplementationOf<SqliteTable>(table);
+    if (!open || !open->EditState().beingEdited || !open->ObjectPoolingEnabled()) continue;
+    const std::vector<int64_t> held = open->Pool().HeldIds();
+    std::vector<int64_t> written;
+    if (held.empty() ||
+        FAILED(journal_->WrittenIds(open->StoredName(), withinOperation, written))) {
+      continue;
+    }
+    std::vector<int64_t> both;
+    std::ranges::set_intersection(held, written, std::back_inserter(both));
+    open->Pool().ReadAgainAfterRollback(both);
+  }
+  SetErrorInfo(0, failure);
+}
+
 HRESULT SqliteWorkspace::EndEditSession(bool saved) {
+  if (!saved) ReadAgainAfterSessionRollback(false);
   EditJournal::GivenIds given;
   const HRESULT read = saved ? S_OK : EditJournal::ReadGivenIds(database_, given);
   const HRESULT rolledBack = saved ? S_OK : database_.Rollback();
@@ -177,6 +209,7 @@ HRESULT SqliteWorkspace::AbortEditOperation() {
   if (journal_->OperationOutlastsStep()) return kErrorWithinRefusableWrite;
   // The rows that the classes hold back belong to the operation, so they go unwritten. What the
   // operation changed in memory goes back with its savepoint, a field of a class too.
+  ReadAgainAfterSessionRollback(true);
   RETURN_IF_FAILED(journal_->AbortOperation());
   const HRESULT told = TellEachEditedClass(&IDatasetEditImpl::AbortEditOperation);
   ForgetRowsOfRollback();

@@ -159,17 +159,25 @@ void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
     if (!owner || !owner->ObjectPoolingEnabled() || (owner->EditState().beingEdited && !edited)) {
       continue;
     }
-    // Storage took back what was stored: the rows that the caller may still hold say so.
-    owner->Pending().TakeBackChanges();
-    owner->Pool().ResetObjectPool();
     // An active cache stays so: once filled again it answers searches again.
     if (const ClassSpatialCache& cache = owner->SpatialCache(); cache.IsFull()) {
       cache.features->Clear();
     }
+    // Storage took back what was stored: the rows that the caller may still hold say so.
+    owner->Pending().TakeBackChanges();
+    owner->Pool().ResetObjectPool();
     // Work of the session's own, taken back whole, took with it an undo or a redo made within it.
     if (edited && owner->EditState().beingEdited) TellDeletionsAsStorageHolds(*owner);
   }
   stepsWithPoolsRefilled_ = std::max(stepsWithPoolsRefilled_, openSteps_);
+}
+
+void SqliteWorkspace::ForgetRowsToReadAgain() {
+  for (const auto& [name, table] : Registries().tables.All()) {
+    if (FdbClass* const owner = ImplementationOf<FdbClass>(table)) {
+      owner->Pool().ForgetRowsToReadAgain();
+    }
+  }
 }
 
 void SqliteWorkspace::PoolOnlyWaitingRows() {
@@ -380,6 +388,8 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   const std::optional<WorkStep> work = EndWorkStep();
   if (SUCCEEDED(rolledBack)) {
     if (journal_ && !lost) journal_->TakeBackStep();
+    // The write that owns the step puts back the rows that its flushes wrote.
+    ForgetRowsToReadAgain();
     // What the classes queued within the step goes with it, and the rows stored within it say
     // again what they said before. Outside a session what the classes pool was fetched within
     // the step, and may say what it wrote: fetches read storage again.

@@ -205,6 +205,19 @@ class EditSession : public testing::Test {
     EXPECT_EQ(Indexed(), IndexText(wellModel_));
   }
 
+  /// Makes Owners (10, 20, 30), a class the session does not edit, and gives it and the wells a
+  /// unique index on their values, so that a searched deletion of either is one statement.
+  void MakeUniquelyIndexedOwners(ITablePtr& owners) {
+    owners = workspace_.CreateTable(
+        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+        kObjectClass);
+    for (int32_t value : {10, 20, 30}) Create(owners, value);
+    for (ITable* table : {owners.Get(), wells_.Get()}) {
+      ASSERT_OK(table->AddIndex(MakeIndex(
+          u"ByValue", {FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Value")}, true)));
+    }
+  }
+
   TempWorkspace workspace_;
   const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
   ITablePtr parcels_;
@@ -1358,13 +1371,9 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
       "CREATE TRIGGER refuseDelete BEFORE DELETE ON Parcels WHEN old.Value = 30 "
       "BEGIN SELECT RAISE(ABORT, 'no'); END");
   // A class with a unique index of its own is not edited: its searched deletion is one statement.
-  const ITablePtr owners = workspace_.CreateTable(
-      u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
-      kObjectClass);
-  for (int32_t value : {10, 20, 30}) Create(owners, value);
+  ITablePtr owners;
+  ASSERT_NO_FATAL_FAILURE(MakeUniquelyIndexedOwners(owners));
   for (ITable* table : {owners.Get(), wells_.Get()}) {
-    ASSERT_OK(table->AddIndex(
-        MakeIndex(u"ByValue", {FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Value")}, true)));
     const std::string name = ToUtf8(TextOf(IDatasetPtr(table), &IDataset::get_Name));
     workspace_.PlainSql("CREATE TRIGGER refuse" + name + " BEFORE DELETE ON " + name +
                         " WHEN old.Value = 30 BEGIN SELECT RAISE(ABORT, 'no'); END");
@@ -1448,14 +1457,8 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
 // A searched deletion that finds nothing to delete writes nothing that a redo would overwrite, in a
 // class that the session can't edit, whose deletion is one statement, as in one that it edits.
 TEST_F(EditSession, ASearchedDeletionThatFindsNothingLeavesWhatWasUndone) {
-  const ITablePtr owners = workspace_.CreateTable(
-      u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
-      kObjectClass);
-  for (int32_t value : {10, 20, 30}) Create(owners, value);
-  for (ITable* table : {owners.Get(), wells_.Get()}) {
-    ASSERT_OK(table->AddIndex(
-        MakeIndex(u"ByValue", {FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Value")}, true)));
-  }
+  ITablePtr owners;
+  ASSERT_NO_FATAL_FAILURE(MakeUniquelyIndexedOwners(owners));
   for (ITable* table : {parcels_.Get(), owners.Get(), wells_.Get()}) {
     SCOPED_TRACE(ToUtf8(TextOf(IDatasetPtr(table), &IDataset::get_Name)));
     ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));

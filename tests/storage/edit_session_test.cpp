@@ -684,7 +684,8 @@ TEST_F(EditSession, KeepsNothingOfWrittenDeletionsOnceTheirRowsAreGone) {
 // A held row stored in an operation that is then aborted, or in a session whose edits are
 // discarded, and written there by a flush (a search, or the operation's stop) says again what
 // storage holds, with undo kept or not. A row made within it, whose insert is taken back, says that
-// it is deleted and refuses its next store.
+// it is deleted and refuses its next store. A row written before the operation, and changed since
+// but not stored, keeps its change through the abort.
 TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStorageHolds) {
   const auto valueOf = [](IRow* row) { return ValueNamed(row, u"Value").AsInt32(); };
   const auto search = [&] { Read(parcels_); };
@@ -706,11 +707,12 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStor
     IRowPtr before, held, made;
     ASSERT_OK(parcels_->GetRow(3, &before));
     ASSERT_OK(parcels_->GetRow(1, &held));
-    // Written before the operation, which its abort leaves.
+    // Written before the operation, which its abort leaves, and changed again but not stored.
     Operation([&] {
       ASSERT_OK(PutValueNamed(before, u"Value", 33));
       ASSERT_OK(before->Store());
     });
+    ASSERT_OK(PutValueNamed(before, u"Value", 34));
     ASSERT_OK(edit_->StartEditOperation());
     ASSERT_OK(PutValueNamed(held, u"Value", 11));
     ASSERT_OK(held->Store());
@@ -732,7 +734,8 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStor
       EXPECT_EQ(valueOf(before), 30);
     } else {
       ASSERT_OK(edit_->AbortEditOperation());
-      EXPECT_EQ(valueOf(before), 33);
+      EXPECT_EQ(valueOf(before), 34);
+      EXPECT_TRUE(FlagOf(IRowChangeStatePtr(before), &IRowChangeState::get_HasChanges));
       ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
     }
     EXPECT_EQ(valueOf(held), 10);

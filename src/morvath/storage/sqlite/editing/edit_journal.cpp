@@ -840,7 +840,7 @@ HRESULT EditJournal::SessionChanges(TextView table, bool withinOperation,
 HRESULT EditJournal::WrittenIds(TextView table, bool withinOperation, std::vector<int64_t>& ids) {
   ids.clear();
   std::vector<int64_t> inserted, updated, deleted;
-  const bool ownCopies = withinOperation && current_ > 0 && undoRedo_ && !forgetCurrent_;
+  const bool ownCopies = withinOperation && KeepsOperationCopies();
   RETURN_IF_FAILED(SessionChanges(table, ownCopies, inserted, updated, deleted));
   ids.reserve(inserted.size() + updated.size());
   std::ranges::merge(inserted, updated, std::back_inserter(ids));

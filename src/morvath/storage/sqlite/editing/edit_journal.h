@@ -147,6 +147,9 @@ class EditJournal {
   /// it takes back. An operation that keeps no copies of its own, undo being off, is answered for
   /// by the session.
   HRESULT WrittenIds(TextView table, bool withinOperation, std::vector<int64_t>& ids);
+  /// Whether the open operation keeps copies of its own, so that `WrittenIds` can answer for it
+  /// alone.
+  bool KeepsOperationCopies() const { return current_ > 0 && undoRedo_ && !forgetCurrent_; }
   /// A temporary view of the table's rows as the session found them, quoted, with their ids as
   /// `_rowid_`.
   HRESULT SessionStartView(TextView table, std::string& view);

@@ -4,11 +4,13 @@
 #include <iterator>
 #include <vector>
 
+#include "morvath/core/values/getters.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/platform/com/error_info.h"
@@ -130,9 +132,12 @@ HRESULT SqliteWorkspace::StopEditing(VARIANT_BOOL saveEdits) {
 
 // The journal knows what the session and its operation wrote, until the rollback takes its copies
 // too: the ids of the rows that the classes still hold among them are read first. A class that
-// can't learn them leaves its rows as they are.
+// can't learn them leaves its rows as they are. An operation that keeps no copies of its own is
+// answered for by the whole session, whose earlier operations the abort does not take back: a held
+// row with changes not yet stored keeps them.
 void SqliteWorkspace::ReadAgainAfterSessionRollback(bool withinOperation) {
   if (!journal_) return;
+  const bool sessionWide = withinOperation && !journal_->KeepsOperationCopies();
   IErrorInfoPtr failure;
   GetErrorInfo(0, &failure);
   for (const auto& [name, table] : Registries().tables.All()) {
@@ -146,6 +151,13 @@ void SqliteWorkspace::ReadAgainAfterSessionRollback(bool withinOperation) {
     }
     std::vector<int64_t> both;
     std::ranges::set_intersection(held, written, std::back_inserter(both));
+    if (sessionWide) {
+      std::erase_if(both, [&](int64_t oid) {
+        IRowPtr row;
+        return open->Pool().Find(oid, nullptr, &row) == S_OK && row &&
+               FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges);
+      });
+    }
     open->Pool().ReadAgainAfterRollback(both);
   }
   SetErrorInfo(0, failure);

@@ -1075,6 +1075,30 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteInItsOwnWorkForAStoreRefusedW
   }
 }
 
+// A listener of a well's store empties the pumps and refuses the store: the refusal takes back
+// the emptying with the store, as it takes back a searched deletion.
+TEST_P(RolledBackWrites, TakeBackATruncationByAListenerWhenTheWriteIsRefused) {
+  for (const Waiting mode : {Waiting::kTransaction, Waiting::kUpdating}) {
+    SCOPED_TRACE(mode == Waiting::kTransaction ? "transaction" : "updating");
+    TempWorkspace workspace(GetParam());
+    const ITablePtr wells = MakeWells(workspace);
+    const ITablePtr pumps = MakePumps(workspace);
+    StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
+    const auto ofWells = MakeObject<ChangeListener>();
+    ASSERT_OK(Listen(wells, ofWells));
+    ofWells->onChange = [&] {
+      RETURN_IF_FAILED(ITableWrite2Ptr(pumps)->Truncate());
+      return E_ACCESSDENIED;
+    };
+    EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
+    ofWells->onChange = nullptr;
+    EXPECT_EQ(ToUtf8(PumpName(pumps, 1)), "Idle");
+    ASSERT_OK(waiting.End());
+    EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
+    EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Idle");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, RolledBackWrites, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -882,6 +882,9 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
 
 HRESULT SqliteTable::Truncate() {
   RETURN_IF_FAILED(CheckCanBeChanged());
+  // Emptied by a listener of a write that may still be refused, the table goes with the write, as
+  // a searched deletion does: a refusal takes the rows back.
+  RETURN_IF_FAILED(RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(workspace_.Get())));
   RETURN_IF_FAILED(Pending().FlushChanges());
   // Those who empty a table, as a feature cache does, try again after pauses of their own when
   // another process is writing.

@@ -452,13 +452,17 @@ TEST(IdsTakenBackByADisconnection, AreGivenToNoLaterRowWhileTheFileIsBusy) {
       "1,3,4");
 }
 
-// A write made at once, a new row's insert or an update cursor's store of its only row, commits the
-// writes that the connection defers with it. Where readers of another connection keep the commit
-// from the file, the write fails, and is taken back: the writes deferred before it still wait, and
-// the commit that then writes them stores nothing that the caller was told was not written.
+// A write made at once, a new row's insert or an update cursor's store or deletion of its only row,
+// commits the writes that the connection defers with it. Where readers of another connection keep
+// the commit from the file, the write fails, and is taken back: the writes deferred before it still
+// wait, and the commit that then writes them stores nothing that the caller was told was not
+// written.
 TEST(WritesMadeAtOnce, AreTakenBackWhenTheCommitOfTheDeferredWritesFails) {
-  for (const bool updates : {false, true}) {
-    SCOPED_TRACE(updates ? "update cursor" : "new row");
+  enum class Write { kNewRow, kCursorUpdate, kCursorDeletion };
+  for (const Write write : {Write::kNewRow, Write::kCursorUpdate, Write::kCursorDeletion}) {
+    SCOPED_TRACE(write == Write::kNewRow         ? "new row"
+                 : write == Write::kCursorUpdate ? "update cursor"
+                                                 : "deletion by an update cursor");
     TempWorkspace file;
     InsertRow(file.CreateTable(
                   u"Pumps", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}),
@@ -478,13 +482,14 @@ TEST(WritesMadeAtOnce, AreTakenBackWhenTheCommitOfTheDeferredWritesFails) {
     ASSERT_OK(deferred->InsertRow(buffer, &id));
     {
       const std::shared_ptr<void> read = file.HoldPlainRead();
-      if (updates) {
+      if (write != Write::kNewRow) {
         ICursorPtr cursor;
         ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
         IRowPtr pump;
         ASSERT_OK(cursor->NextRow(&pump));
         ASSERT_OK(PutValueNamed(pump, u"Name", Variant(u"Running")));
-        EXPECT_FALSE(Succeeded(cursor->UpdateRow(pump)));
+        EXPECT_FALSE(Succeeded(write == Write::kCursorUpdate ? cursor->UpdateRow(pump)
+                                                             : cursor->DeleteRow()));
       } else {
         IRowPtr pump;
         EXPECT_FALSE(Succeeded(pumps->CreateRow(&pump)));

@@ -553,6 +553,31 @@ TEST_F(PendingRows, ReadAgainOnlyTheRowsWrittenAfterTheSavepointRolledBackTo) {
   EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
 }
 
+// A row that a flush wrote within the caller's transaction, in update mode stopped before the
+// caller aborts, is no row that the class holds then. Fetched again in update mode, and changed
+// but not stored, it keeps its change through a later rollback that took back nothing of it.
+TEST_F(PendingRows, KeepAChangeNotYetStoredThroughARollbackAfterAnEarlierOneOutsideUpdateMode) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const ITableUpdatePtr update(table_);
+  Must(transactions->StartTransaction());
+  Rename(Fetch(1), u"Dee");
+  Must(update->FlushUpdates());
+  Must(update->StopUpdating());
+  Must(transactions->AbortTransaction());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+
+  Must(update->StartUpdating());
+  const IRowPtr held = Fetch(1);
+  Must(PutValueNamed(held, u"Owner", Variant(u"Fay")));
+  Must(transactions->StartTransaction());
+  Must(transactions->AbortTransaction());
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Owner"))), "Fay");
+  EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+  Must(held->Store());
+  Must(update->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Fay\n2|Bob\n3|Cem");
+}
+
 // A row made within the caller's transaction, by `CreateRow` and written there by a flush, or
 // through an insert cursor and fetched, is in no storage once the caller aborts: the row that the
 // caller holds says it is deleted, and its next store is refused.

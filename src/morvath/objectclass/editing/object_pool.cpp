@@ -207,9 +207,12 @@ void ObjectPool::NoteWrittenInTransaction(std::span<const int64_t> ids) {
       reach == writtenReach_ ? writtenIds_.lock() : nullptr;
   if (!noted) {
     noted = std::make_shared<std::vector<int64_t>>();
-    // The put-back runs no statement: the rows are read again once the rollback is over.
+    // The put-back runs no statement: the rows are read again once the rollback is over. A class
+    // that has stopped pooling since holds none of them, and a row that it pools later is fetched
+    // after the rollback: kept, the ids would have a later rollback read that row again, and drop
+    // a change not yet stored that nothing took back.
     const HRESULT kept = rollback->PutBackOnRollback(owner_.AsUnknown(), [&table = owner_, noted] {
-      table.Pool().ReadAgainAfterRollback(*noted);
+      if (table.ObjectPoolingEnabled()) table.Pool().ReadAgainAfterRollback(*noted);
     });
     if (kept != S_OK) return;
     writtenReach_ = reach;

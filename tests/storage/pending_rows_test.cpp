@@ -1,6 +1,7 @@
 // The object pool and the pending lists of a table in update mode, where rows that are stored or
 // deleted wait in the lists until a flush writes them.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -1078,6 +1079,109 @@ TEST_F(PendingRows, WriteWhatAListenerChangesInARowJustWritten) {
   };
   Must(ITableUpdatePtr(table_)->FlushUpdates());
   EXPECT_EQ(Stored(), "1|Gil\n2|Bob\n3|Cem\n7|Hal");
+}
+
+// A listener of the cursors that stores a row of the class whenever one is written keeps the
+// class's own flush writing what it queued for ever, and so do listeners that store at once into a
+// class outside update mode whose own listener stores back into this one. The flush gives up after
+// a fixed number of rounds and fails: what it wrote stays written, what was stored last still
+// waits, a stop leaves the class in update mode with it, and a flush or a stop once the listeners
+// are quiet writes it. Past many tellings the listeners store no more, so that a flush that never
+// ends fails here and does not hang.
+TEST(PendingRowsStoredByListeners, RefuseAFlushThatTheListenersOfItsWritesKeepGoing) {
+  enum class Through { kOwnClass, kClassWrittenAtOnce };
+  enum class Ends { kFlush, kStop, kSession };
+  struct Case {
+    const char* name;
+    Through through;
+    Ends ends;
+  };
+  const Case cases[] = {
+      {"own class, flush", Through::kOwnClass, Ends::kFlush},
+      {"own class, stop", Through::kOwnClass, Ends::kStop},
+      {"own class, session", Through::kOwnClass, Ends::kSession},
+      {"class written at once, flush", Through::kClassWrittenAtOnce, Ends::kFlush},
+      {"class written at once, stop", Through::kClassWrittenAtOnce, Ends::kStop},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    TempWorkspace workspace;
+    const ITablePtr parcels = workspace.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+        kObjectClass);
+    const ITablePtr crews = workspace.CreateTable(
+        u"Crews", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)},
+        kObjectClass);
+    for (const char16_t* owner : {u"Ann", u"Bob"}) InsertRow(parcels, {{u"Owner", owner}});
+    InsertRow(crews, {{u"Name", u"Idle"}});
+    const ITableUpdatePtr update(parcels);
+    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+    if (each.ends == Ends::kSession) {
+      ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    } else {
+      ASSERT_OK(update->StartUpdating());
+    }
+    IRowPtr second;
+    ASSERT_OK(parcels->GetRow(2, &second));
+    ASSERT_OK(PutValueNamed(second, u"Owner", Variant(u"Dee")));
+    ASSERT_OK(second->Store());
+
+    constexpr int kTellingsAtMost = 5'000;
+    int told = 0;
+    std::string last = "Ann";
+    const auto storeWhenTold = [&](ITable* table, const char16_t* field) {
+      if (++told > kTellingsAtMost) return S_OK;
+      IRowPtr row;
+      RETURN_IF_FAILED(table->GetRow(1, &row));
+      last = "Stored " + std::to_string(told);
+      RETURN_IF_FAILED(PutValueNamed(row, field, Variant(FromUtf8(last))));
+      return row->Store();
+    };
+    const auto ofParcels = MakeObject<CursorListener>();
+    const auto ofCrews = MakeObject<CursorListener>();
+    const Advised<IInternalCursorEvents, CursorListener> parcelsAdvised(parcels, ofParcels);
+    const Advised<IInternalCursorEvents, CursorListener> crewsAdvised(crews, ofCrews);
+    if (each.through == Through::kOwnClass) {
+      ofParcels->onUpdate = [&](int64_t) { return storeWhenTold(parcels, u"Owner"); };
+    } else {
+      ofParcels->onUpdate = [&](int64_t) { return storeWhenTold(crews, u"Name"); };
+      ofCrews->onUpdate = [&](int64_t) { return storeWhenTold(parcels, u"Owner"); };
+    }
+    const auto end = [&] {
+      switch (each.ends) {
+        case Ends::kFlush:
+          return update->FlushUpdates();
+        case Ends::kStop:
+          return update->StopUpdating();
+        case Ends::kSession:
+          return edit->StopEditing(VARIANT_TRUE);
+      }
+      return E_UNEXPECTED;
+    };
+
+    EXPECT_EQ(end(), E_FAIL);
+    EXPECT_THAT(TakeErrorText(), testing::HasSubstr("rows still wait after 100 rounds"));
+    EXPECT_LT(told, kTellingsAtMost);
+    const std::string waiting = last;
+    EXPECT_NE(workspace.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 1"), waiting);
+    // A session's save that failed leaves storage as the session found it.
+    EXPECT_EQ(workspace.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 2"),
+              each.ends == Ends::kSession ? "Bob" : "Dee");
+    EXPECT_FALSE(ImplementationOf<FdbClass>(parcels.Get())->Pending().IsEmpty());
+    if (each.ends == Ends::kSession) {
+      EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::IsBeingEdited));
+    } else {
+      EXPECT_TRUE(FlagOf(update, &ITableUpdate::IsBeingUpdated));
+    }
+
+    ofParcels->onUpdate = ofCrews->onUpdate = nullptr;
+    ASSERT_OK(end());
+    if (each.ends == Ends::kFlush) {
+      ASSERT_OK(update->StopUpdating());
+    }
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Owner, ' | ') FROM Parcels"),
+              waiting + " | Dee");
+  }
 }
 
 TEST_F(PendingRows, QueueEachRowOfARecyclingCursor) {

@@ -25,6 +25,7 @@
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {
@@ -768,14 +769,30 @@ void PendingChanges::NoteDeletionsWritten(const std::vector<IRowPtr>& rows) {
   }
 }
 
+HRESULT PendingChanges::RefuseWritingWithoutEnd(const GUID& iid) {
+  return FdaCoreUtil::ChainError(
+      E_FAIL, iid,
+      Format(u"rows still wait after %d rounds of writing them: listeners of the writes keep "
+             u"storing more",
+             kRoundsOfWritingAtMost));
+}
+
 HRESULT PendingChanges::Flush(bool tell) {
   if (!IsEditedOrUpdated(owner_)) return S_FALSE;
   const bool outermost = !std::exchange(flushing_, true);
+  if (outermost) gaveUp_ = false;
   if (outermost && tell) NotifyBeforeAccess();
 
   HRESULT result = ProcessReentrantChanges();
-  // What listeners and batch writers queue meanwhile is written before the outermost flush ends.
-  while (SUCCEEDED(result) && !IsEmpty()) {
+  // What listeners and batch writers queue meanwhile is written before the outermost flush ends,
+  // for a bounded number of rounds: past them, what still waits is left waiting, as after a
+  // failure, for the next flush.
+  for (int round = 0; SUCCEEDED(result) && !IsEmpty(); ++round) {
+    if (round == kRoundsOfWritingAtMost) {
+      gaveUp_ = true;
+      result = RefuseWritingWithoutEnd(ITable::kId);
+      break;
+    }
     const HRESULT noted = RefusableWrite::BeforeFlush(owner_);
     result = noted;
     if (FAILED(result)) break;

@@ -27,6 +27,12 @@ class PendingChanges {
   enum List : uint8_t { kNew, kChanged, kDeleted };
   /// A list that reaches this many rows is written at once.
   static constexpr size_t kBatchRows = 10'000;
+  /// How many times a flush writes what was queued as it wrote, and the writing of what waits in
+  /// every class goes through the classes, at most. Listeners of the cursors are told of every row
+  /// written, and one that stores another row each time would keep the writing going for ever.
+  static constexpr int kRoundsOfWritingAtMost = 100;
+  /// The failure of a writing that still leaves rows waiting after that many rounds.
+  static HRESULT RefuseWritingWithoutEnd(const GUID& iid);
 
   /// Where the lists stood at a moment, so that what was queued after it can be told apart.
   struct Mark {
@@ -69,9 +75,10 @@ class PendingChanges {
   HRESULT WithdrawNew(IRow* row);
 
   /// Writes the changed rows, then the new, then the deleted, and then whatever a listener or a
-  /// batch writer queued meanwhile. Each list is taken off before it is written, so a flush inside
-  /// a flush writes only what was queued since. On failure the rows not yet written stay pending,
-  /// so the call can be repeated. S_FALSE unless the class is being edited or updated.
+  /// batch writer queued meanwhile, for kRoundsOfWritingAtMost rounds at most. Each list is taken
+  /// off before it is written, so a flush inside a flush writes only what was queued since. On
+  /// failure the rows not yet written stay pending, so the call can be repeated. S_FALSE unless the
+  /// class is being edited or updated.
   HRESULT FlushChanges() { return Flush(true); }
   /// As `FlushChanges`, within a writing of several classes that has told the class's sinks once
   /// already: as in a flush inside a flush, they are not told again, so that listeners that store
@@ -133,6 +140,9 @@ class PendingChanges {
   size_t Count(List list) const { return lists_[list].live; }
   bool IsEmpty() const { return Count(kNew) + Count(kChanged) + Count(kDeleted) == 0; }
   bool IsBeingFlushed() const { return flushing_; }
+  /// Whether the last flush gave up past its last round, leaving waiting what was stored as it
+  /// wrote.
+  bool GaveUpWriting() const { return gaveUp_; }
   /// Whether a flush has written rows since the flag was last cleared.
   bool HasFlushed() const { return flushed_; }
   void ClearFlushed() { flushed_ = false; }
@@ -238,6 +248,7 @@ class PendingChanges {
   size_t holds_ = 0;
   bool flushing_ = false;
   bool flushed_ = false;
+  bool gaveUp_ = false;
 };
 
 }  // namespace morvath

@@ -68,6 +68,12 @@ HRESULT FdbClass::StopUpdating() {
   // drop the cache as well: told once what waits is written, or with the failure of that.
   const ClassEditState::DroppedUpdates dropped = std::exchange(editState_->droppedOnRelease, {});
   const HRESULT flushed = ITableUpdatePtr(this)->FlushUpdates();
+  if (FAILED(flushed) && pending_->GaveUpWriting()) {
+    // Listeners kept storing as the flush wrote, and what they stored last still waits: the class
+    // stays in update mode with it, and a flush or a stop once they are quiet writes it.
+    if (SUCCEEDED(editState_->droppedOnRelease.failure)) editState_->droppedOnRelease = dropped;
+    return flushed;
+  }
   if (FAILED(flushed)) {
     // What could not be written is dropped; the failure says so. The class leaves update mode, and
     // no later flush or stop would tell what its release dropped before.

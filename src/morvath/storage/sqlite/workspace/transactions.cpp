@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
@@ -14,7 +13,6 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/open_datasets.h"
@@ -96,22 +94,12 @@ HRESULT SqliteWorkspace::FlushPendingRows() {
   return written;
 }
 
-namespace {
-
-/// How many times the writing of what waits goes through the classes at most. Listeners of the
-/// cursors that write a class may store rows of another class as each row is written, whose
-/// listeners store rows of the first: told at every write, they would keep the writing going for
-/// ever.
-constexpr int kRoundsOfWritingAtMost = 100;
-
-}  // namespace
-
 // Past the last round the writing fails, leaving waiting what still waits, as when a flush fails:
 // the step or the transaction that it comes before is not begun, so that no rollback of it can
 // take rows stored before it, and the next flush writes them.
 HRESULT SqliteWorkspace::WritePendingRowsOfEveryClass() {
   bool wrote = true;
-  for (int round = 0; wrote && round < kRoundsOfWritingAtMost; ++round) {
+  for (int round = 0; wrote && round < PendingChanges::kRoundsOfWritingAtMost; ++round) {
     wrote = false;
     for (const auto& [name, table] : Registries().tables.All()) {
       FdbClass* const owner = ImplementationOf<FdbClass>(table);
@@ -127,11 +115,7 @@ HRESULT SqliteWorkspace::WritePendingRowsOfEveryClass() {
     }
   }
   if (!wrote || !SomeClassKeepsRowsWaiting()) return S_OK;
-  return FdaCoreUtil::ChainError(
-      E_FAIL, IWorkspace::kId,
-      Format(u"rows still wait after %d rounds of writing them: listeners of the writes keep "
-             u"storing more",
-             kRoundsOfWritingAtMost));
+  return PendingChanges::RefuseWritingWithoutEnd(IWorkspace::kId);
 }
 
 bool SqliteWorkspace::SomeClassKeepsRowsWaiting() {

@@ -758,6 +758,64 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStor
   }
 }
 
+// A held row stored and then deleted within an operation, both written by a search, is brought back
+// by the abort of the operation, a discarded session or an undo of the operation, as it was before
+// it: it says what storage holds, with no change marked, and its next store writes what it says.
+TEST_F(EditSession, ARowStoredAndDeletedWithinWhatIsTakenBackSaysWhatStorageHolds) {
+  const auto valueOf = [](IRow* row) { return ValueNamed(row, u"Value").AsInt32(); };
+  enum class TakeBack { kAbort, kDiscard, kUndo };
+  const struct {
+    const char* name;
+    VARIANT_BOOL undo;
+    TakeBack takeBack;
+  } cases[] = {
+      {"abort", VARIANT_TRUE, TakeBack::kAbort},
+      {"abort, no undo", VARIANT_FALSE, TakeBack::kAbort},
+      {"discard", VARIANT_TRUE, TakeBack::kDiscard},
+      {"discard, no undo", VARIANT_FALSE, TakeBack::kDiscard},
+      {"undo", VARIANT_TRUE, TakeBack::kUndo},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    ASSERT_OK(edit_->StartEditing(each.undo));
+    IRowPtr held;
+    ASSERT_OK(parcels_->GetRow(1, &held));
+    ASSERT_OK(edit_->StartEditOperation());
+    ASSERT_OK(PutValueNamed(held, u"Value", 11));
+    ASSERT_OK(held->Store());
+    Read(parcels_);
+    ASSERT_OK(held->Delete());
+    Read(parcels_);
+    switch (each.takeBack) {
+      case TakeBack::kAbort:
+        ASSERT_OK(edit_->AbortEditOperation());
+        ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+        break;
+      case TakeBack::kDiscard:
+        ASSERT_OK(edit_->StopEditOperation());
+        ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+        break;
+      case TakeBack::kUndo:
+        ASSERT_OK(edit_->StopEditOperation());
+        ASSERT_OK(edit_->UndoEditOperation());
+        ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+        break;
+    }
+    EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+    EXPECT_EQ(valueOf(held), 10);
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] {
+      ASSERT_OK(PutValueNamed(held, u"Value", 12));
+      ASSERT_OK(held->Store());
+    });
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:12 2:20 3:30");
+    workspace_.PlainSql("UPDATE Parcels SET Value = OBJECTID * 10");
+  }
+}
+
 // What is written in a field added during the session is undone and redone like the rest, and the
 // operations from before it are undone after it.
 TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {

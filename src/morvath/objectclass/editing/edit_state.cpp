@@ -84,13 +84,25 @@ HRESULT ReadStepIds(ILastUndoRedoInfo& info, StepIds& ids) {
 /// Tells each row whose deletion the session wrote whether storage holds it now that a step took
 /// the deletion back or brought it again: one that storage holds is not deleted, one that it does
 /// not hold is, a row made in what was taken back too. A row that has since become another's is
-/// left alone.
-void TellRow(const ObjectPool::DeletedRow& deleted, bool held) {
+/// left alone. A row that is no longer deleted goes into `broughtBack`, to be read again.
+void TellRow(const ObjectPool::DeletedRow& deleted, bool held, std::vector<IRowPtr>& broughtBack) {
   if (ValueOf(deleted.row, &IRow::get_OID, -1) != deleted.oid) return;
   if (held) {
     if (const IRowHoldPtr hold{deleted.row}) hold->TakeBackDeletion();
+    broughtBack.push_back(deleted.row);
   } else if (const IRowInternalPtr state{deleted.row}) {
     state->NotifyDeleted();
+  }
+}
+
+/// A row whose deletion a step took back is as the step left it in storage: a store of it written
+/// before the deletion, within what an abort, a discard or an undo took back, is gone too. It left
+/// the pool as its deletion was written, so no other road reads it again.
+void ReadAgain(FdbClass& table, const std::vector<IRowPtr>& broughtBack) {
+  if (broughtBack.empty()) return;
+  SayWhatStorageHolds(table, broughtBack);
+  for (const IRowPtr& row : broughtBack) {
+    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
   }
 }
 
@@ -114,7 +126,7 @@ HRESULT ReadHeldIds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& 
 void TellTakenAway(ObjectPool& pool, const ObjectPool::DeletedRow& row) {
   if (ValueOf(row.row, &IRow::get_OID, -1) != row.oid) return;
   pool.NoteDeletionWritten(row.row, false);
-  TellRow(row, false);
+  if (const IRowInternalPtr state{row.row}) state->NotifyDeleted();
 }
 
 /// Adds to `rows` those of `others` that it does not hold.
@@ -156,18 +168,20 @@ HRESULT TellWhatStorageHoldsAfter(FdbClass& table, const std::vector<ObjectPool:
     return noted.empty() ? S_OK : read;
   }
   std::unordered_set<IRow*> told;
+  std::vector<IRowPtr> broughtBack;
   for (const ObjectPool::DeletedRow& row : noted) {
     told.insert(row.row.Get());
-    TellRow(row, held.contains(row.oid));
+    TellRow(row, held.contains(row.oid), broughtBack);
   }
   for (const ObjectPool::DeletedRow& row : others) {
     if (told.contains(row.row.Get()) || held.contains(row.oid)) continue;
     if (step) {
       TellTakenAway(pool, row);
     } else {
-      TellRow(row, false);
+      TellRow(row, false, broughtBack);
     }
   }
+  ReadAgain(table, broughtBack);
   return S_OK;
 }
 
@@ -189,8 +203,11 @@ HRESULT TellDeletionsOfStep(FdbClass& table, IClassEditSession* session) {
       madeOfId.emplace(made.oid, std::move(made.row));
     }
   }
+  std::vector<IRowPtr> broughtBack;
   for (const int64_t oid : ids.deleted) {
-    for (IRowPtr& row : pool.DeletionsWrittenOf(oid)) TellRow({oid, std::move(row)}, false);
+    for (IRowPtr& row : pool.DeletionsWrittenOf(oid)) {
+      TellRow({oid, std::move(row)}, false, broughtBack);
+    }
     IRowPtr pooled;
     if (pool.Find(oid, nullptr, &pooled) == S_OK && pooled) TellTakenAway(pool, {oid, pooled});
     const auto [first, last] = madeOfId.equal_range(oid);
@@ -199,8 +216,11 @@ HRESULT TellDeletionsOfStep(FdbClass& table, IClassEditSession* session) {
   if (!pool.HasDeletionsWritten()) [[likely]]
     return S_OK;
   for (const int64_t oid : ids.updated) {
-    for (IRowPtr& row : pool.DeletionsWrittenOf(oid)) TellRow({oid, std::move(row)}, true);
+    for (IRowPtr& row : pool.DeletionsWrittenOf(oid)) {
+      TellRow({oid, std::move(row)}, true, broughtBack);
+    }
   }
+  ReadAgain(table, broughtBack);
   return S_OK;
 }
 
@@ -633,7 +653,9 @@ HRESULT FdbClass::GetUpdateOIDS(int64_t count, int64_t* oids) {
 HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& rows) {
   std::unordered_set<int64_t> held;
   RETURN_IF_FAILED(ReadHeldIds(table, rows, held));
-  for (const ObjectPool::DeletedRow& row : rows) TellRow(row, held.contains(row.oid));
+  std::vector<IRowPtr> broughtBack;
+  for (const ObjectPool::DeletedRow& row : rows) TellRow(row, held.contains(row.oid), broughtBack);
+  ReadAgain(table, broughtBack);
   return S_OK;
 }
 

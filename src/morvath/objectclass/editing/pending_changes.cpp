@@ -39,10 +39,8 @@ std::vector<int32_t> PlacesByName(IFields* from, IFields* to) {
   return places;
 }
 
-/// Has each of `rows` say what storage holds of it, read anew: its values, with no change marked,
-/// and rules to run afresh on them. A row that storage does not hold, or can't read, keeps its
-/// values. A row fetched before the class's fields changed takes each value in the field of its
-/// name, and keeps the values of fields that storage no longer has.
+}  // namespace
+
 void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows) {
   std::unordered_multimap<int64_t, IRow*> byId;
   std::vector<int64_t> ids;
@@ -96,6 +94,8 @@ void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows) {
     return S_OK;
   });
 }
+
+namespace {
 
 /// Has each row that the pool holds and storage no longer has say that it is deleted, as a new row
 /// dropped unwritten does, so that its next store is refused rather than written to no row: it was

@@ -20,6 +20,12 @@ struct ClassSpatialCache;
 /// are written field by field as their names match.
 HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row);
 
+/// Has each of `rows` say what storage holds of it, read anew: its values, with no change marked,
+/// and rules to run afresh on them. A row that storage does not hold, or can't read, keeps its
+/// values. A row fetched before the class's fields changed takes each value in the field of its
+/// name, and keeps the values of fields that storage no longer has.
+void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows);
+
 /// Rows created, changed or deleted in an edit session or in update mode that storage has not
 /// seen yet. Each list holds a reference to each of its rows.
 class PendingChanges {

@@ -272,6 +272,10 @@ void ExpectHeldAsStored(ITable* pumps, const std::vector<IRowPtr>& held) {
   for (size_t place = 0; place < held.size(); ++place) {
     SCOPED_TRACE(place + 1);
     EXPECT_EQ(ValueNamed(held[place], u"Name").AsString(), stored[place]);
+    // The first was stored only within the refused write, which left it nothing to write.
+    if (place == 0) {
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held[place]), &IRowChangeState::get_HasChanges));
+    }
     EXPECT_EQ(PumpName(pumps, static_cast<int64_t>(place) + 1), stored[place]);
     EXPECT_OK(held[place]->Store());
   }

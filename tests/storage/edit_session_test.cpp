@@ -1424,26 +1424,32 @@ TEST_F(EditSession, AChangeOutsideAnOperationForgetsWhatWasUndone) {
 }
 
 // A write outside any operation that storage refuses changed nothing that a redo would overwrite:
-// what was undone can still be redone, until a write stands.
+// what was undone can still be redone, until a write stands. So it is where the trigger that
+// refuses it writes a row of its own first, which goes with the refusal.
 TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndone) {
-  workspace_.PlainSql(
-      "CREATE TRIGGER refuseUpdate BEFORE UPDATE ON Parcels WHEN new.Value = 99 "
-      "BEGIN SELECT RAISE(ABORT, 'no'); END;"
-      "CREATE TRIGGER refuseDelete BEFORE DELETE ON Parcels WHEN old.Value = 30 "
-      "BEGIN SELECT RAISE(ABORT, 'no'); END");
   // A class with a unique index of its own is not edited: its searched deletion is one statement.
   ITablePtr owners;
   ASSERT_NO_FATAL_FAILURE(MakeUniquelyIndexedOwners(owners));
-  for (ITable* table : {owners.Get(), wells_.Get()}) {
-    const std::string name = ToUtf8(TextOf(IDatasetPtr(table), &IDataset::get_Name));
-    workspace_.PlainSql("CREATE TRIGGER refuse" + name + " BEFORE DELETE ON " + name +
-                        " WHEN old.Value = 30 BEGIN SELECT RAISE(ABORT, 'no'); END");
-  }
-  workspace_.PlainSql(
-      "CREATE TRIGGER refuseOwnersUpdate BEFORE UPDATE ON Owners WHEN new.Value = 99 "
-      "BEGIN SELECT RAISE(ABORT, 'no'); END;"
-      "CREATE TRIGGER refuseWideWells BEFORE UPDATE ON KIV_ShapeColumns WHEN new.MaxX > 100 "
-      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  workspace_.PlainSql("CREATE TABLE Refusals (n)");
+  const auto makeRefusingTriggers = [&](bool writesFirst) {
+    const struct {
+      const char* name;
+      const char* when;
+    } triggers[] = {
+        {"refuseUpdate", "BEFORE UPDATE ON Parcels WHEN new.Value = 99"},
+        {"refuseDelete", "BEFORE DELETE ON Parcels WHEN old.Value = 30"},
+        {"refuseOwners", "BEFORE DELETE ON Owners WHEN old.Value = 30"},
+        {"refuseWells", "BEFORE DELETE ON Wells WHEN old.Value = 30"},
+        {"refuseOwnersUpdate", "BEFORE UPDATE ON Owners WHEN new.Value = 99"},
+        {"refuseWideWells", "BEFORE UPDATE ON KIV_ShapeColumns WHEN new.MaxX > 100"},
+    };
+    for (const auto& [name, when] : triggers) {
+      workspace_.PlainSql(std::string("DROP TRIGGER IF EXISTS ") + name + "; CREATE TRIGGER " +
+                          name + " " + when + " BEGIN " +
+                          (writesFirst ? "INSERT INTO Refusals VALUES (1); " : "") +
+                          "SELECT RAISE(ABORT, 'no'); END");
+    }
+  };
   const auto throughCursor = [&](bool deletes) {
     ICursorPtr cursor;
     RETURN_IF_FAILED(parcels_->Update(MakeQueryFilter(deletes ? u"OBJECTID = 3" : u"OBJECTID = 2"),
@@ -1490,29 +1496,56 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
          return well->Store();
        }},
   };
-  for (const auto& [write, refused] : cases) {
-    SCOPED_TRACE(write);
-    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-    Operation([&] { Change(parcels_, 1, 11); });
-    ASSERT_OK(edit_->UndoEditOperation());
-    EXPECT_FALSE(Succeeded(refused()));
-    TakeErrorText();
-    EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
-    ASSERT_OK(edit_->RedoEditOperation());
-    EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {2, 20}, {3, 30}}));
-    // A write that stands after the refused one forgets them.
-    ASSERT_OK(edit_->UndoEditOperation());
-    EXPECT_FALSE(Succeeded(refused()));
-    TakeErrorText();
-    Change(parcels_, 2, 22);
-    EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
-    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
-    EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
-    EXPECT_EQ(Stored("Owners"), "1:10 2:20 3:30");
-    EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
-    EXPECT_EQ(Indexed(), IndexText({{1, 10}, {2, 20}, {3, 30}}));
-    Change(parcels_, 2, 20);
+  for (const bool writesFirst : {false, true}) {
+    makeRefusingTriggers(writesFirst);
+    for (const auto& [write, refused] : cases) {
+      SCOPED_TRACE(std::string(write) + (writesFirst ? ", refused by a trigger that wrote" : ""));
+      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+      Operation([&] { Change(parcels_, 1, 11); });
+      ASSERT_OK(edit_->UndoEditOperation());
+      EXPECT_FALSE(Succeeded(refused()));
+      TakeErrorText();
+      EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+      ASSERT_OK(edit_->RedoEditOperation());
+      EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {2, 20}, {3, 30}}));
+      // A write that stands after the refused one forgets them.
+      ASSERT_OK(edit_->UndoEditOperation());
+      EXPECT_FALSE(Succeeded(refused()));
+      TakeErrorText();
+      Change(parcels_, 2, 22);
+      EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+      EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
+      EXPECT_EQ(Stored("Owners"), "1:10 2:20 3:30");
+      EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
+      EXPECT_EQ(Indexed(), IndexText({{1, 10}, {2, 20}, {3, 30}}));
+      EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Refusals"), "0");
+      Change(parcels_, 2, 20);
+    }
   }
+}
+
+// A trigger that fails the write after its row was written keeps the row: that write stands, and a
+// redo would write over it.
+TEST_F(EditSession, AWriteWhoseRowStorageKeepsAsItRefusesItForgetsWhatWasUndone) {
+  workspace_.PlainSql(
+      "CREATE TRIGGER failAfterUpdate AFTER UPDATE ON Parcels WHEN new.Value = 98 "
+      "BEGIN SELECT RAISE(FAIL, 'no'); END");
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 1, 11); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  ICursorPtr cursor;
+  ASSERT_OK(parcels_->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+  IRowPtr row;
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(PutValueNamed(row, u"Value", 98));
+  EXPECT_FALSE(Succeeded(cursor->UpdateRow(row)));
+  TakeErrorText();
+  cursor = nullptr;
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+  EXPECT_EQ(edit_->RedoEditOperation(), kErrorNothingToRedo);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:98 2:20 3:30");
 }
 
 // A searched deletion that finds nothing to delete writes nothing that a redo would overwrite, in a

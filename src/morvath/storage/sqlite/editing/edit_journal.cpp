@@ -299,8 +299,14 @@ HRESULT EditJournal::ForgetUndoneBeforeWrite() {
   return S_OK;
 }
 
+// SQLite counts the rows that the refused statement's triggers and foreign key actions wrote
+// before it was refused, though the refusal took them back; of its own rows it counts those that
+// it kept, refused by a conflict or a trigger that fails it without taking it back.
 void EditJournal::NoteRefused(uint64_t before) {
-  if (database_.TotalChangedRowCount() == forgotten_.changedRows) GiveBackForgotten(before);
+  if (database_.TotalChangedRowCount() == forgotten_.changedRows ||
+      database_.ChangedRowCount() == 0) {
+    GiveBackForgotten(before);
+  }
 }
 
 // The rollback took back whatever the write had changed when it was refused, its notes too.

@@ -49,6 +49,7 @@
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/open_datasets.h"
 #include "support/child_process.h"
@@ -1593,6 +1594,52 @@ TEST_F(EditSession, ARefusedWriteGivesBackNoRedoThatAnEarlierWriteForgot) {
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(Stored("Parcels"), "1:15 2:20 3:30");
   EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
+}
+
+// What a write outside any operation forgot of what was undone is let go of later, within a step of
+// the session's transaction too: the step's rollback brings back the copies that the session kept
+// of it, but not the operation, and they are let go of again. Those of an operation that the
+// rollback makes undone again stay for its redo.
+TEST_F(EditSession, CopiesOfWhatWasUndoneLetGoOfWithinATakenBackStepAreLetGoOfAgain) {
+  sqlite::Database& database = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+  const auto copiesOf = [&](int64_t operation) {
+    int64_t count = -1;
+    EXPECT_OK(database.QueryInteger(
+        "SELECT count(*) FROM temp.\"undo:Parcels\" WHERE \"undo:operation\" = " +
+            std::to_string(operation),
+        count));
+    return count;
+  };
+  const ITransactionRollbackImplPtr steps(workspace_.Get());
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 1, 11); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  // The store waits in the class until a search writes it.
+  Change(parcels_, 2, 22);
+  EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 22}, {3, 30}}));
+  EXPECT_GT(copiesOf(1), 0);
+  ASSERT_OK(steps->BeginStep());
+  // Asking for undo, which is on, lets go of them.
+  ASSERT_OK(edit_->EnableUndoRedo());
+  EXPECT_EQ(copiesOf(1), 0);
+  ASSERT_OK(steps->TakeBackStep());
+  ASSERT_OK(edit_->EnableUndoRedo());
+  EXPECT_EQ(copiesOf(1), 0);
+
+  Operation([&] { Change(parcels_, 1, 12); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  ASSERT_OK(steps->BeginStep());
+  Change(parcels_, 3, 33);
+  EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 22}, {3, 33}}));
+  ASSERT_OK(edit_->EnableUndoRedo());
+  EXPECT_EQ(copiesOf(2), 0);
+  ASSERT_OK(steps->TakeBackStep());
+  EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_GT(copiesOf(2), 0);
+  EXPECT_EQ(Read(parcels_), (Model{{1, 12}, {2, 22}, {3, 30}}));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:12 2:22 3:30");
 }
 
 // The caller's own statement outside any operation, after an undo, is a change that a redo would

@@ -265,6 +265,9 @@ class Connection {
   uint64_t InnermostSavepointMark() const {
     return savepoints_.empty() ? 0 : savepoints_.back().mark;
   }
+  /// Whether a savepoint is open, one of `Atomically` too: what is written now may still be taken
+  /// back without the transaction.
+  bool HasOpenSavepoint() const { return !savepoints_.empty(); }
   /// Whether a savepoint open was marked above `after` and no higher than `upTo`.
   bool HasSavepointMarkedWithin(uint64_t after, uint64_t upTo) const {
     return std::ranges::any_of(

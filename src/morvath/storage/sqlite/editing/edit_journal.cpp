@@ -317,10 +317,36 @@ void EditJournal::GiveBackForgotten(uint64_t before) {
   undone_ = std::exchange(forgotten_.operations, {});
 }
 
+// The copies go within whatever savepoint is open, whose rollback brings them back while the
+// operations stay forgotten: they are let go of again after it, but for those of operations that
+// the rollback made kept again.
 HRESULT EditJournal::SettleForgotten() {
-  if (forgotten_.operations.empty()) [[likely]]
+  if (forgotten_.operations.empty() && !settledMayBeBack_) [[likely]]
     return S_OK;
-  return ForgetOperations(std::exchange(forgotten_.operations, {}));
+  if (settledMayBeBack_) {
+    std::vector<int64_t> back;
+    for (const int64_t operation : settledWithinWork_) {
+      if (!IsKept(operation)) back.push_back(operation);
+    }
+    RETURN_IF_FAILED(ForgetOperations(back));
+    settledMayBeBack_ = false;
+  }
+  const bool withinWork = database_.HasOpenSavepoint();
+  if (!withinWork) settledWithinWork_.clear();
+  if (forgotten_.operations.empty()) return S_OK;
+  std::vector<int64_t> settled = std::exchange(forgotten_.operations, {});
+  RETURN_IF_FAILED(ForgetOperations(settled));
+  if (withinWork) {
+    settledWithinWork_.insert(settledWithinWork_.end(), settled.begin(), settled.end());
+  }
+  return S_OK;
+}
+
+bool EditJournal::IsKept(int64_t operation) const {
+  const auto among = [&](const std::vector<int64_t>& operations) {
+    return std::ranges::find(operations, operation) != operations.end();
+  };
+  return operation == current_ || among(done_) || among(undone_) || among(forgotten_.operations);
 }
 
 template <class Note>
@@ -722,6 +748,7 @@ void EditJournal::TakeBackStep() {
 void EditJournal::NoteRollback() {
   for (auto& [name, track] : tracks_) track.ready = false;
   writtenBeside_.reset();
+  if (!settledWithinWork_.empty()) settledMayBeBack_ = true;
 }
 
 void EditJournal::KeepOperationsForSteps() {
@@ -1109,6 +1136,8 @@ void EditJournal::Discard() {
   done_.clear();
   undone_.clear();
   forgotten_ = {};
+  settledWithinWork_.clear();
+  settledMayBeBack_ = false;
   current_ = 0;
   forgetCurrent_ = false;
   keptAtStart_.reset();

@@ -265,8 +265,11 @@ class EditJournal {
   /// made whole or not at all keeps them too, since the work's rollback would take the write back
   /// with that note: they are let go of at the first note after the outermost such work ended.
   HRESULT ForgetUndoneBeforeWrite();
-  /// Lets go for good of the copies of what the last write forgot.
+  /// Lets go for good of the copies of what the last write forgot, and again of those that a
+  /// rollback since brought back.
   HRESULT SettleForgotten();
+  /// Whether the operation is open, or kept to be undone, redone or given back.
+  bool IsKept(int64_t operation) const;
   /// Makes what the last write forgot the operations undone again, unless others were undone since
   /// or it was forgotten before `ForgettingWrites` was `before`.
   void GiveBackForgotten(uint64_t before);
@@ -308,6 +311,10 @@ class EditJournal {
     uint64_t write = 0;
   } forgotten_;
   uint64_t forgettingWrites_ = 0;
+  /// The operations whose copies `SettleForgotten` let go of while a savepoint was open, until it
+  /// runs with none open; and whether a rollback since may have brought their copies back.
+  std::vector<int64_t> settledWithinWork_;
+  bool settledMayBeBack_ = false;
   /// The open operation can't be undone, and is forgotten when it stops.
   bool forgetCurrent_ = false;
   /// The undos and redos as the open operation found them, once it forgot some: an abort of the

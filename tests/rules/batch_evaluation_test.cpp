@@ -387,8 +387,9 @@ TEST_F(BatchEvaluation, ASearchedDeleteInAWorkspaceOpenedAgainTakesTheErrors) {
 // A searched delete that storage refuses after it took the rows' errors leaves them, and within an
 // edit session that can't edit the class, the operations undone for a redo: both went back with it,
 // whether the session edits the error table, whose deletes then wait, or can't edit it either. The
-// stores that wait in another class are no part of the deletion, and stay to be written.
-TEST_F(BatchEvaluation, ARefusedSearchedDeleteLeavesTheErrorsAndWhatASessionUndid) {
+// stores that wait in another class are no part of the deletion, and stay to be written. So does a
+// truncation whose errors storage refuses to take after it took the rows.
+TEST_F(BatchEvaluation, ARefusedSearchedDeleteOrTruncationLeavesTheErrorsAndWhatASessionUndid) {
   Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
   ASSERT_OK(Evaluate(qeltARTValidation).result);
   // A unique index of its own keeps a class out of the session.
@@ -399,46 +400,59 @@ TEST_F(BatchEvaluation, ARefusedSearchedDeleteLeavesTheErrorsAndWhatASessionUndi
     ASSERT_OK(table->AddIndex(MakeIndex(u"Unique", indexed, true)));
   };
   keepOut(parcels_, {u"Height"});
-  Sql("CREATE TRIGGER refuse BEFORE DELETE ON Parcels WHEN old.OBJECTID = 4 "
-      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const struct {
+    const char* write;
+    const char* refusal;  // when the trigger that refuses it runs
+    std::function<HRESULT()> refused;
+  } writes[] = {
+      {"searched delete", "BEFORE DELETE ON Parcels WHEN old.OBJECTID = 4",
+       [&] { return parcels_->DeleteSearchedRows(MakeQueryFilter(u"Height > 10")); }},
+      {"truncation", "BEFORE DELETE ON KIV_ValidationPolygonErrors",
+       [&] { return ITableWrite2Ptr(parcels_)->Truncate(); }},
+  };
   const ITablePtr notes = workspace_.CreateTable(
       u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
       kObjectClass);
   InsertRow(notes, {{u"Value", 10}});
   const auto edit = workspace_.As<IWorkspaceEdit>();
   for (const bool errorsEdited : {true, false}) {
-    SCOPED_TRACE(errorsEdited ? "errors edited" : "errors not edited");
     if (!errorsEdited) {
       keepOut(workspace_.OpenTable(u"KIV_ValidationPolygonErrors"),
               {u"FeatureObjectID", u"RuleName"});
     }
-    Sql("UPDATE Notes SET Value = 10");
-    ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-    ASSERT_OK(edit->StartEditOperation());
-    IRowPtr note;
-    ASSERT_OK(notes->GetRow(1, &note));
-    ASSERT_OK(PutValueNamed(note, u"Value", 11));
-    ASSERT_OK(note->Store());
-    ASSERT_OK(edit->StopEditOperation());
-    ASSERT_OK(edit->UndoEditOperation());
+    for (const auto& [write, refusal, refused] : writes) {
+      SCOPED_TRACE(std::string(write) + (errorsEdited ? ", errors edited" : ", errors not edited"));
+      Sql(std::string("CREATE TRIGGER refuse ") + refusal +
+          " BEGIN SELECT RAISE(ABORT, 'no'); END");
+      Sql("UPDATE Notes SET Value = 10");
+      ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+      ASSERT_OK(edit->StartEditOperation());
+      IRowPtr note;
+      ASSERT_OK(notes->GetRow(1, &note));
+      ASSERT_OK(PutValueNamed(note, u"Value", 11));
+      ASSERT_OK(note->Store());
+      ASSERT_OK(edit->StopEditOperation());
+      ASSERT_OK(edit->UndoEditOperation());
 
-    EXPECT_FALSE(Succeeded(parcels_->DeleteSearchedRows(MakeQueryFilter(u"Height > 10"))));
-    TakeErrorText();
-    EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::HasRedos));
-    EXPECT_OK(edit->RedoEditOperation());
-    // A store that waits in another class when the deletion is refused is still written.
-    ASSERT_OK(edit->StartEditOperation());
-    ASSERT_OK(PutValueNamed(note, u"Value", 12));
-    ASSERT_OK(note->Store());
-    EXPECT_FALSE(Succeeded(parcels_->DeleteSearchedRows(MakeQueryFilter(u"Height > 10"))));
-    TakeErrorText();
-    ASSERT_OK(edit->StopEditOperation());
-    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-    EXPECT_EQ(Sql("SELECT OBJECTID || ':' || Value FROM Notes"), "1:12");
-    EXPECT_EQ(ValueNamed(note, u"Value"), Variant(12));
-    EXPECT_EQ(Sql("SELECT group_concat(OBJECTID) FROM (SELECT OBJECTID FROM Parcels ORDER BY 1)"),
-              "1,2,3,4,5");
-    EXPECT_EQ(Errors(), "2|Low|5|Too high|0\n4|Low|5|Too high|0");
+      EXPECT_FALSE(Succeeded(refused()));
+      TakeErrorText();
+      EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::HasRedos));
+      EXPECT_OK(edit->RedoEditOperation());
+      // A store that waits in another class when the deletion is refused is still written.
+      ASSERT_OK(edit->StartEditOperation());
+      ASSERT_OK(PutValueNamed(note, u"Value", 12));
+      ASSERT_OK(note->Store());
+      EXPECT_FALSE(Succeeded(refused()));
+      TakeErrorText();
+      ASSERT_OK(edit->StopEditOperation());
+      ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      EXPECT_EQ(Sql("SELECT OBJECTID || ':' || Value FROM Notes"), "1:12");
+      EXPECT_EQ(ValueNamed(note, u"Value"), Variant(12));
+      EXPECT_EQ(Sql("SELECT group_concat(OBJECTID) FROM (SELECT OBJECTID FROM Parcels ORDER BY 1)"),
+                "1,2,3,4,5");
+      EXPECT_EQ(Errors(), "2|Low|5|Too high|0\n4|Low|5|Too high|0");
+      Sql("DROP TRIGGER refuse");
+    }
   }
 }
 

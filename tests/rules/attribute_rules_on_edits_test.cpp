@@ -254,14 +254,9 @@ TEST_F(AttributeRulesOnEdits, InsertRulesSeeTheRowsOwnIds) {
   IRowPtr last;
   ASSERT_OK(plots_->GetRow(6, &last));
   ASSERT_OK(last->Delete());
-  ICursorPtr cursor;
-  ASSERT_OK(plots_->Insert(VARIANT_TRUE, &cursor));
-  IRowBufferPtr buffer;
-  ASSERT_OK(plots_->CreateRowBuffer(&buffer));
-  Variant lastId;
-  ASSERT_OK(cursor->InsertRow(buffer, &lastId));
-  ASSERT_OK(cursor->Flush());
-  EXPECT_EQ(lastId.AsInt64(-1), 7);
+  int64_t lastId = -1;
+  ASSERT_OK(InsertBuffered(plots_, &lastId)->Flush());
+  EXPECT_EQ(lastId, 7);
 
   const ValueRows rows = ReadRows(plots_, u"OBJECTID,GlobalID,Label");
   ASSERT_EQ(rows.size(), 6U);

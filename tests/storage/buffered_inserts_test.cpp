@@ -474,12 +474,7 @@ TEST(WritesMadeAtOnce, AreTakenBackWhenTheCommitOfTheDeferredWritesFails) {
     ITablePtr pumps, notes;
     ASSERT_OK(IFeatureWorkspacePtr(ours)->OpenTable(u"Pumps", &pumps));
     ASSERT_OK(IFeatureWorkspacePtr(ours)->OpenTable(u"Notes", &notes));
-    ICursorPtr deferred;
-    ASSERT_OK(notes->Insert(VARIANT_TRUE, &deferred));
-    IRowBufferPtr buffer;
-    ASSERT_OK(notes->CreateRowBuffer(&buffer));
-    Variant id;
-    ASSERT_OK(deferred->InsertRow(buffer, &id));
+    ICursorPtr deferred = InsertBuffered(notes);
     {
       const std::shared_ptr<void> read = file.HoldPlainRead();
       if (write != Write::kNewRow) {

@@ -869,6 +869,54 @@ TEST_P(RolledBackWrites, TellTheRowsMadeWithinEachWritesStepWhatTheRollbackTookB
   EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Wells"), "West Middle Far");
 }
 
+/// The pumps as another connection reads them, each as its id and its name.
+std::string StoredPumps(const TempWorkspace& workspace) {
+  return workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps");
+}
+
+/// A workspace of its own with the wells, the pumps and, unless told not to, the notes, whose wells
+/// and pumps wait as `mode` says, in an edit session without undo; with a listener of the pumps
+/// and one of the wells.
+struct ListenedWellsAndPumps {
+  ListenedWellsAndPumps(SchemaForm form, Waiting mode, bool withNotes = true)
+      : mode(mode),
+        workspace(form),
+        wells(MakeWells(workspace)),
+        pumps(MakePumps(workspace)),
+        notes(withNotes ? MakeNotes(workspace) : nullptr),
+        waiting(workspace, {wells, pumps}, mode, false) {
+    Must(Listen(pumps, ofPumps));
+    Must(Listen(wells, ofWells));
+  }
+
+  /// Where the stores wait, for a trace.
+  std::string Mode() const { return mode == Waiting::kSession ? "session" : "updating"; }
+
+  /// Lets the listeners' work go, and ends the mode, saving what waits.
+  HRESULT End() {
+    ofWells->onChange = nullptr;
+    ofPumps->onDelete = nullptr;
+    return waiting.End();
+  }
+
+  /// Once the mode has ended: the wells as they were made, the pumps as `StoredPumps` gives them,
+  /// and no note.
+  void ExpectMadeWellsAndNoNote(const std::string& storedPumps) const {
+    EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
+    EXPECT_EQ(StoredPumps(workspace), storedPumps);
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+  }
+
+  const Waiting mode;
+  TempWorkspace workspace;
+  const ITablePtr wells;
+  const ITablePtr pumps;
+  const ITablePtr notes;
+  StoresWaiting waiting;
+  const ComPtr<ChangeListener> ofPumps = MakeObject<ChangeListener>();
+  const ComPtr<ChangeListener> ofWells = MakeObject<ChangeListener>();
+};
+
 // A listener of a well's store deletes pumps, and a listener of that deletion makes a pump or
 // stores one and searches the pumps, within the deletion's own work, which is made whole or not at
 // all. What they write goes with the deletion and stands with it; the well's store, which nothing
@@ -876,41 +924,27 @@ TEST_P(RolledBackWrites, TellTheRowsMadeWithinEachWritesStepWhatTheRollbackTookB
 TEST_P(RolledBackWrites, KeepAWriteWhoseListenerWroteWithinADeletionMadeWhole) {
   for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
     for (const bool makes : {true, false}) {
-      SCOPED_TRACE(std::string(mode == Waiting::kSession ? "session" : "updating") +
-                   (makes ? ", a pump made" : ", a pump stored and searched"));
-      TempWorkspace workspace(GetParam());
-      const ITablePtr wells = MakeWells(workspace);
-      const ITablePtr pumps = MakePumps(workspace);
-      StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
+      ListenedWellsAndPumps classes(GetParam(), mode, false);
+      SCOPED_TRACE(classes.Mode() + (makes ? ", a pump made" : ", a pump stored and searched"));
+      const ITablePtr& pumps = classes.pumps;
       IRowPtr made;
-      const auto ofPumps = MakeObject<ChangeListener>();
-      ASSERT_OK(Listen(pumps, ofPumps));
-      ofPumps->onDelete = [&](IObject*) {
+      classes.ofPumps->onDelete = [&](IObject*) {
         if (makes) return MakePump(pumps, made);
         RETURN_IF_FAILED(RenamePump(pumps, 2, u"Running"));
         EXPECT_EQ(IdsWhere(pumps, u"Name = 'Running'"), std::vector<int64_t>{2});
         return S_OK;
       };
-      const auto ofWells = MakeObject<ChangeListener>();
-      ASSERT_OK(Listen(wells, ofWells));
-      ofWells->onChange = [&] {
+      classes.ofWells->onChange = [&] {
         return pumps->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1"));
       };
 
-      EXPECT_OK(Rename(wells, 1, u"Westerly"));
-      ofWells->onChange = nullptr;
-      ofPumps->onDelete = nullptr;
-      ASSERT_OK(waiting.End());
-      EXPECT_EQ(workspace.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 1"), "Westerly");
-      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps"),
-                makes ? "2:Idle 3:Made" : "2:Running");
+      EXPECT_OK(Rename(classes.wells, 1, u"Westerly"));
+      ASSERT_OK(classes.End());
+      EXPECT_EQ(classes.workspace.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 1"),
+                "Westerly");
+      EXPECT_EQ(StoredPumps(classes.workspace), makes ? "2:Idle 3:Made" : "2:Running");
     }
   }
-}
-
-/// The pumps as another connection reads them, each as its id and its name.
-std::string StoredPumps(const TempWorkspace& workspace) {
-  return workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps");
 }
 
 // A listener of a well's store deletes a pump, and a listener of that deletion stores another pump
@@ -923,48 +957,39 @@ std::string StoredPumps(const TempWorkspace& workspace) {
 TEST_P(RolledBackWrites, TakeBackWhatAListenerStoredWithinADeletionMadeWholeWhenTheWriteIsRefused) {
   for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
     for (const bool waited : {false, true}) {
-      SCOPED_TRACE(std::string(mode == Waiting::kSession ? "session" : "updating") +
-                   (waited ? ", a well's store waited" : ", nothing waited"));
-      TempWorkspace workspace(GetParam());
-      const ITablePtr wells = MakeWells(workspace);
-      const ITablePtr pumps = MakePumps(workspace);
-      const ITablePtr notes = MakeNotes(workspace);
-      StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
+      ListenedWellsAndPumps classes(GetParam(), mode);
+      SCOPED_TRACE(classes.Mode() + (waited ? ", a well's store waited" : ", nothing waited"));
+      const ITablePtr& wells = classes.wells;
+      const ITablePtr& pumps = classes.pumps;
       IRowPtr running;
-      const auto ofPumps = MakeObject<ChangeListener>();
-      ASSERT_OK(Listen(pumps, ofPumps));
-      ofPumps->onDelete = [&](IObject*) {
+      classes.ofPumps->onDelete = [&](IObject*) {
         RETURN_IF_FAILED(pumps->GetRow(2, &running));
         RETURN_IF_FAILED(PutValueNamed(running, u"Name", Variant(u"Running")));
         RETURN_IF_FAILED(running->Store());
         EXPECT_EQ(IdsWhere(pumps, u"Name = 'Running'"), std::vector<int64_t>{2});
         return S_OK;
       };
-      const auto ofWells = MakeObject<ChangeListener>();
-      ASSERT_OK(Listen(wells, ofWells));
       bool first = true;
-      ofWells->onChange = [&] {
+      classes.ofWells->onChange = [&] {
         if (!std::exchange(first, false)) return S_OK;
         if (waited) RETURN_IF_FAILED(Rename(wells, 3, u"Farther"));
         RETURN_IF_FAILED(pumps->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")));
         IRowPtr note;
-        RETURN_IF_FAILED(notes->CreateRow(&note));
+        RETURN_IF_FAILED(classes.notes->CreateRow(&note));
         return E_ACCESSDENIED;
       };
 
       EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
-      ofWells->onChange = nullptr;
-      ofPumps->onDelete = nullptr;
+      classes.ofWells->onChange = nullptr;
+      classes.ofPumps->onDelete = nullptr;
       ASSERT_TRUE(running);
       EXPECT_EQ(ToUtf8(ValueNamed(running, u"Name").AsString()), "Idle");
       EXPECT_FALSE(FlagOf(IRowChangeStatePtr(running), &IRowChangeState::get_HasChanges));
       EXPECT_EQ(ToUtf8(PumpName(pumps, 1)), "Idle");
       EXPECT_EQ(ToUtf8(PumpName(pumps, 2)), "Idle");
       running = nullptr;
-      ASSERT_OK(waiting.End());
-      EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
-      EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Idle");
-      EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+      ASSERT_OK(classes.End());
+      classes.ExpectMadeWellsAndNoNote("1:Idle 2:Idle");
     }
   }
 }
@@ -978,23 +1003,19 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerStoredWithinADeletionMadeWholeWhen
 TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteForAStoreRefusedWithinADeletionMadeWhole) {
   for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
     for (const bool ofCursor : {false, true}) {
-      SCOPED_TRACE(std::string(mode == Waiting::kSession ? "session" : "updating") +
+      ListenedWellsAndPumps classes(GetParam(), mode);
+      SCOPED_TRACE(classes.Mode() +
                    (ofCursor ? ", a cursor's listener" : ", a deletion's listener"));
-      TempWorkspace workspace(GetParam());
-      const ITablePtr wells = MakeWells(workspace);
-      const ITablePtr pumps = MakePumps(workspace);
-      const ITablePtr notes = MakeNotes(workspace);
-      StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
+      const ITablePtr& wells = classes.wells;
+      const ITablePtr& pumps = classes.pumps;
       HRESULT refused = S_OK;
       const auto storeWell = [&] {
         refused = Rename(wells, 3, u"Farther");
         return S_OK;
       };
-      const auto ofPumps = MakeObject<ChangeListener>();
-      ASSERT_OK(Listen(pumps, ofPumps));
       const auto ofCursors = MakeObject<CursorListener>();
       ASSERT_OK(ofCursors->ListenTo(pumps));
-      ofPumps->onDelete = [&](IObject*) {
+      classes.ofPumps->onDelete = [&](IObject*) {
         if (!ofCursor) return storeWell();
         RETURN_IF_FAILED(RenamePump(pumps, 2, u"Running"));
         ofCursors->onUpdate = [&](int64_t) { return storeWell(); };
@@ -1002,13 +1023,11 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteForAStoreRefusedWithinADeleti
         ofCursors->onUpdate = nullptr;
         return S_OK;
       };
-      const auto ofWells = MakeObject<ChangeListener>();
-      ASSERT_OK(Listen(wells, ofWells));
       bool first = true;
-      ofWells->onChange = [&] {
+      classes.ofWells->onChange = [&] {
         if (!std::exchange(first, false)) return S_OK;
         IRowPtr note;
-        RETURN_IF_FAILED(notes->CreateRow(&note));
+        RETURN_IF_FAILED(classes.notes->CreateRow(&note));
         RETURN_IF_FAILED(PutValueNamed(note, u"Text", Variant(u"Made")));
         RETURN_IF_FAILED(note->Store());
         RETURN_IF_FAILED(Rename(wells, 2, u"Middling"));
@@ -1018,18 +1037,16 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteForAStoreRefusedWithinADeleti
       };
 
       EXPECT_OK(pumps->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")));
-      ofPumps->onDelete = nullptr;
-      ofWells->onChange = nullptr;
+      classes.ofPumps->onDelete = nullptr;
+      classes.ofWells->onChange = nullptr;
       EXPECT_EQ(refused, E_ACCESSDENIED);
       for (const int64_t id : {2, 3}) {
         IRowPtr well;
         ASSERT_OK(wells->GetRow(id, &well));
         EXPECT_EQ(ToUtf8(ValueNamed(well, u"Name").AsString()), id == 2 ? "Middle" : "Far");
       }
-      ASSERT_OK(waiting.End());
-      EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
-      EXPECT_EQ(StoredPumps(workspace), ofCursor ? "2:Running" : "2:Idle");
-      EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+      ASSERT_OK(classes.End());
+      classes.ExpectMadeWellsAndNoNote(ofCursor ? "2:Running" : "2:Idle");
     }
   }
 }
@@ -1042,22 +1059,15 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteForAStoreRefusedWithinADeleti
 TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteInItsOwnWorkForAStoreRefusedWithinADeletion) {
   for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
     SCOPED_TRACE(mode == Waiting::kSession ? "an edit operation" : "the caller's transaction");
-    TempWorkspace workspace(GetParam());
-    const ITablePtr wells = MakeWells(workspace);
-    const ITablePtr pumps = MakePumps(workspace);
-    const ITablePtr notes = MakeNotes(workspace);
-    StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
+    ListenedWellsAndPumps classes(GetParam(), mode);
+    const TempWorkspace& workspace = classes.workspace;
     HRESULT refused = S_OK;
-    const auto ofPumps = MakeObject<ChangeListener>();
-    ASSERT_OK(Listen(pumps, ofPumps));
-    ofPumps->onDelete = [&](IObject*) {
-      refused = Rename(wells, 3, u"Farther");
+    classes.ofPumps->onDelete = [&](IObject*) {
+      refused = Rename(classes.wells, 3, u"Farther");
       return S_OK;
     };
     const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
-    const auto ofWells = MakeObject<ChangeListener>();
-    ASSERT_OK(Listen(wells, ofWells));
-    ofWells->onChange = [&] {
+    classes.ofWells->onChange = [&] {
       if (mode == Waiting::kSession) {
         RETURN_IF_FAILED(edit->StartEditOperation());
       } else {
@@ -1068,14 +1078,12 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteInItsOwnWorkForAStoreRefusedW
       return E_ACCESSDENIED;
     };
 
-    EXPECT_OK(pumps->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")));
-    ofPumps->onDelete = nullptr;
-    ofWells->onChange = nullptr;
+    EXPECT_OK(classes.pumps->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")));
+    classes.ofPumps->onDelete = nullptr;
+    classes.ofWells->onChange = nullptr;
     EXPECT_EQ(refused, E_ACCESSDENIED);
-    ASSERT_OK(waiting.End());
-    EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
-    EXPECT_EQ(StoredPumps(workspace), "2:Idle");
-    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Notes"), "0");
+    ASSERT_OK(classes.End());
+    classes.ExpectMadeWellsAndNoNote("2:Idle");
   }
 }
 

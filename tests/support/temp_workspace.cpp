@@ -166,6 +166,17 @@ int64_t InsertRow(ITable* table, const std::vector<NamedValue>& values) {
   return id.AsInt64(-1);
 }
 
+ICursorPtr InsertBuffered(ITable* table, int64_t* id) {
+  ICursorPtr cursor;
+  Must(table->Insert(VARIANT_TRUE, &cursor));
+  IRowBufferPtr buffer;
+  Must(table->CreateRowBuffer(&buffer));
+  Variant given;
+  Must(cursor->InsertRow(buffer, &given));
+  if (id) *id = given.AsInt64(-1);
+  return cursor;
+}
+
 ValueRows ReadRows(ITable* table, TextView fieldNames, TextView whereClause) {
   ICursorPtr cursor;
   Must(table->Search(MakeQueryFilter(whereClause, fieldNames), VARIANT_TRUE, &cursor));

@@ -97,6 +97,10 @@ IWorkspaceFactoryPtr SqliteFactory();
 /// Inserts a row through an insert cursor, and gives its id.
 int64_t InsertRow(ITable* table, const std::vector<NamedValue>& values);
 
+/// Opens a buffered insert cursor on the table and gives it a row of a new buffer's values, which
+/// it may hold until it is flushed or let go; `id`, unless null, receives the row's id.
+ICursorPtr InsertBuffered(ITable* table, int64_t* id = nullptr);
+
 /// The values of the fields, which are listed with commas, in the rows that match.
 ValueRows ReadRows(ITable* table, TextView fieldNames, TextView whereClause = {});
 

@@ -686,19 +686,24 @@ TEST_F(EditSession, KeepsNothingOfWrittenDeletionsOnceTheirRowsAreGone) {
 // discarded, and written there by a flush (a search, or the operation's stop) says again what
 // storage holds, with undo kept or not. A row made within it, whose insert is taken back, says that
 // it is deleted and refuses its next store. A row written before the operation, and changed since
-// but not stored, keeps its change through the abort.
+// but not stored, keeps its change through the abort; one written within it and changed again
+// since says what storage holds.
 TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStorageHolds) {
   const auto valueOf = [](IRow* row) { return ValueNamed(row, u"Value").AsInt32(); };
   const auto search = [&] { Read(parcels_); };
   const struct {
     const char* name;
     VARIANT_BOOL undo;
-    bool stopOperation;  ///< else a search writes the stores, within the open operation
-    bool discard;        ///< else the operation is aborted
+    bool stopOperation;         ///< else a search writes the stores, within the open operation
+    bool discard;               ///< else the operation is aborted
+    bool changedAgain = false;  ///< the row written by the search is changed again, not stored
   } cases[] = {
       {"search, abort", VARIANT_TRUE, false, false},
       {"search, abort, no undo", VARIANT_FALSE, false, false},
+      {"search, change, abort", VARIANT_TRUE, false, false, true},
+      {"search, change, abort, no undo", VARIANT_FALSE, false, false, true},
       {"search, discard", VARIANT_TRUE, false, true},
+      {"search, change, discard, no undo", VARIANT_FALSE, false, true, true},
       {"stop, discard", VARIANT_TRUE, true, true},
       {"stop, discard, no undo", VARIANT_FALSE, true, true},
   };
@@ -726,6 +731,9 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStor
       search();
       EXPECT_EQ(Read(parcels_),
                 (Model{{1, 11}, {2, 20}, {3, 33}, {ValueOf(made, &IRow::get_OID), 40}}));
+      if (each.changedAgain) {
+        ASSERT_OK(PutValueNamed(held, u"Value", 15));
+      }
     }
     if (each.discard) {
       if (!each.stopOperation) {

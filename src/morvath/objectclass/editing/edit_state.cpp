@@ -389,6 +389,8 @@ HRESULT FdbClass::StartEditing(VARIANT_BOOL withUndoRedo) {
   if (bound == kErrorDuplicateKeyField) return refuse(bound);
   RETURN_IF_FAILED(bound);
   RETURN_IF_FAILED(session->StartEditing(withUndoRedo));
+  state.withUndo = withUndoRedo != VARIANT_FALSE;
+  state.undoToldInOperation = state.IsEditOperationInProgress();
   state.session = session;
   state.sessionTable = ITablePtr(session);
   if (!IsVornAst()) state.sessionWriter = ITableWritePtr(session);
@@ -432,6 +434,7 @@ HRESULT FdbClass::StopEditing(VARIANT_BOOL saveEdits) {
   const std::vector<ObjectPool::DeletedRow> deletionsWritten =
       saveEdits ? std::vector<ObjectPool::DeletedRow>() : pool_->DeletionsWritten();
   pool_->ForgetDeletionsWritten();
+  pool_->ForgetWrittenInOperation();
   if (!saveEdits) {
     pending_->TakeBackChanges();
     const HRESULT told = TellWhatStorageHoldsAfter(*this, deletionsWritten, false);
@@ -457,7 +460,9 @@ HRESULT FdbClass::StopEditOperation_FlushChanges() { return FlushEdits(); }
 HRESULT FdbClass::StartEditOperation() {
   if (!editState_->beingEdited) return S_FALSE;
   editState_->loggedInOperation.clear();
+  editState_->undoToldInOperation = false;
   pool_->ForgetDeletionsWrittenInOperation();
+  pool_->ForgetWrittenInOperation();
   return editState_->session ? editState_->session->StartEditOperation() : S_OK;
 }
 
@@ -469,6 +474,7 @@ HRESULT FdbClass::StopEditOperation() {
   editState_->loggedInOperation.clear();
   // What the operation wrote stands, until an undo.
   pool_->ForgetDeletionsWrittenInOperation();
+  pool_->ForgetWrittenInOperation();
   return S_OK;
 }
 
@@ -485,7 +491,10 @@ HRESULT FdbClass::AbortEditOperation() {
   const std::vector<ObjectPool::DeletedRow> deletionsWritten =
       pool_->TakeDeletionsWrittenInOperation();
   // The rows that the operation wrote, which the caller may still hold, are found in the pool
-  // before it lets go of them; those that only the spatial cache held go first.
+  // before it lets go of them; those that only the spatial cache held go first. Those that its
+  // flushes wrote while the session kept no copies of its own are read again, with changes made
+  // since or not.
+  pool_->ReadAgainAfterRollback(pool_->TakeWrittenInOperation());
   DropSpatialCache(*this);
   pending_->TakeBackChanges();
   DiscardHeldRows(*this);
@@ -557,11 +566,17 @@ HRESULT FdbClass::HasRedos(VARIANT_BOOL* hasRedos) {
 
 HRESULT FdbClass::DisableUndoRedo() {
   if (!editState_->beingEdited) return S_FALSE;
+  editState_->withUndo = false;
+  editState_->undoToldInOperation =
+      editState_->undoToldInOperation || editState_->IsEditOperationInProgress();
   return editState_->session ? editState_->session->DisableUndoRedo() : S_OK;
 }
 
 HRESULT FdbClass::EnableUndoRedo() {
   if (!editState_->beingEdited) return S_FALSE;
+  editState_->withUndo = true;
+  editState_->undoToldInOperation =
+      editState_->undoToldInOperation || editState_->IsEditOperationInProgress();
   return editState_->session ? editState_->session->EnableUndoRedo() : S_OK;
 }
 

@@ -57,6 +57,14 @@ class ClassEditState {
   /// The ids whose originals were logged within the open edit operation. An abort of the
   /// operation takes back what it wrote, the log's rows and table too, which are logged again.
   std::vector<int64_t> loggedInOperation;
+  /// Whether the session keeps undo, as the class was last told, and whether that was told within
+  /// the open operation, or the class joined the session within it.
+  bool withUndo = true;
+  bool undoToldInOperation = false;
+  /// Whether the session may keep no copies of what an operation alone wrote, which would tell an
+  /// abort of it which rows to read again: the class notes the ids that its flushes write within
+  /// the operation then.
+  bool NotesWritesOfOperation() const { return !withUndo || undoToldInOperation; }
 
  private:
   FdbClass& owner_;

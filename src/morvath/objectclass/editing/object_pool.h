@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "morvath/model/editing/object_pool.h"
@@ -74,6 +75,14 @@ class ObjectPool {
   void NoteWrittenInTransaction(std::span<const int64_t> ids);
   /// Whether a write made now would be noted so.
   bool NotesWrittenInTransaction() const;
+  /// Notes the ids of rows that a flush has just made or changed in storage within the edit
+  /// session, for an abort of the open operation that the session can't tell them to. They outlast
+  /// an emptied pool, and go as the operation ends.
+  void NoteWrittenInOperation(std::span<const int64_t> ids) {
+    operationWrittenIds_.insert(operationWrittenIds_.end(), ids.begin(), ids.end());
+  }
+  std::vector<int64_t> TakeWrittenInOperation() { return std::exchange(operationWrittenIds_, {}); }
+  void ForgetWrittenInOperation() { std::vector<int64_t>().swap(operationWrittenIds_); }
   /// Has the rows of these ids read again at the next `TakeRowsToReadAgain`: storage took back
   /// what was written of them.
   void ReadAgainAfterRollback(std::span<const int64_t> ids);
@@ -106,6 +115,7 @@ class ObjectPool {
   std::weak_ptr<std::vector<int64_t>> writtenIds_;
   /// The ids whose rows rollbacks took back, to be read again.
   std::vector<int64_t> readAgain_;
+  std::vector<int64_t> operationWrittenIds_;
 };
 
 }  // namespace morvath

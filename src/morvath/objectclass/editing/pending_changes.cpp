@@ -724,8 +724,12 @@ HRESULT PendingChanges::WriteBatches() {
   pooledByQueue_.clear();
   pooledBefore_ = 0;
   // Within a transaction of the workspace, the ids of the rows written are noted, so that a
-  // rollback can have the rows that the caller still holds read again.
-  const bool noting = owner_.Pool().NotesWrittenInTransaction();
+  // rollback can have the rows that the caller still holds read again; within an edit session
+  // whose journal may not answer for the open operation alone, for an abort of the operation.
+  const ClassEditState& state = owner_.EditState();
+  const bool inOperation =
+      state.beingEdited && state.NotesWritesOfOperation() && state.IsEditOperationInProgress();
+  const bool noting = inOperation || owner_.Pool().NotesWrittenInTransaction();
   std::vector<int64_t> ids;
   for (const List list : {kChanged, kNew, kDeleted}) {
     if (Count(list) == 0) continue;
@@ -740,7 +744,11 @@ HRESULT PendingChanges::WriteBatches() {
         list == kNew ? owner_.InsertArray(batch) : owner_.UpdateArray(batch, list == kDeleted);
     if (noting && list == kNew) ids.resize(queued - batch.size());
     if (noting && list != kDeleted && (SUCCEEDED(written) || list == kNew)) {
-      owner_.Pool().NoteWrittenInTransaction(ids);
+      if (inOperation) {
+        owner_.Pool().NoteWrittenInOperation(ids);
+      } else {
+        owner_.Pool().NoteWrittenInTransaction(ids);
+      }
     }
     if (FAILED(written)) {
       PutBack(list, std::move(batch));

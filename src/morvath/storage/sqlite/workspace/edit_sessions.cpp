@@ -275,12 +275,15 @@ HRESULT SqliteWorkspace::MoveThroughJournal(const JournalMove& move) {
 HRESULT SqliteWorkspace::EnableUndoRedo() {
   if (!journal_) return kErrorNotEditing;
   RETURN_IF_FAILED(journal_->SetUndoRedo(true));
+  // A class that joins the session later is told what the session keeps now.
+  withUndoRedo_ = VARIANT_TRUE;
   return ForEachEditedClass(&IDatasetEditImpl::EnableUndoRedo);
 }
 
 HRESULT SqliteWorkspace::DisableUndoRedo() {
   if (!journal_) return kErrorNotEditing;
   RETURN_IF_FAILED(journal_->SetUndoRedo(false));
+  withUndoRedo_ = VARIANT_FALSE;
   return ForEachEditedClass(&IDatasetEditImpl::DisableUndoRedo);
 }
 

@@ -13,7 +13,9 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/table_write.h"
@@ -990,6 +992,65 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerStoredWithinADeletionMadeWholeWhen
       running = nullptr;
       ASSERT_OK(classes.End());
       classes.ExpectMadeWellsAndNoNote("1:Idle 2:Idle");
+    }
+  }
+}
+
+// A listener of a well's store writes a pump through storage's own write of a set, which is made
+// whole or not at all, and a listener of that write's cursor stores another pump and then a well,
+// whose listener searches the pumps: the search writes the pump's store within the well's store,
+// which keeps or refuses it. The first listener then makes a note, which begins the step of the
+// first store, and refuses it. The first well's store and the note are taken back, and so is the
+// pump's store, unless the well's store within the work kept it, as it stands with that work. The
+// pump that the caller holds says what storage holds of it, and waits for nothing.
+TEST_P(RolledBackWrites, TakeBackAStoreThatAWriteWithinWorkMadeWholeWroteAndWasRefused) {
+  for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession}) {
+    for (const bool keeps : {true, false}) {
+      ListenedWellsAndPumps classes(GetParam(), mode);
+      SCOPED_TRACE(classes.Mode() +
+                   (keeps ? ", the inner store kept" : ", the inner store refused"));
+      const ITablePtr& wells = classes.wells;
+      const ITablePtr& pumps = classes.pumps;
+      IRowPtr running;
+      HRESULT inner = S_OK;
+      const auto ofCursors = MakeObject<CursorListener>();
+      ASSERT_OK(ofCursors->ListenTo(pumps));
+      ofCursors->onUpdate = [&](int64_t id) {
+        if (id != 1) return S_OK;
+        RETURN_IF_FAILED(pumps->GetRow(2, &running));
+        RETURN_IF_FAILED(PutValueNamed(running, u"Name", Variant(u"Running")));
+        RETURN_IF_FAILED(running->Store());
+        inner = Rename(wells, 3, u"Farther");
+        return S_OK;
+      };
+      int told = 0;
+      classes.ofWells->onChange = [&] {
+        if (++told == 2) {
+          EXPECT_EQ(IdsWhere(pumps, u"Name = 'Running'"), std::vector<int64_t>{2});
+          return keeps ? S_OK : E_ACCESSDENIED;
+        }
+        IRowPtr pump;
+        RETURN_IF_FAILED(pumps->GetRow(1, &pump));
+        RETURN_IF_FAILED(PutValueNamed(pump, u"Name", Variant(u"Pumping")));
+        RETURN_IF_FAILED(ITableImplPtr(pumps)->WriteRowsBasicBufferErrors(
+            MakeSet(std::vector<IUnknownPtr>{pump}), VARIANT_FALSE));
+        IRowPtr note;
+        RETURN_IF_FAILED(classes.notes->CreateRow(&note));
+        return E_ACCESSDENIED;
+      };
+
+      EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
+      classes.ofWells->onChange = nullptr;
+      ofCursors->onUpdate = nullptr;
+      EXPECT_EQ(inner, keeps ? S_OK : E_ACCESSDENIED);
+      const char* const pump = keeps ? "Running" : "Idle";
+      ASSERT_TRUE(running);
+      EXPECT_EQ(ToUtf8(ValueNamed(running, u"Name").AsString()), pump);
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(running), &IRowChangeState::get_HasChanges));
+      EXPECT_EQ(ToUtf8(PumpName(pumps, 2)), pump);
+      running = nullptr;
+      ASSERT_OK(classes.End());
+      classes.ExpectMadeWellsAndNoNote(std::string("1:Pumping 2:") + pump);
     }
   }
 }

@@ -807,7 +807,7 @@ HRESULT PendingChanges::Flush(bool tell) {
     ReduceChanges();
     result = WriteBatches();
     // What a write that may still be refused could begin no step for stands once written.
-    if (noted == S_FALSE) RefusableWrite::ForgetWrittenApart(owner_);
+    if (noted == S_FALSE) RefusableWrite::ForgetWrittenWithoutStep(owner_);
     if (!outermost) break;
   }
   flushing_ = !outermost;

@@ -94,7 +94,10 @@ HRESULT RefusableWrite::End(HRESULT result) {
     if (table_) {
       if (const HRESULT kept = step_->KeepStep(); FAILED(kept)) result = kept;
     }
-    if (SUCCEEDED(result)) step_ = nullptr;
+    if (SUCCEEDED(result)) {
+      step_ = nullptr;
+      ForgetWrittenAround();
+    }
   }
   if (FAILED(result)) TakeBack();
   flushed_.clear();
@@ -176,8 +179,11 @@ HRESULT RefusableWrite::NoteFlush(FdbClass& table, uint64_t innermost) {
   // An outer span's step begins before the inner's, within which the flush writes.
   const HRESULT outer = outer_ ? outer_->NoteFlush(table, innermost) : S_OK;
   RETURN_IF_FAILED(outer);
-  const HRESULT noted = IsOver(table) ? Note(table, innermost) : S_OK;
-  return noted == S_OK ? outer : noted;
+  // The innermost span over the class answers: when it could begin no step, the flush stands for
+  // it and for the spans around it up to one that began its step; when it began one, the spans
+  // around it that could begin none let go of what the flush wrote only as it keeps that step,
+  // since its refusal takes the flush back.
+  return IsOver(table) ? Note(table, innermost) : outer;
 }
 
 bool RefusableWrite::WouldTakeBackWritesOf(FdbClass& table) {
@@ -219,19 +225,38 @@ RefusableWrite::Apart::Apart() : open_(std::exchange(Spans().open, nullptr)) {}
 RefusableWrite::Apart::~Apart() { Spans().open = open_; }
 
 void RefusableWrite::ForgetWrittenApart(FdbClass& table) {
-  if (!Spans().queuing) return;
-  const PendingChanges& pending = table.Pending();
-  std::unordered_set<IRow*> waiting;
-  for (const PendingChanges::List list :
-       {PendingChanges::kNew, PendingChanges::kChanged, PendingChanges::kDeleted}) {
-    for (const IRowPtr& row : pending.Queued(list)) waiting.insert(row.Get());
+  ForgetWritten(Spans().queuing, table, false);
+}
+
+void RefusableWrite::ForgetWrittenWithoutStep(FdbClass& table) {
+  ForgetWritten(Spans().queuing, table, true);
+}
+
+void RefusableWrite::ForgetWrittenAround() {
+  for (const Flushed& each : flushed_) {
+    if (each.noted) ForgetWritten(enclosing_, *each.table, true);
   }
-  for (RefusableWrite* span = Spans().queuing; span; span = span->enclosing_) {
+}
+
+void RefusableWrite::ForgetWritten(RefusableWrite* from, FdbClass& table, bool toStep) {
+  std::optional<std::unordered_set<IRow*>> waiting;
+  for (RefusableWrite* span = from; span; span = span->enclosing_) {
+    // A span that began its step over the class noted the flush: what it wrote is the span's to
+    // take back, and so is the letting go of it, for the spans around it, as the span keeps it.
+    if (toStep && span->step_ && span->IsOver(table)) return;
     const auto entry = std::ranges::find(span->flushed_, &table, &Flushed::table);
     // A class that a flush within the span noted is refused a flush apart from it.
     if (entry == span->flushed_.end() || entry->noted) continue;
+    if (!waiting) {
+      waiting.emplace();
+      const PendingChanges& pending = table.Pending();
+      for (const PendingChanges::List list :
+           {PendingChanges::kNew, PendingChanges::kChanged, PendingChanges::kDeleted}) {
+        for (const IRowPtr& row : pending.Queued(list)) waiting->insert(row.Get());
+      }
+    }
     std::erase_if(entry->held, [&](const Flushed::Held& held) {
-      if (waiting.contains(held.row.Get())) return false;
+      if (waiting->contains(held.row.Get())) return false;
       entry->seen.erase(held.row.Get());
       return true;
     });
@@ -376,6 +401,7 @@ void RefusableWrite::TakeBack() {
     GetErrorInfo(0, &failure);
     step->KeepStep();
     SetErrorInfo(0, failure);
+    ForgetWrittenAround();
     return;
   }
   const std::unordered_set<IUnknown*> own = OwnRows();

@@ -72,9 +72,9 @@ class RefusableWrite {
 
   /// Before a flush of `table` writes its lists: when a span of the thread is open over the same
   /// workspace, begins its step and notes the rows that the lists hold. Fails when the step can't
-  /// be begun, and then nothing is written. S_FALSE when a span could begin no step, as within
-  /// work of the storage module's own begun after it: the flush stands whatever becomes of that
-  /// span's write, and `ForgetWrittenApart` follows it.
+  /// be begun, and then nothing is written. S_FALSE when the innermost span over the class could
+  /// begin no step, as within work of the storage module's own begun after it: the flush stands
+  /// whatever becomes of that span's write, and `ForgetWrittenWithoutStep` follows it.
   static HRESULT BeforeFlush(FdbClass& table);
   /// Before `table` inserts a new row at once, for its id, while a span may be open on this thread:
   /// begins the steps of the spans open over the class's workspace, so that the insert goes with
@@ -104,10 +104,14 @@ class RefusableWrite {
   /// the outermost first, as a flush would: what is begun within them then ends with them.
   static HRESULT BeginStepsOver(IUnknown* workspace);
 
-  /// After a flush of `table` made apart from the spans open on this thread, or one that a span
-  /// could begin no step for: the rows that it wrote of those queued within them stand with it,
-  /// and the spans that noted no flush of the class no longer hold them.
+  /// After a flush of `table` made apart from the spans open on this thread: the rows that it
+  /// wrote of those queued within them stand with it, and the spans that noted no flush of the
+  /// class no longer hold them.
   static void ForgetWrittenApart(FdbClass& table);
+  /// After a flush of `table` that the innermost span over it could begin no step for: the same
+  /// for that span and those around it, up to the first that began its step, which lets go of them
+  /// for the spans around it as it keeps its step.
+  static void ForgetWrittenWithoutStep(FdbClass& table);
 
   /// The spans open on a thread.
   struct OpenSpans;
@@ -188,6 +192,13 @@ class RefusableWrite {
   void TakeBack(Flushed& entry, const std::unordered_set<IUnknown*>& own) const;
   /// The write's own rows, by their identities.
   std::unordered_set<IUnknown*> OwnRows() const;
+  /// Once the step is kept, or stands as it could not be taken back: the spans around, up to the
+  /// first that began its step, let go of the rows that the flushes noted here wrote.
+  void ForgetWrittenAround();
+  /// Lets go, in `from` and the spans around it that noted no flush of `table`, of the rows that
+  /// waited to be written no more; when `toStep`, only up to the first span that began its step
+  /// over the class.
+  static void ForgetWritten(RefusableWrite* from, FdbClass& table, bool toStep);
   /// Forgets what was noted of `table` within the span of `epoch`, or within one inside it.
   void ForgetNotedWithin(const FdbClass& table, uint64_t epoch);
   bool IsOver(FdbClass& table);

@@ -22,6 +22,7 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
@@ -32,7 +33,9 @@
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -588,6 +591,103 @@ TEST_F(BatchEvaluation, ARowThatStorageRefusesToDeleteKeepsItsErrors) {
       EXPECT_EQ(Sql("SELECT count(*) FROM Parcels WHERE OBJECTID = 4"), "1");
       EXPECT_EQ(Errors(), errors);
     }
+  }
+}
+
+/// Runs `onChange` as an object of the class it listens to changes.
+class NoteListener final : public Implements<IObjectClassEvents> {
+ public:
+  HRESULT OnCreate(IObject*) override { return S_OK; }
+  HRESULT OnDelete(IObject*) override { return S_OK; }
+  HRESULT OnChange(IObject* object) override { return onChange ? onChange(object) : S_OK; }
+
+  HRESULT ListenTo(IUnknown* table) {
+    IConnectionPointPtr point;
+    RETURN_IF_FAILED(
+        IConnectionPointContainerPtr(table)->FindConnectionPoint(IObjectClassEvents::kId, &point));
+    uint32_t cookie = 0;
+    return point->Advise(static_cast<IObjectClassEvents*>(this), &cookie);
+  }
+
+  std::function<HRESULT(IObject*)> onChange;
+};
+
+// An update cursor's deletion of its last row, while writes are deferred, is made at once with
+// them, as a step of theirs. A rule on the row's deletion updates a note, of a class in update
+// mode, and a listener of the note's change logs it, whose insert begins a step of the workspace
+// within the cursor's own. That step goes with the deletion: kept, it commits nothing before the
+// deletion has been made, which stands with its errors gone, and the call says so; refused, as the
+// listener refuses the deletion of row 2, it takes back the note, the log and the deletion, which
+// keeps its errors. Either way the deferred writes wait for their flush.
+TEST_F(BatchEvaluation, AListenersStepWithinAnUpdateCursorsLastDeletionGoesWithTheDeletion) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  ASSERT_EQ(Errors(), "2|Low|5|Too high|0\n4|Low|5|Too high|0");
+  const auto noteFields = [] {
+    return std::vector<IFieldPtr>{MakeOIDField(u"OBJECTID"),
+                                  MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                                  MakeField(u"Note", qeltFieldTypeString)};
+  };
+  const ITablePtr notes = workspace_.CreateTable(u"Notes", noteFields(), kObjectClass);
+  const ITablePtr log = workspace_.CreateTable(u"Log", noteFields(), kObjectClass);
+  InsertRow(notes, {{u"Note", Variant(u"none")}});
+  // A rule on the parcels' deletions, whose edit reaches another class, only storage evaluates.
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(u"Noting");
+  rule->put_Type(qeltARTCalculation);
+  rule->put_FieldName(u"Label");
+  rule->put_ScriptExpression(
+      u"return {'result': $feature.Label, 'edit': [{'className': 'Notes', 'updates': "
+      u"[{'objectID': 1, 'attributes': {'Note': 'gone ' + $feature.OBJECTID}}]}]}");
+  rule->put_ExcludeFromClientEvaluation(VARIANT_TRUE);
+  rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_FALSE);
+  rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_FALSE);
+  rule->put_TriggeringEvent(qeltARTEDelete, VARIANT_TRUE);
+  int32_t ruleId = -1;
+  ASSERT_OK(IAttributeRulesPtr(parcels_)->AddAttributeRule(rule, &ruleId));
+  const auto listener = MakeObject<NoteListener>();
+  listener->onChange = [&](IObject* note) {
+    const String text = ValueNamed(IRowPtr(note), u"Note").AsString();
+    IRowPtr logged;
+    RETURN_IF_FAILED(log->CreateRow(&logged));
+    RETURN_IF_FAILED(PutValueNamed(logged, u"Note", Variant(u"noted " + text)));
+    RETURN_IF_FAILED(logged->Store());
+    return text == u"gone 2" ? E_ACCESSDENIED : S_OK;
+  };
+  ASSERT_OK(listener->ListenTo(notes));
+  Sql("CREATE TABLE ErrorsBefore AS SELECT * FROM KIV_ValidationPolygonErrors");
+  const struct {
+    int64_t id;
+    bool kept;
+  } cases[] = {{2, false}, {4, true}};
+  for (const auto& [id, kept] : cases) {
+    SCOPED_TRACE(id);
+    Sql("DELETE FROM KIV_ValidationPolygonErrors; "
+        "INSERT INTO KIV_ValidationPolygonErrors SELECT * FROM ErrorsBefore; "
+        "UPDATE Notes SET Note = 'none'; DELETE FROM Log");
+    ASSERT_OK(ITableUpdatePtr(notes)->StartUpdating());
+    // A row of the log, without a note, waits with the writes that the cursor defers.
+    ICursorPtr deferred = InsertBuffered(log);
+    ICursorPtr cursor;
+    ASSERT_OK(
+        parcels_->Update(MakeQueryFilter(Format(u"OBJECTID = %lld", id)), VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    const HRESULT deleted = cursor->DeleteRow();
+    EXPECT_EQ(Succeeded(deleted), kept);
+    if (!kept) TakeErrorText();
+    cursor = nullptr;
+    ASSERT_OK(deferred->Flush());
+    deferred = nullptr;
+    ASSERT_OK(ITableUpdatePtr(notes)->StopUpdating());
+    EXPECT_EQ(Sql("SELECT group_concat(OBJECTID) FROM Parcels WHERE OBJECTID IN (2, 4)"),
+              kept ? "2" : "2,4");
+    EXPECT_EQ(Sql("SELECT group_concat(FeatureObjectID) FROM KIV_ValidationPolygonErrors"),
+              kept ? "2" : "2,4");
+    EXPECT_EQ(Sql("SELECT Note FROM Notes"), kept ? "gone 4" : "none");
+    EXPECT_EQ(Sql("SELECT group_concat(ifnull(Note, '-'), ', ') FROM "
+                  "(SELECT Note FROM Log ORDER BY Note)"),
+              kept ? "-, noted gone 4" : "-");
   }
 }
 

@@ -333,7 +333,12 @@ HRESULT SqliteWorkspace::BeginStepAlone(uint64_t opened) {
   return S_OK;
 }
 
-bool SqliteWorkspace::EndsStepOfBatch() const { return openSteps_ <= 1 && database_.InBatchStep(); }
+// A step begun within a write of a cursor that is itself a step of the batch, as an update cursor's
+// write made at once while writes are deferred, is a savepoint within that step, which the cursor
+// ends: only the step that the workspace began in the batch ends it.
+bool SqliteWorkspace::EndsStepOfBatch() const {
+  return openSteps_ <= 1 && stepOwnsTransaction_ && database_.InBatchStep();
+}
 
 // A step that could be neither kept nor taken back stays open, to be ended the other way, unless
 // the transaction ended with the failure. One whose transaction SQLite took back can't be kept, and

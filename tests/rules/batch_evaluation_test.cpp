@@ -691,6 +691,38 @@ TEST_F(BatchEvaluation, AListenersStepWithinAnUpdateCursorsLastDeletionGoesWithT
   }
 }
 
+// The same deletion with no writes deferred is made whole at once; where readers of another
+// connection keep its commit from the file, it fails, and is taken back with the errors: no later
+// commit stores it.
+TEST_F(BatchEvaluation, AnUpdateCursorsLastDeletionWhoseCommitFailsKeepsTheRowAndItsErrors) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  const std::string errors = Errors();
+  ASSERT_EQ(errors, "2|Low|5|Too high|0\n4|Low|5|Too high|0");
+  parcels_ = nullptr;
+  workspace_.Close();
+  const IWorkspacePtr ours = workspace_.OpenAnother(0);
+  ASSERT_OK(ours->ExecuteSQL(u"PRAGMA journal_mode = DELETE"));
+  ITablePtr parcels;
+  ASSERT_OK(IFeatureWorkspacePtr(ours)->OpenTable(u"Parcels", &parcels));
+  {
+    const std::shared_ptr<void> read = workspace_.HoldPlainRead();
+    ICursorPtr cursor;
+    ASSERT_OK(parcels->Update(MakeQueryFilter(u"OBJECTID = 4"), VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    EXPECT_FALSE(Succeeded(cursor->DeleteRow()));
+  }
+  // A write of the same connection, committed at once.
+  IRowPtr row;
+  ASSERT_OK(parcels->GetRow(1, &row));
+  ASSERT_OK(PutValueNamed(row, u"Height", Variant(2.0)));
+  ASSERT_OK(row->Store());
+  EXPECT_EQ(Sql("SELECT group_concat(OBJECTID) FROM (SELECT OBJECTID FROM Parcels ORDER BY 1)"),
+            "1,2,3,4,5");
+  EXPECT_EQ(Errors(), errors);
+}
+
 TEST_F(BatchEvaluation, ARowWithoutAGlobalIdLosesItsErrorsByItsObjectId) {
   Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
   ASSERT_OK(Evaluate(qeltARTValidation).result);

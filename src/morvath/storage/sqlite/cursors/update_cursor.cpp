@@ -428,12 +428,17 @@ HRESULT UpdateCursor::DeleteRow() {
   if (errors) RETURN_IF_FAILED(errors->DeletedByDeleteEvents(withErrors));
   if (withErrors) {
     // The event deletes the errors that the rules recorded for the row, which go with it or stay
-    // with it: left behind by a deletion that storage refuses, they would be lost.
-    RETURN_IF_FAILED(Write(HasMoreRows(), [&] {
-      return Db().AtomicallyDeferred([&] {
-        RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));
-        return erase();
-      });
+    // with it: left behind by a deletion that storage refuses, they would be lost. Made at once,
+    // the deletion is not put with the deferred writes, where a commit that fails would leave it
+    // for a later one to store.
+    const auto removeWithErrors = [&] {
+      RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));
+      return erase();
+    };
+    const bool deferred = HasMoreRows();
+    RETURN_IF_FAILED(Write(deferred, [&] {
+      return deferred ? Db().AtomicallyDeferred(removeWithErrors)
+                      : Db().Atomically(removeWithErrors);
     }));
   } else {
     if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));

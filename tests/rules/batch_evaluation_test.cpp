@@ -723,6 +723,56 @@ TEST_F(BatchEvaluation, AnUpdateCursorsLastDeletionWhoseCommitFailsKeepsTheRowAn
   EXPECT_EQ(Errors(), errors);
 }
 
+// A deletion that waits to be written keeps the row's errors until it is: in update mode the flush
+// deletes them with the row, whole or not at all, and a stop whose flush storage refuses drops the
+// deletion and leaves the row with its errors; in an edit session the refused deletion waits on,
+// and the session's abort leaves both. Row 2, which storage lets go, goes with its errors.
+TEST_F(BatchEvaluation, AWaitingDeletionThatStorageRefusesLeavesTheRowItsErrors) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  ASSERT_EQ(Errors(), "2|Low|5|Too high|0\n4|Low|5|Too high|0");
+  Sql("CREATE TRIGGER Kept BEFORE DELETE ON Parcels WHEN OLD.OBJECTID = 4 BEGIN "
+      "SELECT RAISE(ABORT, 'kept'); END; "
+      "CREATE TABLE ParcelsBefore AS SELECT * FROM Parcels; "
+      "CREATE TABLE ErrorsBefore AS SELECT * FROM KIV_ValidationPolygonErrors");
+  const ITableUpdatePtr update(parcels_);
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  const auto remove = [&](int64_t id) {
+    IRowPtr row;
+    RETURN_IF_FAILED(parcels_->GetRow(id, &row));
+    return row->Delete();
+  };
+  for (const bool session : {false, true}) {
+    for (const int64_t id : {2, 4}) {
+      SCOPED_TRACE(std::string(session ? "session, row " : "update mode, row ") +
+                   std::to_string(id));
+      Sql("INSERT INTO Parcels SELECT * FROM ParcelsBefore WHERE OBJECTID NOT IN "
+          "(SELECT OBJECTID FROM Parcels); DELETE FROM KIV_ValidationPolygonErrors; "
+          "INSERT INTO KIV_ValidationPolygonErrors SELECT * FROM ErrorsBefore");
+      const bool refused = id == 4;
+      if (session) {
+        ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+        ASSERT_OK(edit->StartEditOperation());
+        ASSERT_OK(remove(id));
+        EXPECT_EQ(Succeeded(edit->StopEditOperation()), !refused);
+        if (refused) {
+          ASSERT_OK(edit->AbortEditOperation());
+        }
+        ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      } else {
+        ASSERT_OK(update->StartUpdating());
+        ASSERT_OK(remove(id));
+        EXPECT_EQ(Succeeded(update->StopUpdating()), !refused);
+      }
+      TakeErrorText();
+      EXPECT_EQ(Sql("SELECT group_concat(OBJECTID) FROM Parcels WHERE OBJECTID IN (2, 4)"),
+                refused ? "2,4" : "4");
+      EXPECT_EQ(Sql("SELECT group_concat(FeatureObjectID) FROM KIV_ValidationPolygonErrors"),
+                refused ? "2,4" : "4");
+    }
+  }
+}
+
 TEST_F(BatchEvaluation, ARowWithoutAGlobalIdLosesItsErrorsByItsObjectId) {
   Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
   ASSERT_OK(Evaluate(qeltARTValidation).result);

@@ -11,6 +11,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/names/validation_names.h"
+#include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/rules/validation_errors.h"
@@ -142,7 +143,12 @@ HRESULT FireOnDeleteEvent(FdbClass& table, qeltDataChangePhaseEnum phase, IRow* 
   if (table.AttributeRules().enabled) {
     RETURN_IF_FAILED(RunRules(table, row, qeltARTEDelete, qeltARTCalculation));
     RETURN_IF_FAILED(RunRules(table, row, qeltARTEDelete, qeltARTConstraint));
-    RETURN_IF_FAILED(table.ValidationErrors().DeleteErrorFeaturesBySourceFeature(row));
+    // In update mode the deletion waits for a flush, which deletes the row's errors with the row,
+    // whole or not at all: deleted now, they would be gone for good when storage refuses the
+    // deletion and the stop drops it. In an edit session they go with the session's transaction.
+    const ClassEditState& state = table.EditState();
+    const bool waits = !state.beingEdited && state.beingUpdated && table.IsVornAst();
+    if (!waits) RETURN_IF_FAILED(table.ValidationErrors().DeleteErrorFeaturesBySourceFeature(row));
   }
   return RelayToSinks<IInternalRowEvents>(
       table, [&](IInternalRowEvents& sink) { return sink.OnRowDelete(phase, row); });

@@ -454,29 +454,40 @@ TEST(IdsTakenBackByADisconnection, AreGivenToNoLaterRowWhileTheFileIsBusy) {
 
 // A write made at once, a new row's insert or an update cursor's store or deletion of its only row,
 // commits the writes that the connection defers with it. Where readers of another connection keep
-// the commit from the file, the write fails, and is taken back: the writes deferred before it still
-// wait, and the commit that then writes them stores nothing that the caller was told was not
-// written.
+// the commit from the file, or a foreign key that is checked at the commit refuses the write, the
+// write fails, and is taken back: the writes deferred before it still wait, and the commit that
+// then writes them stores nothing that the caller was told was not written.
 TEST(WritesMadeAtOnce, AreTakenBackWhenTheCommitOfTheDeferredWritesFails) {
-  enum class Write { kNewRow, kCursorUpdate, kCursorDeletion };
-  for (const Write write : {Write::kNewRow, Write::kCursorUpdate, Write::kCursorDeletion}) {
-    SCOPED_TRACE(write == Write::kNewRow         ? "new row"
-                 : write == Write::kCursorUpdate ? "update cursor"
-                                                 : "deletion by an update cursor");
+  enum class Write { kNewRow, kCursorUpdate, kCursorDeletion, kCursorDeletionOfAReferredRow };
+  for (const Write write : {Write::kNewRow, Write::kCursorUpdate, Write::kCursorDeletion,
+                            Write::kCursorDeletionOfAReferredRow}) {
+    SCOPED_TRACE(write == Write::kNewRow           ? "new row"
+                 : write == Write::kCursorUpdate   ? "update cursor"
+                 : write == Write::kCursorDeletion ? "deletion by an update cursor"
+                                                   : "deletion of a row that another refers to");
     TempWorkspace file;
     InsertRow(file.CreateTable(
                   u"Pumps", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}),
               {{u"Name", Variant(u"Idle")}});
     file.CreateTable(u"Notes", {MakeOIDField(u"OBJECTID")});
+    const bool refers = write == Write::kCursorDeletionOfAReferredRow;
+    if (refers) {
+      file.PlainSql(
+          "CREATE TABLE Links (Pump INTEGER REFERENCES Pumps (OBJECTID) DEFERRABLE INITIALLY "
+          "DEFERRED); INSERT INTO Links VALUES (1)");
+    }
     file.Close();
     const IWorkspacePtr ours = file.OpenAnother(0);
     ASSERT_OK(ours->ExecuteSQL(u"PRAGMA journal_mode = DELETE"));
+    if (refers) {
+      ASSERT_OK(ours->ExecuteSQL(u"PRAGMA foreign_keys = ON"));
+    }
     ITablePtr pumps, notes;
     ASSERT_OK(IFeatureWorkspacePtr(ours)->OpenTable(u"Pumps", &pumps));
     ASSERT_OK(IFeatureWorkspacePtr(ours)->OpenTable(u"Notes", &notes));
     ICursorPtr deferred = InsertBuffered(notes);
     {
-      const std::shared_ptr<void> read = file.HoldPlainRead();
+      const std::shared_ptr<void> read = refers ? nullptr : file.HoldPlainRead();
       if (write != Write::kNewRow) {
         ICursorPtr cursor;
         ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
@@ -490,6 +501,7 @@ TEST(WritesMadeAtOnce, AreTakenBackWhenTheCommitOfTheDeferredWritesFails) {
         EXPECT_FALSE(Succeeded(pumps->CreateRow(&pump)));
         EXPECT_FALSE(pump);
       }
+      TakeErrorText();
     }
     ASSERT_OK(deferred->Flush());
     deferred = nullptr;

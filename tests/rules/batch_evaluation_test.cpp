@@ -594,6 +594,36 @@ TEST_F(BatchEvaluation, ARowThatStorageRefusesToDeleteKeepsItsErrors) {
   }
 }
 
+// An update cursor whose deletions take no errors asks again at the next: a validation rule added
+// while the cursor is open, and run, records errors for rows 2 and 4, which the cursor's refused
+// deletion of row 4 then leaves.
+TEST_F(BatchEvaluation, AnUpdateCursorsDeletionsFollowTheRulesAddedWhileItIsOpen) {
+  // A rule on edits, which records no errors.
+  const IGPAttributeRulePtr onEdits =
+      MakeBatchRule({u"Same", qeltARTCalculation, u"return $feature.Height", u"Height"});
+  onEdits->put_Batch(VARIANT_FALSE);
+  onEdits->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE);
+  int32_t ruleId = -1;
+  ASSERT_OK(IAttributeRulesPtr(parcels_)->AddAttributeRule(onEdits, &ruleId));
+  Sql("CREATE TRIGGER Kept BEFORE DELETE ON Parcels WHEN OLD.OBJECTID = 4 BEGIN "
+      "SELECT RAISE(ABORT, 'kept'); END");
+  ICursorPtr cursor;
+  ASSERT_OK(parcels_->Update(MakeQueryFilter(u"OBJECTID IN (1, 4)"), VARIANT_FALSE, &cursor));
+  IRowPtr row;
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(cursor->DeleteRow());
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  const std::string errors = Errors();
+  ASSERT_EQ(errors, "2|Low|5|Too high|0\n4|Low|5|Too high|0");
+  ASSERT_OK(cursor->NextRow(&row));
+  EXPECT_FALSE(Succeeded(cursor->DeleteRow()));
+  TakeErrorText();
+  cursor = nullptr;
+  EXPECT_EQ(Sql("SELECT group_concat(OBJECTID) FROM Parcels WHERE OBJECTID IN (1, 4)"), "4");
+  EXPECT_EQ(Errors(), errors);
+}
+
 /// Runs `onChange` as an object of the class it listens to changes.
 class NoteListener final : public Implements<IObjectClassEvents> {
  public:

@@ -416,6 +416,17 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
                                                        : S_OK;
 }
 
+HRESULT UpdateCursor::DeletesErrors(bool& deletes) {
+  FdbClass& owner = *shape_.owner;
+  deletes = false;
+  if (!owner.AttributeRules().enabled) return S_OK;
+  if (!deletesErrors_) {
+    RETURN_IF_FAILED(owner.ValidationErrors().DeletedByDeleteEvents(deletesErrors_));
+  }
+  deletes = deletesErrors_;
+  return S_OK;
+}
+
 HRESULT UpdateCursor::DeleteRow() {
   if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid(writer_.Table().name));
@@ -424,8 +435,7 @@ HRESULT UpdateCursor::DeleteRow() {
   const IEnvelopePtr extent = ExtentOf(row_);
   const auto erase = [&] { return writer_.Delete(id); };
   bool withErrors = false;
-  ClassValidationErrors* const errors = Events() ? &shape_.owner->ValidationErrors() : nullptr;
-  if (errors) RETURN_IF_FAILED(errors->DeletedByDeleteEvents(withErrors));
+  if (Events()) RETURN_IF_FAILED(DeletesErrors(withErrors));
   if (withErrors) {
     // The event deletes the errors that the rules recorded for the row, which go with it or stay
     // with it: left behind by a deletion that storage refuses, they would be lost. Made at once,

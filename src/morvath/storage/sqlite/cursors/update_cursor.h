@@ -120,6 +120,8 @@ class UpdateCursor final : public ReadCursor {
   /// Finds the columns whose writes may move a row, for the schema as it stands. False when they
   /// could not be found.
   bool SettleMovingColumns();
+  /// Whether the delete events of the class's rows delete the errors that its rules recorded.
+  HRESULT DeletesErrors(bool& deletes);
 
   const std::shared_ptr<WriterShelf> shelf_;
   std::unique_ptr<LentWriter> lent_;
@@ -138,6 +140,10 @@ class UpdateCursor final : public ReadCursor {
   /// The fields' count of descriptions when the cursor's first row object was set up; none when
   /// the fields keep no such count.
   std::optional<uint64_t> firstRowDescribedAt_;
+  /// Whether `DeletesErrors` found that the deletions take errors, which it then asks no more while
+  /// the class's rules are enabled: should a rule change since, a deletion made whole for nothing
+  /// costs a savepoint. An answer that they take none is asked again, as a rule may be added.
+  bool deletesErrors_ = false;
 };
 
 }  // namespace morvath::sqlite

@@ -15,6 +15,7 @@
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
@@ -47,6 +48,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -550,6 +552,57 @@ TEST_F(EditSession, AFetchedRowWhoseInsertIsTakenBackSaysItIsDeleted) {
     if (takeBack == TakeBack::kUndescribedUndo) state.session = own;
     ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
     EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+  }
+}
+
+// A buffered insert cursor's new row, fetched while its insert still waits, as an undo runs within
+// a step of work that then fails, or an operation is begun and aborted there: taking the step back
+// puts the row back among those that wait, and it is not deleted. Its store and its deletion are
+// written as any waiting row's.
+TEST_F(EditSession, ARowThatWaitsIsNotDeletedByAStepTakenBackAroundAnUndoOrAnAbort) {
+  // Stored by its own row, whose insert waits.
+  ASSERT_OK(ImplementationOf<FdbClass>(wells_.Get())->SetBypassStoreMethod(VARIANT_FALSE));
+  for (const bool undo : {true, false}) {
+    for (const bool deletes : {false, true}) {
+      SCOPED_TRACE(std::string(undo ? "undo, " : "abort, ") + (deletes ? "deleted" : "stored"));
+      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+      Operation([&] { Change(wells_, 1, 11); });
+      ICursorPtr insert;
+      ASSERT_OK(wells_->Insert(VARIANT_TRUE, &insert));
+      IRowBufferPtr buffer;
+      ASSERT_OK(wells_->CreateRowBuffer(&buffer));
+      ASSERT_OK(PutValueNamed(buffer, u"Value", 40));
+      ASSERT_OK(IFeatureBufferPtr(buffer)->putref_Shape(PointOf(40)));
+      Variant id;
+      ASSERT_OK(insert->InsertRow(buffer, &id));
+      IRowPtr made;
+      ASSERT_OK(wells_->GetRow(id.AsInt64(), &made));
+      ASSERT_FALSE(ImplementationOf<FdbClass>(wells_.Get())->Pending().IsEmpty());
+      const HRESULT failed = AsOneStep(workspace_.As<IWorkspace>(), [&]() -> HRESULT {
+        if (undo) {
+          RETURN_IF_FAILED(edit_->UndoEditOperation());
+        } else {
+          RETURN_IF_FAILED(edit_->StartEditOperation());
+          RETURN_IF_FAILED(edit_->AbortEditOperation());
+        }
+        return E_ACCESSDENIED;
+      });
+      EXPECT_EQ(failed, E_ACCESSDENIED);
+      TakeErrorText();
+      EXPECT_FALSE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
+      if (deletes) {
+        EXPECT_OK(made->Delete());
+      } else {
+        ASSERT_OK(PutValueNamed(made, u"Value", 41));
+        ASSERT_OK(IFeaturePtr(made)->putref_Shape(PointOf(41)));
+        EXPECT_OK(made->Store());
+      }
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+      wellModel_[1] = 11;
+      if (!deletes) wellModel_[id.AsInt64()] = 41;
+      ExpectStored();
+      insert = nullptr;
+    }
   }
 }
 

@@ -149,10 +149,24 @@ std::vector<ObjectPool::DeletedRow> RowsMadeAtOnceOf(FdbClass& table) {
   return rows;
 }
 
+/// Drops from `rows` those whose insert still waits: storage holds none of them yet, and none was
+/// taken away from it.
+void LeaveOutWaitingNewRows(FdbClass& table, std::vector<ObjectPool::DeletedRow>& rows) {
+  const PendingChanges& pending = table.Pending();
+  if (pending.Count(PendingChanges::kNew) == 0 || rows.empty()) return;
+  std::unordered_set<IRow*> waiting;
+  for (const IRowPtr& row : pending.Queued(PendingChanges::kNew)) {
+    if (row) waiting.insert(row.Get());
+  }
+  std::erase_if(rows,
+                [&](const ObjectPool::DeletedRow& row) { return waiting.contains(row.row.Get()); });
+}
+
 /// As storage answers, after a step that no edit-session object describes or a discarded session:
 /// the rows whose deletion the session wrote (`noted`), and those that the pool hands out and the
 /// rows made at once, which the step may have taken away. Of the latter, one in no storage says it
-/// is deleted, and after a step is noted as a deletion written. The pool is read before it is
+/// is deleted, and after a step is noted as a deletion written; one whose insert waits, as a step
+/// taken back put it among the waiting rows again, is left as it is. The pool is read before it is
 /// emptied. Storage that can't be asked fails the telling only where deletions were written: the
 /// other rows are left as they say.
 HRESULT TellWhatStorageHoldsAfter(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& noted,
@@ -160,6 +174,7 @@ HRESULT TellWhatStorageHoldsAfter(FdbClass& table, const std::vector<ObjectPool:
   ObjectPool& pool = table.Pool();
   std::vector<ObjectPool::DeletedRow> others = pool.Pooled();
   if (!table.EditState().madeAtOnce.IsEmpty()) AddOthers(others, RowsMadeAtOnceOf(table));
+  LeaveOutWaitingNewRows(table, others);
   if (noted.empty() && others.empty()) return S_OK;
   std::vector<ObjectPool::DeletedRow> asked = noted;
   AddOthers(asked, others);

@@ -1892,15 +1892,21 @@ TEST_P(RefusedWritesAfterSearch, HandOutTheObjectStoredLastAfterARefusedWriteToo
 // An operation makes a well, or deletes the third; a listener of a later write undoes that
 // operation, or redoes it after an undo, which tells the well that it is deleted or that it is
 // not, and then refuses the write: a store of the second well, or a searched deletion of the
-// first. The refusal takes the undo or the redo back: the well says again what storage holds of
-// it, and a store of it is written, or refused as a deleted row's.
+// first; after the undo of a deletion it may delete the well again first. The refusal takes the
+// undo or the redo back, and the deletion made within the write: the well says again what storage
+// holds of it, and a store of it is written, or refused as a deleted row's.
 TEST_P(RefusedWritesAfterSearch, TellARowWhatStorageHoldsAfterARefusedWriteTookBackAnUndo) {
   const auto edit = [&] { return workspace_.As<IWorkspaceEdit>(); };
+  enum class Step { kUndo, kRedo, kUndoThenDeleteAgain };
   for (const bool searchedDeletion : {false, true}) {
     for (const bool makes : {true, false}) {
-      for (const bool redo : {false, true}) {
+      for (const Step step : {Step::kUndo, Step::kRedo, Step::kUndoThenDeleteAgain}) {
+        const bool redo = step == Step::kRedo;
+        const bool deletesAgain = step == Step::kUndoThenDeleteAgain;
+        if (makes && deletesAgain) continue;
         SCOPED_TRACE(std::string(searchedDeletion ? "searched deletion, " : "store, ") +
-                     (makes ? "made, " : "deleted, ") + (redo ? "redo" : "undo"));
+                     (makes ? "made, " : "deleted, ") + (redo ? "redo" : "undo") +
+                     (deletesAgain ? ", deleted again" : ""));
         ASSERT_OK(OpenAfresh());
         ASSERT_OK(Enter(Mode::kOperation));
         IFeaturePtr well;
@@ -1926,6 +1932,7 @@ TEST_P(RefusedWritesAfterSearch, TellARowWhatStorageHoldsAfterARefusedWriteTookB
           RETURN_IF_FAILED(redo ? edit()->RedoEditOperation() : edit()->UndoEditOperation());
           EXPECT_EQ(FlagOf(IRowBufferStatePtr(well), &IRowBufferState::get_IsDeleted),
                     makes != redo);
+          if (deletesAgain) RETURN_IF_FAILED(well->Delete());
           return E_ACCESSDENIED;
         };
         if (searchedDeletion) {

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -430,6 +432,19 @@ std::unordered_set<IUnknown*> RefusableWrite::OwnRows() const {
 
 void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*>& own) const {
   PendingChanges& pending = entry.table->Pending();
+  // A row whose deletion was written before, and which an undo within the write told was made
+  // again, is as storage holds it once the step has taken that undo back too, whatever deletion of
+  // it the write queued: it is asked once the lists are put back, and stays noted, as before the
+  // write. Taking a row off the lists may forget it as noted. One that still waits is left to what
+  // waits of it.
+  ObjectPool& pool = entry.table->Pool();
+  std::unordered_set<IRow*> notedBefore;
+  std::vector<ObjectPool::DeletedRow> noted;
+  if (pool.HasDeletionsWritten()) [[unlikely]] {
+    for (const ObjectPool::DeletedRow& row : pool.DeletionsWritten()) {
+      notedBefore.insert(row.row.Get());
+    }
+  }
   // The rows queued before the span wait again; those queued within it, which the flushes wrote
   // or which were queued since, are dropped. The lists of a class that no flush wrote still hold
   // the first, and give up the others.
@@ -472,6 +487,9 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
     if (list == PendingChanges::kDeleted) {
       // Its deletion is taken back: storage holds it as before.
       if (const IRowHoldPtr hold{row}) hold->TakeBackDeletion();
+      if (notedBefore.contains(row) && !waits(row)) [[unlikely]] {
+        noted.push_back({ValueOf(row, &IRow::get_OID, -1), IRowPtr(row)});
+      }
     } else if (list == PendingChanges::kNew && !waits(row) && !isOwn(row)) {
       // In no storage, as a new row dropped unwritten: its next store is refused. The write's own
       // new row is left to the write, to be stored again.
@@ -488,6 +506,11 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
   if (entry.noted) {
     pending.PutBackLists(std::move(lists));
     pending.PutBackPooling(entry.pooled);
+  }
+  if (!noted.empty()) [[unlikely]] {
+    for (const ObjectPool::DeletedRow& row : noted) pool.NoteDeletionWritten(row.row, false);
+    // A row that can't be read keeps what it was told.
+    TellWhatStorageHolds(*entry.table, noted);
   }
   // A full cache took in what the refused write queued: searches go to storage until it is filled
   // again.

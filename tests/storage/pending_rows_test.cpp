@@ -455,6 +455,38 @@ TEST_F(PendingRows, HandOutTheRowThatStillWaitsWhenTheOnePooledAgainIsDropped) {
   EXPECT_EQ(Stored(), "1|Ann\n2|Gus\n3|Cem");
 }
 
+// A row found by a recycling search, stored while the pool held another object of its id, is
+// the one that fetches hand out while its store waits. Stored again, alone or within a set, and
+// refused, it still waits with its first store: fetches still hand it out, and its values are
+// written.
+TEST_F(PendingRows, HandOutARowStoredAgainAndRefusedWhileItsFirstStoreWaits) {
+  for (const bool inSet : {false, true}) {
+    SCOPED_TRACE(inSet ? "a set" : "a row");
+    ICursorPtr cursor;
+    Must(table_->Search(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
+    IRowPtr found;
+    Must(cursor->NextRow(&found));
+    const IRowPtr held = Fetch(2);
+    ASSERT_FALSE(IsSameObject(found, held));
+    Rename(found, inSet ? u"Eve" : u"Dee");
+    ASSERT_TRUE(IsSameObject(Fetch(2), found));
+
+    const auto listener = MakeObject<RowListener>();
+    const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
+    listener->onUpdate = [&](qeltDataChangePhaseEnum phase, IRow*) {
+      return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
+    };
+    const ITableWritePtr writer(table_);
+    EXPECT_EQ(inSet ? writer->WriteRows(MakeSet(std::vector{found})) : writer->WriteRow(found),
+              E_ACCESSDENIED);
+    listener->onUpdate = nullptr;
+
+    EXPECT_TRUE(IsSameObject(Fetch(2), found));
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    EXPECT_EQ(Stored(), std::string("1|Ann\n2|") + (inSet ? "Eve" : "Dee") + "\n3|Cem");
+  }
+}
+
 TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   const auto ownerOf = [&](int64_t oid) {

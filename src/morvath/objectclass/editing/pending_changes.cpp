@@ -342,7 +342,8 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
   // A full spatial cache took in each feature as it was queued, and answers searches with it: it
   // is emptied, and searches go to storage until it is filled again.
   bool tookFeature = false;
-  std::unordered_set<int64_t> unpooled;
+  // Those that queuing pooled leave the pool once the lists no longer hold them.
+  std::vector<IRowPtr> pooled;
   for (size_t list = 0; list < lists_.size(); ++list) {
     Queue& queue = lists_[list];
     if (from.generation[list] != queue.generation || to.generation[list] != queue.generation) {
@@ -353,14 +354,29 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
       if (!row) continue;
       --queue.live;
       counted_.stale = true;
-      UnpoolQueuedRow(row, &unpooled);
       tookFeature = tookFeature || Supports<IFeature>(row);
-      if (list != kDeleted) continue;
-      const auto [first, last] = queue.places.equal_range(IdOf(row));
-      const auto entry =
-          std::find_if(first, last, [&](const auto& e) { return e.second == place; });
-      if (entry != last) queue.places.erase(entry);
+      if (list == kDeleted) {
+        const auto [first, last] = queue.places.equal_range(IdOf(row));
+        const auto entry =
+            std::find_if(first, last, [&](const auto& e) { return e.second == place; });
+        if (entry != last) queue.places.erase(entry);
+      }
+      if (pooledByQueue_.contains(row.Get())) pooled.push_back(std::move(row));
     }
+  }
+  // A row queued again within what is taken back, whose earlier store or deletion still waits,
+  // stays the row that the pool hands out.
+  std::unordered_set<IRow*> waiting;
+  if (!pooled.empty()) {
+    for (const Queue& queue : lists_) {
+      for (const IRowPtr& row : queue.rows) {
+        if (row) waiting.insert(row.Get());
+      }
+    }
+  }
+  std::unordered_set<int64_t> unpooled;
+  for (const IRowPtr& row : pooled) {
+    if (!waiting.contains(row.Get())) UnpoolQueuedRow(row, &unpooled);
   }
   PoolWaitingRowsOf(unpooled);
   if (tookFeature && owner_.SpatialCache().IsFull()) owner_.SpatialCache().features->Clear();

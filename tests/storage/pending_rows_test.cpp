@@ -487,6 +487,78 @@ TEST_F(PendingRows, HandOutARowStoredAgainAndRefusedWhileItsFirstStoreWaits) {
   }
 }
 
+// An update cursor deletes a row while the caller holds the object of it that the class hands out:
+// that object says it is deleted, and its store is refused as a deleted row's rather than written
+// to no row. Where the deletion is taken back, by an abort of the transaction, of the operation or
+// by an undo, the object says again that it is not, and its store is written.
+TEST_F(PendingRows, TellTheHeldRowOfARowThatAnUpdateCursorDeletes) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  enum class Around { kNothing, kCommit, kAbort, kOperation, kAbortedOperation, kUndo };
+  for (const Around around : {Around::kNothing, Around::kCommit, Around::kAbort, Around::kOperation,
+                              Around::kAbortedOperation, Around::kUndo}) {
+    SCOPED_TRACE(static_cast<int>(around));
+    const bool inSession = around >= Around::kOperation;
+    Must(ITableUpdatePtr(table_)->StopUpdating());
+    Must(workspace_->ExecuteSQL(u"DELETE FROM Parcels"));
+    for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table_, {{u"Owner", owner}});
+    const int64_t oid = std::stoll(workspace_.PlainSql("SELECT max(OBJECTID) FROM Parcels")) - 1;
+    if (inSession) {
+      Must(edit->StartEditing(VARIANT_TRUE));
+      Must(edit->StartEditOperation());
+    } else {
+      Must(ITableUpdatePtr(table_)->StartUpdating());
+      if (around != Around::kNothing) Must(transactions->StartTransaction());
+    }
+    const IRowPtr held = Fetch(oid);
+    ICursorPtr cursor;
+    Must(table_->Update(MakeQueryFilter(u"Owner = 'Bob'"), VARIANT_TRUE, &cursor));
+    IRowPtr row;
+    Must(cursor->NextRow(&row));
+    ASSERT_FALSE(IsSameObject(row, held));
+    ASSERT_OK(cursor->DeleteRow());
+    cursor = nullptr;
+    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    bool kept = true;
+    switch (around) {
+      case Around::kCommit:
+        Must(transactions->CommitTransaction());
+        break;
+      case Around::kAbort:
+        Must(transactions->AbortTransaction());
+        kept = false;
+        break;
+      case Around::kOperation:
+        Must(edit->StopEditOperation());
+        break;
+      case Around::kAbortedOperation:
+        Must(edit->AbortEditOperation());
+        kept = false;
+        break;
+      case Around::kUndo:
+        Must(edit->StopEditOperation());
+        Must(edit->UndoEditOperation());
+        kept = false;
+        break;
+      case Around::kNothing:
+        break;
+    }
+    EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted), kept);
+    Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+    EXPECT_EQ(held->Store(), kept ? kErrorObjectIsDeleted : S_OK);
+    TakeErrorText();
+    if (inSession) {
+      Must(edit->StopEditing(VARIANT_TRUE));
+      Must(ITableUpdatePtr(table_)->StartUpdating());
+    } else {
+      Must(ITableUpdatePtr(table_)->FlushUpdates());
+    }
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Owner) FROM "
+                                  "(SELECT Owner FROM Parcels ORDER BY OBJECTID)"),
+              kept ? "Ann,Cem" : "Ann,Gus,Cem");
+  }
+}
+
 TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   const auto ownerOf = [&](int64_t oid) {

@@ -8,6 +8,10 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_hold.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -101,6 +105,25 @@ void SqliteCursor::ForgetRowInPool(int64_t id, IRow* written) const {
   IRowPtr pooled;
   if (shape_.owner->FindInObjectPool(id, &pooled) != S_OK || !pooled) return;
   if (!written || !IsSameObject(pooled, written)) shape_.owner->RemoveFromObjectPool(pooled);
+}
+
+void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
+  FdbClass& owner = *shape_.owner;
+  IRowPtr pooled;
+  if (owner.FindInObjectPool(id, &pooled) != S_OK || !pooled) return;
+  owner.RemoveFromObjectPool(pooled);
+  // One that says so already is the deletion that waited, which a flush writes.
+  const IRowInternalPtr state(pooled);
+  if (!state || FlagOf(IRowBufferStatePtr(pooled), &IRowBufferState::get_IsDeleted)) return;
+  state->NotifyDeleted();
+  if (const ClassEditState& edit = owner.EditState(); edit.beingEdited) {
+    owner.Pool().NoteDeletionWritten(pooled, edit.IsEditOperationInProgress());
+  } else if (workspace_->KeepsPutBacks()) {
+    workspace_->PutBackOnRollback(owner.AsUnknown(), [pooled, id] {
+      if (ValueOf(pooled, &IRow::get_OID, int64_t{-1}) != id) return;
+      if (const IRowHoldPtr hold{pooled}) hold->TakeBackDeletion();
+    });
+  }
 }
 
 HRESULT SqliteCursor::RefuseIfDeletedInPool(int64_t id, IRow* written) const {

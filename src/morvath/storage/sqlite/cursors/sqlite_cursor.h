@@ -164,10 +164,18 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
     if (shape_.owner && SqliteCursor::HasFeatures()) MirrorInFullSpatialCache(id, row, deleted);
   }
   /// While the class pools its rows, the one that it holds for `id` goes stale when the cursor
-  /// writes another object for it, or deletes the row: it leaves the pool, so that the next fetch
-  /// reads what storage now holds. `written` is null for a delete.
+  /// writes another object for it: it leaves the pool, so that the next fetch reads what storage
+  /// now holds.
   void ForgetPooledRow(int64_t id, IRow* written) const {
     if (shape_.owner && shape_.owner->ObjectPoolingEnabled()) ForgetRowInPool(id, written);
+  }
+  /// While the class pools its rows, the one that it holds for `id`, which the cursor has deleted,
+  /// leaves the pool, and says that it is deleted, as the caller may hold it: a store of it is
+  /// refused as a deleted row's, not written to no row. Within an edit session it is noted as a
+  /// deletion written, which an abort or an undo takes back; within a transaction outside one, a
+  /// rollback tells it that storage holds it again.
+  void ForgetDeletedRowInPool(int64_t id) const {
+    if (shape_.owner && shape_.owner->ObjectPoolingEnabled()) TellPooledRowDeleted(id);
   }
   /// While the class pools its rows, one deleted since the cursor handed it out is gone for the
   /// class, which fetches it no more, though its delete may still wait to be written: a write of
@@ -209,6 +217,7 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   /// The rest of the steps above, for a cursor of a class's features or of a class that pools.
   void MirrorInFullSpatialCache(int64_t id, IRow* row, bool deleted) const;
   void ForgetRowInPool(int64_t id, IRow* written) const;
+  void TellPooledRowDeleted(int64_t id) const;
   HRESULT RefuseIfDeletedInPool(int64_t id, IRow* written) const;
   void EmptyFullSpatialCache() const;
 

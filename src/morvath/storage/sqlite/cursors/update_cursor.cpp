@@ -454,7 +454,7 @@ HRESULT UpdateCursor::DeleteRow() {
     if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));
     RETURN_IF_FAILED(Write(HasMoreRows(), erase));
   }
-  ForgetPooledRow(id, nullptr);
+  ForgetDeletedRowInPool(id);
   MirrorInSpatialCache(id, row_, true);
   currentId_.reset();
   return Events() ? Events()->FireOnCursorDelete(extent, id) : S_OK;

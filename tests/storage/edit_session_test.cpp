@@ -126,6 +126,24 @@ class EditSession : public testing::Test {
     ASSERT_OK(edit_->StopEditOperation());
   }
 
+  /// Inserts a parcel of the value through an insert cursor, as an operation of its own, and
+  /// fetches it afterwards.
+  IRowPtr InsertParcelAndFetchIt(int32_t value) {
+    Variant id;
+    Operation([&] {
+      ICursorPtr insert;
+      ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &insert));
+      IRowBufferPtr buffer;
+      ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+      ASSERT_OK(PutValueNamed(buffer, u"Value", value));
+      ASSERT_OK(insert->InsertRow(buffer, &id));
+      ASSERT_OK(insert->Flush());
+    });
+    IRowPtr fetched;
+    Must(parcels_->GetRow(id.AsInt64(), &fetched));
+    return fetched;
+  }
+
   /// The rows as the class reads them, during a session too.
   static Model Read(ITable* table) {
     Model rows;
@@ -525,18 +543,7 @@ TEST_F(EditSession, AFetchedRowWhoseInsertIsTakenBackSaysItIsDeleted) {
     if (takeBack == TakeBack::kUndescribedUndo) {
       state.session = MakeObject<WrappedEditSession>(own, false);
     }
-    Variant id;
-    Operation([&] {
-      ICursorPtr insert;
-      ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &insert));
-      IRowBufferPtr buffer;
-      ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
-      ASSERT_OK(PutValueNamed(buffer, u"Value", 40));
-      ASSERT_OK(insert->InsertRow(buffer, &id));
-      ASSERT_OK(insert->Flush());
-    });
-    IRowPtr fetched;
-    ASSERT_OK(parcels_->GetRow(id.AsInt64(), &fetched));
+    const IRowPtr fetched = InsertParcelAndFetchIt(40);
     if (takeBack == TakeBack::kDiscard) {
       ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
       ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
@@ -552,6 +559,45 @@ TEST_F(EditSession, AFetchedRowWhoseInsertIsTakenBackSaysItIsDeleted) {
     if (takeBack == TakeBack::kUndescribedUndo) state.session = own;
     ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
     EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+  }
+}
+
+// A row that an insert cursor inserted within an operation, fetched afterwards and held while a
+// later step lets go of every row that the class holds (an undo, or an aborted operation): the undo
+// that then takes the insert back tells it that it is deleted, and the redo that brings it back
+// that it is not, and its store is written, whether the class's edit-session object tells which
+// rows the steps changed or not.
+TEST_F(EditSession, ARowHeldAcrossStepsIsToldWhenALaterStepTakesItAway) {
+  ClassEditState& state = ImplementationOf<FdbClass>(parcels_.Get())->EditState();
+  for (const bool described : {true, false}) {
+    for (const bool aborts : {false, true}) {
+      SCOPED_TRACE(std::string(described ? "described, " : "undescribed, ") +
+                   (aborts ? "abort" : "undo"));
+      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+      const IClassEditSessionPtr own = state.session;
+      if (!described) state.session = MakeObject<WrappedEditSession>(own, false);
+      const IRowPtr fetched = InsertParcelAndFetchIt(40);
+      if (aborts) {
+        ASSERT_OK(edit_->StartEditOperation());
+        Change(parcels_, 1, 11);
+        ASSERT_OK(edit_->AbortEditOperation());
+      } else {
+        Operation([&] { Change(parcels_, 1, 11); });
+        ASSERT_OK(edit_->UndoEditOperation());
+      }
+      ASSERT_OK(edit_->UndoEditOperation());
+      EXPECT_TRUE(FlagOf(IRowBufferStatePtr(fetched), &IRowBufferState::get_IsDeleted));
+      ASSERT_OK(edit_->RedoEditOperation());
+      EXPECT_FALSE(FlagOf(IRowBufferStatePtr(fetched), &IRowBufferState::get_IsDeleted));
+      Operation([&] {
+        ASSERT_OK(PutValueNamed(fetched, u"Value", 42));
+        EXPECT_OK(fetched->Store());
+      });
+      state.session = own;
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+      parcelModel_[ValueOf(fetched, &IRow::get_OID)] = 42;
+      EXPECT_EQ(Stored("Parcels"), Text(parcelModel_));
+    }
   }
 }
 

@@ -57,10 +57,15 @@ void DropSpatialCache(FdbClass& table) {
   cache.active = false;
 }
 
-/// What every operation that takes back edits does to the rows the class holds.
+/// What every operation that takes back edits does to the rows the class holds. Within a session
+/// they stay known, for the later steps that take their ids away or bring them back.
 void DiscardHeldRows(FdbClass& table) {
   DropSpatialCache(table);
-  table.Pool().ResetObjectPool();
+  if (table.EditState().beingEdited) {
+    table.Pool().ResetObjectPoolKeepingRowsKnown();
+  } else {
+    table.Pool().ResetObjectPool();
+  }
 }
 
 /// The ids that the last undo or redo took away from storage, and those that it wrote.
@@ -163,8 +168,9 @@ void LeaveOutWaitingNewRows(FdbClass& table, std::vector<ObjectPool::DeletedRow>
 }
 
 /// As storage answers, after a step that no edit-session object describes or a discarded session:
-/// the rows whose deletion the session wrote (`noted`), and those that the pool hands out and the
-/// rows made at once, which the step may have taken away. Of the latter, one in no storage says it
+/// the rows whose deletion the session wrote (`noted`), and those that the pool hands out, or held
+/// before an earlier step let go of them, and the rows made at once, which the step may have taken
+/// away. Of the latter, one in no storage says it
 /// is deleted, and after a step is noted as a deletion written; one whose insert waits, as a step
 /// taken back put it among the waiting rows again, is left as it is. The pool is read before it is
 /// emptied. Storage that can't be asked fails the telling only where deletions were written: the
@@ -173,6 +179,8 @@ HRESULT TellWhatStorageHoldsAfter(FdbClass& table, const std::vector<ObjectPool:
                                   bool step) {
   ObjectPool& pool = table.Pool();
   std::vector<ObjectPool::DeletedRow> others = pool.Pooled();
+  if (pool.HasRowsHeldBefore()) [[unlikely]]
+    AddOthers(others, pool.HeldBefore());
   if (!table.EditState().madeAtOnce.IsEmpty()) AddOthers(others, RowsMadeAtOnceOf(table));
   LeaveOutWaitingNewRows(table, others);
   if (noted.empty() && others.empty()) return S_OK;
@@ -202,8 +210,8 @@ HRESULT TellWhatStorageHoldsAfter(FdbClass& table, const std::vector<ObjectPool:
 
 /// As the class's edit-session object describes the undo or redo that it followed, or, when it
 /// describes none, as storage answers. Of an id that the step took away, every object that was
-/// noted, that the pool holds or that was made at once says it is deleted; of one that it brought
-/// back, every object noted says it is not.
+/// noted, that the pool holds or held before an earlier step let go of it, or that was made at
+/// once says it is deleted; of one that it brought back, every object noted says it is not.
 HRESULT TellDeletionsOfStep(FdbClass& table, IClassEditSession* session) {
   ObjectPool& pool = table.Pool();
   const ILastUndoRedoInfoPtr info(session);
@@ -225,6 +233,9 @@ HRESULT TellDeletionsOfStep(FdbClass& table, IClassEditSession* session) {
     }
     IRowPtr pooled;
     if (pool.Find(oid, nullptr, &pooled) == S_OK && pooled) TellTakenAway(pool, {oid, pooled});
+    if (pool.HasRowsHeldBefore()) [[unlikely]] {
+      for (IRowPtr& held : pool.HeldBeforeOf(oid)) TellTakenAway(pool, {oid, std::move(held)});
+    }
     const auto [first, last] = madeOfId.equal_range(oid);
     for (auto made = first; made != last; ++made) TellTakenAway(pool, {oid, made->second});
   }
@@ -453,10 +464,12 @@ HRESULT FdbClass::StopEditing(VARIANT_BOOL saveEdits) {
   if (!saveEdits) {
     pending_->TakeBackChanges();
     const HRESULT told = TellWhatStorageHoldsAfter(*this, deletionsWritten, false);
+    pool_->ForgetRowsHeldBefore();
     RETURN_IF_FAILED(DiscardCachedObjects());
     RETURN_IF_FAILED(told);
-  } else if (!ObjectPoolingEnabled()) {
-    RETURN_IF_FAILED(pool_->ResetObjectPool());
+  } else {
+    pool_->ForgetRowsHeldBefore();
+    if (!ObjectPoolingEnabled()) RETURN_IF_FAILED(pool_->ResetObjectPool());
   }
   return stopped;
 }

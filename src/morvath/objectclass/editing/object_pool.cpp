@@ -42,6 +42,17 @@ HRESULT ObjectPool::ResetObjectPool() {
   return InitObjectPool();
 }
 
+// The caches go aside as they are: the rows that die meanwhile, those that only the change set
+// holds too, leave them as they leave the pool.
+HRESULT ObjectPool::ResetObjectPoolKeepingRowsKnown() {
+  for (IObjectCachePtr& cache : caches_) {
+    if (cache && ValueOf(cache, &IObjectCache::get_Count, int64_t{0}) > 0) {
+      heldBefore_.push_back(std::move(cache));
+    }
+  }
+  return ResetObjectPool();
+}
+
 HRESULT ObjectPool::GarbageCollectObjectPool() {
   if (!owner_.ObjectPoolingEnabled()) return S_FALSE;
   std::erase(caches_, nullptr);
@@ -92,6 +103,12 @@ HRESULT ObjectPool::Remove(IRow* row) {
       });
       if (deletionsWritten_.empty()) ForgetDeletionsWritten();
     }
+  }
+  if (!heldBefore_.empty()) [[unlikely]] {
+    std::erase_if(heldBefore_, [&](const IObjectCachePtr& held) {
+      return held->UncacheRow(row) == S_OK &&
+             ValueOf(held, &IObjectCache::get_Count, int64_t{1}) == 0;
+    });
   }
   return Unpool(row);
 }
@@ -175,6 +192,28 @@ std::vector<ObjectPool::DeletedRow> ObjectPool::Pooled() const {
       IRowPtr row;
       if (cache->FindRow(oid, &row) == S_OK && row) rows.push_back({oid, std::move(row)});
     }
+  }
+  return rows;
+}
+
+std::vector<ObjectPool::DeletedRow> ObjectPool::HeldBefore() const {
+  std::vector<DeletedRow> rows;
+  for (const IObjectCachePtr& held : heldBefore_) {
+    std::vector<int64_t> ids;
+    held->GetCachedIds(&ids);
+    for (const int64_t oid : ids) {
+      IRowPtr row;
+      if (held->FindRow(oid, &row) == S_OK && row) rows.push_back({oid, std::move(row)});
+    }
+  }
+  return rows;
+}
+
+std::vector<IRowPtr> ObjectPool::HeldBeforeOf(int64_t oid) const {
+  std::vector<IRowPtr> rows;
+  for (const IObjectCachePtr& held : heldBefore_) {
+    IRowPtr row;
+    if (held->FindRow(oid, &row) == S_OK && row) rows.push_back(std::move(row));
   }
   return rows;
 }

@@ -27,6 +27,12 @@ class ObjectPool {
   HRESULT InitObjectPool();
   void ReleaseObjectPool();
   HRESULT ResetObjectPool();
+  /// The same, within an edit session, for a step that lets go of every row the class holds (an
+  /// abort, or an undo or a redo that can't be followed row by row): the rows still alive stay
+  /// known, as the pool keeps its rows, without a reference, until they die or the session ends
+  /// (`ForgetRowsHeldBefore`), so that a later step that takes their ids away, or brings them back,
+  /// tells them so.
+  HRESULT ResetObjectPoolKeepingRowsKnown();
   /// Drops the entries of merged sets. S_FALSE while the class does not pool.
   HRESULT GarbageCollectObjectPool();
 
@@ -66,6 +72,13 @@ class ObjectPool {
   void ForgetDeletionsWritten();
   /// Every row that the pool holds, by the id it is held under.
   std::vector<DeletedRow> Pooled() const;
+  /// The rows that the pool let go of while keeping them known, alive, by the id each is held
+  /// under; those of one id.
+  std::vector<DeletedRow> HeldBefore() const;
+  std::vector<IRowPtr> HeldBeforeOf(int64_t oid) const;
+  bool HasRowsHeldBefore() const { return !heldBefore_.empty(); }
+  /// Lets go of them, as the session ends.
+  void ForgetRowsHeldBefore() { std::vector<IObjectCachePtr>().swap(heldBefore_); }
 
   /// Notes, without holding the rows, the ids of rows that a write has just made or changed in
   /// storage within a transaction of the workspace, the ids of a class that an edit session does
@@ -109,6 +122,8 @@ class ObjectPool {
   /// next, made for it.
   std::vector<IObjectCachePtr> deletionsWritten_;
   std::vector<int64_t> operationDeletedIds_;
+  /// The caches that `ResetObjectPoolKeepingRowsKnown` let go of, each while it holds a row.
+  std::vector<IObjectCachePtr> heldBefore_;
   /// The ids noted under the latest reach, which its put-back owns: gone once it has run or the
   /// transaction has ended.
   uint64_t writtenReach_ = 0;

@@ -683,6 +683,24 @@ TEST_F(PendingRows, KeepAChangeNotYetStoredThroughARollbackAfterAnEarlierOneOuts
   EXPECT_EQ(Stored(), "1|Fay\n2|Bob\n3|Cem");
 }
 
+// A row changed but not stored, and then deleted within the caller's transaction, says again that
+// it is not deleted once the caller aborts, as the deletion waited, and keeps its change: the
+// rollback took back nothing that was written of it.
+TEST_F(PendingRows, KeepAChangeNotYetStoredOfARowWhoseWaitingDeletionTheCallersAbortDrops) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const IRowPtr held = Fetch(1);
+  Must(PutValueNamed(held, u"Owner", Variant(u"Fay")));
+  Must(transactions->StartTransaction());
+  Must(held->Delete());
+  Must(transactions->AbortTransaction());
+  EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Owner"))), "Fay");
+  EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+  Must(held->Store());
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Fay\n2|Bob\n3|Cem");
+}
+
 // A row made within the caller's transaction, by `CreateRow` and written there by a flush, or
 // through an insert cursor and fetched, is in no storage once the caller aborts: the row that the
 // caller holds says it is deleted, and its next store is refused.

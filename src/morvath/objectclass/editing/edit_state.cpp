@@ -527,7 +527,7 @@ HRESULT FdbClass::AbortEditOperation() {
   pending_->TakeBackChanges();
   DiscardHeldRows(*this);
   if (SUCCEEDED(result) && !deletionsWritten.empty()) {
-    keepFirstFailure(TellWhatStorageHolds(*this, deletionsWritten));
+    keepFirstFailure(TellWhatStorageHolds(*this, deletionsWritten, true));
   }
   // The originals logged within the operation are no part of it: the log leaves the session as
   // it was, and the rows as the session found them are the same after the abort.
@@ -693,12 +693,13 @@ HRESULT FdbClass::GetUpdateOIDS(int64_t count, int64_t* oids) {
   return info ? info->GetUpdateOIDS(count, oids) : kErrorNotEditing;
 }
 
-HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& rows) {
+HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& rows,
+                             bool deletionsWritten) {
   std::unordered_set<int64_t> held;
   RETURN_IF_FAILED(ReadHeldIds(table, rows, held));
   std::vector<IRowPtr> broughtBack;
   for (const ObjectPool::DeletedRow& row : rows) TellRow(row, held.contains(row.oid), broughtBack);
-  ReadAgain(table, broughtBack);
+  if (deletionsWritten) ReadAgain(table, broughtBack);
   return S_OK;
 }
 

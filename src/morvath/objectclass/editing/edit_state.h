@@ -72,7 +72,11 @@ class ClassEditState {
 
 /// Tells each of the rows whether storage holds it, by its id: one that storage holds is not
 /// deleted, one that it does not hold is. A row that has since become another's is left alone.
-HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& rows);
+/// With `deletionsWritten`, the rows are those whose deletion was written within what a rollback
+/// took back, and one that storage holds again reads its values anew, with no change marked: a
+/// store of it written before the deletion was taken back too.
+HRESULT TellWhatStorageHolds(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& rows,
+                             bool deletionsWritten);
 
 /// Has each row whose deletion the class's edit session wrote, or whose deletion or making an undo
 /// or a redo told it of, say what storage now holds of it: deleted where storage does not hold it,

@@ -859,7 +859,7 @@ HRESULT PendingChanges::Discard(bool takenBack) {
       if (const int64_t oid = IdOf(row); oid >= 0) asked.push_back({oid, std::move(row)});
     }
     std::erase(deleted, nullptr);
-    if (FAILED(TellWhatStorageHolds(owner_, asked))) {
+    if (FAILED(TellWhatStorageHolds(owner_, asked, false))) {
       for (const ObjectPool::DeletedRow& row : asked) deleted.push_back(row.row);
     }
   }

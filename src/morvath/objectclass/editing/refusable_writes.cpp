@@ -510,7 +510,7 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
   if (!noted.empty()) [[unlikely]] {
     for (const ObjectPool::DeletedRow& row : noted) pool.NoteDeletionWritten(row.row, false);
     // A row that can't be read keeps what it was told.
-    TellWhatStorageHolds(*entry.table, noted);
+    TellWhatStorageHolds(*entry.table, noted, true);
   }
   // A full cache took in what the refused write queued: searches go to storage until it is filled
   // again.

@@ -110,6 +110,15 @@ TEST(ObjectCache, FindsEachRowByTheIdItWasLastCachedUnder) {
   for (const IRowPtr& row : rows) cached.Uncache(row);
   EXPECT_TRUE(cached.rowOfId.empty());
   cached.ExpectFound(cached.cache, ids);
+  // Emptied from thousands of rows, the cache takes rows in again, as a cursor that recycles its
+  // row gives it one and another, and then as many as before.
+  for (size_t i = 0; i < 40; ++i) {
+    cached.Cache(rows[i]);
+    if (i % 2 == 1) cached.Uncache(rows[i - 1]);
+  }
+  cached.ExpectFound(cached.cache, ids);
+  for (const IRowPtr& row : rows) cached.Cache(row);
+  cached.ExpectFound(cached.cache, ids);
 
   EXPECT_EQ(cached.cache->CacheRow(nullptr), E_POINTER);
   EXPECT_EQ(cached.cache->UncacheRow(nullptr), S_FALSE);

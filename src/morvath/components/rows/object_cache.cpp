@@ -66,7 +66,10 @@ class FlatTable {
       }
     }
     slots_[at] = Slot{};
-    --count_;
+    // Emptied from a large size, as by a searched deletion of many rows, the table lets go of its
+    // room: it would keep it as long as the pool lives. A small one keeps it, so that a cursor
+    // that recycles its row takes and drops it at no cost.
+    if (--count_ == 0 && slots_.size() > kKeptSlots) Release();
     return true;
   }
 
@@ -85,6 +88,14 @@ class FlatTable {
   }
 
  private:
+  /// The room that an emptied table keeps: some 16 KB.
+  static constexpr size_t kKeptSlots = 1024;
+
+  void Release() {
+    std::vector<Slot>().swap(slots_);
+    shift_ = 64;
+  }
+
   size_t Mask() const { return slots_.size() - 1; }
   size_t Next(size_t at) const { return (at + 1) & Mask(); }
   /// Multiplies by the golden ratio, so that ids that follow each other, and rows that lie one

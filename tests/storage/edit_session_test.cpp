@@ -781,6 +781,38 @@ TEST_F(EditSession, KeepsNothingOfWrittenDeletionsOnceTheirRowsAreGone) {
   EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
 }
 
+// A deletion of more rows than the class and the thread keep room for between writes lets go of
+// that room, and the deletions after it, of a set, row by row, undone and redone, in this session
+// and the next, write what they did before.
+TEST_F(EditSession, DeletesAndUndoesAsBeforeAfterALargeDeletion) {
+  constexpr int kRows = 45'000;
+  workspace_.PlainSql("WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                      std::to_string(kRows) +
+                      ") INSERT INTO Parcels (OBJECTID, Value) SELECT i, i * 10 FROM n");
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { ASSERT_OK(parcels_->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID > 3"))); });
+  Operation([&] {
+    ASSERT_OK(parcels_->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 3")));
+    Delete(parcels_, 2);
+  });
+  EXPECT_EQ(Read(parcels_), (Model{{1, 10}}));
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 20}, {3, 30}}));
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_).size(), static_cast<size_t>(kRows));
+  ASSERT_OK(edit_->RedoEditOperation());
+  Operation([&] { Delete(parcels_, 3); });
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20");
+
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { ASSERT_OK(parcels_->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1"))); });
+  Operation([&] { Delete(parcels_, 2); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "2:20");
+}
+
 // A held row stored in an operation that is then aborted, or in a session whose edits are
 // discarded, and written there by a flush (a search, or the operation's stop) says again what
 // storage holds, with undo kept or not. A row made within it, whose insert is taken back, says that

@@ -514,7 +514,13 @@ std::vector<IRowPtr> PendingChanges::Detach(List list) {
   std::vector<IRowPtr> rows = std::exchange(queue.rows, {});
   if (queue.live != rows.size()) std::erase(rows, nullptr);
   queue.live = 0;
-  queue.places.clear();
+  // The places of a list that grew past its batches, as within a deletion of a large set, go with
+  // their room, which the list would keep as long as the class is open.
+  if (queue.places.bucket_count() > kKeptRoom) {
+    std::unordered_multimap<int64_t, size_t>().swap(queue.places);
+  } else {
+    queue.places.clear();
+  }
   queue.epoch = 0;
   queue.spans.clear();
   ++queue.generation;
@@ -774,9 +780,11 @@ HRESULT PendingChanges::WriteBatches() {
     if (list == kDeleted) NoteDeletionsWritten(batch);
     // The list takes back its storage, unless listeners queued rows on it meanwhile: a batch's
     // storage is large, and freeing it and growing it again at every batch costs more than its
-    // rows.
+    // rows. The storage of a list that grew past its batches while a hold kept them waiting goes.
     batch.clear();
-    if (lists_[list].rows.empty()) lists_[list].rows.swap(batch);
+    if (lists_[list].rows.empty() && batch.capacity() <= kKeptRoom) {
+      lists_[list].rows.swap(batch);
+    }
   }
   return S_OK;
 }

@@ -33,6 +33,8 @@ class PendingChanges {
   enum List : uint8_t { kNew, kChanged, kDeleted };
   /// A list that reaches this many rows is written at once.
   static constexpr size_t kBatchRows = 10'000;
+  /// The room for rows that a list keeps once written, as a batch or two of them take.
+  static constexpr size_t kKeptRoom = 4 * kBatchRows;
   /// How many times a flush writes what was queued as it wrote, and the writing of what waits in
   /// every class goes through the classes, at most. Listeners of the cursors are told of every row
   /// written, and one that stores another row each time would keep the writing going for ever.

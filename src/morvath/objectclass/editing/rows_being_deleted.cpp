@@ -34,8 +34,18 @@ RowsBeingDeleted::RowsBeingDeleted(FdbClass& table, ISet* rows)
 RowsBeingDeleted::~RowsBeingDeleted() {
   Open& open = Opened();
   if (--open.depth > 0) return;
-  open.rows.clear();
-  open.marked.clear();
+  // The thread keeps the room of a small deletion, so that deleting row by row costs no allocation
+  // a row, and lets go of that of a large set, which it would keep until it ends.
+  if (open.rows.bucket_count() > kKeptRoom) {
+    std::unordered_set<IUnknownPtr, Hash>().swap(open.rows);
+  } else {
+    open.rows.clear();
+  }
+  if (open.marked.capacity() > kKeptRoom) {
+    std::vector<IRowHoldPtr>().swap(open.marked);
+  } else {
+    open.marked.clear();
+  }
   open.queued.clear();
 }
 

@@ -64,6 +64,8 @@ class RowsBeingDeleted {
   struct Hash {
     size_t operator()(const IUnknownPtr& row) const { return std::hash<IUnknown*>()(row.Get()); }
   };
+  /// The room for rows that the thread keeps between deletions.
+  static constexpr size_t kKeptRoom = 1024;
   /// What the deletions open on this thread share.
   struct Open {
     int depth = 0;

@@ -740,6 +740,67 @@ TEST_F(PendingRows, TellAHeldRowMadeInTheCallersTransactionThatItsAbortTookItAwa
   }
 }
 
+// A row that an update cursor or a searched update wrote at once within the caller's transaction,
+// or after its savepoint, says again what storage holds once the caller takes that back, whether
+// the caller holds the object that the cursor wrote or the one that it handed out.
+TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbortOfACursorsWrite) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const auto sql = [&](const char16_t* statement) {
+    return [&, statement] { return workspace_->ExecuteSQL(statement); };
+  };
+  const auto start = [&] { return transactions->StartTransaction(); };
+  const auto abort = [&] { return transactions->AbortTransaction(); };
+  const auto updateThrough = [&](VARIANT_BOOL recycling, bool heldGiven) {
+    return [&, recycling, heldGiven](IRow* held) {
+      ICursorPtr cursor;
+      Must(table_->Update(MakeQueryFilter(u"OBJECTID = 1"), recycling, &cursor));
+      IRowPtr row;
+      Must(cursor->NextRow(&row));
+      IRow* const written = heldGiven ? held : row.Get();
+      Must(PutValueNamed(written, u"Owner", Variant(u"Broken")));
+      return cursor->UpdateRow(written);
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<HRESULT(IRow*)> write;
+  } writes[] = {
+      {"a recycling cursor's row", updateThrough(VARIANT_TRUE, false)},
+      {"a cursor's row", updateThrough(VARIANT_FALSE, false)},
+      {"the held row through a cursor", updateThrough(VARIANT_TRUE, true)},
+      {"a searched update",
+       [&](IRow*) {
+         IRowBufferPtr buffer;
+         Must(table_->CreateRowBuffer(&buffer));
+         Must(PutValueNamed(IRowPtr(buffer), u"Owner", Variant(u"Broken")));
+         return table_->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 1", u"Owner"), buffer);
+       }},
+  };
+  const struct {
+    const char* name;
+    std::function<HRESULT()> begin;
+    std::vector<std::function<HRESULT()>> end;
+  } ends[] = {
+      {"abort", start, {abort}},
+      {"rollback to a savepoint",
+       sql(u"SAVEPOINT mine"),
+       {sql(u"ROLLBACK TO mine"), sql(u"RELEASE mine")}},
+  };
+  const auto ownerOf = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Owner"))); };
+  for (const auto& write : writes)
+    for (const auto& end : ends) {
+      SCOPED_TRACE(std::string(write.name) + ", " + end.name);
+      const IRowPtr held = Fetch(1);
+      ASSERT_OK(end.begin());
+      ASSERT_OK(write.write(held));
+      for (const auto& step : end.end) ASSERT_OK(step());
+      EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+      EXPECT_EQ(ownerOf(held), "Ann");
+      EXPECT_EQ(ownerOf(Fetch(1)), "Ann");
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+    }
+}
+
 // A disconnection takes back the caller's open transaction, as its abort does: what was stored in
 // it is gone from storage, from the pending rows and from the rows that the class hands out, and a
 // row that the caller holds says what storage holds.

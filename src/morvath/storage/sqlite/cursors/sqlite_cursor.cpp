@@ -126,6 +126,13 @@ void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
   }
 }
 
+// A class that an edit session edits leaves it to the session's journal.
+void SqliteCursor::NoteWrittenInPool(int64_t id) const {
+  if (shape_.owner->EditState().beingEdited || !Db().InTransaction()) return;
+  const int64_t ids[] = {id};
+  shape_.owner->Pool().NoteWrittenInTransaction(ids);
+}
+
 HRESULT SqliteCursor::RefuseIfDeletedInPool(int64_t id, IRow* written) const {
   FdbClass& owner = *shape_.owner;
   if (owner.Pending().IsBeingFlushed()) return S_OK;

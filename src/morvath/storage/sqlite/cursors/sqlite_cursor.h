@@ -177,6 +177,12 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   void ForgetDeletedRowInPool(int64_t id) const {
     if (shape_.owner && shape_.owner->ObjectPoolingEnabled()) TellPooledRowDeleted(id);
   }
+  /// While the class pools its rows, within a transaction, the row written under `id` is read again
+  /// by a rollback that takes the write back: the object that the caller holds says what was
+  /// written. Outside a transaction nothing is noted.
+  void NoteWrittenInTransaction(int64_t id) const {
+    if (shape_.owner && shape_.owner->ObjectPoolingEnabled()) NoteWrittenInPool(id);
+  }
   /// While the class pools its rows, one deleted since the cursor handed it out is gone for the
   /// class, which fetches it no more, though its delete may still wait to be written: a write of
   /// it is refused, as storage refuses it once the delete is there. `written` is the object that
@@ -218,6 +224,7 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   void MirrorInFullSpatialCache(int64_t id, IRow* row, bool deleted) const;
   void ForgetRowInPool(int64_t id, IRow* written) const;
   void TellPooledRowDeleted(int64_t id) const;
+  void NoteWrittenInPool(int64_t id) const;
   HRESULT RefuseIfDeletedInPool(int64_t id, IRow* written) const;
   void EmptyFullSpatialCache() const;
 

@@ -407,6 +407,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   RETURN_IF_FAILED(wrote);
   written = true;
   ForgetPooledRow(id, row);
+  NoteWrittenInTransaction(id);
   if (shape_.whole && StandsForCurrentRow(row)) {
     MirrorInSpatialCache(id, row, false);
   } else {

@@ -34,6 +34,7 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/cursor_listener.h"
 #include "support/errors.h"
 #include "support/filling_disk.h"
@@ -799,6 +800,30 @@ TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbortOfACursor
       EXPECT_EQ(ownerOf(Fetch(1)), "Ann");
       EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
     }
+}
+
+// The module's own work that fails takes back what it wrote, and its owner puts back the rows: a
+// row written there and changed since without a store keeps that change through a later rollback
+// that took back nothing of it.
+TEST_F(PendingRows, KeepTheChangeNotYetStoredOfARowThatFailedWorkOfTheModulesOwnWrote) {
+  const auto sql = [&](const char16_t* statement) { Must(workspace_->ExecuteSQL(statement)); };
+  sqlite::Database& database = ImplementationOf<sqlite::SqliteWorkspace>(workspace_.Get())->Db();
+  const IRowPtr held = Fetch(1);
+  sql(u"BEGIN");
+  EXPECT_EQ(database.Atomically([&] {
+    Rename(held, u"Dee");
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    return E_FAIL;
+  }),
+            E_FAIL);
+  Must(PutValueNamed(held, u"Owner", Variant(u"Fay")));
+  sql(u"SAVEPOINT mine");
+  sql(u"ROLLBACK TO mine");
+  sql(u"RELEASE mine");
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Owner"))), "Fay");
+  EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+  sql(u"COMMIT");
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
 }
 
 // A disconnection takes back the caller's open transaction, as its abort does: what was stored in

@@ -327,6 +327,9 @@ class Connection {
   bool InBatchStep() const { return batchStepOpen_; }
   /// Whether work run `Atomically` is under way: a savepoint made now ends with it.
   bool InAtomicWork() const { return openScopes_ > (batchStepOpen_ ? 1 : 0); }
+  /// Whether the rollback being told is that of work run `Atomically` that failed, whose owner
+  /// puts back what it changed in memory; not when SQLite lost the transaction around it.
+  bool RollsBackAtomicWork() const { return rollingBackAtomicWork_; }
   /// What the atomic work listener answered as the innermost such work began; 0 outside any.
   uint64_t AtomicWorkMark() const { return atomicMarks_.empty() ? 0 : atomicMarks_.back(); }
 
@@ -484,6 +487,7 @@ class Connection {
   /// SQLite rolled a transaction back on its own, as on a full disk, and its owner has not ended it
   /// yet. Writes are refused meanwhile, since each would be committed alone.
   bool transactionLost_ = false;
+  bool rollingBackAtomicWork_ = false;
 };
 
 [[gnu::always_inline]] inline HRESULT Statement::StepInline() {

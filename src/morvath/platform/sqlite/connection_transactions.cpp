@@ -263,12 +263,16 @@ HRESULT Connection::Scope::Keep() {
   return S_OK;
 }
 
+// A loss within the caller's transaction is left to the caller, whose rollback puts back what the
+// transaction changed in memory; any other rollback here is the work's own.
 Connection::Scope::~Scope() {
   if (!open_) return;
   --database_.openScopes_;
   database_.atomicMarks_.pop_back();
+  const bool lostForCaller = database_.transactionLost_ && !ownsTransaction_ && !inBatch_;
+  const bool outer = !lostForCaller && !std::exchange(database_.rollingBackAtomicWork_, true);
   if (database_.transactionLost_) {
-    database_.transactionLost_ = !ownsTransaction_ && !inBatch_;
+    database_.transactionLost_ = lostForCaller;
     ++database_.localSchemaChanges_;
     database_.NoteRollback(true);
   } else if (ownsTransaction_) {
@@ -278,6 +282,7 @@ Connection::Scope::~Scope() {
   } else {
     database_.RollbackToSavepoint(kScope);
   }
+  if (outer) database_.rollingBackAtomicWork_ = false;
 }
 
 }  // namespace morvath::sqlite

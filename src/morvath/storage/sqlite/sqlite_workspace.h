@@ -169,8 +169,8 @@ class SqliteWorkspace
   /// back within which a rollback emptied them leaves the rows fetched since saying what storage
   /// no longer holds. The rows whose deletion an edited class noted say what storage holds again.
   void PoolOnlyWaitingRows();
-  /// Has no open class read again the rows that the rollback of a step took back: the write that
-  /// owns the step puts them back.
+  /// Has no open class read again the rows that the rollback of a step, or of failed work of the
+  /// module's own, took back: the write that owns the step, or the work, puts them back.
   void ForgetRowsToReadAgain();
   /// Whether a put-back would be kept now.
   bool KeepsPutBacks() const;

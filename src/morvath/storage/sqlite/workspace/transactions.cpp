@@ -412,6 +412,9 @@ void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
   if (journal_) journal_->NoteRollback();
   ForgetRolledBackRows();
   PutBackSince(wholeTransaction ? 0 : since);
+  // Failed work of the module's own puts back the rows that it wrote itself: nothing is read again
+  // for them at the next rollback of a class, which would drop what they hold since.
+  if (database_.RollsBackAtomicWork()) ForgetRowsToReadAgain();
   // A batch lost inside a scope is ended only as the scope ends.
   if (database_.LostBatches() != lostBatchesKept_ && !database_.InTransaction()) {
     KeepIdsOfLostBatch();

@@ -34,6 +34,7 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/cursor_listener.h"
 #include "support/errors.h"
@@ -802,6 +803,44 @@ TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbortOfACursor
     }
 }
 
+// A deletion that a flush wrote within the caller's transaction, or after its savepoint, is taken
+// back with it: the row that the caller holds no longer says it is deleted, and its next store
+// writes what it says.
+TEST_F(PendingRows, TakeBackTheDeletionOfAHeldRowThatTheCallersAbortTookBack) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const auto sql = [&](const char16_t* statement) {
+    return [&, statement] { return workspace_->ExecuteSQL(statement); };
+  };
+  const auto start = [&] { return transactions->StartTransaction(); };
+  const auto abort = [&] { return transactions->AbortTransaction(); };
+  const struct {
+    const char* name;
+    std::function<HRESULT()> begin;
+    std::vector<std::function<HRESULT()>> end;
+  } cases[] = {
+      {"abort", start, {abort}},
+      {"rollback to a savepoint",
+       sql(u"SAVEPOINT mine"),
+       {sql(u"ROLLBACK TO mine"), sql(u"RELEASE mine")}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const IRowPtr held = Fetch(3);
+    ASSERT_OK(each.begin());
+    Must(held->Delete());
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    ASSERT_EQ(Pending().Count(PendingChanges::kDeleted), 0u);
+    for (const auto& end : each.end) ASSERT_OK(end());
+    EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    Rename(held, u"Dee");
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Dee");
+    Rename(held, u"Cem");
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+  }
+}
+
 // The module's own work that fails takes back what it wrote, and its owner puts back the rows: a
 // row written there and changed since without a store keeps that change through a later rollback
 // that took back nothing of it.
@@ -823,6 +862,44 @@ TEST_F(PendingRows, KeepTheChangeNotYetStoredOfARowThatFailedWorkOfTheModulesOwn
   EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Owner"))), "Fay");
   EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
   sql(u"COMMIT");
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+}
+
+// A listener that searches the class as each row is stored has the row stored before written
+// within the store's own step. Within a long transaction those steps keep no put-back each, while
+// a rollback to a savepoint of the caller's, made between two of them, still has each row written
+// since it read again, and the abort the others.
+TEST_F(PendingRows, KeepNoPutBackForEachStoreThatAListenerHasWrittenWithinItsStep) {
+  const auto sql = [&](const char16_t* statement) { Must(workspace_->ExecuteSQL(statement)); };
+  const auto* const rollbacks = ImplementationOf<sqlite::SqliteWorkspace>(workspace_.Get());
+  const auto listener = MakeObject<RowListener>();
+  const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
+  listener->onUpdate = [&](qeltDataChangePhaseEnum phase, IRow*) {
+    int64_t count = 0;
+    return phase == qeltDataChangeBefore ? table_->RowCount(nullptr, &count) : S_OK;
+  };
+  const IRowPtr rows[] = {Fetch(1), Fetch(2), Fetch(3)};
+  const auto ownersHeld = [&] {
+    std::string owners;
+    for (const IRowPtr& row : rows) owners += ToUtf8(TextOf(ValueNamed(row, u"Owner"))) + " ";
+    return owners;
+  };
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  Must(transactions->StartTransaction());
+  for (int i = 1; i <= 3; ++i) Rename(rows[0], Format(u"Ann%d", i).c_str());
+  const size_t kept = rollbacks->PutBacksKept();
+  for (int i = 4; i <= 200; ++i) Rename(rows[0], Format(u"Ann%d", i).c_str());
+  EXPECT_LE(rollbacks->PutBacksKept(), kept);
+  sql(u"SAVEPOINT mine");
+  Rename(rows[1], u"Dee");
+  Rename(rows[2], u"Eve");
+  Rename(rows[2], u"Fay");
+  sql(u"ROLLBACK TO mine");
+  sql(u"RELEASE mine");
+  EXPECT_EQ(ownersHeld(), "Ann200 Bob Cem ");
+  const IRowPtr again = Fetch(1);
+  Must(transactions->AbortTransaction());
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(again, u"Owner"))), "Ann");
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
 }
 

@@ -30,6 +30,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/cursor_listener.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -869,6 +870,24 @@ TEST_P(RolledBackWrites, TellTheRowsMadeWithinEachWritesStepWhatTheRollbackTookB
   EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps"),
             "1:Idle 2:Idle");
   EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM Wells"), "West Middle Far");
+
+  // The steps of a long operation's stores, each of which makes a pump, keep no put-back each.
+  made.clear();
+  listener->onDelete = nullptr;
+  listener->onChange = [&] { return MakePump(pumps, made.emplace_back()); };
+  const auto* const rollbacks = ImplementationOf<sqlite::SqliteWorkspace>(workspace.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(Rename(wells, 1, u"A"));
+  const size_t putBacks = rollbacks->PutBacksKept();
+  for (int i = 0; i < 100; ++i) ASSERT_OK(Rename(wells, 1, i % 2 ? u"A" : u"Bb"));
+  EXPECT_LE(rollbacks->PutBacksKept(), putBacks + 1);
+  listener->onChange = nullptr;
+  ASSERT_OK(edit->AbortEditOperation());
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_TRUE(isDeleted(made[i])) << i;
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps"),
+            "1:Idle 2:Idle");
 }
 
 /// The pumps as another connection reads them, each as its id and its name.

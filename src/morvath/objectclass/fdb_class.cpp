@@ -113,6 +113,7 @@ void FdbClass::FinalRelease() {
   ITransactionRollbackImplPtr rollback;
   if (SUCCEEDED(GetWorkspaceAs(&rollback)) && rollback) {
     rollback->ForgetPutBacks(AsUnknown());
+    rollback->ForgetPutBacks(pool_->PutBackOwner());
   }
 }
 

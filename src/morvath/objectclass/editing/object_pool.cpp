@@ -110,6 +110,11 @@ HRESULT ObjectPool::Remove(IRow* row) {
              ValueOf(held, &IObjectCache::get_Count, int64_t{1}) == 0;
     });
   }
+  if (!written_.expired()) [[unlikely]] {
+    if (const std::shared_ptr<WrittenInTransaction> noted = written_.lock(); noted->deleted) {
+      noted->deleted->UncacheRow(row);
+    }
+  }
   return Unpool(row);
 }
 
@@ -234,30 +239,72 @@ bool ObjectPool::NotesWrittenInTransaction() const {
          SUCCEEDED(rollback->get_PutBackReach(&reach)) && reach != 0;
 }
 
-void ObjectPool::NoteWrittenInTransaction(std::span<const int64_t> ids) {
-  if (ids.empty() || owner_.EditState().beingEdited) return;
+// The put-back kept for a reach has every row noted since read again: any rollback that runs it
+// takes back what was written after it was kept. One that a later put-back's rollbacks all run
+// too stands for that one, which the workspace drops as covered.
+std::shared_ptr<ObjectPool::WrittenInTransaction> ObjectPool::NotedUnderReach() {
+  if (owner_.EditState().beingEdited) return nullptr;
   ITransactionRollbackImplPtr rollback;
   uint64_t reach = 0;
   if (FAILED(owner_.GetWorkspaceAs(&rollback)) || !rollback ||
       FAILED(rollback->get_PutBackReach(&reach)) || reach == 0) {
+    return nullptr;
+  }
+  std::shared_ptr<WrittenInTransaction> noted = written_.lock();
+  if (noted && reach == writtenReach_) return noted;
+  if (!noted) noted = std::make_shared<WrittenInTransaction>();
+  // The put-back runs no statement: the rows are read again once the rollback is over.
+  const HRESULT kept = rollback->PutBackOnRollbackCoveringLater(
+      PutBackOwner(),
+      [&table = owner_, noted, ids = noted->ids.size(), deletedIds = noted->deletedIds.size()] {
+        table.Pool().TakeBack(*noted, ids, deletedIds);
+      });
+  if (kept != S_OK) return nullptr;
+  writtenReach_ = reach;
+  written_ = noted;
+  return noted;
+}
+
+void ObjectPool::NoteWrittenInTransaction(std::span<const int64_t> ids) {
+  if (ids.empty()) return;
+  if (const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach()) {
+    noted->ids.insert(noted->ids.end(), ids.begin(), ids.end());
+  }
+}
+
+// A row that can't be noted stays deleted after the rollback, as its object says.
+void ObjectPool::NoteDeletionsWrittenInTransaction(const std::vector<IRowPtr>& rows) {
+  if (rows.empty()) return;
+  const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach();
+  if (!noted) return;
+  if (!noted->deleted &&
+      (FAILED(CreateObject(kObjectCacheClass, &noted->deleted)) || !noted->deleted)) {
     return;
   }
-  std::shared_ptr<std::vector<int64_t>> noted =
-      reach == writtenReach_ ? writtenIds_.lock() : nullptr;
-  if (!noted) {
-    noted = std::make_shared<std::vector<int64_t>>();
-    // The put-back runs no statement: the rows are read again once the rollback is over. A class
-    // that has stopped pooling since holds none of them, and a row that it pools later is fetched
-    // after the rollback: kept, the ids would have a later rollback read that row again, and drop
-    // a change not yet stored that nothing took back.
-    const HRESULT kept = rollback->PutBackOnRollback(owner_.AsUnknown(), [&table = owner_, noted] {
-      if (table.ObjectPoolingEnabled()) table.Pool().ReadAgainAfterRollback(*noted);
-    });
-    if (kept != S_OK) return;
-    writtenReach_ = reach;
-    writtenIds_ = noted;
+  for (const IRowPtr& row : rows) {
+    if (row && noted->deleted->CacheRow(row) == S_OK) {
+      noted->deletedIds.push_back(ValueOf(row, &IRow::get_OID, -1));
+    }
   }
-  noted->insert(noted->end(), ids.begin(), ids.end());
+}
+
+// A class that has stopped pooling since holds none of the rows, and a row that it pools later is
+// fetched after the rollback: kept, the ids would have a later rollback read that row again, and
+// drop a change not yet stored that nothing took back.
+void ObjectPool::TakeBack(WrittenInTransaction& written, size_t ids, size_t deletedIds) {
+  const bool pooling = owner_.ObjectPoolingEnabled();
+  if (pooling && ids < written.ids.size()) {
+    ReadAgainAfterRollback(std::span(written.ids).subspan(ids));
+  }
+  if (ids < written.ids.size()) written.ids.resize(ids);
+  for (size_t i = deletedIds; pooling && i < written.deletedIds.size(); ++i) {
+    IRowPtr row;
+    const int64_t oid = written.deletedIds[i];
+    if (written.deleted->FindRow(oid, &row) != S_OK || !row) continue;
+    written.deleted->UncacheRow(row);
+    tellAgain_.push_back({oid, std::move(row)});
+  }
+  if (deletedIds < written.deletedIds.size()) written.deletedIds.resize(deletedIds);
 }
 
 void ObjectPool::ReadAgainAfterRollback(std::span<const int64_t> ids) {
@@ -285,6 +332,10 @@ std::vector<int64_t> ObjectPool::HeldIds() const {
   ids.erase(std::ranges::unique(ids).begin(), ids.end());
   return ids;
 }
+
+// Not the class's own identity, under which the rows that it makes at once keep put-backs that
+// cover their later ones.
+IUnknown* ObjectPool::PutBackOwner() const { return static_cast<IClassObjectPoolImpl*>(&owner_); }
 
 HRESULT FdbClass::CreateObjectSetInObjectPool(IObjectCache** set) {
   return pool_->CreateObjectSet(set);

@@ -84,8 +84,13 @@ class ObjectPool {
   /// storage within a transaction of the workspace, the ids of a class that an edit session does
   /// not edit: a rollback that takes the write back has the rows of those ids that are still alive
   /// read again (`TakeRowsToReadAgain`). The ids written under one reach of the workspace's
-  /// put-backs share one put-back, which keeps them until the transaction ends.
+  /// put-backs share one put-back, and one whose rollbacks all run an earlier one is dropped for
+  /// it; what they note is kept until the transaction ends.
   void NoteWrittenInTransaction(std::span<const int64_t> ids);
+  /// The same for rows whose deletion a write has just written, which have left the pool: they are
+  /// kept as the pool keeps its rows, without a reference, and a rollback that takes the deletion
+  /// back has those still alive told what storage holds (`TakeDeletionsToTellAgain`).
+  void NoteDeletionsWrittenInTransaction(const std::vector<IRowPtr>& rows);
   /// Whether a write made now would be noted so.
   bool NotesWrittenInTransaction() const;
   /// Notes the ids of rows that a flush has just made or changed in storage within the edit
@@ -102,10 +107,17 @@ class ObjectPool {
   /// The rows of the ids that rollbacks took back since the last call, as the pool holds them, in
   /// the order of their ids, and forgets the ids.
   std::vector<IRowPtr> TakeRowsToReadAgain();
-  /// Forgets those ids, for a rollback whose owner puts back the rows itself.
-  void ForgetRowsToReadAgain() { readAgain_.clear(); }
+  /// The rows whose deletion, noted within a transaction, rollbacks took back since the last call.
+  std::vector<DeletedRow> TakeDeletionsToTellAgain() { return std::exchange(tellAgain_, {}); }
+  /// Forgets those ids and rows, for a rollback whose owner puts back the rows itself.
+  void ForgetRowsToReadAgain() {
+    readAgain_.clear();
+    tellAgain_.clear();
+  }
   /// The ids of the rows that the pool holds, ascending.
   std::vector<int64_t> HeldIds() const;
+  /// The owner of the put-backs that the pool keeps of the workspace, which goes with the class.
+  IUnknown* PutBackOwner() const;
 
   /// Rows that were told to their related objects in this session, by id. Holds them.
   IIndexedObjectSet* ChangeSet() const { return changeSet_; }
@@ -124,12 +136,27 @@ class ObjectPool {
   std::vector<int64_t> operationDeletedIds_;
   /// The caches that `ResetObjectPoolKeepingRowsKnown` let go of, each while it holds a row.
   std::vector<IObjectCachePtr> heldBefore_;
-  /// The ids noted under the latest reach, which its put-back owns: gone once it has run or the
-  /// transaction has ended.
+  /// What writes within a transaction of the workspace wrote, in the order noted, which the
+  /// put-backs kept for it own: gone once they have all run or been dropped, as the transaction
+  /// ends. Each put-back has the rows noted since it was kept read again, and so stands for every
+  /// later one: one kept within a step since released goes as the next is kept.
+  struct WrittenInTransaction {
+    std::vector<int64_t> ids;
+    /// The ids of the rows whose deletion was written, which `deleted` holds while they live;
+    /// made at the first.
+    std::vector<int64_t> deletedIds;
+    IObjectCachePtr deleted;
+  };
+  /// What is noted now, with a put-back kept for the current reach; null when none can be kept.
+  std::shared_ptr<WrittenInTransaction> NotedUnderReach();
+  /// Runs as the put-back kept when `ids` and `deletedIds` ids were noted does.
+  void TakeBack(WrittenInTransaction& written, size_t ids, size_t deletedIds);
   uint64_t writtenReach_ = 0;
-  std::weak_ptr<std::vector<int64_t>> writtenIds_;
-  /// The ids whose rows rollbacks took back, to be read again.
+  std::weak_ptr<WrittenInTransaction> written_;
+  /// The ids whose rows rollbacks took back, to be read again, and the rows whose deletion they
+  /// took back, to be told what storage holds.
   std::vector<int64_t> readAgain_;
+  std::vector<DeletedRow> tellAgain_;
   std::vector<int64_t> operationWrittenIds_;
 };
 

@@ -778,6 +778,9 @@ HRESULT PendingChanges::WriteBatches() {
     }
     flushed_ = true;
     if (list == kDeleted) NoteDeletionsWritten(batch);
+    if (noting && !inOperation && list == kDeleted) {
+      owner_.Pool().NoteDeletionsWrittenInTransaction(batch);
+    }
     // The list takes back its storage, unless listeners queued rows on it meanwhile: a batch's
     // storage is large, and freeing it and growing it again at every batch costs more than its
     // rows. The storage of a list that grew past its batches while a hold kept them waiting goes.
@@ -881,6 +884,11 @@ HRESULT PendingChanges::Discard(bool takenBack) {
     for (const IRowPtr& row : written) {
       if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
     }
+  }
+  // And a row whose deletion such a write had written, which storage may hold again.
+  if (const std::vector<ObjectPool::DeletedRow> told = owner_.Pool().TakeDeletionsToTellAgain();
+      !told.empty()) {
+    TellWhatStorageHolds(owner_, told);
   }
   TellHeldRowsThatStorageLost(owner_);
   return S_OK;

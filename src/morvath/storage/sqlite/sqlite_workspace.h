@@ -174,6 +174,8 @@ class SqliteWorkspace
   void ForgetRowsToReadAgain();
   /// Whether a put-back would be kept now.
   bool KeepsPutBacks() const;
+  /// How many put-backs the open transaction keeps: what it holds in memory grows with them.
+  size_t PutBacksKept() const { return putBacks_.size(); }
 
   // ---- workspace/dialect.cpp
 

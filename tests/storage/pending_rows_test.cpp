@@ -107,6 +107,29 @@ class PendingRows : public testing::Test {
     return workspace_.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY OBJECTID");
   }
 
+  /// A way of the caller's to take back what it wrote: `begin` opens what `end` takes back.
+  struct CallersRollback {
+    const char* name;
+    std::function<HRESULT()> begin;
+    std::vector<std::function<HRESULT()>> end;
+  };
+  /// Its abort of its transaction, its ROLLBACK, and its rollback to its savepoint.
+  std::vector<CallersRollback> CallersRollbacks() const {
+    const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+    const auto sql = [this](const char16_t* statement) {
+      return [this, statement] { return workspace_->ExecuteSQL(statement); };
+    };
+    return {
+        {"AbortTransaction",
+         [transactions] { return transactions->StartTransaction(); },
+         {[transactions] { return transactions->AbortTransaction(); }}},
+        {"ROLLBACK", sql(u"BEGIN"), {sql(u"ROLLBACK")}},
+        {"ROLLBACK TO and RELEASE",
+         sql(u"SAVEPOINT mine"),
+         {sql(u"ROLLBACK TO mine"), sql(u"RELEASE mine")}},
+    };
+  }
+
   TempWorkspace workspace_;
   ITablePtr table_;
 };
@@ -593,23 +616,7 @@ TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
 // and stored within saying what storage holds, as a fetch does, whether its store still waited or a
 // flush within had written it; storing it again writes it anew.
 TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbort) {
-  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-  const auto sql = [&](const char16_t* statement) {
-    return [this, statement] { return workspace_->ExecuteSQL(statement); };
-  };
-  const auto start = [&] { return transactions->StartTransaction(); };
-  const auto abort = [&] { return transactions->AbortTransaction(); };
-  const struct {
-    const char* name;
-    std::function<HRESULT()> begin;
-    std::vector<std::function<HRESULT()>> end;
-  } cases[] = {
-      {"AbortTransaction", start, {abort}},
-      {"ROLLBACK", sql(u"BEGIN"), {sql(u"ROLLBACK")}},
-      {"ROLLBACK TO and RELEASE",
-       sql(u"SAVEPOINT mine"),
-       {sql(u"ROLLBACK TO mine"), sql(u"RELEASE mine")}},
-  };
+  const std::vector<CallersRollback> cases = CallersRollbacks();
   const auto ownerOf = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Owner"))); };
   for (const auto& each : cases)
     for (const bool flushed : {false, true}) {
@@ -746,12 +753,6 @@ TEST_F(PendingRows, TellAHeldRowMadeInTheCallersTransactionThatItsAbortTookItAwa
 // or after its savepoint, says again what storage holds once the caller takes that back, whether
 // the caller holds the object that the cursor wrote or the one that it handed out.
 TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbortOfACursorsWrite) {
-  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-  const auto sql = [&](const char16_t* statement) {
-    return [&, statement] { return workspace_->ExecuteSQL(statement); };
-  };
-  const auto start = [&] { return transactions->StartTransaction(); };
-  const auto abort = [&] { return transactions->AbortTransaction(); };
   const auto updateThrough = [&](VARIANT_BOOL recycling, bool heldGiven) {
     return [&, recycling, heldGiven](IRow* held) {
       ICursorPtr cursor;
@@ -778,16 +779,7 @@ TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbortOfACursor
          return table_->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 1", u"Owner"), buffer);
        }},
   };
-  const struct {
-    const char* name;
-    std::function<HRESULT()> begin;
-    std::vector<std::function<HRESULT()>> end;
-  } ends[] = {
-      {"abort", start, {abort}},
-      {"rollback to a savepoint",
-       sql(u"SAVEPOINT mine"),
-       {sql(u"ROLLBACK TO mine"), sql(u"RELEASE mine")}},
-  };
+  const std::vector<CallersRollback> ends = CallersRollbacks();
   const auto ownerOf = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Owner"))); };
   for (const auto& write : writes)
     for (const auto& end : ends) {
@@ -807,23 +799,7 @@ TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbortOfACursor
 // back with it: the row that the caller holds no longer says it is deleted, and its next store
 // writes what it says.
 TEST_F(PendingRows, TakeBackTheDeletionOfAHeldRowThatTheCallersAbortTookBack) {
-  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-  const auto sql = [&](const char16_t* statement) {
-    return [&, statement] { return workspace_->ExecuteSQL(statement); };
-  };
-  const auto start = [&] { return transactions->StartTransaction(); };
-  const auto abort = [&] { return transactions->AbortTransaction(); };
-  const struct {
-    const char* name;
-    std::function<HRESULT()> begin;
-    std::vector<std::function<HRESULT()>> end;
-  } cases[] = {
-      {"abort", start, {abort}},
-      {"rollback to a savepoint",
-       sql(u"SAVEPOINT mine"),
-       {sql(u"ROLLBACK TO mine"), sql(u"RELEASE mine")}},
-  };
-  for (const auto& each : cases) {
+  for (const CallersRollback& each : CallersRollbacks()) {
     SCOPED_TRACE(each.name);
     const IRowPtr held = Fetch(3);
     ASSERT_OK(each.begin());

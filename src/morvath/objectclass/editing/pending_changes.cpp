@@ -888,7 +888,7 @@ HRESULT PendingChanges::Discard(bool takenBack) {
   // And a row whose deletion such a write had written, which storage may hold again.
   if (const std::vector<ObjectPool::DeletedRow> told = owner_.Pool().TakeDeletionsToTellAgain();
       !told.empty()) {
-    TellWhatStorageHolds(owner_, told);
+    TellWhatStorageHolds(owner_, told, true);
   }
   TellHeldRowsThatStorageLost(owner_);
   return S_OK;

@@ -1636,10 +1636,30 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
          return well->Store();
        }},
   };
+  // A write of one statement of its own, outside work made whole, can't tell by SQLite's counts a
+  // trigger's row that went with the refusal from one that a trigger failing the write kept: it
+  // forgets what was undone, since a redo could write over the kept row.
+  const auto alone = [](std::string_view write) {
+    return write.starts_with("a cursor's") || write == "a searched update" ||
+           write == "a searched deletion in a table that the session can't edit";
+  };
   for (const bool writesFirst : {false, true}) {
     makeRefusingTriggers(writesFirst);
     for (const auto& [write, refused] : cases) {
       SCOPED_TRACE(std::string(write) + (writesFirst ? ", refused by a trigger that wrote" : ""));
+      if (writesFirst && alone(write)) {
+        ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+        Operation([&] { Change(parcels_, 1, 11); });
+        ASSERT_OK(edit_->UndoEditOperation());
+        EXPECT_FALSE(Succeeded(refused()));
+        TakeErrorText();
+        EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+        ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+        EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+        EXPECT_EQ(Stored("Owners"), "1:10 2:20 3:30");
+        EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Refusals"), "0");
+        continue;
+      }
       ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
       Operation([&] { Change(parcels_, 1, 11); });
       ASSERT_OK(edit_->UndoEditOperation());
@@ -1665,27 +1685,41 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
   }
 }
 
-// A trigger that fails the write after its row was written keeps the row: that write stands, and a
-// redo would write over it.
+// A trigger that fails the write without taking it back keeps what was written: the row, or what
+// the trigger wrote before it failed the write. Those writes stand, and a redo would write over
+// them.
 TEST_F(EditSession, AWriteWhoseRowStorageKeepsAsItRefusesItForgetsWhatWasUndone) {
-  workspace_.PlainSql(
-      "CREATE TRIGGER failAfterUpdate AFTER UPDATE ON Parcels WHEN new.Value = 98 "
-      "BEGIN SELECT RAISE(FAIL, 'no'); END");
-  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-  Operation([&] { Change(parcels_, 1, 11); });
-  ASSERT_OK(edit_->UndoEditOperation());
-  ICursorPtr cursor;
-  ASSERT_OK(parcels_->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
-  IRowPtr row;
-  ASSERT_OK(cursor->NextRow(&row));
-  ASSERT_OK(PutValueNamed(row, u"Value", 98));
-  EXPECT_FALSE(Succeeded(cursor->UpdateRow(row)));
-  TakeErrorText();
-  cursor = nullptr;
-  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
-  EXPECT_EQ(edit_->RedoEditOperation(), kErrorNothingToRedo);
-  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
-  EXPECT_EQ(Stored("Parcels"), "1:98 2:20 3:30");
+  const struct {
+    const char* trigger;
+    const char16_t* updated;
+    const char* stored;
+  } cases[] = {
+      {"AFTER UPDATE ON Parcels WHEN new.Value = 98 BEGIN SELECT RAISE(FAIL, 'no'); END",
+       u"OBJECTID = 1", "1:98 2:20 3:30"},
+      {"BEFORE UPDATE ON Parcels WHEN new.Value = 98 BEGIN "
+       "UPDATE Parcels SET Value = 5 WHERE OBJECTID = 1; SELECT RAISE(FAIL, 'no'); END",
+       u"OBJECTID = 2", "1:5 2:20 3:30"},
+  };
+  for (const auto& [trigger, updated, stored] : cases) {
+    SCOPED_TRACE(trigger);
+    workspace_.PlainSql(std::string("CREATE TRIGGER failing ") + trigger);
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] { Change(parcels_, 1, 11); });
+    ASSERT_OK(edit_->UndoEditOperation());
+    ICursorPtr cursor;
+    ASSERT_OK(parcels_->Update(MakeQueryFilter(updated), VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(PutValueNamed(row, u"Value", 98));
+    EXPECT_FALSE(Succeeded(cursor->UpdateRow(row)));
+    TakeErrorText();
+    cursor = nullptr;
+    EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+    EXPECT_EQ(edit_->RedoEditOperation(), kErrorNothingToRedo);
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), stored);
+    workspace_.PlainSql("DROP TRIGGER failing; UPDATE Parcels SET Value = OBJECTID * 10");
+  }
 }
 
 // A searched deletion that finds nothing to delete writes nothing that a redo would overwrite, in a

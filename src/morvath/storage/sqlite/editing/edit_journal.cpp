@@ -299,14 +299,12 @@ HRESULT EditJournal::ForgetUndoneBeforeWrite() {
   return S_OK;
 }
 
-// SQLite counts the rows that the refused statement's triggers and foreign key actions wrote
-// before it was refused, though the refusal took them back; of its own rows it counts those that
-// it kept, refused by a conflict or a trigger that fails it without taking it back.
+// Only a count that did not move tells that the statement kept nothing. A trigger that fails the
+// statement without taking it back keeps what it wrote, while the statement counts none of its own
+// rows, just as when an abort took the trigger's writes back: SQLite's counts can't tell the two
+// apart, and a redo could write over what the trigger kept.
 void EditJournal::NoteRefused(uint64_t before) {
-  if (database_.TotalChangedRowCount() == forgotten_.changedRows ||
-      database_.ChangedRowCount() == 0) {
-    GiveBackForgotten(before);
-  }
+  if (database_.TotalChangedRowCount() == forgotten_.changedRows) GiveBackForgotten(before);
 }
 
 // The rollback took back whatever the write had changed when it was refused, its notes too.

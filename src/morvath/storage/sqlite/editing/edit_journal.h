@@ -122,9 +122,8 @@ class EditJournal {
   uint64_t ForgettingWrites() const { return forgettingWrites_; }
   /// Right after a write of rows in one statement that was noted last and then failed or found
   /// nothing to write, outside any operation, given `ForgettingWrites` as it was before the write:
-  /// when the statement kept none of its rows, or nothing has been written since it was noted,
-  /// storage refused it whole or it wrote nothing, and the operations undone that noting it forgot
-  /// can still be redone.
+  /// when nothing has been written since it was noted, storage refused it whole or it wrote
+  /// nothing, and the operations undone that noting it forgot can still be redone.
   void NoteRefused(uint64_t before);
   /// The same, right after a write within work made whole or not at all, which failed and was
   /// rolled back: it may have changed rows before it was refused, and noted them more than once.

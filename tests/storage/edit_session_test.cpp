@@ -828,11 +828,14 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStor
     bool stopOperation;         ///< else a search writes the stores, within the open operation
     bool discard;               ///< else the operation is aborted
     bool changedAgain = false;  ///< the row written by the search is changed again, not stored
+    bool switchesUndo = false;  ///< undo is switched as the operation begins
   } cases[] = {
       {"search, abort", VARIANT_TRUE, false, false},
       {"search, abort, no undo", VARIANT_FALSE, false, false},
       {"search, change, abort", VARIANT_TRUE, false, false, true},
       {"search, change, abort, no undo", VARIANT_FALSE, false, false, true},
+      {"undo switched off, search, change, abort", VARIANT_TRUE, false, false, true, true},
+      {"undo switched on, search, change, abort", VARIANT_FALSE, false, false, true, true},
       {"search, discard", VARIANT_TRUE, false, true},
       {"search, change, discard, no undo", VARIANT_FALSE, false, true, true},
       {"stop, discard", VARIANT_TRUE, true, true},
@@ -851,6 +854,9 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStor
     });
     ASSERT_OK(PutValueNamed(before, u"Value", 34));
     ASSERT_OK(edit_->StartEditOperation());
+    if (each.switchesUndo) {
+      ASSERT_OK(each.undo ? edit_->DisableUndoRedo() : edit_->EnableUndoRedo());
+    }
     ASSERT_OK(PutValueNamed(held, u"Value", 11));
     ASSERT_OK(held->Store());
     ASSERT_OK(parcels_->CreateRow(&made));
@@ -1895,6 +1901,27 @@ TEST_F(EditSession, AClassOpenedDuringTheSessionTakesPart) {
   EXPECT_EQ(Read(parcels_), parcelModel_);
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
   ExpectStored();
+}
+
+// A class opened after undo was switched off keeps no copies either: a held row that a search wrote
+// within an aborted operation, and changed again since, says what storage holds.
+TEST_F(EditSession, AClassOpenedAfterUndoWasSwitchedOffReadsAgainWhatAnAbortTookBack) {
+  parcels_ = nullptr;
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->DisableUndoRedo());
+  parcels_ = workspace_.OpenTable(u"Parcels");
+  IRowPtr held;
+  ASSERT_OK(parcels_->GetRow(1, &held));
+  ASSERT_OK(edit_->StartEditOperation());
+  ASSERT_OK(PutValueNamed(held, u"Value", 11));
+  ASSERT_OK(held->Store());
+  EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {2, 20}, {3, 30}}));
+  ASSERT_OK(PutValueNamed(held, u"Value", 15));
+  ASSERT_OK(edit_->AbortEditOperation());
+  EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 10);
+  EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
 }
 
 TEST_F(EditSession, TellsWhatTheSessionAndTheLastUndoChanged) {

@@ -1178,16 +1178,26 @@ TEST_P(RolledBackWrites, TakeBackATruncationByAListenerWhenTheWriteIsRefused) {
     StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
     const auto ofWells = MakeObject<ChangeListener>();
     ASSERT_OK(Listen(wells, ofWells));
+    IRowPtr held;
+    ASSERT_OK(pumps->GetRow(2, &held));
     ofWells->onChange = [&] {
+      RETURN_IF_FAILED(PutValueNamed(held, u"Name", Variant(u"Running")));
+      RETURN_IF_FAILED(held->Store());
       RETURN_IF_FAILED(ITableWrite2Ptr(pumps)->Truncate());
       return E_ACCESSDENIED;
     };
     EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
     ofWells->onChange = nullptr;
     EXPECT_EQ(ToUtf8(PumpName(pumps, 1)), "Idle");
+    EXPECT_EQ(ToUtf8(ValueNamed(held, u"Name").AsString()), "Idle");
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+    ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Slow")));
+    ASSERT_OK(held->Store());
+    held = nullptr;
     ASSERT_OK(waiting.End());
     EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
-    EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Idle");
+    EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Slow");
   }
 }
 

@@ -562,40 +562,109 @@ TEST_F(EditSession, AFetchedRowWhoseInsertIsTakenBackSaysItIsDeleted) {
   }
 }
 
+/// Hears each change of a row of the class as the class tells it, and answers what `onChange`
+/// answers.
+class ChangeListener final : public Implements<IObjectClassEvents> {
+ public:
+  HRESULT OnCreate(IObject*) override { return S_OK; }
+  HRESULT OnDelete(IObject*) override { return S_OK; }
+  HRESULT OnChange(IObject*) override { return onChange ? onChange() : S_OK; }
+
+  std::function<HRESULT()> onChange;
+};
+
+/// A listener advised on the changes of a class while it lives.
+struct AdvisedChangeListener {
+  explicit AdvisedChangeListener(ITable* table) {
+    Must(IConnectionPointContainerPtr(table)->FindConnectionPoint(IObjectClassEvents::kId, &point));
+    EXPECT_OK(point->Advise(listener, &cookie));
+  }
+  ~AdvisedChangeListener() { EXPECT_OK(point->Unadvise(cookie)); }
+
+  const ComPtr<ChangeListener> listener = MakeObject<ChangeListener>();
+  IConnectionPointPtr point;
+  uint32_t cookie = 0;
+};
+
 // A row that an insert cursor inserted within an operation, fetched afterwards and held while a
-// later step lets go of every row that the class holds (an undo, or an aborted operation): the undo
-// that then takes the insert back tells it that it is deleted, and the redo that brings it back
-// that it is not, and its store is written, whether the class's edit-session object tells which
-// rows the steps changed or not.
+// later step or write lets go of every row that the class holds (an undo, an aborted operation, a
+// searched deletion refused, a field added, or a refused write within which a listener undid and
+// redid the insert and fetched the row again): the undo that then takes the insert back tells it
+// that it is deleted, and the redo that brings it back that it is not, and its store is written,
+// whether the class's edit-session object tells which rows the steps changed or not.
 TEST_F(EditSession, ARowHeldAcrossStepsIsToldWhenALaterStepTakesItAway) {
   ClassEditState& state = ImplementationOf<FdbClass>(parcels_.Get())->EditState();
+  int fieldsAdded = 0;
+  const struct {
+    const char* name;
+    /// Lets go of the rows; may hand out another object of the row of `id`, fetched meanwhile.
+    std::function<void(int64_t id, IRowPtr& within)> letGo;
+  } roads[] = {
+      {"undo",
+       [&](int64_t, IRowPtr&) {
+         Operation([&] { Change(parcels_, 1, 11); });
+         ASSERT_OK(edit_->UndoEditOperation());
+       }},
+      {"abort",
+       [&](int64_t, IRowPtr&) {
+         ASSERT_OK(edit_->StartEditOperation());
+         Change(parcels_, 1, 11);
+         ASSERT_OK(edit_->AbortEditOperation());
+       }},
+      {"refused searched deletion",
+       [&](int64_t, IRowPtr&) {
+         EXPECT_TRUE(FAILED(parcels_->DeleteSearchedRows(MakeQueryFilter(u"NoSuchField = 1"))));
+         TakeErrorText();
+       }},
+      {"field added",
+       [&](int64_t, IRowPtr&) {
+         const std::u16string name = u"Note" + std::u16string(1, u'0' + fieldsAdded++);
+         ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(name, qeltFieldTypeInteger)));
+       }},
+      {"refused write that undid and redid",
+       [&](int64_t id, IRowPtr& within) {
+         const AdvisedChangeListener advised(parcels_);
+         advised.listener->onChange = [&] {
+           RETURN_IF_FAILED(edit_->UndoEditOperation());
+           RETURN_IF_FAILED(edit_->RedoEditOperation());
+           RETURN_IF_FAILED(parcels_->GetRow(id, &within));
+           return E_ACCESSDENIED;
+         };
+         IRowPtr refused;
+         ASSERT_OK(parcels_->GetRow(1, &refused));
+         ASSERT_OK(PutValueNamed(refused, u"Value", 11));
+         EXPECT_EQ(refused->Store(), E_ACCESSDENIED);
+         TakeErrorText();
+         EXPECT_TRUE(within);
+       }},
+  };
+  const auto isDeleted = [](IRow* row) {
+    return FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
+  };
   for (const bool described : {true, false}) {
-    for (const bool aborts : {false, true}) {
-      SCOPED_TRACE(std::string(described ? "described, " : "undescribed, ") +
-                   (aborts ? "abort" : "undo"));
+    for (const auto& road : roads) {
+      SCOPED_TRACE(std::string(described ? "described, " : "undescribed, ") + road.name);
       ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
       const IClassEditSessionPtr own = state.session;
       if (!described) state.session = MakeObject<WrappedEditSession>(own, false);
       const IRowPtr fetched = InsertParcelAndFetchIt(40);
-      if (aborts) {
-        ASSERT_OK(edit_->StartEditOperation());
-        Change(parcels_, 1, 11);
-        ASSERT_OK(edit_->AbortEditOperation());
-      } else {
-        Operation([&] { Change(parcels_, 1, 11); });
-        ASSERT_OK(edit_->UndoEditOperation());
-      }
+      const int64_t id = ValueOf(fetched, &IRow::get_OID);
+      IRowPtr within;
+      road.letGo(id, within);
       ASSERT_OK(edit_->UndoEditOperation());
-      EXPECT_TRUE(FlagOf(IRowBufferStatePtr(fetched), &IRowBufferState::get_IsDeleted));
+      EXPECT_TRUE(isDeleted(fetched));
+      EXPECT_TRUE(!within || isDeleted(within));
       ASSERT_OK(edit_->RedoEditOperation());
-      EXPECT_FALSE(FlagOf(IRowBufferStatePtr(fetched), &IRowBufferState::get_IsDeleted));
+      EXPECT_FALSE(isDeleted(fetched));
+      EXPECT_TRUE(!within || !isDeleted(within));
       Operation([&] {
         ASSERT_OK(PutValueNamed(fetched, u"Value", 42));
         EXPECT_OK(fetched->Store());
       });
+      within = nullptr;
       state.session = own;
       ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
-      parcelModel_[ValueOf(fetched, &IRow::get_OID)] = 42;
+      parcelModel_[id] = 42;
       EXPECT_EQ(Stored("Parcels"), Text(parcelModel_));
     }
   }

@@ -61,11 +61,7 @@ void DropSpatialCache(FdbClass& table) {
 /// they stay known, for the later steps that take their ids away or bring them back.
 void DiscardHeldRows(FdbClass& table) {
   DropSpatialCache(table);
-  if (table.EditState().beingEdited) {
-    table.Pool().ResetObjectPoolKeepingRowsKnown();
-  } else {
-    table.Pool().ResetObjectPool();
-  }
+  table.Pool().LetGoOfRows();
 }
 
 /// The ids that the last undo or redo took away from storage, and those that it wrote.
@@ -234,7 +230,10 @@ HRESULT TellDeletionsOfStep(FdbClass& table, IClassEditSession* session) {
     IRowPtr pooled;
     if (pool.Find(oid, nullptr, &pooled) == S_OK && pooled) TellTakenAway(pool, {oid, pooled});
     if (pool.HasRowsHeldBefore()) [[unlikely]] {
-      for (IRowPtr& held : pool.HeldBeforeOf(oid)) TellTakenAway(pool, {oid, std::move(held)});
+      // A row that waits is pooled again as the pool lets go of the others.
+      for (IRowPtr& held : pool.HeldBeforeOf(oid)) {
+        if (held.Get() != pooled.Get()) TellTakenAway(pool, {oid, std::move(held)});
+      }
     }
     const auto [first, last] = madeOfId.equal_range(oid);
     for (auto made = first; made != last; ++made) TellTakenAway(pool, {oid, made->second});

@@ -53,6 +53,10 @@ HRESULT ObjectPool::ResetObjectPoolKeepingRowsKnown() {
   return ResetObjectPool();
 }
 
+HRESULT ObjectPool::LetGoOfRows() {
+  return owner_.EditState().beingEdited ? ResetObjectPoolKeepingRowsKnown() : ResetObjectPool();
+}
+
 HRESULT ObjectPool::GarbageCollectObjectPool() {
   if (!owner_.ObjectPoolingEnabled()) return S_FALSE;
   std::erase(caches_, nullptr);

@@ -33,6 +33,9 @@ class ObjectPool {
   /// (`ForgetRowsHeldBefore`), so that a later step that takes their ids away, or brings them back,
   /// tells them so.
   HRESULT ResetObjectPoolKeepingRowsKnown();
+  /// One or the other, as the class is edited or not: for every road that lets go of all the rows
+  /// that the class holds.
+  HRESULT LetGoOfRows();
   /// Drops the entries of merged sets. S_FALSE while the class does not pool.
   HRESULT GarbageCollectObjectPool();
 

@@ -402,7 +402,7 @@ void SqliteTable::ReplaceFieldList(const std::vector<IFieldPtr>& fields) {
 }
 
 void SqliteTable::LetGoOfHeldRows() {
-  if (ObjectPoolingEnabled()) Pool().ResetObjectPool();
+  if (ObjectPoolingEnabled()) Pool().LetGoOfRows();
   if (const ClassSpatialCache& cache = SpatialCache(); cache.IsFull()) cache.features->Clear();
 }
 

@@ -149,7 +149,7 @@ void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
     }
     // Storage took back what was stored: the rows that the caller may still hold say so.
     owner->Pending().TakeBackChanges();
-    owner->Pool().ResetObjectPool();
+    owner->Pool().LetGoOfRows();
     // Work of the session's own, taken back whole, took with it an undo or a redo made within it.
     if (edited && owner->EditState().beingEdited) TellDeletionsAsStorageHolds(*owner);
   }
@@ -168,7 +168,7 @@ void SqliteWorkspace::PoolOnlyWaitingRows() {
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
     if (!owner || !owner->ObjectPoolingEnabled()) continue;
-    owner->Pool().ResetObjectPool();
+    owner->Pool().LetGoOfRows();
     owner->Pending().PoolWaitingRowsAfresh();
     if (const ClassSpatialCache& cache = owner->SpatialCache(); cache.IsFull()) {
       cache.features->Clear();

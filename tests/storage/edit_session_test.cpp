@@ -887,10 +887,30 @@ TEST_F(EditSession, DeletesAndUndoesAsBeforeAfterALargeDeletion) {
 // storage holds, with undo kept or not. A row made within it, whose insert is taken back, says that
 // it is deleted and refuses its next store. A row written before the operation, and changed since
 // but not stored, keeps its change through the abort; one written within it and changed again
-// since says what storage holds.
+// since says what storage holds, written by a flush, an update cursor or a searched update, and
+// when undo is switched off after the flush.
 TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStorageHolds) {
   const auto valueOf = [](IRow* row) { return ValueNamed(row, u"Value").AsInt32(); };
   const auto search = [&] { Read(parcels_); };
+  enum class Write { kStore, kCursor, kSearchedUpdate };
+  // The row that a searched update wrote is fetched again: the object held before is let go of.
+  const auto write = [&](Write how, IRowPtr& held) -> HRESULT {
+    if (how == Write::kSearchedUpdate) {
+      IRowBufferPtr buffer;
+      RETURN_IF_FAILED(parcels_->CreateRowBuffer(&buffer));
+      RETURN_IF_FAILED(PutValueNamed(buffer, u"Value", 11));
+      RETURN_IF_FAILED(
+          parcels_->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 1", u"Value"), buffer));
+      return parcels_->GetRow(1, &held);
+    }
+    RETURN_IF_FAILED(PutValueNamed(held, u"Value", 11));
+    if (how == Write::kStore) return held->Store();
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(parcels_->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+    IRowPtr current;
+    RETURN_IF_FAILED(cursor->NextRow(&current));
+    return cursor->UpdateRow(held);
+  };
   const struct {
     const char* name;
     VARIANT_BOOL undo;
@@ -898,6 +918,8 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStor
     bool discard;               ///< else the operation is aborted
     bool changedAgain = false;  ///< the row written by the search is changed again, not stored
     bool switchesUndo = false;  ///< undo is switched as the operation begins
+    Write how = Write::kStore;  ///< how the held row is written
+    bool switchedOff = false;   ///< undo is switched off within the operation, after the search
   } cases[] = {
       {"search, abort", VARIANT_TRUE, false, false},
       {"search, abort, no undo", VARIANT_FALSE, false, false},
@@ -905,6 +927,16 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStor
       {"search, change, abort, no undo", VARIANT_FALSE, false, false, true},
       {"undo switched off, search, change, abort", VARIANT_TRUE, false, false, true, true},
       {"undo switched on, search, change, abort", VARIANT_FALSE, false, false, true, true},
+      {"search, undo switched off, change, abort", VARIANT_TRUE, false, false, true, false,
+       Write::kStore, true},
+      {"cursor, change, abort", VARIANT_TRUE, false, false, true, false, Write::kCursor},
+      {"cursor, change, abort, no undo", VARIANT_FALSE, false, false, true, false, Write::kCursor},
+      {"undo switched off, cursor, change, abort", VARIANT_TRUE, false, false, true, true,
+       Write::kCursor},
+      {"searched update, change, abort", VARIANT_TRUE, false, false, true, false,
+       Write::kSearchedUpdate},
+      {"searched update, change, abort, no undo", VARIANT_FALSE, false, false, true, false,
+       Write::kSearchedUpdate},
       {"search, discard", VARIANT_TRUE, false, true},
       {"search, change, discard, no undo", VARIANT_FALSE, false, true, true},
       {"stop, discard", VARIANT_TRUE, true, true},
@@ -926,8 +958,7 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStor
     if (each.switchesUndo) {
       ASSERT_OK(each.undo ? edit_->DisableUndoRedo() : edit_->EnableUndoRedo());
     }
-    ASSERT_OK(PutValueNamed(held, u"Value", 11));
-    ASSERT_OK(held->Store());
+    ASSERT_OK(write(each.how, held));
     ASSERT_OK(parcels_->CreateRow(&made));
     ASSERT_OK(PutValueNamed(made, u"Value", 40));
     ASSERT_OK(made->Store());
@@ -937,6 +968,9 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesAHeldRowWrittenWithinItSayingWhatStor
       search();
       EXPECT_EQ(Read(parcels_),
                 (Model{{1, 11}, {2, 20}, {3, 33}, {ValueOf(made, &IRow::get_OID), 40}}));
+      if (each.switchedOff) {
+        ASSERT_OK(edit_->DisableUndoRedo());
+      }
       if (each.changedAgain) {
         ASSERT_OK(PutValueNamed(held, u"Value", 15));
       }

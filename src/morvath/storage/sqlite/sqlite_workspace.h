@@ -36,6 +36,8 @@ class RefusableWrite;
 
 namespace morvath::sqlite {
 
+class SqliteTable;
+
 /// A workspace in one SQLite file: a local database whose names have no qualifiers, and whose user
 /// is its administrator. Each object is one connection.
 ///
@@ -169,6 +171,9 @@ class SqliteWorkspace
   /// back within which a rollback emptied them leaves the rows fetched since saying what storage
   /// no longer holds. The rows whose deletion an edited class noted say what storage holds again.
   void PoolOnlyWaitingRows();
+  /// The ids of the rows that the open operation wrote in each edited class that pools its rows,
+  /// as its own copies tell them, leaving out the classes of none.
+  std::vector<std::pair<SqliteTable*, std::vector<int64_t>>> WrittenInOperation();
   /// Has no open class read again the rows that the rollback of a step, or of failed work of the
   /// module's own, took back: the write that owns the step, or the work, puts them back.
   void ForgetRowsToReadAgain();

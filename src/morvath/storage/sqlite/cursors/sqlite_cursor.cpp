@@ -126,11 +126,19 @@ void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
   }
 }
 
-// A class that an edit session edits leaves it to the session's journal.
+// A class that an edit session edits leaves it to the session's journal, unless the journal may
+// keep no copies of what the open operation alone wrote: then the class notes the id for an abort
+// of the operation, as its flushes do.
 void SqliteCursor::NoteWrittenInPool(int64_t id) const {
-  if (shape_.owner->EditState().beingEdited || !Db().InTransaction()) return;
+  FdbClass& owner = *shape_.owner;
   const int64_t ids[] = {id};
-  shape_.owner->Pool().NoteWrittenInTransaction(ids);
+  if (const ClassEditState& state = owner.EditState(); state.beingEdited) {
+    if (state.NotesWritesOfOperation() && state.IsEditOperationInProgress()) [[unlikely]] {
+      owner.Pool().NoteWrittenInOperation(ids);
+    }
+    return;
+  }
+  if (Db().InTransaction()) owner.Pool().NoteWrittenInTransaction(ids);
 }
 
 HRESULT SqliteCursor::RefuseIfDeletedInPool(int64_t id, IRow* written) const {

@@ -179,7 +179,8 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   }
   /// While the class pools its rows, within a transaction, the row written under `id` is read again
   /// by a rollback that takes the write back: the object that the caller holds says what was
-  /// written. Outside a transaction nothing is noted.
+  /// written. Within an edit operation whose journal may keep no copies of its own, so is it by the
+  /// operation's abort. Outside a transaction nothing is noted.
   void NoteWrittenInTransaction(int64_t id) const {
     if (shape_.owner && shape_.owner->ObjectPoolingEnabled()) NoteWrittenInPool(id);
   }

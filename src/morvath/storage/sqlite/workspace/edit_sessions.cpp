@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/values/getters.h"
@@ -282,9 +283,32 @@ HRESULT SqliteWorkspace::EnableUndoRedo() {
 
 HRESULT SqliteWorkspace::DisableUndoRedo() {
   if (!journal_) return kErrorNotEditing;
+  std::vector<std::pair<SqliteTable*, std::vector<int64_t>>> written;
+  if (journal_->KeepsOperationCopies()) written = WrittenInOperation();
   RETURN_IF_FAILED(journal_->SetUndoRedo(false));
   withUndoRedo_ = VARIANT_FALSE;
+  // From now on the open operation keeps no copies of its own, and its abort is answered for by
+  // the whole session: each class notes what the operation wrote until now, as its flushes note
+  // what they write after.
+  for (const auto& [open, ids] : written) open->Pool().NoteWrittenInOperation(ids);
   return ForEachEditedClass(&IDatasetEditImpl::DisableUndoRedo);
+}
+
+// A class whose ids can't be read keeps its rows as they are after an abort.
+std::vector<std::pair<SqliteTable*, std::vector<int64_t>>> SqliteWorkspace::WrittenInOperation() {
+  std::vector<std::pair<SqliteTable*, std::vector<int64_t>>> written;
+  IErrorInfoPtr failure;
+  GetErrorInfo(0, &failure);
+  for (const auto& [name, table] : Registries().tables.All()) {
+    SqliteTable* const open = ImplementationOf<SqliteTable>(table);
+    if (!open || !open->EditState().beingEdited || !open->ObjectPoolingEnabled()) continue;
+    std::vector<int64_t> ids;
+    if (SUCCEEDED(journal_->WrittenIds(open->StoredName(), true, ids)) && !ids.empty()) {
+      written.emplace_back(open, std::move(ids));
+    }
+  }
+  SetErrorInfo(0, failure);
+  return written;
 }
 
 HRESULT SqliteWorkspace::get_RunsStatisticsAsQueryDefinitions(VARIANT_BOOL* queryDefinitions) {

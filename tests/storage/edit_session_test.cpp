@@ -798,6 +798,45 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesARowWhoseDeletionWaitedSayingWhatStor
   }
 }
 
+// A held row that a listener stored, and whose store the listener's search then wrote, within a
+// write that the listener refused, is no part of the operation once the refusal has taken that
+// back: changed again and not stored, it keeps its change through the abort of the operation, with
+// undo kept or not.
+TEST_F(EditSession, AnAbortLeavesTheChangeOfARowWhoseRefusedWriteWasTakenBack) {
+  for (const VARIANT_BOOL undo : {VARIANT_TRUE, VARIANT_FALSE}) {
+    SCOPED_TRACE(undo ? "undo" : "no undo");
+    ASSERT_OK(edit_->StartEditing(undo));
+    IRowPtr held, refused;
+    ASSERT_OK(parcels_->GetRow(2, &held));
+    ASSERT_OK(edit_->StartEditOperation());
+    {
+      const AdvisedChangeListener advised(parcels_);
+      bool busy = false;
+      advised.listener->onChange = [&] {
+        if (std::exchange(busy, true)) return S_OK;  // the listener's own store
+        RETURN_IF_FAILED(PutValueNamed(held, u"Value", 21));
+        RETURN_IF_FAILED(held->Store());
+        EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 21}, {3, 30}}));
+        return E_ACCESSDENIED;
+      };
+      ASSERT_OK(parcels_->GetRow(1, &refused));
+      ASSERT_OK(PutValueNamed(refused, u"Value", 11));
+      EXPECT_EQ(refused->Store(), E_ACCESSDENIED);
+      TakeErrorText();
+    }
+    EXPECT_EQ(Read(parcels_), parcelModel_);
+    EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 20);
+    ASSERT_OK(PutValueNamed(held, u"Value", 25));
+    ASSERT_OK(edit_->AbortEditOperation());
+    EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 25);
+    EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+    Operation([&] { ASSERT_OK(held->Store()); });
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:10 2:25 3:30");
+    workspace_.PlainSql("UPDATE Parcels SET Value = OBJECTID * 10");
+  }
+}
+
 // A row stored in an operation that is then aborted, or outside any in a session whose edits are
 // discarded, says again what storage holds, as a fetch does, and its next store writes it anew.
 TEST_F(EditSession, AnAbortOrADiscardedSessionLeavesAHeldStoredRowSayingWhatStorageHolds) {

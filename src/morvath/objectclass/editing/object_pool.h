@@ -104,6 +104,12 @@ class ObjectPool {
   }
   std::vector<int64_t> TakeWrittenInOperation() { return std::exchange(operationWrittenIds_, {}); }
   void ForgetWrittenInOperation() { std::vector<int64_t>().swap(operationWrittenIds_); }
+  /// How many ids are noted so; those noted after the first `count` go, as the step that a refused
+  /// write took back took their writes with it.
+  size_t CountWrittenInOperation() const { return operationWrittenIds_.size(); }
+  void ForgetWrittenInOperationAfter(size_t count) {
+    if (count < operationWrittenIds_.size()) operationWrittenIds_.resize(count);
+  }
   /// Has the rows of these ids read again at the next `TakeRowsToReadAgain`: storage took back
   /// what was written of them.
   void ReadAgainAfterRollback(std::span<const int64_t> ids);

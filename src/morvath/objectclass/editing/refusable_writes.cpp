@@ -319,6 +319,7 @@ HRESULT RefusableWrite::Note(FdbClass& table, uint64_t innermost) {
     entry->table = &table;
   }
   const bool first = !entry->noted;
+  if (first) entry->writtenInOperation = table.Pool().CountWrittenInOperation();
   const size_t heldBefore = entry->held.size();
   const HRESULT noted = NoteLists(table, *entry, first, innermost);
   if (SUCCEEDED(noted)) {
@@ -506,6 +507,9 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
   if (entry.noted) {
     pending.PutBackLists(std::move(lists));
     pending.PutBackPooling(entry.pooled);
+    // What the flushes wrote is no part of the edit operation any more, which an abort of it would
+    // read again.
+    pool.ForgetWrittenInOperationAfter(entry.writtenInOperation);
   }
   if (!noted.empty()) [[unlikely]] {
     for (const ObjectPool::DeletedRow& row : noted) pool.NoteDeletionWritten(row.row, false);

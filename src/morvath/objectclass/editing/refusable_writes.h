@@ -165,6 +165,9 @@ class RefusableWrite {
     std::vector<std::pair<IRowPtr, IRowPtr>> pooled;
     std::vector<uint64_t> pooledWithin;
     std::unordered_set<IRow*> seenPooled;
+    /// How many ids the class had noted as written within the edit operation when the first flush
+    /// noted here wrote: those noted later go with the step.
+    size_t writtenInOperation = 0;
   };
 
   /// Notes the flush of `table` in this span and in those around it, the outermost first;

@@ -797,24 +797,32 @@ TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbortOfACursor
 
 // A deletion that a flush wrote within the caller's transaction, or after its savepoint, is taken
 // back with it: the row that the caller holds no longer says it is deleted, and its next store
-// writes what it says.
+// writes what it says. A store of it written before the deletion is taken back too: the row says
+// what storage holds.
 TEST_F(PendingRows, TakeBackTheDeletionOfAHeldRowThatTheCallersAbortTookBack) {
-  for (const CallersRollback& each : CallersRollbacks()) {
-    SCOPED_TRACE(each.name);
-    const IRowPtr held = Fetch(3);
-    ASSERT_OK(each.begin());
-    Must(held->Delete());
-    Must(ITableUpdatePtr(table_)->FlushUpdates());
-    ASSERT_EQ(Pending().Count(PendingChanges::kDeleted), 0u);
-    for (const auto& end : each.end) ASSERT_OK(end());
-    EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
-    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
-    Rename(held, u"Dee");
-    Must(ITableUpdatePtr(table_)->FlushUpdates());
-    EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Dee");
-    Rename(held, u"Cem");
-    Must(ITableUpdatePtr(table_)->FlushUpdates());
-  }
+  for (const bool storedFirst : {false, true})
+    for (const CallersRollback& each : CallersRollbacks()) {
+      SCOPED_TRACE(std::string(each.name) + (storedFirst ? ", stored first" : ""));
+      const IRowPtr held = Fetch(3);
+      ASSERT_OK(each.begin());
+      if (storedFirst) {
+        Rename(held, u"Eve");
+        Must(ITableUpdatePtr(table_)->FlushUpdates());
+      }
+      Must(held->Delete());
+      Must(ITableUpdatePtr(table_)->FlushUpdates());
+      ASSERT_EQ(Pending().Count(PendingChanges::kDeleted), 0u);
+      for (const auto& end : each.end) ASSERT_OK(end());
+      EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+      EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Owner"))), "Cem");
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+      Rename(held, u"Dee");
+      Must(ITableUpdatePtr(table_)->FlushUpdates());
+      EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Dee");
+      Rename(held, u"Cem");
+      Must(ITableUpdatePtr(table_)->FlushUpdates());
+    }
 }
 
 // The module's own work that fails takes back what it wrote, and its owner puts back the rows: a

@@ -33,6 +33,7 @@
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/queries/query_descriptions.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/progress.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
@@ -1024,6 +1025,75 @@ TEST_F(CachedFeatures, ForgetWhatATransactionTakenBackStored) {
   ASSERT_OK(ITablePtr(wells_)->GetRow(1, &row));
   EXPECT_EQ(TextOf(ValueNamed(row, u"Name")), u"West");
   ASSERT_OK(Cache()->EmptyCache());
+}
+
+// The feature that the caller holds, which the cache pools, says what storage holds after the
+// transaction is taken back, whichever way it was written or deleted within it, in a set too. A
+// feature removed in a set says that it is deleted until then, as one removed alone does.
+TEST_F(CachedFeatures, HaveAHeldFeatureSayWhatStorageHoldsAfterATransactionTakenBack) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const auto inASet = [](IFeature* feature) {
+    return MakeSet(std::vector<IRowPtr>{IRowPtr(feature)});
+  };
+  const auto rename = [](IFeature* feature) {
+    return PutValueNamed(feature, u"Name", Variant(u"Moved"));
+  };
+  const struct {
+    const char* name;
+    bool deletes;
+    std::function<HRESULT(IFeature*)> write;
+  } ways[] = {
+      {"store", false,
+       [&](IFeature* feature) {
+         RETURN_IF_FAILED(rename(feature));
+         return feature->Store();
+       }},
+      {"set write", false,
+       [&](IFeature* feature) {
+         RETURN_IF_FAILED(rename(feature));
+         return ITableWritePtr(wells_)->WriteRows(inASet(feature));
+       }},
+      {"deletion", true, [](IFeature* feature) { return feature->Delete(); }},
+      {"removal", true,
+       [&](IFeature* feature) { return ITableWritePtr(wells_)->RemoveRow(feature); }},
+      {"set removal", true,
+       [&](IFeature* feature) { return ITableWritePtr(wells_)->RemoveRows(inASet(feature)); }},
+  };
+  for (const auto& way : ways)
+    for (const bool inTransaction : {true, false}) {
+      if (!inTransaction && !way.deletes) continue;
+      SCOPED_TRACE(std::string(way.name) + (inTransaction ? ", taken back" : ""));
+      int64_t oid = 1;
+      if (!inTransaction) {
+        IFeaturePtr made;
+        ASSERT_OK(wells_->CreateFeature(&made));
+        ASSERT_OK(PutValueNamed(made, u"Name", Variant(u"West")));
+        ASSERT_OK(made->putref_Shape(MakePoint(2, 2, reference_)));
+        ASSERT_OK(made->Store());
+        ASSERT_OK(made->get_OID(&oid));
+      }
+      ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+      IFeaturePtr held;
+      ASSERT_OK(wells_->GetFeature(oid, &held));
+      if (inTransaction) {
+        ASSERT_OK(transactions->StartTransaction());
+      }
+      ASSERT_OK(way.write(held));
+      EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted), way.deletes);
+      if (inTransaction) {
+        ASSERT_OK(transactions->AbortTransaction());
+        EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 1"), "West");
+        EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Name"))), "West");
+        EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+        EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+      } else {
+        EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Wells WHERE Name = 'West'"), "1");
+        EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
+        TakeErrorText();
+      }
+      held = nullptr;
+      ASSERT_OK(Cache()->EmptyCache());
+    }
 }
 
 // A pending shape in another spatial reference is projected by the flush that writes it. Until then

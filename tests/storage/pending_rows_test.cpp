@@ -825,6 +825,91 @@ TEST_F(PendingRows, TakeBackTheDeletionOfAHeldRowThatTheCallersAbortTookBack) {
     }
 }
 
+// A rollback to a savepoint lets go of the rows that the class holds, and one written before the
+// savepoint still says what it was written with, as storage holds it. The caller's abort that
+// follows takes that write back too: the row that the caller still holds says what storage holds
+// then, or that it is deleted when its insert was taken back.
+TEST_F(PendingRows, HaveARowHeldAcrossTwoRollbacksSayWhatStorageHoldsAfterTheLater) {
+  const auto sql = [&](const char16_t* statement) { return workspace_->ExecuteSQL(statement); };
+  const auto ownerOf = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Owner"))); };
+  const auto flush = [&] {
+    int64_t count = 0;
+    Must(table_->RowCount(nullptr, &count));
+  };
+  const struct {
+    const char* name;
+    std::function<IRowPtr()> write;
+    bool made;
+  } writes[] = {
+      {"a store that a search wrote",
+       [&] {
+         const IRowPtr held = Fetch(1);
+         Rename(held, u"Dee");
+         flush();
+         return held;
+       },
+       false},
+      {"an update cursor's write of the held row",
+       [&] {
+         const IRowPtr held = Fetch(1);
+         ICursorPtr cursor;
+         Must(table_->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_TRUE, &cursor));
+         IRowPtr row;
+         Must(cursor->NextRow(&row));
+         Must(PutValueNamed(held, u"Owner", Variant(u"Dee")));
+         Must(cursor->UpdateRow(held));
+         return held;
+       },
+       false},
+      {"a row made and written by a search",
+       [&] {
+         IRowPtr made;
+         Must(table_->CreateRow(&made));
+         Rename(made, u"Dee");
+         flush();
+         return made;
+       },
+       true},
+      {"a row that an insert cursor wrote, fetched",
+       [&] {
+         return Fetch(InsertRow(table_, {{u"Owner", u"Dee"}}));
+       },
+       true},
+  };
+  const struct {
+    const char* name;
+    std::function<HRESULT()> end;
+  } aborts[] = {
+      {"AbortTransaction", [&] { return workspace_.As<ITransactions>()->AbortTransaction(); }},
+      {"ROLLBACK", [&] { return sql(u"ROLLBACK"); }},
+  };
+  for (const auto& write : writes)
+    for (const auto& abort : aborts) {
+      SCOPED_TRACE(std::string(write.name) + ", " + abort.name);
+      ASSERT_OK(sql(u"BEGIN"));
+      const IRowPtr held = write.write();
+      ASSERT_OK(sql(u"SAVEPOINT mine"));
+      ASSERT_OK(sql(u"ROLLBACK TO mine"));
+      ASSERT_OK(sql(u"RELEASE mine"));
+      EXPECT_EQ(ownerOf(held), "Dee");
+      ASSERT_OK(abort.end());
+      EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+      EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted), write.made);
+      EXPECT_EQ(ownerOf(held), write.made ? "Dee" : "Ann");
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+      Must(PutValueNamed(held, u"Owner", Variant(u"Eve")));
+      EXPECT_EQ(held->Store(), write.made ? kErrorObjectIsDeleted : S_OK);
+      TakeErrorText();
+      Must(ITableUpdatePtr(table_)->FlushUpdates());
+      EXPECT_EQ(Stored(), write.made ? "1|Ann\n2|Bob\n3|Cem" : "1|Eve\n2|Bob\n3|Cem");
+      if (!write.made) {
+        EXPECT_EQ(ownerOf(held), "Eve");
+        Rename(held, u"Ann");
+        Must(ITableUpdatePtr(table_)->FlushUpdates());
+      }
+    }
+}
+
 // The module's own work that fails takes back what it wrote, and its owner puts back the rows: a
 // row written there and changed since without a store keeps that change through a later rollback
 // that took back nothing of it.

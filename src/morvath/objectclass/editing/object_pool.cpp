@@ -13,6 +13,39 @@
 #include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
+namespace {
+
+/// Every row alive in the caches, by the id it is held under.
+std::vector<ObjectPool::DeletedRow> RowsHeldIn(const std::vector<IObjectCachePtr>& caches) {
+  std::vector<ObjectPool::DeletedRow> rows;
+  for (const IObjectCachePtr& held : caches) {
+    if (!held) continue;
+    std::vector<int64_t> ids;
+    held->GetCachedIds(&ids);
+    for (const int64_t oid : ids) {
+      IRowPtr row;
+      if (held->FindRow(oid, &row) == S_OK && row) rows.push_back({oid, std::move(row)});
+    }
+  }
+  return rows;
+}
+
+/// A row that leaves them; a cache that has lost its last row goes.
+void LetGoOf(std::vector<IObjectCachePtr>& caches, IRow* row) {
+  std::erase_if(caches, [&](const IObjectCachePtr& held) {
+    return held->UncacheRow(row) == S_OK &&
+           ValueOf(held, &IObjectCache::get_Count, int64_t{1}) == 0;
+  });
+}
+
+/// Whether one of the caches holds a row.
+bool HoldsRows(const std::vector<IObjectCachePtr>& caches) {
+  return std::ranges::any_of(caches, [](const IObjectCachePtr& cache) {
+    return cache && ValueOf(cache, &IObjectCache::get_Count, int64_t{0}) > 0;
+  });
+}
+
+}  // namespace
 
 HRESULT ObjectPool::InitObjectPool() {
   IObjectCachePtr own;
@@ -54,7 +87,22 @@ HRESULT ObjectPool::ResetObjectPoolKeepingRowsKnown() {
 }
 
 HRESULT ObjectPool::LetGoOfRows() {
-  return owner_.EditState().beingEdited ? ResetObjectPoolKeepingRowsKnown() : ResetObjectPool();
+  return owner_.EditState().beingEdited ? ResetObjectPoolKeepingRowsKnown()
+                                        : ResetObjectPoolWithinTransaction();
+}
+
+// The caches go to what the transaction noted, which its put-backs own, and so go with it.
+HRESULT ObjectPool::ResetObjectPoolWithinTransaction() {
+  if (HoldsRows(caches_)) {
+    if (const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach()) {
+      for (IObjectCachePtr& cache : caches_) {
+        if (cache && ValueOf(cache, &IObjectCache::get_Count, int64_t{0}) > 0) {
+          noted->heldBefore.push_back(std::move(cache));
+        }
+      }
+    }
+  }
+  return ResetObjectPool();
 }
 
 HRESULT ObjectPool::GarbageCollectObjectPool() {
@@ -109,15 +157,12 @@ HRESULT ObjectPool::Remove(IRow* row) {
     }
   }
   if (!heldBefore_.empty()) [[unlikely]] {
-    std::erase_if(heldBefore_, [&](const IObjectCachePtr& held) {
-      return held->UncacheRow(row) == S_OK &&
-             ValueOf(held, &IObjectCache::get_Count, int64_t{1}) == 0;
-    });
+    LetGoOf(heldBefore_, row);
   }
   if (!written_.expired()) [[unlikely]] {
-    if (const std::shared_ptr<WrittenInTransaction> noted = written_.lock(); noted->deleted) {
-      noted->deleted->UncacheRow(row);
-    }
+    const std::shared_ptr<WrittenInTransaction> noted = written_.lock();
+    if (noted->deleted) noted->deleted->UncacheRow(row);
+    if (!noted->heldBefore.empty()) LetGoOf(noted->heldBefore, row);
   }
   return Unpool(row);
 }
@@ -191,31 +236,10 @@ std::vector<ObjectPool::DeletedRow> ObjectPool::DeletionsWritten() {
   return rows;
 }
 
-std::vector<ObjectPool::DeletedRow> ObjectPool::Pooled() const {
-  std::vector<DeletedRow> rows;
-  for (const IObjectCachePtr& cache : caches_) {
-    if (!cache) continue;
-    std::vector<int64_t> ids;
-    cache->GetCachedIds(&ids);
-    for (const int64_t oid : ids) {
-      IRowPtr row;
-      if (cache->FindRow(oid, &row) == S_OK && row) rows.push_back({oid, std::move(row)});
-    }
-  }
-  return rows;
-}
+std::vector<ObjectPool::DeletedRow> ObjectPool::Pooled() const { return RowsHeldIn(caches_); }
 
 std::vector<ObjectPool::DeletedRow> ObjectPool::HeldBefore() const {
-  std::vector<DeletedRow> rows;
-  for (const IObjectCachePtr& held : heldBefore_) {
-    std::vector<int64_t> ids;
-    held->GetCachedIds(&ids);
-    for (const int64_t oid : ids) {
-      IRowPtr row;
-      if (held->FindRow(oid, &row) == S_OK && row) rows.push_back({oid, std::move(row)});
-    }
-  }
-  return rows;
+  return RowsHeldIn(heldBefore_);
 }
 
 std::vector<IRowPtr> ObjectPool::HeldBeforeOf(int64_t oid) const {
@@ -309,6 +333,11 @@ void ObjectPool::TakeBack(WrittenInTransaction& written, size_t ids, size_t dele
     tellAgain_.push_back({oid, std::move(row)});
   }
   if (deletedIds < written.deletedIds.size()) written.deletedIds.resize(deletedIds);
+  // Every put-back of the transaction sees the same rows let go of: the latest to run tells them.
+  if (pooling && !written.heldBefore.empty()) {
+    heldBeforeRollback_ = RowsHeldIn(written.heldBefore);
+    std::ranges::sort(heldBeforeRollback_, {}, &DeletedRow::oid);
+  }
 }
 
 void ObjectPool::ReadAgainAfterRollback(std::span<const int64_t> ids) {
@@ -323,6 +352,12 @@ std::vector<IRowPtr> ObjectPool::TakeRowsToReadAgain() {
   for (const int64_t oid : ids) {
     IRowPtr row;
     if (Find(oid, nullptr, &row) == S_OK && row) rows.push_back(std::move(row));
+    if (heldBeforeRollback_.empty()) [[likely]]
+      continue;
+    for (const DeletedRow& held :
+         std::ranges::equal_range(heldBeforeRollback_, oid, {}, &DeletedRow::oid)) {
+      rows.push_back(held.row);
+    }
   }
   return rows;
 }

@@ -33,6 +33,12 @@ class ObjectPool {
   /// (`ForgetRowsHeldBefore`), so that a later step that takes their ids away, or brings them back,
   /// tells them so.
   HRESULT ResetObjectPoolKeepingRowsKnown();
+  /// The same, outside an edit session, for a rollback to a savepoint within a transaction of the
+  /// workspace: the rows still alive stay known to the transaction, as the pool keeps its rows,
+  /// until it ends, so that a later rollback that takes back what was written of them before the
+  /// savepoint has them read again, or told that storage no longer has them
+  /// (`TakeRowsHeldBeforeRollback`). Otherwise as `ResetObjectPool`.
+  HRESULT ResetObjectPoolWithinTransaction();
   /// One or the other, as the class is edited or not: for every road that lets go of all the rows
   /// that the class holds.
   HRESULT LetGoOfRows();
@@ -118,10 +124,17 @@ class ObjectPool {
   std::vector<IRowPtr> TakeRowsToReadAgain();
   /// The rows whose deletion, noted within a transaction, rollbacks took back since the last call.
   std::vector<DeletedRow> TakeDeletionsToTellAgain() { return std::exchange(tellAgain_, {}); }
+  /// The rows that the pool let go of within the transaction before a rollback that has since
+  /// run, alive, by the id each was held under, ascending; `TakeRowsToReadAgain` reads those of its
+  /// ids again too. The pool forgets them.
+  std::vector<DeletedRow> TakeRowsHeldBeforeRollback() {
+    return std::exchange(heldBeforeRollback_, {});
+  }
   /// Forgets those ids and rows, for a rollback whose owner puts back the rows itself.
   void ForgetRowsToReadAgain() {
     readAgain_.clear();
     tellAgain_.clear();
+    heldBeforeRollback_.clear();
   }
   /// The ids of the rows that the pool holds, ascending.
   std::vector<int64_t> HeldIds() const;
@@ -155,6 +168,8 @@ class ObjectPool {
     /// made at the first.
     std::vector<int64_t> deletedIds;
     IObjectCachePtr deleted;
+    /// The caches that `ResetObjectPoolWithinTransaction` let go of, each while it holds a row.
+    std::vector<IObjectCachePtr> heldBefore;
   };
   /// What is noted now, with a put-back kept for the current reach; null when none can be kept.
   std::shared_ptr<WrittenInTransaction> NotedUnderReach();
@@ -166,6 +181,9 @@ class ObjectPool {
   /// took back, to be told what storage holds.
   std::vector<int64_t> readAgain_;
   std::vector<DeletedRow> tellAgain_;
+  /// The rows of `WrittenInTransaction::heldBefore` as a rollback found them, held until the class
+  /// is told of it.
+  std::vector<DeletedRow> heldBeforeRollback_;
   std::vector<int64_t> operationWrittenIds_;
 };
 

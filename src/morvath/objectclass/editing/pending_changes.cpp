@@ -99,11 +99,18 @@ namespace {
 
 /// Has each row that the pool holds and storage no longer has say that it is deleted, as a new row
 /// dropped unwritten does, so that its next store is refused rather than written to no row: it was
-/// inserted within what a rollback took back, by whatever road. When storage can't be asked, the
-/// rows are left as they are.
+/// inserted within what a rollback took back, by whatever road. So does a row that the pool let go
+/// of within the transaction before the rollback. When storage can't be asked, the rows are left as
+/// they are.
 void TellHeldRowsThatStorageLost(FdbClass& table) {
   ObjectPool& pool = table.Pool();
-  const std::vector<int64_t> ids = pool.HeldIds();
+  const std::vector<ObjectPool::DeletedRow> before = pool.TakeRowsHeldBeforeRollback();
+  std::vector<int64_t> ids = pool.HeldIds();
+  if (!before.empty()) [[unlikely]] {
+    for (const ObjectPool::DeletedRow& row : before) ids.push_back(row.oid);
+    std::ranges::sort(ids);
+    ids.erase(std::ranges::unique(ids).begin(), ids.end());
+  }
   if (ids.empty()) return;
   std::unordered_set<int64_t> held;
   const HRESULT read =
@@ -112,11 +119,17 @@ void TellHeldRowsThatStorageLost(FdbClass& table) {
         return S_OK;
       });
   if (FAILED(read)) return;
+  const auto tell = [](IRow* row) {
+    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+    if (const IRowInternalPtr state{row}) state->NotifyDeleted();
+  };
   for (const int64_t oid : ids) {
     IRowPtr row;
     if (held.contains(oid) || pool.Find(oid, nullptr, &row) != S_OK || !row) continue;
-    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
-    if (const IRowInternalPtr state{row}) state->NotifyDeleted();
+    tell(row);
+  }
+  for (const ObjectPool::DeletedRow& row : before) {
+    if (!held.contains(row.oid) && ValueOf(row.row, &IRow::get_OID, -1) == row.oid) tell(row.row);
   }
 }
 

@@ -161,7 +161,8 @@ class SqliteWorkspace
   /// A class that the edit session edits is passed over, unless `edited`: for a rollback within
   /// the session of a write that wrote every class's waiting rows before it began, whose lists
   /// then hold only what it queued; the rows whose deletion such a class noted then say what
-  /// storage holds again. An edited class keeps knowing the rows that it let go of.
+  /// storage holds again. An edited class keeps knowing the rows that it let go of, and another,
+  /// while the transaction is still open, keeps them known to it, for a later rollback.
   void ForgetRowsOfRollback(bool edited = false);
   /// Before a rollback of the edit session, or with `withinOperation` of its open operation: each
   /// edited class is to have the rows that it holds and that were written within it read again,
@@ -170,7 +171,7 @@ class SqliteWorkspace
   /// Empties the pools of the open classes, which hold again only the rows that wait: a step taken
   /// back within which a rollback emptied them leaves the rows fetched since saying what storage
   /// no longer holds. The rows whose deletion an edited class noted say what storage holds again,
-  /// and it keeps knowing the rows that it let go of.
+  /// and it keeps knowing the rows that it let go of; another keeps them known to the transaction.
   void PoolOnlyWaitingRows();
   /// The ids of the rows that the open operation wrote in each edited class that pools its rows,
   /// as its own copies tell them, leaving out the classes of none.

@@ -340,7 +340,8 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   HRESULT WritePendingRows();
   /// The rows that the pool and a full spatial cache hold are made for the fields as they were:
   /// once the fields have changed they are let go, and fetched again as storage now has them.
-  /// Within an edit session the class keeps knowing them, for a later undo or redo.
+  /// Within an edit session the class keeps knowing them, for a later undo or redo; within a
+  /// transaction outside one, the transaction does, for a later rollback.
   void LetGoOfHeldRows();
   /// Keeps the undo journal of an edit session in step with a change to the table's columns.
   HRESULT FollowInJournal();

@@ -147,7 +147,9 @@ void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
     if (const ClassSpatialCache& cache = owner->SpatialCache(); cache.IsFull()) {
       cache.features->Clear();
     }
-    // Storage took back what was stored: the rows that the caller may still hold say so.
+    // Storage took back what was stored: the rows that the caller may still hold say so. They
+    // stay known, to the session or to the transaction, for a later step or rollback that takes
+    // back more of them.
     owner->Pending().TakeBackChanges();
     owner->Pool().LetGoOfRows();
     // Work of the session's own, taken back whole, took with it an undo or a redo made within it.

@@ -584,6 +584,35 @@ TEST_F(PendingRows, TellTheHeldRowOfARowThatAnUpdateCursorDeletes) {
   }
 }
 
+// Within a long transaction of the caller's, an update cursor's deletions keep no put-back for
+// each row, which would hold the row until the commit. The caller's abort, or its rollback to its
+// savepoint, still tells the row that it holds that storage has it again, and its next store
+// writes it.
+TEST_F(PendingRows, KeepNoPutBackForEachRowThatAnUpdateCursorDeletesInTheCallersTransaction) {
+  const auto* const rollbacks = ImplementationOf<sqlite::SqliteWorkspace>(workspace_.Get());
+  for (int i = 0; i < 200; ++i) InsertRow(table_, {{u"Owner", u"Dee"}});
+  for (const CallersRollback& each : CallersRollbacks()) {
+    SCOPED_TRACE(each.name);
+    const IRowPtr held = Fetch(2);
+    ASSERT_OK(each.begin());
+    const size_t kept = rollbacks->PutBacksKept();
+    ICursorPtr cursor;
+    Must(table_->Update(nullptr, VARIANT_FALSE, &cursor));
+    for (IRowPtr row; SUCCEEDED(cursor->NextRow(&row)) && row;) Must(cursor->DeleteRow());
+    cursor = nullptr;
+    EXPECT_LE(rollbacks->PutBacksKept(), kept + 1);
+    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    for (const auto& end : each.end) ASSERT_OK(end());
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "203");
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    Rename(held, u"Gus");
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    EXPECT_EQ(workspace_.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 2"), "Gus");
+    Rename(held, u"Bob");
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+  }
+}
+
 TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   const auto ownerOf = [&](int64_t oid) {

@@ -7,6 +7,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/rows/row_hold.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -305,15 +306,28 @@ void ObjectPool::NoteDeletionsWrittenInTransaction(const std::vector<IRowPtr>& r
   if (rows.empty()) return;
   const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach();
   if (!noted) return;
-  if (!noted->deleted &&
-      (FAILED(CreateObject(kObjectCacheClass, &noted->deleted)) || !noted->deleted)) {
-    return;
-  }
   for (const IRowPtr& row : rows) {
-    if (row && noted->deleted->CacheRow(row) == S_OK) {
-      noted->deletedIds.push_back(ValueOf(row, &IRow::get_OID, -1));
-    }
+    if (row && !NoteDeletionIn(*noted, row, false)) return;
   }
+}
+
+void ObjectPool::NoteCursorDeletionWrittenInTransaction(IRow* row) {
+  if (!row) return;
+  if (const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach()) {
+    NoteDeletionIn(*noted, row, true);
+  }
+}
+
+bool ObjectPool::NoteDeletionIn(WrittenInTransaction& noted, IRow* row, bool byCursor) {
+  if (!noted.deleted &&
+      (FAILED(CreateObject(kObjectCacheClass, &noted.deleted)) || !noted.deleted)) {
+    return false;
+  }
+  if (noted.deleted->CacheRow(row) == S_OK) {
+    noted.deletedIds.push_back(ValueOf(row, &IRow::get_OID, -1));
+    noted.deletedByCursor.push_back(byCursor);
+  }
+  return true;
 }
 
 // A class that has stopped pooling since holds none of the rows, and a row that it pools later is
@@ -325,14 +339,24 @@ void ObjectPool::TakeBack(WrittenInTransaction& written, size_t ids, size_t dele
     ReadAgainAfterRollback(std::span(written.ids).subspan(ids));
   }
   if (ids < written.ids.size()) written.ids.resize(ids);
-  for (size_t i = deletedIds; pooling && i < written.deletedIds.size(); ++i) {
+  // A deletion that an update cursor wrote is taken back at once, as the cursor let go of the
+  // row itself; one that a flush wrote is left to the class's rollback, which asks storage.
+  for (size_t i = deletedIds; i < written.deletedIds.size(); ++i) {
+    const bool byCursor = written.deletedByCursor[i];
     IRowPtr row;
     const int64_t oid = written.deletedIds[i];
-    if (written.deleted->FindRow(oid, &row) != S_OK || !row) continue;
+    if ((!pooling && !byCursor) || written.deleted->FindRow(oid, &row) != S_OK || !row) continue;
     written.deleted->UncacheRow(row);
-    tellAgain_.push_back({oid, std::move(row)});
+    if (!byCursor) {
+      tellAgain_.push_back({oid, std::move(row)});
+    } else if (const IRowHoldPtr hold{row}; hold && ValueOf(row, &IRow::get_OID, -1) == oid) {
+      hold->TakeBackDeletion();
+    }
   }
-  if (deletedIds < written.deletedIds.size()) written.deletedIds.resize(deletedIds);
+  if (deletedIds < written.deletedIds.size()) {
+    written.deletedIds.resize(deletedIds);
+    written.deletedByCursor.resize(deletedIds);
+  }
   // Every put-back of the transaction sees the same rows let go of: the latest to run tells them.
   if (pooling && !written.heldBefore.empty()) {
     heldBeforeRollback_ = RowsHeldIn(written.heldBefore);

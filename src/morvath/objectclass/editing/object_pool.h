@@ -100,6 +100,10 @@ class ObjectPool {
   /// kept as the pool keeps its rows, without a reference, and a rollback that takes the deletion
   /// back has those still alive told what storage holds (`TakeDeletionsToTellAgain`).
   void NoteDeletionsWrittenInTransaction(const std::vector<IRowPtr>& rows);
+  /// The same for a row whose deletion an update cursor has just written, which has left the pool:
+  /// a rollback that takes the deletion back tells the row at once, as it runs, whether the class
+  /// pools or not.
+  void NoteCursorDeletionWrittenInTransaction(IRow* row);
   /// Whether a write made now would be noted so.
   bool NotesWrittenInTransaction() const;
   /// Notes the ids of rows that a flush has just made or changed in storage within the edit
@@ -165,14 +169,17 @@ class ObjectPool {
   struct WrittenInTransaction {
     std::vector<int64_t> ids;
     /// The ids of the rows whose deletion was written, which `deleted` holds while they live;
-    /// made at the first.
+    /// made at the first. For each, whether an update cursor wrote it.
     std::vector<int64_t> deletedIds;
+    std::vector<bool> deletedByCursor;
     IObjectCachePtr deleted;
     /// The caches that `ResetObjectPoolWithinTransaction` let go of, each while it holds a row.
     std::vector<IObjectCachePtr> heldBefore;
   };
   /// What is noted now, with a put-back kept for the current reach; null when none can be kept.
   std::shared_ptr<WrittenInTransaction> NotedUnderReach();
+  /// Notes one row in `noted` whose deletion was written; false when the cache can't be made.
+  static bool NoteDeletionIn(WrittenInTransaction& noted, IRow* row, bool byCursor);
   /// Runs as the put-back kept when `ids` and `deletedIds` ids were noted does.
   void TakeBack(WrittenInTransaction& written, size_t ids, size_t deletedIds);
   uint64_t writtenReach_ = 0;

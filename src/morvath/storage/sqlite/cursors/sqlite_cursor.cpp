@@ -8,7 +8,6 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/feature.h"
-#include "morvath/model/rows/row_hold.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
@@ -118,11 +117,8 @@ void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
   state->NotifyDeleted();
   if (const ClassEditState& edit = owner.EditState(); edit.beingEdited) {
     owner.Pool().NoteDeletionWritten(pooled, edit.IsEditOperationInProgress());
-  } else if (workspace_->KeepsPutBacks()) {
-    workspace_->PutBackOnRollback(owner.AsUnknown(), [pooled, id] {
-      if (ValueOf(pooled, &IRow::get_OID, int64_t{-1}) != id) return;
-      if (const IRowHoldPtr hold{pooled}) hold->TakeBackDeletion();
-    });
+  } else if (Db().InTransaction()) {
+    owner.Pool().NoteCursorDeletionWrittenInTransaction(pooled);
   }
 }
 

@@ -740,8 +740,9 @@ TEST_F(PendingRows, KeepAChangeNotYetStoredOfARowWhoseWaitingDeletionTheCallersA
 }
 
 // A row made within the caller's transaction, by `CreateRow` and written there by a flush, or
-// through an insert cursor and fetched, is in no storage once the caller aborts: the row that the
-// caller holds says it is deleted, and its next store is refused.
+// through an insert cursor and fetched, or a new row that waited until a flush inserted it, is in
+// no storage once the caller aborts: the row that the caller holds says it is deleted, and its
+// next store is refused.
 TEST_F(PendingRows, TellAHeldRowMadeInTheCallersTransactionThatItsAbortTookItAway) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   const struct {
@@ -758,6 +759,18 @@ TEST_F(PendingRows, TellAHeldRowMadeInTheCallersTransactionThatItsAbortTookItAwa
       {"insert cursor, then a fetch",
        [&] {
          return Fetch(InsertRow(table_, {{u"Owner", u"Dee"}}));
+       }},
+      {"a new row that waits, written by a search",
+       [&] {
+         IRowBufferPtr buffer;
+         Must(table_->CreateRowBuffer(&buffer));
+         Must(IRowBufferImplPtr(buffer)->put_InternalObjectID(7));
+         Must(IRowBufferStatePtr(buffer)->put_NeedsStore(VARIANT_TRUE));
+         const IRowPtr created(buffer);
+         Must(PutValueNamed(created, u"Owner", Variant(u"Dee")));
+         Must(Class().AddToObjectPool(created));
+         Must(Class().WriteNewRowNeedsCreation(created));
+         return created;
        }},
   };
   for (const auto& each : cases) {

@@ -758,9 +758,11 @@ HRESULT PendingChanges::WriteBatches() {
   // What is written can't be taken back: the rows that queuing pooled stay.
   pooledByQueue_.clear();
   pooledBefore_ = 0;
-  // Within a transaction of the workspace, the ids of the rows written are noted, so that a
-  // rollback can have the rows that the caller still holds read again; within an edit session
-  // whose journal may not answer for the open operation alone, for an abort of the operation.
+  // Within a transaction of the workspace, the ids of the rows changed are noted, so that a
+  // rollback can have the rows that the caller still holds read again; a row inserted within what
+  // a rollback takes back is in no storage then, and is asked about as such. Within an edit
+  // session whose journal may not answer for the open operation alone, the ids of the rows
+  // inserted are noted too, for an abort of the operation.
   const ClassEditState& state = owner_.EditState();
   const bool inOperation =
       state.beingEdited && state.NotesWritesOfOperation() && state.IsEditOperationInProgress();
@@ -769,7 +771,8 @@ HRESULT PendingChanges::WriteBatches() {
   for (const List list : {kChanged, kNew, kDeleted}) {
     if (Count(list) == 0) continue;
     std::vector<IRowPtr> batch = Detach(list);
-    if (noting && list != kDeleted) {
+    const bool notesIds = noting && (list == kChanged || (list == kNew && inOperation));
+    if (notesIds) {
       ids.clear();
       for (const IRowPtr& row : batch) ids.push_back(IdOf(row));
     }
@@ -777,8 +780,8 @@ HRESULT PendingChanges::WriteBatches() {
     // A writer that inserts takes off the batch the rows that it did insert, even when it fails.
     const HRESULT written =
         list == kNew ? owner_.InsertArray(batch) : owner_.UpdateArray(batch, list == kDeleted);
-    if (noting && list == kNew) ids.resize(queued - batch.size());
-    if (noting && list != kDeleted && (SUCCEEDED(written) || list == kNew)) {
+    if (notesIds && list == kNew) ids.resize(queued - batch.size());
+    if (notesIds && (SUCCEEDED(written) || list == kNew)) {
       if (inOperation) {
         owner_.Pool().NoteWrittenInOperation(ids);
       } else {

@@ -1784,30 +1784,10 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
          return well->Store();
        }},
   };
-  // A write of one statement of its own, outside work made whole, can't tell by SQLite's counts a
-  // trigger's row that went with the refusal from one that a trigger failing the write kept: it
-  // forgets what was undone, since a redo could write over the kept row.
-  const auto alone = [](std::string_view write) {
-    return write.starts_with("a cursor's") || write == "a searched update" ||
-           write == "a searched deletion in a table that the session can't edit";
-  };
   for (const bool writesFirst : {false, true}) {
     makeRefusingTriggers(writesFirst);
     for (const auto& [write, refused] : cases) {
       SCOPED_TRACE(std::string(write) + (writesFirst ? ", refused by a trigger that wrote" : ""));
-      if (writesFirst && alone(write)) {
-        ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-        Operation([&] { Change(parcels_, 1, 11); });
-        ASSERT_OK(edit_->UndoEditOperation());
-        EXPECT_FALSE(Succeeded(refused()));
-        TakeErrorText();
-        EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
-        ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
-        EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
-        EXPECT_EQ(Stored("Owners"), "1:10 2:20 3:30");
-        EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Refusals"), "0");
-        continue;
-      }
       ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
       Operation([&] { Change(parcels_, 1, 11); });
       ASSERT_OK(edit_->UndoEditOperation());
@@ -1835,20 +1815,32 @@ TEST_F(EditSession, AWriteThatStorageRefusesOutsideAnOperationLeavesWhatWasUndon
 
 // A trigger that fails the write without taking it back keeps what was written: the row, or what
 // the trigger wrote before it failed the write. Those writes stand, and a redo would write over
-// them.
+// them. So they do where the trigger's own statement failed part-way, which SQLite counts nowhere:
+// the rows it changed before are kept all the same, in the class or in a table of the caller's.
 TEST_F(EditSession, AWriteWhoseRowStorageKeepsAsItRefusesItForgetsWhatWasUndone) {
+  workspace_.PlainSql("CREATE TABLE Marks (n UNIQUE)");
   const struct {
     const char* trigger;
     const char16_t* updated;
     const char* stored;
+    const char* marks;
   } cases[] = {
       {"AFTER UPDATE ON Parcels WHEN new.Value = 98 BEGIN SELECT RAISE(FAIL, 'no'); END",
-       u"OBJECTID = 1", "1:98 2:20 3:30"},
+       u"OBJECTID = 1", "1:98 2:20 3:30", "0"},
       {"BEFORE UPDATE ON Parcels WHEN new.Value = 98 BEGIN "
        "UPDATE Parcels SET Value = 5 WHERE OBJECTID = 1; SELECT RAISE(FAIL, 'no'); END",
-       u"OBJECTID = 2", "1:5 2:20 3:30"},
+       u"OBJECTID = 2", "1:5 2:20 3:30", "0"},
+      // The second trigger fails the first one's update at its second row.
+      {"BEFORE UPDATE ON Parcels WHEN new.Value = 98 BEGIN "
+       "UPDATE Parcels SET Value = 5 WHERE OBJECTID <> old.OBJECTID; END; "
+       "CREATE TRIGGER failingToo BEFORE UPDATE ON Parcels WHEN new.Value = 5 AND old.OBJECTID = 3 "
+       "BEGIN SELECT RAISE(FAIL, 'no'); END",
+       u"OBJECTID = 2", "1:5 2:20 3:30", "0"},
+      {"BEFORE UPDATE ON Parcels WHEN new.Value = 98 BEGIN "
+       "INSERT OR FAIL INTO Marks VALUES (1), (1); END",
+       u"OBJECTID = 2", "1:10 2:20 3:30", "1"},
   };
-  for (const auto& [trigger, updated, stored] : cases) {
+  for (const auto& [trigger, updated, stored, marks] : cases) {
     SCOPED_TRACE(trigger);
     workspace_.PlainSql(std::string("CREATE TRIGGER failing ") + trigger);
     ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
@@ -1866,7 +1858,10 @@ TEST_F(EditSession, AWriteWhoseRowStorageKeepsAsItRefusesItForgetsWhatWasUndone)
     EXPECT_EQ(edit_->RedoEditOperation(), kErrorNothingToRedo);
     ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
     EXPECT_EQ(Stored("Parcels"), stored);
-    workspace_.PlainSql("DROP TRIGGER failing; UPDATE Parcels SET Value = OBJECTID * 10");
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Marks"), marks);
+    workspace_.PlainSql(
+        "DROP TRIGGER failing; DROP TRIGGER IF EXISTS failingToo; DELETE FROM Marks; "
+        "UPDATE Parcels SET Value = OBJECTID * 10");
   }
 }
 
@@ -1982,6 +1977,21 @@ class CallersStatementsInASession : public testing::TestWithParam<SchemaForm> {
                                table + " ORDER BY OBJECTID)");
   }
 
+  /// Opens the file again and starts a session, in which an operation stored parcel 1 as 11 and
+  /// was undone. `row` receives the parcel.
+  void UndoAStoreInANewSession(IWorkspaceEditPtr& edit, IRowPtr& row) {
+    workspace_.Reopen();
+    const ITablePtr parcels = workspace_.OpenTable(u"Parcels");
+    edit = IWorkspaceEditPtr(workspace_.Get());
+    ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit->StartEditOperation());
+    ASSERT_OK(parcels->GetRow(1, &row));
+    ASSERT_OK(PutValueNamed(row, u"Value", Variant(11)));
+    ASSERT_OK(row->Store());
+    ASSERT_OK(edit->StopEditOperation());
+    ASSERT_OK(edit->UndoEditOperation());
+  }
+
   TempWorkspace workspace_{GetParam()};
 };
 
@@ -2005,17 +2015,9 @@ TEST_P(CallersStatementsInASession, AStatementThatWritesOutsideAnOperationForget
   for (const auto& [statement, redoKept, storedParcels, storedWells] : cases) {
     SCOPED_TRACE(statement ? ToUtf8(statement) : "Store");
     workspace_.PutBackCopy();
-    workspace_.Reopen();
-    const ITablePtr parcels = workspace_.OpenTable(u"Parcels");
-    const IWorkspaceEditPtr edit(workspace_.Get());
-    ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-    ASSERT_OK(edit->StartEditOperation());
+    IWorkspaceEditPtr edit;
     IRowPtr row;
-    ASSERT_OK(parcels->GetRow(1, &row));
-    ASSERT_OK(PutValueNamed(row, u"Value", Variant(11)));
-    ASSERT_OK(row->Store());
-    ASSERT_OK(edit->StopEditOperation());
-    ASSERT_OK(edit->UndoEditOperation());
+    ASSERT_NO_FATAL_FAILURE(UndoAStoreInANewSession(edit, row));
 
     if (statement) {
       ASSERT_OK(workspace_->ExecuteSQL(statement));
@@ -2028,6 +2030,59 @@ TEST_P(CallersStatementsInASession, AStatementThatWritesOutsideAnOperationForget
     ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
     EXPECT_EQ(Stored("Parcels"), storedParcels);
     EXPECT_EQ(Stored("Wells"), storedWells);
+  }
+}
+
+// A statement that storage refuses leaves what was undone where nothing that it changed stands, as
+// when an abort took back a row that its trigger wrote. Where a trigger or a conflict failed it
+// without taking it back, what it changed before stands, whether SQLite counted it or not, as
+// where a trigger's own statement failed part-way: a redo would write over it.
+TEST_P(CallersStatementsInASession,
+       AStatementThatFailsForgetsWhatWasUndoneOnlyWhereItsWritesStand) {
+  const struct {
+    const char* triggers;
+    const char16_t* statement;
+    bool redoKept;
+    const char* storedParcels;  ///< once the session is saved
+    const char* storedWells;
+    const char* marks;
+  } cases[] = {
+      {"CREATE TRIGGER refuse BEFORE UPDATE ON Wells WHEN new.Value = 99 BEGIN "
+       "INSERT INTO Marks VALUES (1); SELECT RAISE(ABORT, 'no'); END",
+       u"UPDATE Wells SET Value = 99", true, "1:11 2:20", "1:10 2:20", "0"},
+      {"", u"INSERT INTO Wells (OBJECTID, Value) VALUES (2, 0)", true, "1:11 2:20", "1:10 2:20",
+       "0"},
+      {"CREATE TRIGGER refuse BEFORE UPDATE ON Wells WHEN old.Value = 20 BEGIN "
+       "SELECT RAISE(FAIL, 'no'); END",
+       u"UPDATE Wells SET Value = Value + 1", false, "1:10 2:20", "1:11 2:20", "0"},
+      {"CREATE TRIGGER refuse BEFORE UPDATE ON Wells WHEN new.Value = 99 BEGIN "
+       "UPDATE Parcels SET Value = 5; END; "
+       "CREATE TRIGGER refuseToo BEFORE UPDATE ON Parcels WHEN old.OBJECTID = 2 BEGIN "
+       "SELECT RAISE(FAIL, 'no'); END",
+       u"UPDATE Wells SET Value = 99 WHERE OBJECTID = 1", false, "1:5 2:20", "1:10 2:20", "0"},
+      {"CREATE TRIGGER refuse BEFORE UPDATE ON Wells WHEN new.Value = 99 BEGIN "
+       "INSERT OR FAIL INTO Marks VALUES (1), (1); END",
+       u"UPDATE Wells SET Value = 99 WHERE OBJECTID = 1", false, "1:10 2:20", "1:10 2:20", "1"},
+  };
+  workspace_.PlainSql("CREATE TABLE Marks (n UNIQUE)");
+  workspace_.KeepCopy();
+  for (const auto& [triggers, statement, redoKept, storedParcels, storedWells, marks] : cases) {
+    SCOPED_TRACE(std::string(triggers) + " / " + ToUtf8(statement));
+    workspace_.PutBackCopy();
+    if (*triggers) workspace_.PlainSql(triggers);
+    IWorkspaceEditPtr edit;
+    IRowPtr row;
+    ASSERT_NO_FATAL_FAILURE(UndoAStoreInANewSession(edit, row));
+
+    EXPECT_FALSE(Succeeded(workspace_->ExecuteSQL(statement)));
+    TakeErrorText();
+    EXPECT_EQ(FlagOf(edit, &IWorkspaceEdit::HasRedos), redoKept);
+    EXPECT_EQ(edit->RedoEditOperation(), redoKept ? S_OK : kErrorNothingToRedo);
+    TakeErrorText();
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), storedParcels);
+    EXPECT_EQ(Stored("Wells"), storedWells);
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Marks"), marks);
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/sqlite/row_watch.h"
 #include "morvath/platform/sqlite/statement.h"
 
 namespace morvath::sqlite {
@@ -175,6 +176,13 @@ class Connection {
   int64_t ChangedRowCount() const { return sqlite3_changes64(connection_); }
   /// Rows changed on this connection since it was opened.
   int64_t TotalChangedRowCount() const { return sqlite3_total_changes64(connection_); }
+  /// From now on keeps the rows as they were before they change, until `StopWatchingRows` or the
+  /// close, so that `WatchedChangesStand` can tell whether a write that failed kept anything. A
+  /// watch running starts afresh.
+  void WatchRows() { rowWatch_.Start(connection_); }
+  void StopWatchingRows() { rowWatch_.Stop(); }
+  /// Whether anything that changed since `WatchRows` stands; also when it can't be told.
+  bool WatchedChangesStand() { return rowWatch_.ChangesStand(); }
 
   /// Differs from an earlier one whenever the schema may, through this connection or another.
   using SchemaMark = std::pair<int64_t, int64_t>;
@@ -458,6 +466,7 @@ class Connection {
   bool writingHeld_ = false;
   /// The file's own count of schema changes goes back with a rollback; this one never does.
   int64_t localSchemaChanges_ = 0;
+  RowWatch rowWatch_;
   std::function<void(bool, uint64_t)> onRollback_;
   std::function<uint64_t()> onSavepoint_;
   std::function<uint64_t()> onAtomicWork_;

@@ -196,6 +196,7 @@ void Connection::Close() {
        lent = sqlite3_next_stmt(connection_, lent)) {
     sqlite3_reset(lent);
   }
+  rowWatch_.Stop();
   const bool rollsBack = EngineInTransaction();
   if (rollsBack) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
   keptSavepoints_.clear();

@@ -286,29 +286,33 @@ HRESULT EditJournal::ForgetUndoneOutsideOperations() {
   return S_OK;
 }
 
-// Storage may still refuse the write, which then changed nothing that a redo would overwrite: the
-// copies stay, and the count of rows changed, taken after the notes, tells whether anything was
-// written since. What an earlier write forgot is still kept where a note within atomic work let
-// it be; it stood, or went with an undo since, and is let go of first.
+// Storage may still refuse the write, which then may have changed nothing that a redo would
+// overwrite: the copies stay, and the connection watches the rows from after the notes on, to tell
+// whether anything written since stands. What an earlier write forgot is still kept where a note
+// within atomic work let it be; it stood, or went with an undo since, and is let go of first.
 HRESULT EditJournal::ForgetUndoneBeforeWrite() {
   if (current_ > 0 || undone_.empty()) return S_OK;
   RETURN_IF_FAILED(SettleForgotten());
-  forgotten_ = {.operations = std::exchange(undone_, {}),
-                .changedRows = database_.TotalChangedRowCount(),
-                .write = ++forgettingWrites_};
+  forgotten_ = {.operations = std::exchange(undone_, {}), .write = ++forgettingWrites_};
+  database_.WatchRows();
   return S_OK;
 }
 
-// Only a count that did not move tells that the statement kept nothing. A trigger that fails the
-// statement without taking it back keeps what it wrote, while the statement counts none of its own
-// rows, just as when an abort took the trigger's writes back: SQLite's counts can't tell the two
-// apart, and a redo could write over what the trigger kept.
+// SQLite's counts can't tell what a refused statement kept: an abort takes back the rows that its
+// triggers wrote, though they are counted, while a trigger or a conflict that fails the statement
+// without taking it back keeps them, uncounted where a statement of the trigger was under way.
+// The rows themselves tell, as the watch kept them.
 void EditJournal::NoteRefused(uint64_t before) {
-  if (database_.TotalChangedRowCount() == forgotten_.changedRows) GiveBackForgotten(before);
+  const bool stand = database_.WatchedChangesStand();
+  database_.StopWatchingRows();
+  if (!stand) GiveBackForgotten(before);
 }
 
 // The rollback took back whatever the write had changed when it was refused, its notes too.
-void EditJournal::NoteTakenBack(uint64_t before) { GiveBackForgotten(before); }
+void EditJournal::NoteTakenBack(uint64_t before) {
+  database_.StopWatchingRows();
+  GiveBackForgotten(before);
+}
 
 void EditJournal::GiveBackForgotten(uint64_t before) {
   if (forgotten_.operations.empty() || forgotten_.write <= before || !undone_.empty()) return;
@@ -332,6 +336,7 @@ HRESULT EditJournal::SettleForgotten() {
   const bool withinWork = database_.HasOpenSavepoint();
   if (!withinWork) settledWithinWork_.clear();
   if (forgotten_.operations.empty()) return S_OK;
+  database_.StopWatchingRows();
   std::vector<int64_t> settled = std::exchange(forgotten_.operations, {});
   RETURN_IF_FAILED(ForgetOperations(settled));
   if (withinWork) {
@@ -1134,6 +1139,7 @@ void EditJournal::Discard() {
   done_.clear();
   undone_.clear();
   forgotten_ = {};
+  database_.StopWatchingRows();
   settledWithinWork_.clear();
   settledMayBeBack_ = false;
   current_ = 0;

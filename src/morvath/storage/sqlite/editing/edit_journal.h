@@ -122,8 +122,8 @@ class EditJournal {
   uint64_t ForgettingWrites() const { return forgettingWrites_; }
   /// Right after a write of rows in one statement that was noted last and then failed or found
   /// nothing to write, outside any operation, given `ForgettingWrites` as it was before the write:
-  /// when nothing has been written since it was noted, storage refused it whole or it wrote
-  /// nothing, and the operations undone that noting it forgot can still be redone.
+  /// when nothing written since it was noted stands, storage refused it whole or it wrote nothing,
+  /// and the operations undone that noting it forgot can still be redone.
   void NoteRefused(uint64_t before);
   /// The same, right after a write within work made whole or not at all, which failed and was
   /// rolled back: it may have changed rows before it was refused, and noted them more than once.
@@ -302,11 +302,10 @@ class EditJournal {
   std::vector<int64_t> done_;    ///< the next undo takes the last
   std::vector<int64_t> undone_;  ///< the next redo takes the last
   /// The operations undone that the last write outside any operation forgot as it was noted, which
-  /// still have their copies, how many rows the connection had changed once it was noted, and
-  /// which of the forgetting writes it was.
+  /// still have their copies, and which of the forgetting writes it was. The connection watches
+  /// the rows meanwhile.
   struct Forgotten {
     std::vector<int64_t> operations;
-    int64_t changedRows = 0;
     uint64_t write = 0;
   } forgotten_;
   uint64_t forgettingWrites_ = 0;

@@ -27,15 +27,19 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   // Within an edit session the statement's changes are kept with the session's, beside the
   // journal's copies; outside an operation they take the place of what was undone, as the
   // session's own changes do.
-  // A statement that fails takes back what it did, but the rows that it changed before a conflict
-  // that it resolves by failing, which SQLite counts.
+  // A statement that fails takes back what it did, unless a conflict or a trigger failed it without
+  // taking it back, which keeps what it changed before. SQLite's counts can't tell which: they
+  // count what the triggers of an aborted statement wrote, and miss what a trigger's statement
+  // that failed so had changed. The rows themselves tell, as the connection watches them.
   const int64_t rowsBefore = database_.TotalChangedRowCount();
   const int64_t schemaBefore = database_.LocalSchemaChanges();
+  database_.WatchRows();
   const HRESULT executed = database_.Execute(sql);
-  if (database_.TotalChangedRowCount() == rowsBefore &&
-      (FAILED(executed) || database_.LocalSchemaChanges() == schemaBefore)) {
-    return executed;
-  }
+  const bool wrote = SUCCEEDED(executed) ? database_.TotalChangedRowCount() != rowsBefore ||
+                                               database_.LocalSchemaChanges() != schemaBefore
+                                         : database_.WatchedChangesStand();
+  database_.StopWatchingRows();
+  if (!wrote) return executed;
   const HRESULT noted = journal_->NoteWriteBeside();
   return FAILED(executed) ? executed : noted;
 }

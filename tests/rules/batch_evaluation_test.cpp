@@ -39,6 +39,7 @@
 #include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/object_listener.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -624,24 +625,6 @@ TEST_F(BatchEvaluation, AnUpdateCursorsDeletionsFollowTheRulesAddedWhileItIsOpen
   EXPECT_EQ(Errors(), errors);
 }
 
-/// Runs `onChange` as an object of the class it listens to changes.
-class NoteListener final : public Implements<IObjectClassEvents> {
- public:
-  HRESULT OnCreate(IObject*) override { return S_OK; }
-  HRESULT OnDelete(IObject*) override { return S_OK; }
-  HRESULT OnChange(IObject* object) override { return onChange ? onChange(object) : S_OK; }
-
-  HRESULT ListenTo(IUnknown* table) {
-    IConnectionPointPtr point;
-    RETURN_IF_FAILED(
-        IConnectionPointContainerPtr(table)->FindConnectionPoint(IObjectClassEvents::kId, &point));
-    uint32_t cookie = 0;
-    return point->Advise(static_cast<IObjectClassEvents*>(this), &cookie);
-  }
-
-  std::function<HRESULT(IObject*)> onChange;
-};
-
 // An update cursor's deletion of its last row, while writes are deferred, is made at once with
 // them, as a step of theirs. A rule on the row's deletion updates a note, of a class in update
 // mode, and a listener of the note's change logs it, whose insert begins a step of the workspace
@@ -675,7 +658,7 @@ TEST_F(BatchEvaluation, AListenersStepWithinAnUpdateCursorsLastDeletionGoesWithT
   rule->put_TriggeringEvent(qeltARTEDelete, VARIANT_TRUE);
   int32_t ruleId = -1;
   ASSERT_OK(IAttributeRulesPtr(parcels_)->AddAttributeRule(rule, &ruleId));
-  const auto listener = MakeObject<NoteListener>();
+  const auto listener = MakeObject<ObjectListener>();
   listener->onChange = [&](IObject* note) {
     const String text = ValueNamed(IRowPtr(note), u"Note").AsString();
     IRowPtr logged;

@@ -58,6 +58,7 @@
 #include "support/errors.h"
 #include "support/filling_disk.h"
 #include "support/geometries.h"
+#include "support/object_listener.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -151,6 +152,31 @@ class EditSession : public testing::Test {
       rows[row[0].AsInt64()] = row[1].AsInt32();
     }
     return rows;
+  }
+
+  /// Starts the session, and undoes its first operation, which stores parcel 1 as 11: a store of
+  /// parcel 2 as 22 outside any operation, which waits in the class until a search writes it, then
+  /// forgets the operation, and the session keeps its copies until its next note.
+  void ForgetAnUndoneOperation() {
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] { Change(parcels_, 1, 11); });
+    ASSERT_OK(edit_->UndoEditOperation());
+    Change(parcels_, 2, 22);
+    EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 22}, {3, 30}}));
+    EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+    EXPECT_GT(CopiesOf(1), 0);
+  }
+
+  /// How many copies of parcels the session keeps for the operation.
+  int64_t CopiesOf(int64_t operation) const {
+    int64_t count = -1;
+    EXPECT_OK(static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get())
+                  .Db()
+                  .QueryInteger("SELECT count(*) FROM temp.\"undo:Parcels\" WHERE "
+                                "\"undo:operation\" = " +
+                                    std::to_string(operation),
+                                count));
+    return count;
   }
 
   /// The rows as another connection sees them, which is what has been committed.
@@ -1917,30 +1943,15 @@ TEST_F(EditSession, ARefusedWriteGivesBackNoRedoThatAnEarlierWriteForgot) {
 // of it, but not the operation, and they are let go of again. Those of an operation that the
 // rollback makes undone again stay for its redo.
 TEST_F(EditSession, CopiesOfWhatWasUndoneLetGoOfWithinATakenBackStepAreLetGoOfAgain) {
-  sqlite::Database& database = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
-  const auto copiesOf = [&](int64_t operation) {
-    int64_t count = -1;
-    EXPECT_OK(database.QueryInteger(
-        "SELECT count(*) FROM temp.\"undo:Parcels\" WHERE \"undo:operation\" = " +
-            std::to_string(operation),
-        count));
-    return count;
-  };
   const ITransactionRollbackImplPtr steps(workspace_.Get());
-  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-  Operation([&] { Change(parcels_, 1, 11); });
-  ASSERT_OK(edit_->UndoEditOperation());
-  // The store waits in the class until a search writes it.
-  Change(parcels_, 2, 22);
-  EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 22}, {3, 30}}));
-  EXPECT_GT(copiesOf(1), 0);
+  ASSERT_NO_FATAL_FAILURE(ForgetAnUndoneOperation());
   ASSERT_OK(steps->BeginStep());
   // Asking for undo, which is on, lets go of them.
   ASSERT_OK(edit_->EnableUndoRedo());
-  EXPECT_EQ(copiesOf(1), 0);
+  EXPECT_EQ(CopiesOf(1), 0);
   ASSERT_OK(steps->TakeBackStep());
   ASSERT_OK(edit_->EnableUndoRedo());
-  EXPECT_EQ(copiesOf(1), 0);
+  EXPECT_EQ(CopiesOf(1), 0);
 
   Operation([&] { Change(parcels_, 1, 12); });
   ASSERT_OK(edit_->UndoEditOperation());
@@ -1948,14 +1959,52 @@ TEST_F(EditSession, CopiesOfWhatWasUndoneLetGoOfWithinATakenBackStepAreLetGoOfAg
   Change(parcels_, 3, 33);
   EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 22}, {3, 33}}));
   ASSERT_OK(edit_->EnableUndoRedo());
-  EXPECT_EQ(copiesOf(2), 0);
+  EXPECT_EQ(CopiesOf(2), 0);
   ASSERT_OK(steps->TakeBackStep());
   EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
   ASSERT_OK(edit_->RedoEditOperation());
-  EXPECT_GT(copiesOf(2), 0);
+  EXPECT_GT(CopiesOf(2), 0);
   EXPECT_EQ(Read(parcels_), (Model{{1, 12}, {2, 22}, {3, 30}}));
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(Stored("Parcels"), "1:12 2:22 3:30");
+}
+
+// So it is where a refused store takes back the writing of a listener that let go of the copies:
+// the listener stores a parcel and searches, which writes it within the store's step, and its
+// update cursor's write lets go of the copies that the session kept of what the first write
+// outside an operation forgot; the refusal brings them back, and they are let go of again as the
+// next operation starts.
+TEST_F(EditSession, CopiesOfWhatWasUndoneLetGoOfWithinARefusedStoreAreLetGoOfAgain) {
+  const auto listener = MakeObject<ObjectListener>();
+  ASSERT_OK(listener->ListenTo(wells_));
+  ASSERT_NO_FATAL_FAILURE(ForgetAnUndoneOperation());
+  listener->onChange = [&](IObject*) {
+    // The search writes the store within the step, and the cursor's write lets go of the copies.
+    Change(parcels_, 3, 33);
+    EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 22}, {3, 33}}));
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(parcels_->Update(MakeQueryFilter(u"OBJECTID = 3"), VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    RETURN_IF_FAILED(cursor->NextRow(&row));
+    RETURN_IF_FAILED(PutValueNamed(row, u"Value", 35));
+    RETURN_IF_FAILED(cursor->UpdateRow(row));
+    EXPECT_EQ(CopiesOf(1), 0);
+    return E_ACCESSDENIED;
+  };
+  IRowPtr well;
+  ASSERT_OK(wells_->GetRow(1, &well));
+  ASSERT_OK(PutValueNamed(well, u"Value", 15));
+  EXPECT_FALSE(Succeeded(well->Store()));
+  TakeErrorText();
+  listener->onChange = nullptr;
+  EXPECT_GT(CopiesOf(1), 0);
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+  Operation([&] { Change(parcels_, 3, 34); });
+  EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 22}, {3, 34}}));
+  EXPECT_EQ(CopiesOf(1), 0);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:34");
+  EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
 }
 
 // The caller's own statement outside any operation, after an undo, is a change that a redo would

@@ -286,6 +286,41 @@ TEST_F(PendingRows, FlushASetThatFillsTheBatchOnceItIsQueuedWhole) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE Owner = 'Dee'"), "15000");
 }
 
+// A store that fills the batch has its row written in the flush's first round. Where a listener of
+// the cursors stores a row whenever one is written, the flush gives up past its last round: the
+// store stands, what the listener stored last waits, and the next flush fails as long as the
+// listener keeps storing, and writes it once the listener is quiet.
+TEST_F(PendingRows, StandAStoreThatFillsTheBatchWhoseFlushListenersKeepGoing) {
+  const IRowPtr second = Fetch(2);
+  Must(PutValueNamed(second, u"Owner", Variant(u"Dee")));
+  const ITableWritePtr writer(table_);
+  for (size_t i = 0; i + 1 < PendingChanges::kBatchRows; ++i) Must(writer->WriteRow(second));
+  constexpr int kTellingsAtMost = 5'000;
+  int told = 0;
+  std::string last;
+  const auto listener = MakeObject<CursorListener>();
+  const Advised<IInternalCursorEvents, CursorListener> advised(table_, listener);
+  listener->onUpdate = [&](int64_t) {
+    if (++told > kTellingsAtMost) return S_OK;
+    last = "Stored " + std::to_string(told);
+    const IRowPtr first = Fetch(1);
+    RETURN_IF_FAILED(PutValueNamed(first, u"Owner", Variant(FromUtf8(last))));
+    return first->Store();
+  };
+
+  EXPECT_OK(second->Store());
+  EXPECT_LT(told, kTellingsAtMost);
+  EXPECT_EQ(workspace_.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 2"), "Dee");
+  EXPECT_NE(workspace_.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 1"), last);
+  EXPECT_FALSE(Pending().IsEmpty());
+
+  EXPECT_EQ(ITableUpdatePtr(table_)->FlushUpdates(), E_FAIL);
+  EXPECT_THAT(TakeErrorText(), testing::HasSubstr("rows still wait after 100 rounds"));
+  listener->onUpdate = nullptr;
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|" + last + "\n2|Dee\n3|Cem");
+}
+
 TEST_F(PendingRows, StoreNoRefusedRowThatFillsTheBatch) {
   const IRowPtr first = Fetch(1);
   const ITableWritePtr writer(table_);

@@ -25,6 +25,7 @@
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
@@ -273,10 +274,18 @@ HRESULT PendingChanges::AddInternal(List list, IRow* row) {
   return AddInternal(list, row, owner_.SpatialCache().IsFull());
 }
 
+// A flush that gives up past its last round wrote in its first what was queued before it, the row
+// that filled the batch too: the write that queued it stands. What listeners stored meanwhile
+// waits, and the next flush answers for it, as a stop of the mode or a save of the session would.
 HRESULT PendingChanges::AutoFlush(List list) {
   if (holds_ > 0 || Count(list) < kBatchRows) return S_OK;
+  const bool outermost = !flushing_;
   const HRESULT flushed = FlushChanges();
   owner_.Pool().GarbageCollectObjectPool();
+  if (FAILED(flushed) && outermost && gaveUp_) {
+    SetErrorInfo(0, nullptr);
+    return S_OK;
+  }
   return flushed;
 }
 

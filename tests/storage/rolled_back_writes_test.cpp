@@ -278,6 +278,17 @@ void ExpectHeldAsStored(ITable* pumps, const std::vector<IRowPtr>& held) {
     // The first was stored only within the refused write, which left it nothing to write.
     if (place == 0) {
       EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held[place]), &IRowChangeState::get_HasChanges));
+      // No store of it waits either, for a refused store to go back to: the change that the store
+      // carried stays with the row, as with any row whose store is refused.
+      const auto refusing = MakeObject<ChangeListener>();
+      Must(Listen(pumps, refusing));
+      refusing->onChange = [] { return E_ACCESSDENIED; };
+      Must(PutValueNamed(held[place], u"Name", Variant(u"Mended")));
+      EXPECT_FALSE(Succeeded(held[place]->Store()));
+      TakeErrorText();
+      refusing->onChange = nullptr;
+      EXPECT_EQ(ValueNamed(held[place], u"Name").AsString(), u"Mended");
+      Must(PutValueNamed(held[place], u"Name", Variant(stored[place])));
     }
     EXPECT_EQ(PumpName(pumps, static_cast<int64_t>(place) + 1), stored[place]);
     EXPECT_OK(held[place]->Store());

@@ -476,8 +476,9 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
   for (Flushed::Held& held : entry.held) {
     const IRowHoldPtr hold{held.row};
     if (!hold) continue;
-    // A row that is written no more does not wait.
-    held.values.waits = held.values.waits && waits(held.row);
+    // A row held as waiting waited for a store queued before the span, which waits again once the
+    // lists are put back: a row stored within the span was held before that store marked it
+    // waiting, and one that a flush without a step wrote was let go of then.
     // A store within the span goes with it; the write's own rows are left to the write.
     if (held.stored != 0 && !isOwn(held.row)) TakeBackStore(held.values);
     hold->PutBackRow(held.values);

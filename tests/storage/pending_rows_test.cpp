@@ -775,9 +775,10 @@ TEST_F(PendingRows, KeepAChangeNotYetStoredOfARowWhoseWaitingDeletionTheCallersA
 }
 
 // A row made within the caller's transaction, by `CreateRow` and written there by a flush, or
-// through an insert cursor and fetched, or a new row that waited until a flush inserted it, is in
-// no storage once the caller aborts: the row that the caller holds says it is deleted, and its
-// next store is refused.
+// A row made within the caller's transaction, by `CreateRow` and written there by a flush, or
+// through an insert cursor or a statement of the caller's and fetched, or a new row that waited
+// until a flush inserted it, is in no storage once the caller aborts: the row that the caller holds
+// says it is deleted, and its next store is refused.
 TEST_F(PendingRows, TellAHeldRowMadeInTheCallersTransactionThatItsAbortTookItAway) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   const struct {
@@ -807,6 +808,15 @@ TEST_F(PendingRows, TellAHeldRowMadeInTheCallersTransactionThatItsAbortTookItAwa
          Must(Class().WriteNewRowNeedsCreation(created));
          return created;
        }},
+      {"plain SQL, then a fetch",
+       [&] {
+         Must(workspace_->ExecuteSQL(u"INSERT INTO Parcels (Owner) VALUES ('Dee')"));
+         ICursorPtr cursor;
+         Must(table_->Search(MakeQueryFilter(u"Owner = 'Dee'"), VARIANT_FALSE, &cursor));
+         IRowPtr row;
+         Must(cursor->NextRow(&row));
+         return row;
+       }},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
@@ -824,6 +834,36 @@ TEST_F(PendingRows, TellAHeldRowMadeInTheCallersTransactionThatItsAbortTookItAwa
     Must(ITableUpdatePtr(table_)->FlushUpdates());
     EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
   }
+}
+
+// A rollback to a savepoint takes away only the rows inserted after it: a held row inserted within
+// the transaction before it stays, and is stored again; those inserted after it, through an insert
+// cursor or by `CreateRow` and a flush, say that they are deleted.
+TEST_F(PendingRows, TellOnlyTheHeldRowsInsertedAfterTheSavepointRolledBackToThatTheyAreGone) {
+  const auto sql = [&](const char16_t* statement) { Must(workspace_->ExecuteSQL(statement)); };
+  const auto deleted = [](IRow* row) {
+    return FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
+  };
+  sql(u"BEGIN");
+  const IRowPtr before = Fetch(InsertRow(table_, {{u"Owner", u"Dee"}}));
+  sql(u"SAVEPOINT mine");
+  const IRowPtr after = Fetch(InsertRow(table_, {{u"Owner", u"Eve"}}));
+  IRowPtr made;
+  Must(table_->CreateRow(&made));
+  Rename(made, u"Fay");
+  int64_t count = 0;
+  Must(table_->RowCount(nullptr, &count));
+  EXPECT_EQ(count, 6);
+  sql(u"ROLLBACK TO mine");
+  EXPECT_FALSE(deleted(before));
+  EXPECT_TRUE(deleted(after));
+  EXPECT_TRUE(deleted(made));
+  Rename(before, u"Gus");
+  EXPECT_EQ(after->Store(), kErrorObjectIsDeleted);
+  TakeErrorText();
+  sql(u"RELEASE mine");
+  sql(u"COMMIT");
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem\n4|Gus");
 }
 
 // A row that an update cursor or a searched update wrote at once within the caller's transaction,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -166,19 +168,32 @@ void LeaveOutWaitingNewRows(FdbClass& table, std::vector<ObjectPool::DeletedRow>
 /// As storage answers, after a step that no edit-session object describes or a discarded session:
 /// the rows whose deletion the session wrote (`noted`), and those that the pool hands out, or held
 /// before an earlier step let go of them, and the rows made at once, which the step may have taken
-/// away. Of the latter, one in no storage says it
-/// is deleted, and after a step is noted as a deletion written; one whose insert waits, as a step
-/// taken back put it among the waiting rows again, is left as it is. The pool is read before it is
-/// emptied. Storage that can't be asked fails the telling only where deletions were written: the
-/// other rows are left as they say.
+/// away: after a step all of them, after a discard those from `othersFrom` on, the lowest id whose
+/// insert it took back, none when it took none. Of the latter, one in no storage says it is
+/// deleted, with no change, and after a step is noted as a deletion written; one whose insert
+/// waits, as a step taken back put it among the waiting rows again, is left as it is. The pool is
+/// read before it is emptied. Storage that can't be asked fails the telling only where deletions
+/// were written: the other rows are left as they say.
 HRESULT TellWhatStorageHoldsAfter(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& noted,
-                                  bool step) {
+                                  bool step, std::optional<int64_t> othersFrom = std::nullopt) {
   ObjectPool& pool = table.Pool();
-  std::vector<ObjectPool::DeletedRow> others = pool.Pooled();
-  if (pool.HasRowsHeldBefore()) [[unlikely]]
-    AddOthers(others, pool.HeldBefore());
-  if (!table.EditState().madeAtOnce.IsEmpty()) AddOthers(others, RowsMadeAtOnceOf(table));
-  LeaveOutWaitingNewRows(table, others);
+  std::vector<ObjectPool::DeletedRow> others;
+  if (step || othersFrom) {
+    const int64_t from = step ? std::numeric_limits<int64_t>::min() : *othersFrom;
+    const auto before = [from](const ObjectPool::DeletedRow& row) { return row.oid < from; };
+    others = pool.PooledFrom(from);
+    if (pool.HasRowsHeldBefore()) [[unlikely]] {
+      std::vector<ObjectPool::DeletedRow> held = pool.HeldBefore();
+      std::erase_if(held, before);
+      AddOthers(others, std::move(held));
+    }
+    if (!table.EditState().madeAtOnce.IsEmpty()) {
+      std::vector<ObjectPool::DeletedRow> made = RowsMadeAtOnceOf(table);
+      std::erase_if(made, before);
+      AddOthers(others, std::move(made));
+    }
+    LeaveOutWaitingNewRows(table, others);
+  }
   if (noted.empty() && others.empty()) return S_OK;
   std::vector<ObjectPool::DeletedRow> asked = noted;
   AddOthers(asked, others);
@@ -196,9 +211,11 @@ HRESULT TellWhatStorageHoldsAfter(FdbClass& table, const std::vector<ObjectPool:
     if (told.contains(row.row.Get()) || held.contains(row.oid)) continue;
     if (step) {
       TellTakenAway(pool, row);
-    } else {
-      TellRow(row, false, broughtBack);
+      continue;
     }
+    if (ValueOf(row.row, &IRow::get_OID, -1) != row.oid) continue;
+    if (const IRowChangeStatePtr changes{row.row}) changes->ClearChangeState();
+    TellRow(row, false, broughtBack);
   }
   ReadAgain(table, broughtBack);
   return S_OK;
@@ -212,10 +229,13 @@ HRESULT TellDeletionsOfStep(FdbClass& table, IClassEditSession* session) {
   ObjectPool& pool = table.Pool();
   const ILastUndoRedoInfoPtr info(session);
   if (!info || !FlagOf(info, &ILastUndoRedoInfo::GetUndoRedoInfoActive)) {
+    pool.NoteInsertedInTransaction(std::numeric_limits<int64_t>::min());
     return TellWhatStorageHoldsAfter(table, pool.DeletionsWritten(), true);
   }
   StepIds ids;
   RETURN_IF_FAILED(ReadStepIds(*info, ids));
+  // A rollback of a step that holds this one takes away again the rows that it made.
+  if (!ids.updated.empty()) pool.NoteInsertedInTransaction(std::ranges::min(ids.updated));
   std::unordered_multimap<int64_t, IRowPtr> madeOfId;
   if (!ids.deleted.empty() && !table.EditState().madeAtOnce.IsEmpty()) {
     for (ObjectPool::DeletedRow& made : RowsMadeAtOnceOf(table)) {
@@ -461,8 +481,10 @@ HRESULT FdbClass::StopEditing(VARIANT_BOOL saveEdits) {
   pool_->ForgetDeletionsWritten();
   pool_->ForgetWrittenInOperation();
   if (!saveEdits) {
+    // The rows whose insert the discard took back are asked about once, with the rest.
+    const std::optional<int64_t> insertedFrom = pool_->TakeLowestIdRolledBack();
     pending_->TakeBackChanges();
-    const HRESULT told = TellWhatStorageHoldsAfter(*this, deletionsWritten, false);
+    const HRESULT told = TellWhatStorageHoldsAfter(*this, deletionsWritten, false, insertedFrom);
     pool_->ForgetRowsHeldBefore();
     RETURN_IF_FAILED(DiscardCachedObjects());
     RETURN_IF_FAILED(told);

@@ -1,6 +1,8 @@
 #include "morvath/objectclass/editing/object_pool.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "morvath/core/idsets/id_lists.h"
@@ -16,14 +18,16 @@
 namespace morvath {
 namespace {
 
-/// Every row alive in the caches, by the id it is held under.
-std::vector<ObjectPool::DeletedRow> RowsHeldIn(const std::vector<IObjectCachePtr>& caches) {
+/// Every row alive in the caches, by the id it is held under; those of ids from `from` on.
+std::vector<ObjectPool::DeletedRow> RowsHeldIn(const std::vector<IObjectCachePtr>& caches,
+                                               int64_t from = std::numeric_limits<int64_t>::min()) {
   std::vector<ObjectPool::DeletedRow> rows;
   for (const IObjectCachePtr& held : caches) {
     if (!held) continue;
     std::vector<int64_t> ids;
     held->GetCachedIds(&ids);
     for (const int64_t oid : ids) {
+      if (oid < from) continue;
       IRowPtr row;
       if (held->FindRow(oid, &row) == S_OK && row) rows.push_back({oid, std::move(row)});
     }
@@ -94,7 +98,7 @@ HRESULT ObjectPool::LetGoOfRows() {
 
 // The caches go to what the transaction noted, which its put-backs own, and so go with it.
 HRESULT ObjectPool::ResetObjectPoolWithinTransaction() {
-  if (HoldsRows(caches_)) {
+  if (!owner_.EditState().beingEdited && HoldsRows(caches_)) {
     if (const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach()) {
       for (IObjectCachePtr& cache : caches_) {
         if (cache && ValueOf(cache, &IObjectCache::get_Count, int64_t{0}) > 0) {
@@ -237,7 +241,9 @@ std::vector<ObjectPool::DeletedRow> ObjectPool::DeletionsWritten() {
   return rows;
 }
 
-std::vector<ObjectPool::DeletedRow> ObjectPool::Pooled() const { return RowsHeldIn(caches_); }
+std::vector<ObjectPool::DeletedRow> ObjectPool::PooledFrom(int64_t from) const {
+  return RowsHeldIn(caches_, from);
+}
 
 std::vector<ObjectPool::DeletedRow> ObjectPool::HeldBefore() const {
   return RowsHeldIn(heldBefore_);
@@ -272,7 +278,6 @@ bool ObjectPool::NotesWrittenInTransaction() const {
 // takes back what was written after it was kept. One that a later put-back's rollbacks all run
 // too stands for that one, which the workspace drops as covered.
 std::shared_ptr<ObjectPool::WrittenInTransaction> ObjectPool::NotedUnderReach() {
-  if (owner_.EditState().beingEdited) return nullptr;
   ITransactionRollbackImplPtr rollback;
   uint64_t reach = 0;
   if (FAILED(owner_.GetWorkspaceAs(&rollback)) || !rollback ||
@@ -282,20 +287,23 @@ std::shared_ptr<ObjectPool::WrittenInTransaction> ObjectPool::NotedUnderReach() 
   std::shared_ptr<WrittenInTransaction> noted = written_.lock();
   if (noted && reach == writtenReach_) return noted;
   if (!noted) noted = std::make_shared<WrittenInTransaction>();
-  // The put-back runs no statement: the rows are read again once the rollback is over.
+  // The put-back runs no statement: the rows are read again, and asked about, once the rollback
+  // is over.
   const HRESULT kept = rollback->PutBackOnRollbackCoveringLater(
       PutBackOwner(),
-      [&table = owner_, noted, ids = noted->ids.size(), deletedIds = noted->deletedIds.size()] {
-        table.Pool().TakeBack(*noted, ids, deletedIds);
+      [&table = owner_, noted, ids = noted->ids.size(), deletedIds = noted->deletedIds.size(),
+       inserted = noted->lowestInserted.size()] {
+        table.Pool().TakeBack(*noted, ids, deletedIds, inserted);
       });
   if (kept != S_OK) return nullptr;
   writtenReach_ = reach;
   written_ = noted;
+  insertedKept_ = noted->lowestInserted.size();
   return noted;
 }
 
 void ObjectPool::NoteWrittenInTransaction(std::span<const int64_t> ids) {
-  if (ids.empty()) return;
+  if (ids.empty() || owner_.EditState().beingEdited) return;
   if (const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach()) {
     noted->ids.insert(noted->ids.end(), ids.begin(), ids.end());
   }
@@ -303,7 +311,7 @@ void ObjectPool::NoteWrittenInTransaction(std::span<const int64_t> ids) {
 
 // A row that can't be noted stays deleted after the rollback, as its object says.
 void ObjectPool::NoteDeletionsWrittenInTransaction(const std::vector<IRowPtr>& rows) {
-  if (rows.empty()) return;
+  if (rows.empty() || owner_.EditState().beingEdited) return;
   const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach();
   if (!noted) return;
   for (const IRowPtr& row : rows) {
@@ -312,7 +320,7 @@ void ObjectPool::NoteDeletionsWrittenInTransaction(const std::vector<IRowPtr>& r
 }
 
 void ObjectPool::NoteCursorDeletionWrittenInTransaction(IRow* row) {
-  if (!row) return;
+  if (!row || owner_.EditState().beingEdited) return;
   if (const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach()) {
     NoteDeletionIn(*noted, row, true);
   }
@@ -330,11 +338,30 @@ bool ObjectPool::NoteDeletionIn(WrittenInTransaction& noted, IRow* row, bool byC
   return true;
 }
 
+// An edit session notes these too: its journal does not know the rows that an undo or a redo
+// brings back, and within each put-back's reach one entry stands for them all.
+void ObjectPool::NoteInsertedInTransaction(int64_t id) {
+  const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach();
+  if (!noted) return;
+  std::vector<int64_t>& inserted = noted->lowestInserted;
+  if (inserted.size() > insertedKept_) {
+    inserted.back() = std::min(inserted.back(), id);
+  } else {
+    inserted.push_back(id);
+  }
+}
+
 // A class that has stopped pooling since holds none of the rows, and a row that it pools later is
 // fetched after the rollback: kept, the ids would have a later rollback read that row again, and
 // drop a change not yet stored that nothing took back.
-void ObjectPool::TakeBack(WrittenInTransaction& written, size_t ids, size_t deletedIds) {
+void ObjectPool::TakeBack(WrittenInTransaction& written, size_t ids, size_t deletedIds,
+                          size_t inserted) {
   const bool pooling = owner_.ObjectPoolingEnabled();
+  if (pooling && inserted < written.lowestInserted.size()) {
+    InsertsRolledBackFrom(
+        *std::ranges::min_element(std::span(written.lowestInserted).subspan(inserted)));
+  }
+  if (inserted < written.lowestInserted.size()) written.lowestInserted.resize(inserted);
   if (pooling && ids < written.ids.size()) {
     ReadAgainAfterRollback(std::span(written.ids).subspan(ids));
   }

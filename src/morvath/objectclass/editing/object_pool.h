@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -79,8 +82,9 @@ class ObjectPool {
   bool HasDeletionsWritten() const { return !deletionsWritten_.empty(); }
   /// Lets go of them all, as the session ends.
   void ForgetDeletionsWritten();
-  /// Every row that the pool holds, by the id it is held under.
-  std::vector<DeletedRow> Pooled() const;
+  /// Every row that the pool holds, by the id it is held under; or those of ids from `from` on.
+  std::vector<DeletedRow> Pooled() const { return PooledFrom(std::numeric_limits<int64_t>::min()); }
+  std::vector<DeletedRow> PooledFrom(int64_t from) const;
   /// The rows that the pool let go of while keeping them known, alive, by the id each is held
   /// under; those of one id.
   std::vector<DeletedRow> HeldBefore() const;
@@ -106,6 +110,21 @@ class ObjectPool {
   void NoteCursorDeletionWrittenInTransaction(IRow* row);
   /// Whether a write made now would be noted so.
   bool NotesWrittenInTransaction() const;
+  /// Notes that rows of the class from `id` on went into storage within a transaction of the
+  /// workspace, in an edit session too, by a road that storage does not note itself, as an undo:
+  /// a rollback that takes them back has the rows that the pool holds from the lowest such id on
+  /// asked whether storage still has them (`TakeLowestIdRolledBack`). Noted as the ids written
+  /// are, under the same put-backs.
+  void NoteInsertedInTransaction(int64_t id);
+  /// For a rollback that took back inserts of the class from `id` on, which storage noted itself.
+  void InsertsRolledBackFrom(int64_t id) { lowestRolledBack_ = std::min(lowestRolledBack_, id); }
+  /// The lowest id that rollbacks took an insert of back since the last call, which forgets it;
+  /// none when they took none. What a rollback that no owner tells the class of noted waits for
+  /// the class's next.
+  std::optional<int64_t> TakeLowestIdRolledBack() {
+    if (lowestRolledBack_ == kNoneRolledBack) return std::nullopt;
+    return std::exchange(lowestRolledBack_, kNoneRolledBack);
+  }
   /// Notes the ids of rows that a flush has just made or changed in storage within the edit
   /// session, for an abort of the open operation that the session can't tell them to. They outlast
   /// an emptied pool, and go as the operation ends.
@@ -175,15 +194,23 @@ class ObjectPool {
     IObjectCachePtr deleted;
     /// The caches that `ResetObjectPoolWithinTransaction` let go of, each while it holds a row.
     std::vector<IObjectCachePtr> heldBefore;
+    /// The lowest id inserted by a road that storage does not note itself, one for each put-back
+    /// kept while such inserts were noted, the earliest first.
+    std::vector<int64_t> lowestInserted;
   };
   /// What is noted now, with a put-back kept for the current reach; null when none can be kept.
   std::shared_ptr<WrittenInTransaction> NotedUnderReach();
   /// Notes one row in `noted` whose deletion was written; false when the cache can't be made.
   static bool NoteDeletionIn(WrittenInTransaction& noted, IRow* row, bool byCursor);
-  /// Runs as the put-back kept when `ids` and `deletedIds` ids were noted does.
-  void TakeBack(WrittenInTransaction& written, size_t ids, size_t deletedIds);
+  /// Runs as the put-back kept when `ids`, `deletedIds` and `inserted` entries were noted does.
+  void TakeBack(WrittenInTransaction& written, size_t ids, size_t deletedIds, size_t inserted);
   uint64_t writtenReach_ = 0;
   std::weak_ptr<WrittenInTransaction> written_;
+  /// How many entries of `lowestInserted` there were as the latest put-back was kept: an insert
+  /// noted since joins the last one past them.
+  size_t insertedKept_ = 0;
+  static constexpr int64_t kNoneRolledBack = std::numeric_limits<int64_t>::max();
+  int64_t lowestRolledBack_ = kNoneRolledBack;
   /// The ids whose rows rollbacks took back, to be read again, and the rows whose deletion they
   /// took back, to be told what storage holds.
   std::vector<int64_t> readAgain_;

@@ -1,6 +1,7 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -101,13 +102,18 @@ namespace {
 /// Has each row that the pool holds and storage no longer has say that it is deleted, as a new row
 /// dropped unwritten does, so that its next store is refused rather than written to no row: it was
 /// inserted within what a rollback took back, by whatever road. So does a row that the pool let go
-/// of within the transaction before the rollback. When storage can't be asked, the rows are left as
-/// they are.
+/// of within the transaction before the rollback. Only the ids from the lowest that was inserted
+/// there on are asked about. When storage can't be asked, the rows are left as they are.
 void TellHeldRowsThatStorageLost(FdbClass& table) {
   ObjectPool& pool = table.Pool();
-  const std::vector<ObjectPool::DeletedRow> before = pool.TakeRowsHeldBeforeRollback();
+  std::vector<ObjectPool::DeletedRow> before = pool.TakeRowsHeldBeforeRollback();
+  const std::optional<int64_t> from = pool.TakeLowestIdRolledBack();
+  if (!from) [[likely]]
+    return;
   std::vector<int64_t> ids = pool.HeldIds();
+  ids.erase(ids.begin(), std::ranges::lower_bound(ids, *from));
   if (!before.empty()) [[unlikely]] {
+    std::erase_if(before, [&](const ObjectPool::DeletedRow& row) { return row.oid < *from; });
     for (const ObjectPool::DeletedRow& row : before) ids.push_back(row.oid);
     std::ranges::sort(ids);
     ids.erase(std::ranges::unique(ids).begin(), ids.end());

@@ -110,6 +110,7 @@ HRESULT SqliteWorkspace::Connect() {
   database_.OnAtomicWork([] { return RefusableWrite::OpenEpoch(); });
   database_.OnCommit([this] {
     putBacks_.clear();
+    inserted_.clear();
     tablesNamed_.clear();
     database_.ForgetGivenIds();
     database_.AfterCommit();

@@ -179,6 +179,13 @@ class SqliteWorkspace
   /// Has no open class read again the rows that the rollback of a step, or of failed work of the
   /// module's own, took back: the write that owns the step, or the work, puts them back.
   void ForgetRowsToReadAgain();
+  /// Within a transaction, after a statement of the caller's that changed rows: a rollback that
+  /// takes it back has the open classes ask storage about every row that they hold.
+  void NoteRowsThatAStatementMayHaveInserted();
+  /// Notes that rows of `table` went into storage from `id` on, within the open transaction: a
+  /// rollback that takes them back has the class ask storage about the rows that it holds of those
+  /// ids and higher. False, noting nothing, outside a transaction.
+  bool NoteInserted(FdbClass& table, int64_t id);
   /// Whether a put-back would be kept now.
   bool KeepsPutBacks() const;
   /// How many put-backs the open transaction keeps: what it holds in memory grows with them.
@@ -536,6 +543,19 @@ class SqliteWorkspace
   std::vector<std::pair<String, uint64_t>> tablesNamed_;
   /// The number of the next put-back; each savepoint is marked with it.
   uint64_t nextPutBack_ = 0;
+  /// The lowest id that a class inserted since a number taken as a put-back's, the earliest first.
+  /// A class has one for each savepoint open that it inserted within, and one before them: one made
+  /// within savepoints since released joins the one before it, which every rollback that takes its
+  /// inserts back runs too.
+  struct InsertedSince {
+    FdbClass* table;
+    IUnknown* owner;
+    int64_t lowest;
+    uint64_t number;
+  };
+  std::vector<InsertedSince> inserted_;
+  /// Has each class ask about the rows of the ids inserted since `first` that it holds.
+  void TellInsertsRolledBackSince(uint64_t first);
   /// Set while a rollback puts back what the transaction changed in memory since a savepoint.
   bool puttingBack_ = false;
   /// The reach of put-backs kept now, and the transactions' ends and the innermost savepoint that

@@ -10,6 +10,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
@@ -282,6 +283,23 @@ void InsertCursor::NoteInserted(int64_t id, bool known) {
   seen_ = {database.TotalChangedRowCount(), database.TransactionEnds()};
 }
 
+// Most inserts follow others of the cursor in the same transaction and savepoint, with a higher
+// id: the class knows of them already.
+void InsertCursor::TellInsertedFrom(int64_t id) {
+  FdbClass* const owner = shape_.owner;
+  if (!owner) return;
+  const Database& database = Db();
+  const int64_t ends = database.TransactionEnds();
+  const uint64_t savepoint = database.InnermostSavepointMark();
+  if (ends == toldInserted_.transactionEnds && savepoint == toldInserted_.savepoint &&
+      id >= toldInserted_.lowest) [[likely]] {
+    return;
+  }
+  if (!Workspace().NoteInserted(*owner, id)) return;
+  const bool same = ends == toldInserted_.transactionEnds && savepoint == toldInserted_.savepoint;
+  toldInserted_ = {ends, savepoint, same ? std::min(toldInserted_.lowest, id) : id};
+}
+
 HRESULT InsertCursor::ReserveId(int64_t& id, bool& followsLast) {
   // While this cursor's own inserts are all that changed within the transaction, the next id
   // follows from the last one; otherwise it is read from the table and its sequence.
@@ -455,6 +473,7 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   bool known = !keepIdentity || NextIdKnown();
   RETURN_IF_FAILED(Write(buffering_, [&] { return writer->Insert(*values, id); }));
   if (idColumn < 0) return Events() ? Events()->FireOnCursorInsert(buffer, id) : S_OK;
+  TellInsertedFrom(id);
   // A trigger may have inserted rows of its own with this one, under the id that would follow it:
   // the next id is then read from the table again.
   if (known && (Db().InTransaction() || Db().InBatch())) {
@@ -515,7 +534,10 @@ void InsertCursor::WriteHeld() {
   GetErrorInfo(0, &callers);
   const std::span rows(held_.data(), std::exchange(heldCount_, 0));
   // Their ids were handed out as the rows were taken.
-  if (writer_->Table().idColumn >= 0) writer_->NoteHandedOut(firstHeldId_ + std::ssize(rows) - 1);
+  if (writer_->Table().idColumn >= 0) {
+    writer_->NoteHandedOut(firstHeldId_ + std::ssize(rows) - 1);
+    TellInsertedFrom(firstHeldId_);
+  }
   if (!WriteHeldTogether(rows)) WriteHeldOneByOne(rows);
   const Database& database = Db();
   seen_ = {database.TotalChangedRowCount(), database.TransactionEnds()};

@@ -93,6 +93,9 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   HRESULT HasTriggers(bool& has);
   /// `known` tells whether the next id was known before this insert.
   void NoteInserted(int64_t id, bool known);
+  /// Tells the class that rows from `id` on went into storage, within a transaction: a rollback
+  /// that takes them back has the rows that the class holds of them asked about.
+  void TellInsertedFrom(int64_t id);
   /// Whether the table's own definition tells how to resolve a conflict with a constraint, or
   /// has a foreign key: one that passes over a row, or keeps the rows before it, would give the
   /// rows held after it other ids, or lose them; a key is checked at the end of a statement.
@@ -154,6 +157,14 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
     int64_t changedRows = -1;
     int64_t transactionEnds = -1;
   } seen_;
+  /// Where the class was last told of inserts, and the lowest id it was told there: while no
+  /// transaction ended and the innermost savepoint is the same, a rollback takes back an insert
+  /// made now together with those.
+  struct {
+    int64_t transactionEnds = -1;
+    uint64_t savepoint = 0;
+    int64_t lowest = 0;
+  } toldInserted_;
 };
 
 /// The id past the table's rows and past every id that its sequence gave out.

@@ -77,6 +77,7 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   bool HasFeatures() const override { return shape_.table && shape_.indexes.shape >= 0; }
 
   Database& Db() const { return workspace_->Db(); }
+  SqliteWorkspace& Workspace() const { return *workspace_; }
   static HRESULT RefuseOperation();
 
   /// Keeps the class's rules running on each write of a buffer or row that the cursor is handed

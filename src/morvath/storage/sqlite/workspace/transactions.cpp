@@ -1,6 +1,8 @@
 // Statements, transactions and schema locks.
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 #include "morvath/model/errors/editing.h"
@@ -23,7 +25,12 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   if (statement.IsNull()) return E_POINTER;
   const std::string sql = ToUtf8(statement);
   if (const std::optional<HRESULT> handled = ExecuteTransactionStatement(sql)) return *handled;
-  if (!journal_) return database_.Execute(sql);
+  if (!journal_) {
+    const int64_t rowsBefore = database_.TotalChangedRowCount();
+    const HRESULT executed = database_.Execute(sql);
+    if (database_.TotalChangedRowCount() != rowsBefore) NoteRowsThatAStatementMayHaveInserted();
+    return executed;
+  }
   // Within an edit session the statement's changes are kept with the session's, beside the
   // journal's copies; outside an operation they take the place of what was undone, as the
   // session's own changes do.
@@ -39,6 +46,7 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
                                                database_.LocalSchemaChanges() != schemaBefore
                                          : database_.WatchedChangesStand();
   database_.StopWatchingRows();
+  if (database_.TotalChangedRowCount() != rowsBefore) NoteRowsThatAStatementMayHaveInserted();
   if (!wrote) return executed;
   const HRESULT noted = journal_->NoteWriteBeside();
   return FAILED(executed) ? executed : noted;
@@ -162,6 +170,52 @@ void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
   stepsWithPoolsRefilled_ = std::max(stepsWithPoolsRefilled_, openSteps_);
 }
 
+// A statement of the caller's may have inserted rows of any table, under any ids: a rollback that
+// takes it back has every row that a class holds asked about.
+void SqliteWorkspace::NoteRowsThatAStatementMayHaveInserted() {
+  if (!KeepsPutBacks()) return;
+  for (const auto& [name, table] : Registries().tables.All()) {
+    FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    if (owner && owner->ObjectPoolingEnabled()) {
+      NoteInserted(*owner, std::numeric_limits<int64_t>::min());
+    }
+  }
+}
+
+bool SqliteWorkspace::NoteInserted(FdbClass& table, int64_t id) {
+  if (!KeepsPutBacks()) return false;
+  const auto latest =
+      std::ranges::find(inserted_.rbegin(), inserted_.rend(), &table, &InsertedSince::table);
+  // The latest of the class stands for this insert too while no savepoint open was made after it.
+  if (latest != inserted_.rend() &&
+      !database_.HasSavepointMarkedWithin(latest->number, std::numeric_limits<uint64_t>::max())) {
+    latest->lowest = std::min(latest->lowest, id);
+    return true;
+  }
+  // The one before the latest stands for the latest once the savepoints made between them are
+  // all released: so a class that inserts within each write's step keeps two.
+  if (latest != inserted_.rend()) {
+    const auto before =
+        std::ranges::find(std::next(latest), inserted_.rend(), &table, &InsertedSince::table);
+    if (before != inserted_.rend() &&
+        !database_.HasSavepointMarkedWithin(before->number, latest->number)) {
+      before->lowest = std::min(before->lowest, latest->lowest);
+      inserted_.erase(std::next(latest).base());
+    }
+  }
+  inserted_.push_back({&table, table.AsUnknown(), id, nextPutBack_++});
+  return true;
+}
+
+void SqliteWorkspace::TellInsertsRolledBackSince(uint64_t first) {
+  while (!inserted_.empty() && inserted_.back().number >= first) {
+    const InsertedSince taken = inserted_.back();
+    inserted_.pop_back();
+    if (taken.table->ObjectPoolingEnabled())
+      taken.table->Pool().InsertsRolledBackFrom(taken.lowest);
+  }
+}
+
 void SqliteWorkspace::ForgetRowsToReadAgain() {
   for (const auto& [name, table] : Registries().tables.All()) {
     if (FdbClass* const owner = ImplementationOf<FdbClass>(table)) {
@@ -247,6 +301,7 @@ std::vector<SqliteWorkspace::PutBack>::iterator SqliteWorkspace::FindCoveringPut
 
 HRESULT SqliteWorkspace::ForgetPutBacks(IUnknown* owner) {
   coveringPutBacks_.erase(owner);
+  std::erase_if(inserted_, [owner](const InsertedSince& each) { return each.owner == owner; });
   const auto forgotten =
       std::erase_if(putBacks_, [owner](const PutBack& each) { return each.owner == owner; });
   return forgotten ? S_OK : S_FALSE;
@@ -418,6 +473,7 @@ void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
   if (journal_) journal_->NoteRollback();
   ForgetRolledBackRows();
   PutBackSince(wholeTransaction ? 0 : since);
+  TellInsertsRolledBackSince(wholeTransaction ? 0 : since);
   // Failed work of the module's own puts back the rows that it wrote itself: nothing is read again
   // for them at the next rollback of a class, which would drop what they hold since.
   if (database_.RollsBackAtomicWork()) ForgetRowsToReadAgain();

@@ -588,6 +588,48 @@ TEST_F(EditSession, AFetchedRowWhoseInsertIsTakenBackSaysItIsDeleted) {
   }
 }
 
+// A row that a trigger inserted into another class as an insert cursor wrote within an operation,
+// fetched afterwards, is in no storage once the operation is aborted or the session discarded: it
+// says it is deleted.
+TEST_F(EditSession, ARowThatATriggerInsertedIntoAnotherClassSaysItIsDeletedOnceTakenBack) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  workspace_.PlainSql(
+      "CREATE TRIGGER NoteInsert AFTER INSERT ON Parcels BEGIN "
+      "INSERT INTO Notes (Value) VALUES (NEW.Value); END");
+  for (const bool discard : {false, true}) {
+    SCOPED_TRACE(discard ? "discarded session" : "aborted operation");
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit_->StartEditOperation());
+    ICursorPtr insert;
+    ASSERT_OK(parcels_->Insert(VARIANT_FALSE, &insert));
+    IRowBufferPtr buffer;
+    ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+    ASSERT_OK(PutValueNamed(buffer, u"Value", 40));
+    Variant id;
+    ASSERT_OK(insert->InsertRow(buffer, &id));
+    insert.Reset();
+    ICursorPtr search;
+    ASSERT_OK(notes->Search(MakeQueryFilter(u"Value = 40"), VARIANT_FALSE, &search));
+    IRowPtr noted;
+    ASSERT_OK(search->NextRow(&noted));
+    ASSERT_TRUE(noted);
+    if (discard) {
+      ASSERT_OK(edit_->StopEditOperation());
+      ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+    } else {
+      ASSERT_OK(edit_->AbortEditOperation());
+    }
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Notes"), "0");
+    EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(noted), &IRowBufferState::get_IsDeleted));
+    if (!discard) {
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    }
+  }
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

@@ -866,6 +866,79 @@ TEST_F(PendingRows, TellOnlyTheHeldRowsInsertedAfterTheSavepointRolledBackToThat
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem\n4|Gus");
 }
 
+// A row that a trigger inserted into another class, fired by a write of the class, or that a
+// statement of the caller's inserted before that class pooled its rows, is in no storage once the
+// caller takes it back: the row of that class that the caller fetched since says it is deleted.
+TEST_F(PendingRows, TellAHeldRowThatATriggerOrAStatementInsertedIntoAnotherClassThatItIsGone) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  workspace_.PlainSql(
+      "CREATE TRIGGER NoteStore AFTER UPDATE ON Parcels BEGIN "
+      "INSERT INTO Notes (Text) VALUES (NEW.Owner); END");
+  workspace_.PlainSql(
+      "CREATE TRIGGER NoteInsert AFTER INSERT ON Parcels BEGIN "
+      "INSERT INTO Notes (Text) VALUES (NEW.Owner); END");
+  // The note of the text, fetched once the class pools its rows.
+  const auto fetchNote = [&](const char16_t* text) {
+    Must(ITableUpdatePtr(notes)->StartUpdating());
+    ICursorPtr cursor;
+    Must(notes->Search(MakeQueryFilter(Format(u"Text = '%s'", text)), VARIANT_FALSE, &cursor));
+    IRowPtr noted;
+    Must(cursor->NextRow(&noted));
+    return noted;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> write;
+  } writes[] = {
+      {"a flushed store",
+       [&] {
+         Rename(Fetch(1), u"Dee");
+         Must(ITableUpdatePtr(table_)->FlushUpdates());
+       }},
+      {"an insert cursor",
+       [&] {
+         InsertRow(table_, {{u"Owner", u"Dee"}});
+       }},
+      {"a statement",
+       [&] { Must(workspace_->ExecuteSQL(u"INSERT INTO Notes (Text) VALUES ('Dee')")); }},
+  };
+  for (const auto& write : writes)
+    for (const CallersRollback& end : CallersRollbacks()) {
+      SCOPED_TRACE(std::string(write.name) + ", " + end.name);
+      ASSERT_OK(end.begin());
+      write.write();
+      const IRowPtr noted = fetchNote(u"Dee");
+      ASSERT_TRUE(noted);
+      for (const auto& step : end.end) ASSERT_OK(step());
+      EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Notes"), "0");
+      EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+      EXPECT_TRUE(FlagOf(IRowBufferStatePtr(noted), &IRowBufferState::get_IsDeleted));
+      Must(PutValueNamed(noted, u"Text", Variant(u"Eve")));
+      EXPECT_EQ(noted->Store(), kErrorObjectIsDeleted);
+      TakeErrorText();
+      Must(ITableUpdatePtr(notes)->StopUpdating());
+      EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Notes"), "0");
+    }
+  // A trigger that the caller made within the transaction is gone with it.
+  workspace_.PlainSql("DROP TRIGGER NoteStore");
+  workspace_.PlainSql("DROP TRIGGER NoteInsert");
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  Must(transactions->StartTransaction());
+  Must(
+      workspace_->ExecuteSQL(u"CREATE TEMP TRIGGER NoteDeletion AFTER DELETE ON Parcels BEGIN "
+                             u"INSERT INTO Notes (Text) VALUES (OLD.Owner); END"));
+  Must(Fetch(2)->Delete());
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  const IRowPtr noted = fetchNote(u"Bob");
+  ASSERT_TRUE(noted);
+  Must(transactions->AbortTransaction());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Notes"), "0");
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(noted), &IRowBufferState::get_IsDeleted));
+  Must(ITableUpdatePtr(notes)->StopUpdating());
+}
+
 // A row that an update cursor or a searched update wrote at once within the caller's transaction,
 // or after its savepoint, says again what storage holds once the caller takes that back, whether
 // the caller holds the object that the cursor wrote or the one that it handed out.

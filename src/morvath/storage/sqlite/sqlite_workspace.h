@@ -179,8 +179,9 @@ class SqliteWorkspace
   /// Has no open class read again the rows that the rollback of a step, or of failed work of the
   /// module's own, took back: the write that owns the step, or the work, puts them back.
   void ForgetRowsToReadAgain();
-  /// Within a transaction, after a statement of the caller's that changed rows: a rollback that
-  /// takes it back has the open classes ask storage about every row that they hold.
+  /// Within a transaction, after a statement of the caller's that changed rows or the schema: a
+  /// rollback that takes it back has every class that pools rows then, opened since too, ask
+  /// storage about every row that it holds.
   void NoteRowsThatAStatementMayHaveInserted();
   /// Notes that rows of `table` went into storage from `id` on, within the open transaction: a
   /// rollback that takes them back has the class ask storage about the rows that it holds of those
@@ -546,7 +547,8 @@ class SqliteWorkspace
   /// The lowest id that a class inserted since a number taken as a put-back's, the earliest first.
   /// A class has one for each savepoint open that it inserted within, and one before them: one made
   /// within savepoints since released joins the one before it, which every rollback that takes its
-  /// inserts back runs too.
+  /// inserts back runs too. A null `table` stands for every class, as after a statement of the
+  /// caller's.
   struct InsertedSince {
     FdbClass* table;
     IUnknown* owner;
@@ -554,8 +556,16 @@ class SqliteWorkspace
     uint64_t number;
   };
   std::vector<InsertedSince> inserted_;
-  /// Has each class ask about the rows of the ids inserted since `first` that it holds.
+  /// `NoteInserted` for `table`, or with null for every class.
+  void NoteInsertedSince(FdbClass* table, int64_t id);
+  /// Has each class ask about the rows of the ids inserted since `first` that it holds; every class
+  /// about all of them where a statement of the caller's was noted, or a trigger may have written
+  /// rows of any table as the module wrote.
   void TellInsertsRolledBackSince(uint64_t first);
+  /// Whether the database has a trigger, as read after the last schema change or transaction end.
+  bool HasTriggers();
+  std::pair<int64_t, int64_t> triggersSeenAt_{-1, -1};
+  bool hasTriggers_ = false;
   /// Set while a rollback puts back what the transaction changed in memory since a savepoint.
   bool puttingBack_ = false;
   /// The reach of put-backs kept now, and the transactions' ends and the innermost savepoint that

@@ -27,8 +27,12 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   if (const std::optional<HRESULT> handled = ExecuteTransactionStatement(sql)) return *handled;
   if (!journal_) {
     const int64_t rowsBefore = database_.TotalChangedRowCount();
+    const int64_t schemaBefore = database_.LocalSchemaChanges();
     const HRESULT executed = database_.Execute(sql);
-    if (database_.TotalChangedRowCount() != rowsBefore) NoteRowsThatAStatementMayHaveInserted();
+    if (database_.TotalChangedRowCount() != rowsBefore ||
+        database_.LocalSchemaChanges() != schemaBefore) {
+      NoteRowsThatAStatementMayHaveInserted();
+    }
     return executed;
   }
   // Within an edit session the statement's changes are kept with the session's, beside the
@@ -46,7 +50,10 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
                                                database_.LocalSchemaChanges() != schemaBefore
                                          : database_.WatchedChangesStand();
   database_.StopWatchingRows();
-  if (database_.TotalChangedRowCount() != rowsBefore) NoteRowsThatAStatementMayHaveInserted();
+  if (database_.TotalChangedRowCount() != rowsBefore ||
+      database_.LocalSchemaChanges() != schemaBefore) {
+    NoteRowsThatAStatementMayHaveInserted();
+  }
   if (!wrote) return executed;
   const HRESULT noted = journal_->NoteWriteBeside();
   return FAILED(executed) ? executed : noted;
@@ -170,50 +177,83 @@ void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
   stepsWithPoolsRefilled_ = std::max(stepsWithPoolsRefilled_, openSteps_);
 }
 
-// A statement of the caller's may have inserted rows of any table, under any ids: a rollback that
-// takes it back has every row that a class holds asked about.
+// A statement of the caller's may have inserted rows of any table, under any ids, a trigger that it
+// made too: a rollback that takes it back has every row that a class holds asked about.
 void SqliteWorkspace::NoteRowsThatAStatementMayHaveInserted() {
-  if (!KeepsPutBacks()) return;
-  for (const auto& [name, table] : Registries().tables.All()) {
-    FdbClass* const owner = ImplementationOf<FdbClass>(table);
-    if (owner && owner->ObjectPoolingEnabled()) {
-      NoteInserted(*owner, std::numeric_limits<int64_t>::min());
-    }
-  }
+  NoteInsertedSince(nullptr, std::numeric_limits<int64_t>::min());
 }
 
 bool SqliteWorkspace::NoteInserted(FdbClass& table, int64_t id) {
   if (!KeepsPutBacks()) return false;
+  NoteInsertedSince(&table, id);
+  return true;
+}
+
+void SqliteWorkspace::NoteInsertedSince(FdbClass* table, int64_t id) {
+  if (!KeepsPutBacks()) return;
   const auto latest =
-      std::ranges::find(inserted_.rbegin(), inserted_.rend(), &table, &InsertedSince::table);
+      std::ranges::find(inserted_.rbegin(), inserted_.rend(), table, &InsertedSince::table);
   // The latest of the class stands for this insert too while no savepoint open was made after it.
   if (latest != inserted_.rend() &&
       !database_.HasSavepointMarkedWithin(latest->number, std::numeric_limits<uint64_t>::max())) {
     latest->lowest = std::min(latest->lowest, id);
-    return true;
+    return;
   }
   // The one before the latest stands for the latest once the savepoints made between them are
   // all released: so a class that inserts within each write's step keeps two.
   if (latest != inserted_.rend()) {
     const auto before =
-        std::ranges::find(std::next(latest), inserted_.rend(), &table, &InsertedSince::table);
+        std::ranges::find(std::next(latest), inserted_.rend(), table, &InsertedSince::table);
     if (before != inserted_.rend() &&
         !database_.HasSavepointMarkedWithin(before->number, latest->number)) {
       before->lowest = std::min(before->lowest, latest->lowest);
       inserted_.erase(std::next(latest).base());
     }
   }
-  inserted_.push_back({&table, table.AsUnknown(), id, nextPutBack_++});
-  return true;
+  inserted_.push_back({table, table ? table->AsUnknown() : nullptr, id, nextPutBack_++});
 }
 
+// A trigger fires on the module's own writes too, and may insert rows of any table under any ids,
+// which no cursor of the module notes: while the database has one, every rollback asks as a
+// statement of the caller's has it ask. One made within what was rolled back was made by such a
+// statement, which was noted.
 void SqliteWorkspace::TellInsertsRolledBackSince(uint64_t first) {
+  bool everyClass = false;
   while (!inserted_.empty() && inserted_.back().number >= first) {
     const InsertedSince taken = inserted_.back();
     inserted_.pop_back();
-    if (taken.table->ObjectPoolingEnabled())
+    if (!taken.table) {
+      everyClass = true;
+    } else if (taken.table->ObjectPoolingEnabled()) {
       taken.table->Pool().InsertsRolledBackFrom(taken.lowest);
+    }
   }
+  if (!everyClass && (!SomeClassPoolsRows() || !HasTriggers())) return;
+  for (const auto& [name, table] : Registries().tables.All()) {
+    FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    if (owner && owner->ObjectPoolingEnabled()) {
+      owner->Pool().InsertsRolledBackFrom(std::numeric_limits<int64_t>::min());
+    }
+  }
+}
+
+// Cached as an insert cursor caches the triggers of its table: another connection can make one
+// only between this one's transactions.
+bool SqliteWorkspace::HasTriggers() {
+  const std::pair seen{database_.LocalSchemaChanges(), database_.TransactionEnds()};
+  if (seen == triggersSeenAt_) return hasTriggers_;
+  Statement triggers;
+  // A database that can't be asked is taken to have one.
+  hasTriggers_ = true;
+  if (SUCCEEDED(database_.Prepare(
+          "SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger') OR EXISTS "
+          "(SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger')",
+          triggers)) &&
+      triggers.Step() == S_OK) {
+    hasTriggers_ = triggers.Column(0).Integer() != 0;
+    triggersSeenAt_ = seen;
+  }
+  return hasTriggers_;
 }
 
 void SqliteWorkspace::ForgetRowsToReadAgain() {

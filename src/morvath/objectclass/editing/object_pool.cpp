@@ -413,14 +413,26 @@ std::vector<IRowPtr> ObjectPool::TakeRowsToReadAgain() {
   return rows;
 }
 
-std::vector<int64_t> ObjectPool::HeldIds() const {
+// Most of the rows held lie below `from`, when one is given: they go before the rest are sorted.
+std::vector<int64_t> ObjectPool::HeldIds(int64_t from) const {
   std::vector<int64_t> ids;
   for (const IObjectCachePtr& cache : caches_) {
     if (cache) cache->GetCachedIds(&ids);
   }
+  if (from != std::numeric_limits<int64_t>::min()) {
+    std::erase_if(ids, [from](int64_t oid) { return oid < from; });
+  }
   std::ranges::sort(ids);
   ids.erase(std::ranges::unique(ids).begin(), ids.end());
   return ids;
+}
+
+int64_t ObjectPool::HeldCountAtMost() const {
+  int64_t count = 0;
+  for (const IObjectCachePtr& cache : caches_) {
+    if (cache) count += ValueOf(cache, &IObjectCache::get_Count, int64_t{0});
+  }
+  return count;
 }
 
 // Not the class's own identity, under which the rows that it makes at once keep put-backs that

@@ -159,8 +159,10 @@ class ObjectPool {
     tellAgain_.clear();
     heldBeforeRollback_.clear();
   }
-  /// The ids of the rows that the pool holds, ascending.
-  std::vector<int64_t> HeldIds() const;
+  /// The ids of the rows that the pool holds, ascending; those from `from` on.
+  std::vector<int64_t> HeldIds(int64_t from = std::numeric_limits<int64_t>::min()) const;
+  /// At least the number of rows that the pool holds: a row that two caches hold counts twice.
+  int64_t HeldCountAtMost() const;
   /// The owner of the put-backs that the pool keeps of the workspace, which goes with the class.
   IUnknown* PutBackOwner() const;
 

@@ -110,8 +110,7 @@ void TellHeldRowsThatStorageLost(FdbClass& table) {
   const std::optional<int64_t> from = pool.TakeLowestIdRolledBack();
   if (!from) [[likely]]
     return;
-  std::vector<int64_t> ids = pool.HeldIds();
-  ids.erase(ids.begin(), std::ranges::lower_bound(ids, *from));
+  std::vector<int64_t> ids = pool.HeldIds(*from);
   if (!before.empty()) [[unlikely]] {
     std::erase_if(before, [&](const ObjectPool::DeletedRow& row) { return row.oid < *from; });
     for (const ObjectPool::DeletedRow& row : before) ids.push_back(row.oid);

@@ -131,6 +131,35 @@ HRESULT SqliteWorkspace::StopEditing(VARIANT_BOOL saveEdits) {
   return S_OK;
 }
 
+namespace {
+
+/// The ids of `written`, ascending, whose rows the pool holds; with `changedLeftOut` not those of
+/// rows with changes not yet stored.
+// An operation writes few of the rows held, most often: each of its ids is looked for in the pool.
+// Where it wrote more than the pool holds, the held ids are sorted and met with them.
+std::vector<int64_t> HeldAmong(ObjectPool& pool, const std::vector<int64_t>& written,
+                               int64_t heldAtMost, bool changedLeftOut) {
+  std::vector<int64_t> both;
+  if (std::ssize(written) <= heldAtMost) {
+    for (const int64_t oid : written) {
+      IRowPtr row;
+      if (pool.Find(oid, nullptr, &row) == S_OK && row) both.push_back(oid);
+    }
+  } else {
+    std::ranges::set_intersection(pool.HeldIds(), written, std::back_inserter(both));
+  }
+  if (changedLeftOut) {
+    std::erase_if(both, [&](int64_t oid) {
+      IRowPtr row;
+      return pool.Find(oid, nullptr, &row) == S_OK && row &&
+             FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges);
+    });
+  }
+  return both;
+}
+
+}  // namespace
+
 // The journal knows what the session and its operation wrote, until the rollback takes its copies
 // too: the ids of the rows that the classes still hold among them are read first. A class that
 // can't learn them leaves its rows as they are. An operation that keeps no copies of its own is
@@ -144,22 +173,15 @@ void SqliteWorkspace::ReadAgainAfterSessionRollback(bool withinOperation) {
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const open = ImplementationOf<SqliteTable>(table);
     if (!open || !open->EditState().beingEdited || !open->ObjectPoolingEnabled()) continue;
-    const std::vector<int64_t> held = open->Pool().HeldIds();
+    ObjectPool& pool = open->Pool();
+    const int64_t heldAtMost = pool.HeldCountAtMost();
     std::vector<int64_t> written;
-    if (held.empty() ||
+    if (heldAtMost == 0 ||
         FAILED(journal_->WrittenIds(open->StoredName(), withinOperation, written))) {
       continue;
     }
-    std::vector<int64_t> both;
-    std::ranges::set_intersection(held, written, std::back_inserter(both));
-    if (sessionWide) {
-      std::erase_if(both, [&](int64_t oid) {
-        IRowPtr row;
-        return open->Pool().Find(oid, nullptr, &row) == S_OK && row &&
-               FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges);
-      });
-    }
-    open->Pool().ReadAgainAfterRollback(both);
+    const std::vector<int64_t> both = HeldAmong(pool, written, heldAtMost, sessionWide);
+    pool.ReadAgainAfterRollback(both);
   }
   SetErrorInfo(0, failure);
 }

@@ -1191,6 +1191,8 @@ TEST_P(RolledBackWrites, TakeBackATruncationByAListenerWhenTheWriteIsRefused) {
     ASSERT_OK(Listen(wells, ofWells));
     IRowPtr held;
     ASSERT_OK(pumps->GetRow(2, &held));
+    IRowPtr idle;
+    ASSERT_OK(pumps->GetRow(1, &idle));
     ofWells->onChange = [&] {
       RETURN_IF_FAILED(PutValueNamed(held, u"Name", Variant(u"Running")));
       RETURN_IF_FAILED(held->Store());
@@ -1203,12 +1205,20 @@ TEST_P(RolledBackWrites, TakeBackATruncationByAListenerWhenTheWriteIsRefused) {
     EXPECT_EQ(ToUtf8(ValueNamed(held, u"Name").AsString()), "Idle");
     EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
     EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+    // Storage holds both pumps again, and the pool hands out the objects that the caller holds.
+    for (const IRowPtr& pump : {idle, held}) {
+      IRowPtr again;
+      ASSERT_OK(pumps->GetRow(ValueOf(pump, &IRow::get_OID), &again));
+      EXPECT_TRUE(IsSameObject(again, pump));
+    }
     ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Slow")));
     ASSERT_OK(held->Store());
-    held = nullptr;
+    ASSERT_OK(RenamePump(pumps, 1, u"Fast"));
+    EXPECT_EQ(ToUtf8(ValueNamed(idle, u"Name").AsString()), "Fast");
+    held = idle = nullptr;
     ASSERT_OK(waiting.End());
     EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
-    EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Slow");
+    EXPECT_EQ(StoredPumps(workspace), "1:Fast 2:Slow");
   }
 }
 

@@ -168,6 +168,7 @@ HRESULT ObjectPool::Remove(IRow* row) {
     const std::shared_ptr<WrittenInTransaction> noted = written_.lock();
     if (noted->deleted) noted->deleted->UncacheRow(row);
     if (!noted->heldBefore.empty()) LetGoOf(noted->heldBefore, row);
+    if (noted->letGo) noted->letGo->UncacheRow(row);
   }
   return Unpool(row);
 }
@@ -289,12 +290,10 @@ std::shared_ptr<ObjectPool::WrittenInTransaction> ObjectPool::NotedUnderReach() 
   if (!noted) noted = std::make_shared<WrittenInTransaction>();
   // The put-back runs no statement: the rows are read again, and asked about, once the rollback
   // is over.
+  const NotedCounts from{noted->ids.size(), noted->deletedIds.size(), noted->lowestInserted.size(),
+                         noted->letGoIds.size()};
   const HRESULT kept = rollback->PutBackOnRollbackCoveringLater(
-      PutBackOwner(),
-      [&table = owner_, noted, ids = noted->ids.size(), deletedIds = noted->deletedIds.size(),
-       inserted = noted->lowestInserted.size()] {
-        table.Pool().TakeBack(*noted, ids, deletedIds, inserted);
-      });
+      PutBackOwner(), [&table = owner_, noted, from] { table.Pool().TakeBack(*noted, from); });
   if (kept != S_OK) return nullptr;
   writtenReach_ = reach;
   written_ = noted;
@@ -351,11 +350,44 @@ void ObjectPool::NoteInsertedInTransaction(int64_t id) {
   }
 }
 
+// A row that can't be noted is let go of for good, as the emptying says.
+void ObjectPool::NoteLetGoInTransaction() {
+  const std::vector<DeletedRow> pooled = Pooled();
+  if (pooled.empty()) return;
+  const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach();
+  if (!noted) return;
+  if (!noted->letGo && (FAILED(CreateObject(kObjectCacheClass, &noted->letGo)) || !noted->letGo)) {
+    return;
+  }
+  for (const DeletedRow& row : pooled) {
+    if (noted->letGo->CacheRow(row.row) == S_OK) noted->letGoIds.push_back(row.oid);
+  }
+}
+
+// The put-back runs no statement, and the rows say what they said before the emptying, which told
+// them nothing; what a write within the same span stored of them is put back by its own road.
+void ObjectPool::PoolAgainLetGo(WrittenInTransaction& written, size_t from) {
+  for (size_t i = from; i < written.letGoIds.size(); ++i) {
+    IRowPtr row;
+    const int64_t oid = written.letGoIds[i];
+    if (written.letGo->FindRow(oid, &row) != S_OK || !row) continue;
+    written.letGo->UncacheRow(row);
+    IRowPtr other;
+    if (caches_.empty() || ValueOf(row, &IRow::get_OID, int64_t{-1}) != oid ||
+        Find(oid, nullptr, &other) == S_OK) {
+      continue;
+    }
+    Add(row);
+  }
+}
+
 // A class that has stopped pooling since holds none of the rows, and a row that it pools later is
 // fetched after the rollback: kept, the ids would have a later rollback read that row again, and
 // drop a change not yet stored that nothing took back.
-void ObjectPool::TakeBack(WrittenInTransaction& written, size_t ids, size_t deletedIds,
-                          size_t inserted) {
+void ObjectPool::TakeBack(WrittenInTransaction& written, const NotedCounts& from) {
+  const size_t ids = from.ids;
+  const size_t deletedIds = from.deletedIds;
+  const size_t inserted = from.inserted;
   const bool pooling = owner_.ObjectPoolingEnabled();
   if (pooling && inserted < written.lowestInserted.size()) {
     InsertsRolledBackFrom(
@@ -388,6 +420,10 @@ void ObjectPool::TakeBack(WrittenInTransaction& written, size_t ids, size_t dele
   if (pooling && !written.heldBefore.empty()) {
     heldBeforeRollback_ = RowsHeldIn(written.heldBefore);
     std::ranges::sort(heldBeforeRollback_, {}, &DeletedRow::oid);
+  }
+  if (from.letGoIds < written.letGoIds.size()) [[unlikely]] {
+    if (pooling) PoolAgainLetGo(written, from.letGoIds);
+    written.letGoIds.resize(from.letGoIds);
   }
 }
 

@@ -108,6 +108,10 @@ class ObjectPool {
   /// a rollback that takes the deletion back tells the row at once, as it runs, whether the class
   /// pools or not.
   void NoteCursorDeletionWrittenInTransaction(IRow* row);
+  /// The same for the rows that the pool lets go of as a write empties the class, of which storage
+  /// holds none now: a rollback that takes the emptying back, and brings their ids back, pools
+  /// again those still alive, each unless the pool has since handed out another object of its id.
+  void NoteLetGoInTransaction();
   /// Whether a write made now would be noted so.
   bool NotesWrittenInTransaction() const;
   /// Notes that rows of the class from `id` on went into storage within a transaction of the
@@ -199,13 +203,25 @@ class ObjectPool {
     /// The lowest id inserted by a road that storage does not note itself, one for each put-back
     /// kept while such inserts were noted, the earliest first.
     std::vector<int64_t> lowestInserted;
+    /// The ids of the rows let go of as the class was emptied, which `letGo` holds while they live.
+    std::vector<int64_t> letGoIds;
+    IObjectCachePtr letGo;
   };
   /// What is noted now, with a put-back kept for the current reach; null when none can be kept.
   std::shared_ptr<WrittenInTransaction> NotedUnderReach();
   /// Notes one row in `noted` whose deletion was written; false when the cache can't be made.
   static bool NoteDeletionIn(WrittenInTransaction& noted, IRow* row, bool byCursor);
-  /// Runs as the put-back kept when `ids`, `deletedIds` and `inserted` entries were noted does.
-  void TakeBack(WrittenInTransaction& written, size_t ids, size_t deletedIds, size_t inserted);
+  /// How many entries of each kind were noted when a put-back was kept, which it takes back from.
+  struct NotedCounts {
+    size_t ids = 0;
+    size_t deletedIds = 0;
+    size_t inserted = 0;
+    size_t letGoIds = 0;
+  };
+  /// Runs as the put-back kept when `from` entries were noted does.
+  void TakeBack(WrittenInTransaction& written, const NotedCounts& from);
+  /// Pools again the rows let go of that `written` noted from `from` on.
+  void PoolAgainLetGo(WrittenInTransaction& written, size_t from);
   uint64_t writtenReach_ = 0;
   std::weak_ptr<WrittenInTransaction> written_;
   /// How many entries of `lowestInserted` there were as the latest put-back was kept: an insert

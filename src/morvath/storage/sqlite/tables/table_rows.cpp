@@ -896,7 +896,9 @@ HRESULT SqliteTable::Truncate() {
       return FAILED(cleared) ? cleared : S_OK;
     });
   }));
-  // The rows that the pool and the spatial cache hold are gone, without events to tell them.
+  // The rows that the pool and the spatial cache hold are gone, without events to tell them. A
+  // rollback that takes the emptying back gives the pool back the rows that it held.
+  Pool().NoteLetGoInTransaction();
   return DatabaseStateChanged();
 }
 

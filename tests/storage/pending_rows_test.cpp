@@ -547,6 +547,44 @@ TEST_F(PendingRows, HandOutARowStoredAgainAndRefusedWhileItsFirstStoreWaits) {
   }
 }
 
+// Refusals one after another, with rows stored and deleted between them: a refused row of which no
+// store still waits leaves the pool, and one whose earlier store waits stays the row handed out.
+TEST_F(PendingRows, HandOutWhatStillWaitsThroughRefusalsOneAfterAnother) {
+  ICursorPtr cursor;
+  Must(table_->Search(nullptr, VARIANT_TRUE, &cursor));
+  IRowPtr first;
+  IRowPtr second;
+  Must(cursor->NextRow(&first));
+  Rename(first, u"Dee");
+  Must(cursor->NextRow(&second));
+  ASSERT_FALSE(IsSameObject(first, second));
+
+  const auto listener = MakeObject<RowListener>();
+  const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
+  const auto refused = [&](IRow* row) {
+    listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
+      return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
+    };
+    const HRESULT written = ITableWritePtr(table_)->WriteRow(row);
+    listener->onUpdate = nullptr;
+    return written;
+  };
+  EXPECT_EQ(refused(first), E_ACCESSDENIED);
+  EXPECT_TRUE(IsSameObject(Fetch(1), first));
+  EXPECT_EQ(refused(second), E_ACCESSDENIED);
+  EXPECT_FALSE(IsSameObject(Fetch(2), second));
+
+  Rename(second, u"Eve");
+  RequireDeleted(3);
+  EXPECT_EQ(refused(second), E_ACCESSDENIED);
+  EXPECT_TRUE(IsSameObject(Fetch(2), second));
+  EXPECT_EQ(refused(first), E_ACCESSDENIED);
+  EXPECT_TRUE(IsSameObject(Fetch(1), first));
+
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Dee\n2|Eve");
+}
+
 // An update cursor deletes a row while the caller holds the object of it that the class hands out:
 // that object says it is deleted, and its store is refused as a deleted row's rather than written
 // to no row. Where the deletion is taken back, by an abort of the transaction, of the operation or

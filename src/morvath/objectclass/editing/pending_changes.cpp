@@ -236,9 +236,25 @@ void PendingChanges::UnpoolQueuedRow(IRow* row, std::unordered_set<int64_t>* unp
 
 void PendingChanges::PoolWaitingRowsOf(const std::unordered_set<int64_t>& ids) {
   if (ids.empty()) return;
-  ForEachWaitingRowLastFirst(lists_, [&](IRow* row) {
-    if (ids.contains(IdOf(row))) PoolAgain(row);
+  if (!FollowEntries(false)) {
+    ForEachWaitingRowLastFirst(lists_, [&](IRow* row) {
+      if (ids.contains(IdOf(row))) PoolAgain(row);
+    });
+    return;
+  }
+  // The entries of the ids, in the order in which a visit of every row would meet them.
+  std::vector<Entries::Place> found;
+  for (const int64_t oid : ids) {
+    const auto [first, last] = entries_.places.equal_range(oid);
+    for (auto each = first; each != last; ++each) found.push_back(each->second);
+  }
+  std::ranges::sort(found, [](const Entries::Place& a, const Entries::Place& b) {
+    return a.list != b.list ? a.list > b.list : a.place > b.place;
   });
+  for (const Entries::Place& at : found) {
+    const IRowPtr& row = lists_[at.list].rows[at.place];
+    if (row && ids.contains(IdOf(row))) PoolAgain(row);
+  }
 }
 
 HRESULT PendingChanges::AddInternal(List list, IRow* row, bool cacheIsFull) {
@@ -333,6 +349,7 @@ HRESULT PendingChanges::RemoveFromDeletedList(int64_t oid) {
   queue.places.erase(place);
   --queue.live;
   counted_.stale = true;
+  entries_.stale = true;
   if (const IRowBufferStatePtr state{row}) state->put_NeedsStore(VARIANT_TRUE);
   // A full cache let the feature go when it was queued; storage still holds it.
   if (owner_.SpatialCache().IsFull()) owner_.SpatialCache().Mirror(row, false, owner_);
@@ -349,6 +366,7 @@ HRESULT PendingChanges::WithdrawNew(IRow* row) {
   const IRowPtr taken = std::exchange(*entry, nullptr);
   --queue.live;
   counted_.stale = true;
+  entries_.stale = true;
   std::unordered_set<int64_t> unpooled;
   UnpoolQueuedRow(taken, &unpooled);
   PoolWaitingRowsOf(unpooled);
@@ -365,11 +383,64 @@ PendingChanges::Mark PendingChanges::Now() const {
   return mark;
 }
 
+bool PendingChanges::TakesPooled(const Mark& from, const Mark& to) const {
+  if (pooledByQueue_.empty()) return false;
+  for (size_t list = 0; list < lists_.size(); ++list) {
+    const Queue& queue = lists_[list];
+    if (from.generation[list] != queue.generation || to.generation[list] != queue.generation) {
+      continue;
+    }
+    for (size_t place = from.end[list]; place < to.end[list]; ++place) {
+      if (const IRowPtr& row = queue.rows[place]; row && pooledByQueue_.contains(row.Get())) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool PendingChanges::FollowEntries(bool make) {
+  const Mark now = Now();
+  // Entries are only appended while a list keeps its generation, unless one is taken off early.
+  bool appendedOnly = !entries_.stale;
+  for (size_t list = 0; list < lists_.size(); ++list) {
+    appendedOnly = appendedOnly && entries_.upTo.generation[list] == now.generation[list] &&
+                   entries_.upTo.end[list] <= now.end[list];
+  }
+  if (!appendedOnly) {
+    if (!make) {
+      entries_.stale = true;
+      return false;
+    }
+    entries_.of.clear();
+    entries_.places.clear();
+    entries_.upTo.end = {};
+    entries_.stale = false;
+  }
+  for (size_t list = 0; list < lists_.size(); ++list) {
+    const std::vector<IRowPtr>& rows = lists_[list].rows;
+    for (size_t place = entries_.upTo.end[list]; place < now.end[list]; ++place) {
+      if (!rows[place]) continue;
+      ++entries_.of[rows[place].Get()];
+      entries_.places.emplace(IdOf(rows[place]), Entries::Place{static_cast<List>(list), place});
+    }
+  }
+  entries_.upTo = now;
+  return true;
+}
+
+void PendingChanges::ForgetEntry(IRow* row) {
+  const auto entry = entries_.of.find(row);
+  if (entry != entries_.of.end() && --entry->second == 0) entries_.of.erase(entry);
+}
+
 void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
   // A full spatial cache took in each feature as it was queued, and answers searches with it: it
   // is emptied, and searches go to storage until it is filled again.
   bool tookFeature = false;
-  // Those that queuing pooled leave the pool once the lists no longer hold them.
+  // Those that queuing pooled leave the pool once the lists no longer hold them, which the count of
+  // entries tells.
+  const bool following = FollowEntries(TakesPooled(from, to));
   std::vector<IRowPtr> pooled;
   for (size_t list = 0; list < lists_.size(); ++list) {
     Queue& queue = lists_[list];
@@ -381,6 +452,7 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
       if (!row) continue;
       --queue.live;
       counted_.stale = true;
+      if (following) ForgetEntry(row.Get());
       tookFeature = tookFeature || Supports<IFeature>(row);
       if (list == kDeleted) {
         const auto [first, last] = queue.places.equal_range(IdOf(row));
@@ -393,17 +465,9 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
   }
   // A row queued again within what is taken back, whose earlier store or deletion still waits,
   // stays the row that the pool hands out.
-  std::unordered_set<IRow*> waiting;
-  if (!pooled.empty()) {
-    for (const Queue& queue : lists_) {
-      for (const IRowPtr& row : queue.rows) {
-        if (row) waiting.insert(row.Get());
-      }
-    }
-  }
   std::unordered_set<int64_t> unpooled;
   for (const IRowPtr& row : pooled) {
-    if (!waiting.contains(row.Get())) UnpoolQueuedRow(row, &unpooled);
+    if (!entries_.of.contains(row.Get())) UnpoolQueuedRow(row, &unpooled);
   }
   PoolWaitingRowsOf(unpooled);
   if (tookFeature && owner_.SpatialCache().IsFull()) owner_.SpatialCache().features->Clear();
@@ -411,15 +475,21 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
 
 std::array<std::vector<IRowPtr>, 3> PendingChanges::TakeOffQueuedWithin(uint64_t epoch) {
   std::array<std::vector<IRowPtr>, 3> taken;
+  Mark from = Now();
+  for (size_t list = 0; list < lists_.size(); ++list) {
+    from.end[list] = QueuedBefore(static_cast<List>(list), epoch);
+  }
+  // Only a row that queuing pooled has the pool to put back, once the lists no longer hold it.
+  const bool following = FollowEntries(TakesPooled(from, Now()));
   bool tookFeature = false;
   for (size_t list = 0; list < lists_.size(); ++list) {
     Queue& queue = lists_[list];
-    for (size_t place = QueuedBefore(static_cast<List>(list), epoch); place < queue.rows.size();
-         ++place) {
+    for (size_t place = from.end[list]; place < queue.rows.size(); ++place) {
       IRowPtr row = std::exchange(queue.rows[place], nullptr);
       if (!row) continue;
       --queue.live;
       counted_.stale = true;
+      if (following) ForgetEntry(row.Get());
       tookFeature = tookFeature || Supports<IFeature>(row);
       if (list == kDeleted) {
         const auto [first, last] = queue.places.equal_range(IdOf(row));
@@ -431,16 +501,10 @@ std::array<std::vector<IRowPtr>, 3> PendingChanges::TakeOffQueuedWithin(uint64_t
     }
   }
   // The pool hands out again what it held before a row that waits no more was queued.
-  std::unordered_set<IRow*> waiting;
-  for (const Queue& queue : lists_) {
-    for (const IRowPtr& row : queue.rows) {
-      if (row) waiting.insert(row.Get());
-    }
-  }
   std::unordered_set<int64_t> unpooled;
   for (const std::vector<IRowPtr>& rows : taken) {
     for (const IRowPtr& row : rows) {
-      if (!waiting.contains(row.Get())) UnpoolQueuedRow(row, &unpooled);
+      if (following && !entries_.of.contains(row.Get())) UnpoolQueuedRow(row, &unpooled);
     }
   }
   PoolWaitingRowsOf(unpooled);

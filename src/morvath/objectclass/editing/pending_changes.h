@@ -240,6 +240,30 @@ class PendingChanges {
   std::unordered_map<IRow*, IRowPtr> pooledByQueue_;
   /// How many of those the pool held another row for.
   size_t pooledBefore_ = 0;
+  /// How many entries of the lists hold each row object, up to the mark. Made when a take-back
+  /// first has to know which of the rows it takes off still wait, and followed from then on as rows
+  /// are queued and taken back, so that a take-back costs what it takes back and what was queued
+  /// since the last, not every row that waits. A row taken off early by another road, or a list
+  /// whose entries move, leaves it to be made afresh.
+  struct Entries {
+    Mark upTo{};
+    std::unordered_map<IRow*, size_t> of;
+    /// Where each id was queued, as the row's id read when it was counted: an entry taken off
+    /// since is null in its list.
+    struct Place {
+      List list;
+      size_t place;
+    };
+    std::unordered_multimap<int64_t, Place> places;
+    bool stale = true;
+  } entries_;
+  /// Brings `entries_` up to the lists as they stand: by the rows queued since, or, when `make`, by
+  /// a count afresh where those can't tell. Whether it stands there now.
+  bool FollowEntries(bool make);
+  /// Takes an entry of the row, which the lists no longer hold, off `entries_`.
+  void ForgetEntry(IRow* row);
+  /// Whether a taken-back entry among those of `from` to `to` holds a row that queuing pooled.
+  bool TakesPooled(const Mark& from, const Mark& to) const;
   /// The objects that `QueuedObjects` counted, up to the mark, each with whether the spatial cache
   /// kept it when counted; only rows queued since are added, until a row is taken off early and
   /// they are counted afresh. Once a feature left the cache since, other than as `FollowMirror`

@@ -77,6 +77,27 @@ TEST_F(ShapeIndex, KeepsNoExtentOfARowThatWasRefused) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Wells"), "0");
 }
 
+// Deletions that are parts of one write have no savepoints of their own: when a row's extent can't
+// go, the write fails whole, and every row that it deleted is back with its extent. The rows of the
+// first round stay throughout; those of the second go.
+TEST_F(ShapeIndex, DeletesThePartsOfOneWriteTogetherOrNotAtAll) {
+  for (const bool extentGoes : {false, true}) {
+    SCOPED_TRACE(extentGoes ? "every extent goes" : "the second extent can't go");
+    const int64_t first = Insert(u"a", MakePoint(1, 2));
+    const int64_t second = Insert(u"b", MakePoint(3, 4));
+    writer_->DeleteAsPartsOfOne(true);
+    const HRESULT written = database_.Atomically([&] {
+      RETURN_IF_FAILED(writer_->Delete(first));
+      if (!extentGoes) RETURN_IF_FAILED(database_.Execute("DROP TABLE \"Wells$shapes\""));
+      return writer_->Delete(second);
+    });
+    writer_->DeleteAsPartsOfOne(false);
+    EXPECT_EQ(SUCCEEDED(written), extentGoes);
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID) FROM Wells"), "1,2");
+    EXPECT_EQ(Indexed(), "1:1.0,2.0 2:3.0,4.0");
+  }
+}
+
 // A row of a batch has no savepoint of its own; a write that can't be taken back alone ends it.
 TEST_F(ShapeIndex, AnAbandonedBatchTakesEveryRowAndExtentOfItAway) {
   ASSERT_OK(database_.Defer());

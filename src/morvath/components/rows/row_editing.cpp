@@ -154,12 +154,14 @@ HRESULT PlainRow::DeleteSet(ISet* rows) {
     DeletionCascade& cascade;
   } within(cascade);
   const bool outermost = cascade.depth == 1;
+  // The row that deletes itself, as `Delete` does, is known without a search of its bases.
+  const IRowPtr self = Self();
   for (const auto& [table, members] : groups) {
     // What the rules left of the last store of each row of ours, which a refused deletion gives
     // back to a row whose store still waits: written as the row itself, it is written with them.
     std::vector<DeletedRow> before;
     ForEachMember<IRow>(members, [&](IRow* row) {
-      if (auto* ours = ImplementationOf<PlainRow>(row)) {
+      if (auto* ours = row == self.Get() ? this : ImplementationOf<PlainRow>(row)) {
         before.push_back({IRowPtr(row), ours, ours->markers_});
       }
     });

@@ -66,11 +66,16 @@ class RowWriter {
   /// The rows of a batch that the caller noted in the session's journal already, in ascending
   /// order: their updates and deletes note them no more.
   void TakeNotedRows(std::vector<int64_t> ids) { notedIds_ = std::move(ids); }
+  /// Tells that the caller makes the deletions that follow one write, all of which happens or none,
+  /// and which fails as soon as one of them fails: a row that more than one statement deletes then
+  /// needs no savepoint of its own. Ended by `false` before the writer is handed on.
+  void DeleteAsPartsOfOne(bool parts) { deletesPartsOfOne_ = parts; }
 
  protected:
   Database& database_;
   const TableSchema table_;
   const uint64_t tableKey_ = HashNoCase(table_.name);
+  bool deletesPartsOfOne_ = false;
 
  private:
   HRESULT PrepareInsert();

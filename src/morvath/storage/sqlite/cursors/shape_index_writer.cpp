@@ -104,10 +104,12 @@ HRESULT ShapeIndexWriter::Update(int64_t id, Values& values) {
 }
 
 HRESULT ShapeIndexWriter::Delete(int64_t id) {
-  return Together(database_, [&] {
+  const auto both = [&] {
     RETURN_IF_FAILED(RowWriter::Delete(id));
     return Unindex(id);
-  });
+  };
+  // The write that the deletion is part of is taken back whole when the extent can't go.
+  return deletesPartsOfOne_ ? both() : Together(database_, both);
 }
 
 bool ShapeIndexWriter::IsOfOpenConnection() const {

@@ -957,6 +957,31 @@ TEST_F(EditSession, KeepsNothingOfWrittenDeletionsOnceTheirRowsAreGone) {
   EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
 }
 
+
+// A row whose deletion the session wrote, and which only the rows told to their related objects
+// still hold, dies as a step lets go of every row that the class holds: it is forgotten as it dies,
+// and the redo that deletes it again tells the other rows as before.
+TEST_F(EditSession, ForgetsAWrittenDeletionWhoseRowDiesAsAStepLetsGoOfTheRowsHeld) {
+  FdbClass& parcels = *ImplementationOf<FdbClass>(parcels_.Get());
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  IRowPtr kept;
+  Operation([&] {
+    IRowPtr told;
+    ASSERT_OK(parcels_->GetRow(2, &told));
+    ASSERT_OK(parcels.AddToChangeSet(told));
+    ASSERT_OK(told->Delete());
+    ASSERT_OK(parcels_->GetRow(3, &kept));
+    ASSERT_OK(kept->Delete());
+  });
+  ASSERT_TRUE(parcels.Pool().HasDeletionsWritten());
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_FALSE(FlagOf(IRowBufferStatePtr(kept), &IRowBufferState::get_IsDeleted));
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(kept), &IRowBufferState::get_IsDeleted));
+  EXPECT_EQ(parcels.Pool().DeletionsWritten().size(), 1u);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10");
+}
 // A deletion of more rows than the class and the thread keep room for between writes lets go of
 // that room, and the deletions after it, of a set, row by row, undone and redone, in this session
 // and the next, write what they did before.

@@ -62,21 +62,22 @@ HRESULT ObjectPool::InitObjectPool() {
 }
 
 void ObjectPool::ReleaseObjectPool() {
-  // Rows that the change set holds die after the caches are gone, and find nothing to leave.
+  ReleaseCachesAndChangeSet();
+  ForgetDeletionsWritten();
+}
+
+// Rows that the change set holds die after the caches are gone, and find no cache of the pool to
+// leave; a noted one leaves the deletions written, which are still in place.
+void ObjectPool::ReleaseCachesAndChangeSet() {
   std::vector<IObjectCachePtr>().swap(caches_);
   changeSet_.Reset();
   newRowIds_.Reset();
-  ForgetDeletionsWritten();
 }
 
 // The deletions written within the session outlast the rows handed out: an abort, an undo, a redo
 // or a discard still tells them, wherever the pool was emptied meanwhile.
 HRESULT ObjectPool::ResetObjectPool() {
-  std::vector<IObjectCachePtr> deletionsWritten = std::move(deletionsWritten_);
-  std::vector<int64_t> operationIds = std::move(operationDeletedIds_);
-  ReleaseObjectPool();
-  deletionsWritten_ = std::move(deletionsWritten);
-  operationDeletedIds_ = std::move(operationIds);
+  ReleaseCachesAndChangeSet();
   return InitObjectPool();
 }
 

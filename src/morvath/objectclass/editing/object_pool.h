@@ -237,6 +237,10 @@ class ObjectPool {
   /// is told of it.
   std::vector<DeletedRow> heldBeforeRollback_;
   std::vector<int64_t> operationWrittenIds_;
+
+  /// Empties the pool and the change set, which holds its rows: a row that dies then leaves what
+  /// notes it still.
+  void ReleaseCachesAndChangeSet();
 };
 
 }  // namespace morvath

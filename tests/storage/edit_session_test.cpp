@@ -51,6 +51,7 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/open_datasets.h"
@@ -905,6 +906,82 @@ TEST_F(EditSession, AnAbortLeavesTheChangeOfARowWhoseRefusedWriteWasTakenBack) {
   }
 }
 
+// The caller holds the object of a row that the class hands out while another object of it, found
+// by a recycling search, is deleted within an operation: the held object says that it is deleted
+// too. An abort of the operation, an undo of it or a discard of the session, whether the deletion
+// waited or was written, leaves both saying what storage then holds: deleted when the row was made
+// in what was taken back, and otherwise not, when a store of the held object is written.
+TEST_F(EditSession, BothObjectsOfARowThatOneDeletedSayWhatStorageHoldsOnceThatIsTakenBack) {
+  const auto isDeleted = [](IRow* row) {
+    return FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
+  };
+  enum class TakeBack { kAbort, kUndo, kDiscard };
+  enum class Made { kBefore, kCreated, kInserted };
+  for (const TakeBack takeBack : {TakeBack::kAbort, TakeBack::kUndo, TakeBack::kDiscard}) {
+    for (const Made madeBy : {Made::kBefore, Made::kCreated, Made::kInserted}) {
+      for (const bool written : {false, true}) {
+        if (takeBack == TakeBack::kUndo && !written) continue;  // the operation's end writes it
+        SCOPED_TRACE(std::to_string(static_cast<int>(takeBack)) + ", " +
+                     std::to_string(static_cast<int>(madeBy)) +
+                     (written ? ", written" : ", waiting"));
+        const bool made = madeBy != Made::kBefore;
+        ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+        ASSERT_OK(edit_->StartEditOperation());
+        IRowPtr held;
+        if (madeBy == Made::kCreated) {
+          ASSERT_OK(parcels_->CreateRow(&held));
+          ASSERT_OK(PutValueNamed(held, u"Value", 40));
+          ASSERT_OK(held->Store());
+        } else if (madeBy == Made::kInserted) {
+          ICursorPtr insert;
+          ASSERT_OK(parcels_->Insert(VARIANT_FALSE, &insert));
+          IRowBufferPtr buffer;
+          ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+          ASSERT_OK(PutValueNamed(buffer, u"Value", 40));
+          Variant id;
+          ASSERT_OK(insert->InsertRow(buffer, &id));
+          ASSERT_OK(parcels_->GetRow(id.AsInt64(), &held));
+        } else {
+          ASSERT_OK(parcels_->GetRow(2, &held));
+        }
+        const int64_t oid = ValueOf(held, &IRow::get_OID);
+        ICursorPtr cursor;
+        ASSERT_OK(parcels_->Search(MakeQueryFilter(Format(u"OBJECTID = %lld", oid)), VARIANT_TRUE,
+                                   &cursor));
+        IRowPtr found;
+        ASSERT_OK(cursor->NextRow(&found));
+        cursor = nullptr;
+        ASSERT_FALSE(IsSameObject(found, held));
+        ASSERT_OK(found->Delete());
+        EXPECT_TRUE(isDeleted(held));
+        if (written) Read(parcels_);
+        switch (takeBack) {
+          case TakeBack::kAbort:
+            ASSERT_OK(edit_->AbortEditOperation());
+            break;
+          case TakeBack::kUndo:
+            ASSERT_OK(edit_->StopEditOperation());
+            ASSERT_OK(edit_->UndoEditOperation());
+            break;
+          case TakeBack::kDiscard:
+            ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+            break;
+        }
+        EXPECT_EQ(isDeleted(found), made);
+        EXPECT_EQ(isDeleted(held), made);
+        ASSERT_OK(PutValueNamed(held, u"Value", 22));
+        EXPECT_EQ(held->Store(), made ? kErrorObjectIsDeleted : S_OK);
+        TakeErrorText();
+        if (takeBack != TakeBack::kDiscard) {
+          ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+        }
+        EXPECT_EQ(Stored("Parcels"), made ? "1:10 2:20 3:30" : "1:10 2:22 3:30");
+        if (!made) Change(parcels_, 2, 20);
+      }
+    }
+  }
+}
+
 // A row stored in an operation that is then aborted, or outside any in a session whose edits are
 // discarded, says again what storage holds, as a fetch does, and its next store writes it anew.
 TEST_F(EditSession, AnAbortOrADiscardedSessionLeavesAHeldStoredRowSayingWhatStorageHolds) {
@@ -956,7 +1033,6 @@ TEST_F(EditSession, KeepsNothingOfWrittenDeletionsOnceTheirRowsAreGone) {
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
 }
-
 
 // A row whose deletion the session wrote, and which only the rows told to their related objects
 // still hold, dies as a step lets go of every row that the class holds: it is forgotten as it dies,

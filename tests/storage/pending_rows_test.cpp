@@ -686,6 +686,69 @@ TEST_F(PendingRows, KeepNoPutBackForEachRowThatAnUpdateCursorDeletesInTheCallers
   }
 }
 
+// The caller holds the object of a row that the class hands out while another object of it, found
+// by a recycling search, is deleted: by its own deletion, within a set that the class has delete
+// itself, or by the class's removal, which tells the removed object nothing. The held object says
+// that it is deleted, and a store of either is refused rather than dropped by the flush. Once the
+// deletion is taken back to be stored, or written and rolled back with the transaction, the held
+// object says that it is not, and its store is written.
+TEST_F(PendingRows, TellTheHeldRowOfARowThatAnotherObjectDeletes) {
+  const ITableWritePtr writer(table_);
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const auto one = [](IRow* row) { return MakeSet(std::vector{IRowPtr(row)}); };
+  const struct {
+    const char* name;
+    std::function<HRESULT(IRow*)> remove;
+    bool tellsRow;
+  } roads[] = {
+      {"Delete", [](IRow* row) { return row->Delete(); }, true},
+      {"DeleteRows", [&](IRow* row) { return writer->DeleteRows(one(row)); }, true},
+      {"RemoveRow", [&](IRow* row) { return writer->RemoveRow(row); }, false},
+      {"RemoveRows", [&](IRow* row) { return writer->RemoveRows(one(row)); }, false},
+  };
+  enum class Then { kStored, kTakenBack, kRolledBack };
+  for (const Then then : {Then::kStored, Then::kTakenBack, Then::kRolledBack}) {
+    for (const auto& [name, remove, tellsRow] : roads) {
+      SCOPED_TRACE(std::string(name) + ", " + std::to_string(static_cast<int>(then)));
+      if (then == Then::kRolledBack) Must(transactions->StartTransaction());
+      const IRowPtr held = Fetch(2);
+      ICursorPtr cursor;
+      Must(table_->Search(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
+      IRowPtr found;
+      Must(cursor->NextRow(&found));
+      ASSERT_FALSE(IsSameObject(found, held));
+      ASSERT_OK(remove(found));
+      EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+      switch (then) {
+        case Then::kStored:
+          Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+          Must(PutValueNamed(found, u"Owner", Variant(u"Gus")));
+          EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
+          EXPECT_EQ(found->Store(), tellsRow ? kErrorObjectIsDeleted : kErrorRowNotFound);
+          TakeErrorText();
+          break;
+        case Then::kTakenBack:
+          ASSERT_EQ(Class().RemoveFromDeletedList(2), S_OK);
+          break;
+        case Then::kRolledBack:
+          Must(ITableUpdatePtr(table_)->FlushUpdates());
+          Must(transactions->AbortTransaction());
+          break;
+      }
+      if (then != Then::kStored) {
+        EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+        Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+        EXPECT_OK(held->Store());
+      }
+      Must(ITableUpdatePtr(table_)->StopUpdating());
+      EXPECT_EQ(Stored(), then == Then::kStored ? "1|Ann\n3|Cem" : "1|Ann\n2|Gus\n3|Cem");
+      Must(workspace_->ExecuteSQL(u"DELETE FROM Parcels WHERE OBJECTID = 2"));
+      Must(workspace_->ExecuteSQL(u"INSERT INTO Parcels (OBJECTID, Owner) VALUES (2, 'Bob')"));
+      Must(ITableUpdatePtr(table_)->StartUpdating());
+    }
+  }
+}
+
 TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   const auto ownerOf = [&](int64_t oid) {

@@ -207,7 +207,11 @@ HRESULT PendingChanges::PoolQueuedRow(List list, IRow* row) {
   if (oid >= 0) {
     owner_.Pool().Find(oid, nullptr, &pooled);
     // A row stored as it was fetched is the pooled object itself, which its pointer tells at once.
-    if (pooled.Get() == row) return S_OK;
+    if (pooled.Get() == row) {
+      if (list == kDeleted && pooledBefore_ != 0) [[unlikely]]
+        TellOtherObjectDeleted(row, oid, nullptr);
+      return S_OK;
+    }
   }
   const HRESULT current = list == kDeleted ? S_OK : RefuseValueForGoneField(owner_, row);
   if (FAILED(current)) return current;
@@ -215,6 +219,8 @@ HRESULT PendingChanges::PoolQueuedRow(List list, IRow* row) {
   ObjectPool& pool = owner_.Pool();
   if (FAILED(pool.Add(row))) return S_OK;
   if (pooled) pool.Remove(pooled);
+  if (list == kDeleted && (pooled || pooledBefore_ != 0)) [[unlikely]]
+    TellOtherObjectDeleted(row, oid, pooled.Get());
   const bool before = pooled;
   if (pooledByQueue_.try_emplace(row, std::move(pooled)).second && before) ++pooledBefore_;
   return S_OK;
@@ -232,6 +238,48 @@ void PendingChanges::UnpoolQueuedRow(IRow* row, std::unordered_set<int64_t>* unp
     unpooled->insert(IdOf(row));
   }
   pooledByQueue_.erase(entry);
+}
+
+void PendingChanges::TellOtherObjectDeleted(IRow* row, int64_t oid, IRow* other) {
+  if (!other) {
+    const auto entry = pooledByQueue_.find(row);
+    if (entry == pooledByQueue_.end() || !entry->second) return;
+    other = entry->second;
+  }
+  // One that says so already was deleted by its own road, which tells it what follows.
+  const IRowInternalPtr state(other);
+  if (!state || FlagOf(IRowBufferStatePtr(other), &IRowBufferState::get_IsDeleted)) return;
+  state->NotifyDeleted();
+  othersDeleted_.push_back({IRowPtr(row), IRowPtr(other), oid});
+}
+
+void PendingChanges::TakeBackOtherObjectsDeleted(const std::unordered_set<IRow*>& rows) {
+  if (othersDeleted_.empty() || rows.empty()) return;
+  std::erase_if(othersDeleted_, [&](const OtherObjectDeleted& told) {
+    if (!rows.contains(told.deletion.Get())) return false;
+    if (!DeletionWaits(told.oid) && ValueOf(told.other, &IRow::get_OID, int64_t{-1}) == told.oid) {
+      if (const IRowHoldPtr hold{told.other}) hold->TakeBackDeletion();
+    }
+    return true;
+  });
+}
+
+std::vector<IRowPtr> PendingChanges::TakeOtherObjectsDeletedBy(const std::vector<IRowPtr>& batch) {
+  std::vector<IRowPtr> others;
+  if (othersDeleted_.empty()) [[likely]]
+    return others;
+  std::unordered_set<IRow*> written;
+  for (const IRowPtr& row : batch) written.insert(row.Get());
+  // A deletion that the flush dropped, of a row made and deleted before storage saw it, leaves its
+  // object deleted, as the row is in no storage.
+  std::erase_if(othersDeleted_, [&](OtherObjectDeleted& told) {
+    if (written.contains(told.deletion.Get())) {
+      others.push_back(std::move(told.other));
+      return true;
+    }
+    return !DeletionWaits(told.oid);
+  });
+  return others;
 }
 
 void PendingChanges::PoolWaitingRowsOf(const std::unordered_set<int64_t>& ids) {
@@ -351,6 +399,8 @@ HRESULT PendingChanges::RemoveFromDeletedList(int64_t oid) {
   counted_.stale = true;
   entries_.stale = true;
   if (const IRowBufferStatePtr state{row}) state->put_NeedsStore(VARIANT_TRUE);
+  if (!othersDeleted_.empty()) [[unlikely]]
+    TakeBackOtherObjectsDeleted({row.Get()});
   // A full cache let the feature go when it was queued; storage still holds it.
   if (owner_.SpatialCache().IsFull()) owner_.SpatialCache().Mirror(row, false, owner_);
   return S_OK;
@@ -442,6 +492,7 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
   // entries tells.
   const bool following = FollowEntries(TakesPooled(from, to));
   std::vector<IRowPtr> pooled;
+  std::unordered_set<IRow*> undeleted;
   for (size_t list = 0; list < lists_.size(); ++list) {
     Queue& queue = lists_[list];
     if (from.generation[list] != queue.generation || to.generation[list] != queue.generation) {
@@ -459,6 +510,8 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
         const auto entry =
             std::find_if(first, last, [&](const auto& e) { return e.second == place; });
         if (entry != last) queue.places.erase(entry);
+        if (!othersDeleted_.empty()) [[unlikely]]
+          undeleted.insert(row.Get());
       }
       if (pooledByQueue_.contains(row.Get())) pooled.push_back(std::move(row));
     }
@@ -470,6 +523,7 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
     if (!entries_.of.contains(row.Get())) UnpoolQueuedRow(row, &unpooled);
   }
   PoolWaitingRowsOf(unpooled);
+  TakeBackOtherObjectsDeleted(undeleted);
   if (tookFeature && owner_.SpatialCache().IsFull()) owner_.SpatialCache().features->Clear();
 }
 
@@ -508,6 +562,11 @@ std::array<std::vector<IRowPtr>, 3> PendingChanges::TakeOffQueuedWithin(uint64_t
     }
   }
   PoolWaitingRowsOf(unpooled);
+  if (!othersDeleted_.empty()) [[unlikely]] {
+    std::unordered_set<IRow*> undeleted;
+    for (const IRowPtr& row : taken[kDeleted]) undeleted.insert(row.Get());
+    TakeBackOtherObjectsDeleted(undeleted);
+  }
   if (tookFeature && owner_.SpatialCache().IsFull()) owner_.SpatialCache().features->Clear();
   return taken;
 }
@@ -871,9 +930,14 @@ HRESULT PendingChanges::WriteBatches() {
       return written;
     }
     flushed_ = true;
-    if (list == kDeleted) NoteDeletionsWritten(batch);
-    if (noting && !inOperation && list == kDeleted) {
-      owner_.Pool().NoteDeletionsWrittenInTransaction(batch);
+    if (list == kDeleted) {
+      // The other objects that the deletions told go with them.
+      std::vector<IRowPtr> others = TakeOtherObjectsDeletedBy(batch);
+      if (!others.empty()) [[unlikely]]
+        batch.insert(batch.end(), std::make_move_iterator(others.begin()),
+                     std::make_move_iterator(others.end()));
+      NoteDeletionsWritten(batch);
+      if (noting && !inOperation) owner_.Pool().NoteDeletionsWrittenInTransaction(batch);
     }
     // The list takes back its storage, unless listeners queued rows on it meanwhile: a batch's
     // storage is large, and freeing it and growing it again at every batch costs more than its
@@ -938,6 +1002,7 @@ HRESULT PendingChanges::Flush(bool tell) {
 HRESULT PendingChanges::Discard(bool takenBack) {
   pooledByQueue_.clear();
   pooledBefore_ = 0;
+  std::vector<OtherObjectDeleted> othersDeleted = std::exchange(othersDeleted_, {});
   std::vector<IRowPtr> changed = Detach(kChanged);
   // When storage took back what was stored, a changed row that the caller may still hold says
   // again what storage holds of it.
@@ -957,6 +1022,12 @@ HRESULT PendingChanges::Discard(bool takenBack) {
   // of it is no longer refused. When storage took back what was stored, a row whose insert was
   // taken back with it is in no storage, and stays deleted: storage is asked.
   std::vector<IRowPtr> deleted = Detach(kDeleted);
+  // The other objects that the deletions told are as their rows are.
+  for (OtherObjectDeleted& told : othersDeleted) {
+    if (ValueOf(told.other, &IRow::get_OID, int64_t{-1}) == told.oid) {
+      deleted.push_back(std::move(told.other));
+    }
+  }
   if (takenBack && !deleted.empty()) {
     std::vector<ObjectPool::DeletedRow> asked;
     asked.reserve(deleted.size());

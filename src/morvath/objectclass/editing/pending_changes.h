@@ -78,6 +78,11 @@ class PendingChanges {
   /// Takes the first deleted row of the id back, to be stored, and back into a full spatial
   /// cache. S_FALSE when none is pending.
   HRESULT RemoveFromDeletedList(int64_t oid);
+  /// Whether a deletion of the id waits to be written.
+  bool DeletionWaits(int64_t oid) const {
+    const Queue& deleted = lists_[kDeleted];
+    return deleted.live != 0 && deleted.places.contains(oid);
+  }
   /// Takes a new row off its list unwritten, and out of the pool and a full spatial cache where its
   /// queuing put it. S_FALSE when the list does not hold it, as after a flush wrote it.
   HRESULT WithdrawNew(IRow* row);
@@ -188,6 +193,16 @@ class PendingChanges {
   /// Puts back the pool as it was before rows that are taken back were queued. The id of a row
   /// for which the pool held no other object goes into `unpooled`, when given.
   void UnpoolQueuedRow(IRow* row, std::unordered_set<int64_t>* unpooled = nullptr);
+  /// The deletion of `row` is queued while the pool hands out `other`, another object of its id,
+  /// or, when `other` is null, while the pool holds the row in place of another: the caller may
+  /// hold that object, which says that it is deleted too, and is told again what storage holds
+  /// when the deletion is taken back, or noted with it once written.
+  void TellOtherObjectDeleted(IRow* row, int64_t oid, IRow* other);
+  /// The queued deletions of `rows` were dropped unwritten: the other objects that they told say
+  /// that they are not deleted, unless another deletion of their id still waits.
+  void TakeBackOtherObjectsDeleted(const std::unordered_set<IRow*>& rows);
+  /// Those told by the deletions that a batch has just written, which leave the queue.
+  std::vector<IRowPtr> TakeOtherObjectsDeletedBy(const std::vector<IRowPtr>& batch);
   /// Pools a row that waits when the pool holds no object of its id.
   void PoolAgain(IRow* row);
   /// Pools again, of each of the ids that the pool holds no object of, the row that waits and was
@@ -264,6 +279,14 @@ class PendingChanges {
   void ForgetEntry(IRow* row);
   /// Whether a taken-back entry among those of `from` to `to` holds a row that queuing pooled.
   bool TakesPooled(const Mark& from, const Mark& to) const;
+  /// The other objects of an id that a queued deletion told that they are deleted, with the
+  /// queued row, while the deletion waits.
+  struct OtherObjectDeleted {
+    IRowPtr deletion;
+    IRowPtr other;
+    int64_t oid;
+  };
+  std::vector<OtherObjectDeleted> othersDeleted_;
   /// The objects that `QueuedObjects` counted, up to the mark, each with whether the spatial cache
   /// kept it when counted; only rows queued since are added, until a row is taken off early and
   /// they are counted afresh. Once a feature left the cache since, other than as `FollowMirror`

@@ -234,9 +234,13 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
 /// object of it was deleted since this one was handed out, and the class fetches it no more though
 /// the delete may still wait to be written; or, when `mayBeTakenBack`, an undo or an abort took
 /// the stored row away. Queued, it would be written to nothing at the next flush and handed out by
-/// fetches until then, so it is refused, as storage refuses it once the delete is there.
+/// fetches until then, so it is refused, as storage refuses it once the delete is there. So is any
+/// object of a row whose deletion waits, the pooled one too, as the class's own removal of a row
+/// tells no object: the flush would drop the store for the deletion.
 HRESULT RequireStoredRow(FdbClass& table, IRow* row, bool mayBeTakenBack) {
   const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
+  if (table.Pending().DeletionWaits(oid))
+    return FdaCoreUtil::ChainError(kErrorRowNotFound, IRow::kId);
   IRowPtr pooled;
   if (table.FindInObjectPool(oid, &pooled) == S_OK && pooled) {
     if (IsSameObject(pooled, row)) return S_OK;

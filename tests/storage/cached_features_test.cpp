@@ -51,6 +51,7 @@
 #include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/other_objects.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -923,10 +924,7 @@ TEST_F(CachedFeatures, HandOutNoPooledObjectThatAWriteLeftBehind) {
 
     // Another object of the row, read by a recycling cursor, is stored over the pooled one.
     const IRowPtr pooled = pooledRow(2);
-    ICursorPtr cursor;
-    ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
-    IRowPtr other;
-    ASSERT_OK(cursor->NextRow(&other));
+    const IRowPtr other = OtherObjectOf(table, 2);
     ASSERT_FALSE(IsSameObject(other, pooled));
     const Variant name(asSet ? u"Set" : u"Row");
     ASSERT_OK(PutValueNamed(other, u"Name", name));

@@ -51,7 +51,6 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
-#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/open_datasets.h"
@@ -60,6 +59,7 @@
 #include "support/filling_disk.h"
 #include "support/geometries.h"
 #include "support/object_listener.h"
+#include "support/other_objects.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -944,13 +944,7 @@ TEST_F(EditSession, BothObjectsOfARowThatOneDeletedSayWhatStorageHoldsOnceThatIs
         } else {
           ASSERT_OK(parcels_->GetRow(2, &held));
         }
-        const int64_t oid = ValueOf(held, &IRow::get_OID);
-        ICursorPtr cursor;
-        ASSERT_OK(parcels_->Search(MakeQueryFilter(Format(u"OBJECTID = %lld", oid)), VARIANT_TRUE,
-                                   &cursor));
-        IRowPtr found;
-        ASSERT_OK(cursor->NextRow(&found));
-        cursor = nullptr;
+        const IRowPtr found = OtherObjectOf(parcels_, ValueOf(held, &IRow::get_OID));
         ASSERT_FALSE(IsSameObject(found, held));
         ASSERT_OK(found->Delete());
         EXPECT_TRUE(isDeleted(held));

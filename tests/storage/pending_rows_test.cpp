@@ -39,6 +39,7 @@
 #include "support/cursor_listener.h"
 #include "support/errors.h"
 #include "support/filling_disk.h"
+#include "support/other_objects.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -712,10 +713,7 @@ TEST_F(PendingRows, TellTheHeldRowOfARowThatAnotherObjectDeletes) {
       SCOPED_TRACE(std::string(name) + ", " + std::to_string(static_cast<int>(then)));
       if (then == Then::kRolledBack) Must(transactions->StartTransaction());
       const IRowPtr held = Fetch(2);
-      ICursorPtr cursor;
-      Must(table_->Search(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
-      IRowPtr found;
-      Must(cursor->NextRow(&found));
+      const IRowPtr found = OtherObjectOf(table_, 2);
       ASSERT_FALSE(IsSameObject(found, held));
       ASSERT_OK(remove(found));
       EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));

@@ -128,21 +128,43 @@ class EditSession : public testing::Test {
     ASSERT_OK(edit_->StopEditOperation());
   }
 
+  /// Gives the insert cursor a row of the table of the value, a well at its point, and gives the
+  /// row's id; a buffered cursor may hold the row until it is flushed or let go.
+  int64_t InsertThrough(ICursor* cursor, ITable* table, int32_t value) {
+    IRowBufferPtr buffer;
+    Must(table->CreateRowBuffer(&buffer));
+    Must(PutValueNamed(buffer, u"Value", value));
+    if (table == wells_) {
+      Must(IFeatureBufferPtr(buffer)->putref_Shape(PointOf(value)));
+    }
+    Variant id;
+    Must(cursor->InsertRow(buffer, &id));
+    return id.AsInt64();
+  }
+
+  /// Writes the value into the row through an update cursor of its own.
+  HRESULT UpdateThroughCursor(ITable* table, int64_t oid, int32_t value) {
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(table->Update(MakeQueryFilter(FromUtf8("OBJECTID = " + std::to_string(oid))),
+                                   VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    RETURN_IF_FAILED(cursor->NextRow(&row));
+    RETURN_IF_FAILED(PutValueNamed(row, u"Value", value));
+    return cursor->UpdateRow(row);
+  }
+
   /// Inserts a parcel of the value through an insert cursor, as an operation of its own, and
   /// fetches it afterwards.
   IRowPtr InsertParcelAndFetchIt(int32_t value) {
-    Variant id;
+    int64_t id = 0;
     Operation([&] {
       ICursorPtr insert;
       ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &insert));
-      IRowBufferPtr buffer;
-      ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
-      ASSERT_OK(PutValueNamed(buffer, u"Value", value));
-      ASSERT_OK(insert->InsertRow(buffer, &id));
+      id = InsertThrough(insert, parcels_, value);
       ASSERT_OK(insert->Flush());
     });
     IRowPtr fetched;
-    Must(parcels_->GetRow(id.AsInt64(), &fetched));
+    Must(parcels_->GetRow(id, &fetched));
     return fetched;
   }
 
@@ -605,11 +627,7 @@ TEST_F(EditSession, ARowThatATriggerInsertedIntoAnotherClassSaysItIsDeletedOnceT
     ASSERT_OK(edit_->StartEditOperation());
     ICursorPtr insert;
     ASSERT_OK(parcels_->Insert(VARIANT_FALSE, &insert));
-    IRowBufferPtr buffer;
-    ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
-    ASSERT_OK(PutValueNamed(buffer, u"Value", 40));
-    Variant id;
-    ASSERT_OK(insert->InsertRow(buffer, &id));
+    InsertThrough(insert, parcels_, 40);
     insert.Reset();
     ICursorPtr search;
     ASSERT_OK(notes->Search(MakeQueryFilter(u"Value = 40"), VARIANT_FALSE, &search));
@@ -753,14 +771,9 @@ TEST_F(EditSession, ARowThatWaitsIsNotDeletedByAStepTakenBackAroundAnUndoOrAnAbo
       Operation([&] { Change(wells_, 1, 11); });
       ICursorPtr insert;
       ASSERT_OK(wells_->Insert(VARIANT_TRUE, &insert));
-      IRowBufferPtr buffer;
-      ASSERT_OK(wells_->CreateRowBuffer(&buffer));
-      ASSERT_OK(PutValueNamed(buffer, u"Value", 40));
-      ASSERT_OK(IFeatureBufferPtr(buffer)->putref_Shape(PointOf(40)));
-      Variant id;
-      ASSERT_OK(insert->InsertRow(buffer, &id));
+      const int64_t id = InsertThrough(insert, wells_, 40);
       IRowPtr made;
-      ASSERT_OK(wells_->GetRow(id.AsInt64(), &made));
+      ASSERT_OK(wells_->GetRow(id, &made));
       ASSERT_FALSE(ImplementationOf<FdbClass>(wells_.Get())->Pending().IsEmpty());
       const HRESULT failed = AsOneStep(workspace_.As<IWorkspace>(), [&]() -> HRESULT {
         if (undo) {
@@ -783,7 +796,7 @@ TEST_F(EditSession, ARowThatWaitsIsNotDeletedByAStepTakenBackAroundAnUndoOrAnAbo
       }
       ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
       wellModel_[1] = 11;
-      if (!deletes) wellModel_[id.AsInt64()] = 41;
+      if (!deletes) wellModel_[id] = 41;
       ExpectStored();
       insert = nullptr;
     }
@@ -935,12 +948,7 @@ TEST_F(EditSession, BothObjectsOfARowThatOneDeletedSayWhatStorageHoldsOnceThatIs
         } else if (madeBy == Made::kInserted) {
           ICursorPtr insert;
           ASSERT_OK(parcels_->Insert(VARIANT_FALSE, &insert));
-          IRowBufferPtr buffer;
-          ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
-          ASSERT_OK(PutValueNamed(buffer, u"Value", 40));
-          Variant id;
-          ASSERT_OK(insert->InsertRow(buffer, &id));
-          ASSERT_OK(parcels_->GetRow(id.AsInt64(), &held));
+          ASSERT_OK(parcels_->GetRow(InsertThrough(insert, parcels_, 40), &held));
         } else {
           ASSERT_OK(parcels_->GetRow(2, &held));
         }
@@ -2119,12 +2127,7 @@ TEST_F(EditSession, CopiesOfWhatWasUndoneLetGoOfWithinARefusedStoreAreLetGoOfAga
     // The search writes the store within the step, and the cursor's write lets go of the copies.
     Change(parcels_, 3, 33);
     EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 22}, {3, 33}}));
-    ICursorPtr cursor;
-    RETURN_IF_FAILED(parcels_->Update(MakeQueryFilter(u"OBJECTID = 3"), VARIANT_FALSE, &cursor));
-    IRowPtr row;
-    RETURN_IF_FAILED(cursor->NextRow(&row));
-    RETURN_IF_FAILED(PutValueNamed(row, u"Value", 35));
-    RETURN_IF_FAILED(cursor->UpdateRow(row));
+    RETURN_IF_FAILED(UpdateThroughCursor(parcels_, 3, 35));
     EXPECT_EQ(CopiesOf(1), 0);
     return E_ACCESSDENIED;
   };
@@ -2512,14 +2515,7 @@ TEST_F(EditSession, AnUndoOfAFlushPutsBackTheRowsAndTheIndexAsTheyWere) {
 TEST_F(EditSession, AnUndoTakesBackACursorsUpdateOfARowThatAFlushWrote) {
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   Operation([&] { Change(parcels_, 1, 11); });
-  Operation([&] {
-    ICursorPtr cursor;
-    Must(parcels_->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
-    IRowPtr row;
-    Must(cursor->NextRow(&row));
-    Must(PutValueNamed(row, u"Value", 99));
-    Must(cursor->UpdateRow(row));
-  });
+  Operation([&] { Must(UpdateThroughCursor(parcels_, 1, 99)); });
   ASSERT_OK(edit_->UndoEditOperation());
   EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {2, 20}, {3, 30}}));
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
@@ -3345,12 +3341,7 @@ TEST_F(EditSession, AFullCacheFollowsAnUndoOrARedoOfWhatACursorWrote) {
   Operation([&] {
     ICursorPtr cursor;
     ASSERT_OK(wells_->Insert(VARIANT_TRUE, &cursor));
-    IRowBufferPtr buffer;
-    ASSERT_OK(wells_->CreateRowBuffer(&buffer));
-    ASSERT_OK(PutValueNamed(buffer, u"Value", 40));
-    ASSERT_OK(IFeatureBufferPtr(buffer)->putref_Shape(PointOf(40)));
-    Variant id;
-    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    InsertThrough(cursor, wells_, 40);
     ASSERT_OK(cursor->Flush());
   });
   EXPECT_EQ(WellsFoundIn(everywhere, true), "1:10 2:20 3:30 4:40");

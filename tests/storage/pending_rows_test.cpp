@@ -1038,6 +1038,35 @@ TEST_F(PendingRows, TellAHeldRowThatATriggerOrAStatementInsertedIntoAnotherClass
   Must(ITableUpdatePtr(notes)->StopUpdating());
 }
 
+// The class that inserted a row may be let go of and opened again within the caller's transaction:
+// the row that its new object hands out says it is deleted once the caller takes the insert back.
+TEST_F(PendingRows, TellAHeldRowThatAClassLetGoOfSinceInsertedThatTheCallersRollbackTookItAway) {
+  workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  const auto open = [&] {
+    ITablePtr notes;
+    Must(workspace_.As<IFeatureWorkspace>()->OpenTable(u"Notes", &notes));
+    return notes;
+  };
+  for (const CallersRollback& end : CallersRollbacks()) {
+    SCOPED_TRACE(end.name);
+    ASSERT_OK(end.begin());
+    const int64_t id = InsertRow(open(), {{u"Text", u"Dee"}});
+    const ITablePtr notes = open();
+    Must(ITableUpdatePtr(notes)->StartUpdating());
+    IRowPtr noted;
+    Must(notes->GetRow(id, &noted));
+    for (const auto& step : end.end) ASSERT_OK(step());
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Notes"), "0");
+    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(noted), &IRowBufferState::get_IsDeleted));
+    Must(PutValueNamed(noted, u"Text", Variant(u"Eve")));
+    EXPECT_EQ(noted->Store(), kErrorObjectIsDeleted);
+    TakeErrorText();
+    Must(ITableUpdatePtr(notes)->StopUpdating());
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Notes"), "0");
+  }
+}
+
 // A row that an update cursor or a searched update wrote at once within the caller's transaction,
 // or after its savepoint, says again what storage holds once the caller takes that back, whether
 // the caller holds the object that the cursor wrote or the one that it handed out.

@@ -341,7 +341,12 @@ std::vector<SqliteWorkspace::PutBack>::iterator SqliteWorkspace::FindCoveringPut
 
 HRESULT SqliteWorkspace::ForgetPutBacks(IUnknown* owner) {
   coveringPutBacks_.erase(owner);
-  std::erase_if(inserted_, [owner](const InsertedSince& each) { return each.owner == owner; });
+  // The table may be opened again within the transaction, and its new object hand out the rows
+  // that the one going inserted: what it noted stands from here on for every class.
+  for (InsertedSince& each : inserted_) {
+    if (each.owner == owner)
+      each = {nullptr, nullptr, std::numeric_limits<int64_t>::min(), each.number};
+  }
   const auto forgotten =
       std::erase_if(putBacks_, [owner](const PutBack& each) { return each.owner == owner; });
   return forgotten ? S_OK : S_FALSE;

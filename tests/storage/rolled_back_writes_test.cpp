@@ -34,6 +34,7 @@
 #include "support/cursor_listener.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/other_objects.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -1219,6 +1220,71 @@ TEST_P(RolledBackWrites, TakeBackATruncationByAListenerWhenTheWriteIsRefused) {
     ASSERT_OK(waiting.End());
     EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
     EXPECT_EQ(StoredPumps(workspace), "1:Fast 2:Slow");
+  }
+}
+
+// A listener of a well's store deletes a pump, through the object that the caller holds or through
+// another object of it that a recycling search found, whose deletion tells the held one; a search
+// writes the deletion, and the listener refuses the store. The pump is back in storage, both
+// objects say so, and the pool hands out the held one again, whose next store is written. A
+// deletion queued before the write waits again, and the held object follows it: it says it is
+// deleted while the deletion waits, and that it is not once an abort drops the deletion unwritten.
+TEST_P(RolledBackWrites, ARefusedWriteLeavesTheObjectsOfARowWhoseDeletionItWroteAsStorageHoldsIt) {
+  enum class Deleted { kHeld, kOther, kOtherBefore };
+  for (const Deleted deleted : {Deleted::kHeld, Deleted::kOther, Deleted::kOtherBefore}) {
+    for (const Waiting mode : kEveryWaiting) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(deleted)) + ", mode " +
+                   std::to_string(static_cast<int>(mode)));
+      TempWorkspace workspace(GetParam());
+      const ITablePtr wells = MakeWells(workspace);
+      const ITablePtr pumps = MakePumps(workspace);
+      StoresWaiting waiting(workspace, {wells, pumps}, mode);
+      const auto ofWells = MakeObject<ChangeListener>();
+      ASSERT_OK(Listen(wells, ofWells));
+      IRowPtr held;
+      ASSERT_OK(pumps->GetRow(2, &held));
+      const IRowPtr other = deleted == Deleted::kHeld ? held : OtherObjectOf(pumps, 2);
+      ASSERT_TRUE(deleted == Deleted::kHeld || !IsSameObject(other, held));
+      if (deleted == Deleted::kOtherBefore) {
+        ASSERT_OK(other->Delete());
+      }
+      ofWells->onChange = [&] {
+        if (deleted != Deleted::kOtherBefore) RETURN_IF_FAILED(other->Delete());
+        ICursorPtr cursor;
+        RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
+        return E_ACCESSDENIED;
+      };
+      EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
+      ofWells->onChange = nullptr;
+      if (deleted == Deleted::kOtherBefore) {
+        EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+        const bool aborts = mode == Waiting::kOperation || mode == Waiting::kTransaction;
+        if (mode == Waiting::kOperation) {
+          ASSERT_OK(workspace.As<IWorkspaceEdit>()->AbortEditOperation());
+          ASSERT_OK(workspace.As<IWorkspaceEdit>()->StartEditOperation());
+        } else if (mode == Waiting::kTransaction) {
+          ASSERT_OK(workspace.As<ITransactions>()->AbortTransaction());
+          ASSERT_OK(workspace.As<ITransactions>()->StartTransaction());
+        }
+        EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted), !aborts);
+        held = nullptr;
+        ASSERT_OK(waiting.End());
+        EXPECT_EQ(StoredPumps(workspace), aborts ? "1:Idle 2:Idle" : "1:Idle");
+        continue;
+      }
+      for (const IRowPtr& pump : {held, other}) {
+        EXPECT_FALSE(FlagOf(IRowBufferStatePtr(pump), &IRowBufferState::get_IsDeleted));
+      }
+      IRowPtr again;
+      ASSERT_OK(pumps->GetRow(2, &again));
+      EXPECT_TRUE(IsSameObject(again, held));
+      ASSERT_OK(RenamePump(pumps, 2, u"Slow"));
+      EXPECT_EQ(ToUtf8(ValueNamed(held, u"Name").AsString()), "Slow");
+      held = again = nullptr;
+      ASSERT_OK(waiting.End());
+      EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
+      EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Slow");
+    }
   }
 }
 

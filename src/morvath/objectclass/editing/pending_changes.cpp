@@ -282,6 +282,27 @@ std::vector<IRowPtr> PendingChanges::TakeOtherObjectsDeletedBy(const std::vector
   return others;
 }
 
+void PendingChanges::PutBackOthersDeleted(const std::vector<OtherObjectDeleted>& told,
+                                          std::vector<IRowPtr>& undeleted) {
+  const Queue& deleted = lists_[kDeleted];
+  for (const OtherObjectDeleted& each : told) {
+    const auto [first, last] = deleted.places.equal_range(each.oid);
+    const bool waits = std::any_of(first, last, [&](const auto& place) {
+      return deleted.rows[place.second].Get() == each.deletion.Get();
+    });
+    if (waits) {
+      const bool known = std::ranges::any_of(othersDeleted_, [&](const OtherObjectDeleted& kept) {
+        return kept.deletion.Get() == each.deletion.Get() && kept.other.Get() == each.other.Get();
+      });
+      if (!known) othersDeleted_.push_back(each);
+      continue;
+    }
+    if (first != last || IdOf(each.other) != each.oid) continue;
+    if (const IRowHoldPtr hold{each.other}) hold->TakeBackDeletion();
+    undeleted.push_back(each.other);
+  }
+}
+
 void PendingChanges::PoolWaitingRowsOf(const std::unordered_set<int64_t>& ids) {
   if (ids.empty()) return;
   if (!FollowEntries(false)) {

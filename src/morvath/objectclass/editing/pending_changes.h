@@ -132,6 +132,23 @@ class PendingChanges {
   /// The rows that queuing put into the pool since the last write, each with the row of its id that
   /// the pool held before, if any. A write forgets them: it can't be taken back.
   const std::unordered_map<IRow*, IRowPtr>& PooledByQueue() const { return pooledByQueue_; }
+  /// The other objects of an id that a queued deletion told that they are deleted, with the
+  /// queued row, while the deletion waits.
+  struct OtherObjectDeleted {
+    IRowPtr deletion;
+    IRowPtr other;
+    int64_t oid;
+  };
+  const std::vector<OtherObjectDeleted>& OthersDeleted() const { return othersDeleted_; }
+  /// After `PutBackLists`, for a write taken back after deletions that had told other objects of
+  /// their ids (`told`, as `OthersDeleted` gave them before the deletions were written) were
+  /// written: the told objects of a deletion that waits again stay told, and follow it; the others
+  /// say that they are not deleted, unless another deletion of their id waits, and go into
+  /// `undeleted`.
+  void PutBackOthersDeleted(const std::vector<OtherObjectDeleted>& told,
+                            std::vector<IRowPtr>& undeleted);
+  /// Pools a row when the pool holds no object of its id.
+  void PoolAgain(IRow* row);
   /// After `PutBackLists`, for a write taken back after the rows were written: of the rows that
   /// queuing had pooled (`pooled`, as `PooledByQueue` gave them then), one that waits again stays
   /// pooled as before the write, and for any other the pool hands out again what it held before.
@@ -203,8 +220,6 @@ class PendingChanges {
   void TakeBackOtherObjectsDeleted(const std::unordered_set<IRow*>& rows);
   /// Those told by the deletions that a batch has just written, which leave the queue.
   std::vector<IRowPtr> TakeOtherObjectsDeletedBy(const std::vector<IRowPtr>& batch);
-  /// Pools a row that waits when the pool holds no object of its id.
-  void PoolAgain(IRow* row);
   /// Pools again, of each of the ids that the pool holds no object of, the row that waits and was
   /// queued last: another object of the id may still wait once the one pooled is dropped.
   void PoolWaitingRowsOf(const std::unordered_set<int64_t>& ids);
@@ -279,13 +294,6 @@ class PendingChanges {
   void ForgetEntry(IRow* row);
   /// Whether a taken-back entry among those of `from` to `to` holds a row that queuing pooled.
   bool TakesPooled(const Mark& from, const Mark& to) const;
-  /// The other objects of an id that a queued deletion told that they are deleted, with the
-  /// queued row, while the deletion waits.
-  struct OtherObjectDeleted {
-    IRowPtr deletion;
-    IRowPtr other;
-    int64_t oid;
-  };
   std::vector<OtherObjectDeleted> othersDeleted_;
   /// The objects that `QueuedObjects` counted, up to the mark, each with whether the spatial cache
   /// kept it when counted; only rows queued since are added, until a row is taken off early and

@@ -1,6 +1,7 @@
 #include "morvath/objectclass/editing/refusable_writes.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "morvath/core/values/for_each.h"
@@ -338,6 +339,8 @@ HRESULT RefusableWrite::Note(FdbClass& table, uint64_t innermost) {
     entry->pooled.clear();
     entry->pooledWithin.clear();
     entry->seenPooled.clear();
+    entry->toldDeleted.clear();
+    entry->seenTold.clear();
   }
   return noted;
 }
@@ -350,6 +353,12 @@ HRESULT RefusableWrite::NoteLists(FdbClass& table, Flushed& entry, bool first,
     if (entry.seenPooled.insert(row).second) {
       entry.pooled.emplace_back(row, before);
       entry.pooledWithin.push_back(innermost);
+    }
+  }
+  // The flush notes the told objects with the deletions that it writes, and forgets them.
+  for (const PendingChanges::OtherObjectDeleted& told : pending.OthersDeleted()) {
+    if (entry.seenTold.insert(told.other.Get()).second) {
+      entry.toldDeleted.push_back({told, innermost});
     }
   }
   for (const PendingChanges::List list :
@@ -507,6 +516,8 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
   }
   if (entry.noted) {
     pending.PutBackLists(std::move(lists));
+    if (!entry.queued[PendingChanges::kDeleted].empty() || !entry.toldDeleted.empty()) [[unlikely]]
+      PutBackDeletionsWritten(entry, dropped[PendingChanges::kNew], waits, notedBefore, noted);
     pending.PutBackPooling(entry.pooled);
     // What the flushes wrote is no part of the edit operation any more, which an abort of it would
     // read again.
@@ -521,6 +532,37 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
   // again.
   if (const ClassSpatialCache& cache = entry.table->SpatialCache(); tookAny && cache.IsFull()) {
     cache.features->Clear();
+  }
+}
+
+// A row whose deletion a flush wrote left the pool then, and is the object of its id again, unless
+// the pool has handed out another since; and once the lists are put back, the pool goes back to
+// what it held before the deletion was queued. One made within the span is in no storage. So are
+// the other objects of the id that the deletion told that they are deleted: they say that they are
+// not, and are asked with the deleted rows when a deletion of theirs was noted.
+void RefusableWrite::PutBackDeletionsWritten(Flushed& entry, const std::vector<IRowPtr>& made,
+                                             const std::function<bool(IRow*)>& waits,
+                                             const std::unordered_set<IRow*>& notedBefore,
+                                             std::vector<ObjectPool::DeletedRow>& noted) {
+  PendingChanges& pending = entry.table->Pending();
+  const std::unordered_set<IRow*> madeWithin = [&] {
+    std::unordered_set<IRow*> rows;
+    for (const IRowPtr& row : made) rows.insert(row.Get());
+    return rows;
+  }();
+  for (const Flushed::Queued& queued : entry.queued[PendingChanges::kDeleted]) {
+    if (!waits(queued.row) && !madeWithin.contains(queued.row.Get())) pending.PoolAgain(queued.row);
+  }
+  if (entry.toldDeleted.empty()) return;
+  std::vector<PendingChanges::OtherObjectDeleted> told;
+  told.reserve(entry.toldDeleted.size());
+  for (const Flushed::Told& each : entry.toldDeleted) told.push_back(each.told);
+  std::vector<IRowPtr> undeleted;
+  pending.PutBackOthersDeleted(told, undeleted);
+  for (const IRowPtr& row : undeleted) {
+    if (notedBefore.contains(row.Get()) && !waits(row)) {
+      noted.push_back({ValueOf(row, &IRow::get_OID, -1), row});
+    }
   }
 }
 
@@ -543,6 +585,10 @@ void RefusableWrite::ForgetNotedWithin(const FdbClass& table, uint64_t epoch) {
     entry->seenPooled.erase(entry->pooled.back().first.Get());
     entry->pooled.pop_back();
     entry->pooledWithin.pop_back();
+  }
+  while (!entry->toldDeleted.empty() && entry->toldDeleted.back().within >= epoch) {
+    entry->seenTold.erase(entry->toldDeleted.back().told.other.Get());
+    entry->toldDeleted.pop_back();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,6 +12,8 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/rows/row_hold.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 
 namespace morvath {
 
@@ -165,6 +168,14 @@ class RefusableWrite {
     std::vector<std::pair<IRowPtr, IRowPtr>> pooled;
     std::vector<uint64_t> pooledWithin;
     std::unordered_set<IRow*> seenPooled;
+    /// The objects that the deletions on the lists had told that they are deleted, other objects of
+    /// the deleted rows' ids, each once, which a flush writes with the deletions.
+    struct Told {
+      PendingChanges::OtherObjectDeleted told;
+      uint64_t within = 0;
+    };
+    std::vector<Told> toldDeleted;
+    std::unordered_set<IRow*> seenTold;
     /// How many ids the class had noted as written within the edit operation when the first flush
     /// noted here wrote: those noted later go with the step.
     size_t writtenInOperation = 0;
@@ -193,6 +204,13 @@ class RefusableWrite {
   void TakeBack();
   /// Puts back the lists of one class, and the rows on them; `own` are the write's own rows.
   void TakeBack(Flushed& entry, const std::unordered_set<IUnknown*>& own) const;
+  /// Within `TakeBack`, once the lists are put back: what the flushes did to the pool and to the
+  /// objects told as they wrote deletions; `made` are the new rows dropped, and the rows to ask
+  /// storage about go into `noted`.
+  static void PutBackDeletionsWritten(Flushed& entry, const std::vector<IRowPtr>& made,
+                                      const std::function<bool(IRow*)>& waits,
+                                      const std::unordered_set<IRow*>& notedBefore,
+                                      std::vector<ObjectPool::DeletedRow>& noted);
   /// The write's own rows, by their identities.
   std::unordered_set<IUnknown*> OwnRows() const;
   /// Once the step is kept, or stands as it could not be taken back: the spans around, up to the

@@ -21,6 +21,7 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/editing/class_events.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/locks.h"
 #include "morvath/model/errors/rows.h"
@@ -742,6 +743,62 @@ TEST_F(PendingRows, TellTheHeldRowOfARowThatAnotherObjectDeletes) {
       EXPECT_EQ(Stored(), then == Then::kStored ? "1|Ann\n3|Cem" : "1|Ann\n2|Gus\n3|Cem");
       Must(workspace_->ExecuteSQL(u"DELETE FROM Parcels WHERE OBJECTID = 2"));
       Must(workspace_->ExecuteSQL(u"INSERT INTO Parcels (OBJECTID, Owner) VALUES (2, 'Bob')"));
+      Must(ITableUpdatePtr(table_)->StartUpdating());
+    }
+  }
+}
+
+// Two recycling searches hand out two more objects of a row than the one that the class hands out,
+// and the row is deleted: through one of them, whose deletion a flush writes, by an update cursor,
+// or with every row as the table is emptied. The other, which nothing could tell, is refused its
+// store while the deletion waits and once it is written, as storage has no row left to take it;
+// once a rollback of the transaction brings the row back, its store is written.
+TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const struct {
+    const char* name;
+    std::function<HRESULT(IRow*)> remove;
+    bool waits;
+  } roads[] = {
+      {"Delete", [](IRow* row) { return row->Delete(); }, true},
+      {"update cursor",
+       [&](IRow*) {
+         ICursorPtr cursor;
+         RETURN_IF_FAILED(table_->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
+         IRowPtr row;
+         RETURN_IF_FAILED(cursor->NextRow(&row));
+         return cursor->DeleteRow();
+       },
+       false},
+      {"Truncate", [&](IRow*) { return ITableWrite2Ptr(table_)->Truncate(); }, false},
+  };
+  for (const bool rolledBack : {false, true}) {
+    for (const auto& [name, remove, waits] : roads) {
+      SCOPED_TRACE(std::string(name) + (rolledBack ? ", rolled back" : ""));
+      if (rolledBack) Must(transactions->StartTransaction());
+      const IRowPtr held = Fetch(2);
+      const IRowPtr deleted = OtherObjectOf(table_, 2);
+      const IRowPtr untold = OtherObjectOf(table_, 2);
+      ASSERT_FALSE(IsSameObject(untold, deleted) || IsSameObject(untold, held));
+      Must(PutValueNamed(untold, u"Owner", Variant(u"Gus")));
+      ASSERT_OK(remove(deleted));
+      if (waits) {
+        EXPECT_EQ(untold->Store(), kErrorRowNotFound);
+        TakeErrorText();
+        Must(ITableUpdatePtr(table_)->FlushUpdates());
+      }
+      if (!rolledBack) {
+        EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OBJECTID = 2"), "0");
+      }
+      if (rolledBack) Must(transactions->AbortTransaction());
+      EXPECT_EQ(untold->Store(), rolledBack ? S_OK : kErrorRowNotFound);
+      TakeErrorText();
+      Must(ITableUpdatePtr(table_)->StopUpdating());
+      const bool all = name == roads[2].name;
+      EXPECT_EQ(Stored(), rolledBack ? "1|Ann\n2|Gus\n3|Cem" : all ? "" : "1|Ann\n3|Cem");
+      Must(workspace_->ExecuteSQL(u"DELETE FROM Parcels"));
+      Must(workspace_->ExecuteSQL(
+          u"INSERT INTO Parcels (OBJECTID, Owner) VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Cem')"));
       Must(ITableUpdatePtr(table_)->StartUpdating());
     }
   }

@@ -351,6 +351,19 @@ void ObjectPool::NoteInsertedInTransaction(int64_t id) {
   }
 }
 
+// Within an edit session a store of an object that the pool does not hand out asks storage anyway.
+void ObjectPool::NoteRowDeletedWhileUpdating(int64_t oid) {
+  const ClassEditState& state = owner_.EditState();
+  if (!state.beingUpdated || state.beingEdited || oid < 0) return;
+  // Without room to note the id, every store asks.
+  if (!deletedWhileUpdating_.Set(oid)) everyRowDeleted_ = true;
+}
+
+void ObjectPool::NoteEveryRowDeletedWhileUpdating() {
+  const ClassEditState& state = owner_.EditState();
+  if (state.beingUpdated && !state.beingEdited) everyRowDeleted_ = true;
+}
+
 // A row that can't be noted is let go of for good, as the emptying says.
 void ObjectPool::NoteLetGoInTransaction() {
   const std::vector<DeletedRow> pooled = Pooled();

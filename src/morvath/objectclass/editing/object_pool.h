@@ -13,6 +13,7 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/id_sets.h"
+#include "morvath/platform/framework/containers/block_bitset.h"
 
 namespace morvath {
 
@@ -114,6 +115,20 @@ class ObjectPool {
   void NoteLetGoInTransaction();
   /// Whether a write made now would be noted so.
   bool NotesWrittenInTransaction() const;
+  /// In update mode, notes that a write deleted the row of `oid` from storage, or every row of the
+  /// class: an object of such a row that the pool does not hand out, as a recycling search hands
+  /// out, may have outlived it without being told, and a store of it asks storage first
+  /// (`MayHaveDeleted`). Forgotten as update mode starts or stops.
+  void NoteRowDeletedWhileUpdating(int64_t oid);
+  void NoteEveryRowDeletedWhileUpdating();
+  bool MayHaveDeleted(int64_t oid) const {
+    return everyRowDeleted_ ||
+           (!deletedWhileUpdating_.IsEmpty() && deletedWhileUpdating_.IsSet(oid));
+  }
+  void ForgetRowsDeletedWhileUpdating() {
+    deletedWhileUpdating_.ClearAll();
+    everyRowDeleted_ = false;
+  }
   /// Notes that rows of the class from `id` on went into storage within a transaction of the
   /// workspace, in an edit session too, by a road that storage does not note itself, as an undo:
   /// a rollback that takes them back has the rows that the pool holds from the lowest such id on
@@ -237,6 +252,8 @@ class ObjectPool {
   /// is told of it.
   std::vector<DeletedRow> heldBeforeRollback_;
   std::vector<int64_t> operationWrittenIds_;
+  BlockBitset deletedWhileUpdating_;
+  bool everyRowDeleted_ = false;
 
   /// Empties the pool and the change set, which holds its rows: a row that dies then leaves what
   /// notes it still.

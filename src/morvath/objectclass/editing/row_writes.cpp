@@ -232,12 +232,13 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
 
 /// A row that the pool does not hand out for its id may have outlived its stored row: another
 /// object of it was deleted since this one was handed out, and the class fetches it no more though
-/// the delete may still wait to be written; or, when `mayBeTakenBack`, an undo or an abort took
-/// the stored row away. Queued, it would be written to nothing at the next flush and handed out by
-/// fetches until then, so it is refused, as storage refuses it once the delete is there. So is any
-/// object of a row whose deletion waits, the pooled one too, as the class's own removal of a row
-/// tells no object: the flush would drop the store for the deletion.
-HRESULT RequireStoredRow(FdbClass& table, IRow* row, bool mayBeTakenBack) {
+/// the delete may still wait to be written; or, in an edit session, an undo or an abort took the
+/// stored row away; or, in update mode, a write deleted it, through another object or none, which
+/// could tell this one nothing. Queued, it would be written to nothing at the next flush and handed
+/// out by fetches until then, so it is refused, as storage refuses it once the delete is there. So
+/// is any object of a row whose deletion waits, the pooled one too, as the class's own removal of a
+/// row tells no object: the flush would drop the store for the deletion.
+HRESULT RequireStoredRow(FdbClass& table, IRow* row) {
   const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
   if (table.Pending().DeletionWaits(oid))
     return FdaCoreUtil::ChainError(kErrorRowNotFound, IRow::kId);
@@ -248,7 +249,7 @@ HRESULT RequireStoredRow(FdbClass& table, IRow* row, bool mayBeTakenBack) {
       return FdaCoreUtil::ChainError(kErrorRowNotFound, IRow::kId);
     }
   }
-  if (!mayBeTakenBack) return S_OK;
+  if (!table.EditState().beingEdited && !table.Pool().MayHaveDeleted(oid)) return S_OK;
   const TextView idField = table.Fields().OidQueryName();
   const IQueryFilterPtr filter = MakeQueryFilter(Format(u"%s = %lld", idField, oid), idField);
   if (!filter) return E_FAIL;
@@ -377,7 +378,7 @@ HRESULT FdbClass::WriteExistingRow(IRow* row) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
   if (editState_->beingEdited || ObjectPoolingEnabled()) {
-    RETURN_IF_FAILED(RequireStoredRow(*this, row, editState_->beingEdited));
+    RETURN_IF_FAILED(RequireStoredRow(*this, row));
   }
   RETURN_IF_FAILED(SettleShapes(*this, &row, 1));
   const HRESULT written = Send(*this, row, false, &ITableWrite::WriteRow,

@@ -25,6 +25,7 @@ HRESULT FdbClass::StartUpdating() {
   // The rows that will wait to be written hold the class, and so the feature dataset whose member
   // it is.
   if (const IFeatureDatasetImplPtr dataset{Parent()}) dataset->NoteMemberKeepsItsRows(AsUnknown());
+  pool_->ForgetRowsDeletedWhileUpdating();
   return pooling ? S_OK : pool_->ResetObjectPool();
 }
 
@@ -88,6 +89,7 @@ HRESULT FdbClass::StopUpdating() {
   }
   SetErrorInfo(0, nullptr);
   pool_->ResetObjectPool();
+  pool_->ForgetRowsDeletedWhileUpdating();
   editState_->beingUpdated = false;
   TellDatasetIfItKeepsNoRows();
   return TellUpdatesDropped(dropped);

@@ -108,6 +108,7 @@ void SqliteCursor::ForgetRowInPool(int64_t id, IRow* written) const {
 
 void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
   FdbClass& owner = *shape_.owner;
+  owner.Pool().NoteRowDeletedWhileUpdating(id);
   IRowPtr pooled;
   if (owner.FindInObjectPool(id, &pooled) != S_OK || !pooled) return;
   owner.RemoveFromObjectPool(pooled);

@@ -899,6 +899,7 @@ HRESULT SqliteTable::Truncate() {
   // The rows that the pool and the spatial cache hold are gone, without events to tell them. A
   // rollback that takes the emptying back gives the pool back the rows that it held.
   Pool().NoteLetGoInTransaction();
+  Pool().NoteEveryRowDeletedWhileUpdating();
   return DatabaseStateChanged();
 }
 
@@ -1019,6 +1020,7 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   for (const auto& [id, row, extent] : written) {
     if (forgets) forgetChanges(row);
     if (!pooling) continue;
+    if (remove) Pool().NoteRowDeletedWhileUpdating(id);
     IRowPtr pooled;
     if (FindInObjectPool(id, &pooled) != S_OK || !pooled) continue;
     if (remove || (pooled.Get() != row && !IsSameObject(pooled, row))) {

@@ -1540,6 +1540,26 @@ TEST(PendingRowsOfAClassLetGo, AreWrittenWhenTheStoredRowWasNotThePooledOne) {
   EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY 1"), "1|Dee\n2|Bob");
 }
 
+// The same once a take-back has emptied the pool and pooled afresh the rows that wait, while the
+// object that the pool held before a deletion of another object of its id was queued, which the
+// deletion told, is held for it: that object holds the class too.
+TEST(PendingRowsOfAClassLetGo, AreWrittenWhenTheRowsThatWaitWerePooledAfresh) {
+  TempWorkspace workspace;
+  ITablePtr table = CreateParcelsInUpdateMode(workspace, {u"Ann", u"Bob"});
+  {
+    IRowPtr pooled;
+    Must(table->GetRow(1, &pooled));
+    const IRowPtr other = OtherObjectOf(table, 1);
+    ASSERT_NE(other.Get(), pooled.Get());
+    Must(other->Delete());
+    FdbClass& owner = *ImplementationOf<FdbClass>(table.Get());
+    owner.Pool().ResetObjectPool();
+    owner.Pending().PoolWaitingRowsAfresh();
+  }
+  table = nullptr;
+  EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY 1"), "2|Bob");
+}
+
 /// Stores a change of row 1 and a new row, which wait in update mode; answers the new row.
 IRowPtr ChangeOneAndMakeOne(ITable* table) {
   IRowPtr row;

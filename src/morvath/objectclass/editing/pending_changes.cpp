@@ -659,21 +659,26 @@ bool PendingChanges::HoldsOnly(size_t references) {
 
 size_t PendingChanges::HoldersAtMost() {
   QueuedObjects();
-  return counted_.notKept + pooledBefore_;
+  return counted_.notKept + pooledBefore_ + 2 * othersDeleted_.size();
 }
 
 size_t PendingChanges::HoldersBesideTheCache() {
   QueuedObjects();
-  if (pooledBefore_ == 0) return counted_.notKept;
+  if (pooledBefore_ == 0 && othersDeleted_.empty()) [[likely]]
+    return counted_.notKept;
   // A queued feature may be the very object that the cache keeps, whose reference it counts; and
   // the rows that the pool gave up for queued ones are kept to be given back, and hold the class
-  // too.
+  // too. So do the other objects that queued deletions told, kept to be told again whether or not
+  // the pool still names them, as after it was emptied and the waiting rows pooled afresh.
   const ClassSpatialCache& cache = owner_.SpatialCache();
   std::unordered_set<IRow*> kept;
-  for (const auto& [row, before] : pooledByQueue_) {
-    if (before && !counted_.rows.contains(before.Get()) && !cache.Keeps(before.Get())) {
-      kept.insert(before.Get());
-    }
+  const auto keep = [&](IRow* row) {
+    if (row && !counted_.rows.contains(row) && !cache.Keeps(row)) kept.insert(row);
+  };
+  for (const auto& [row, before] : pooledByQueue_) keep(before.Get());
+  for (const OtherObjectDeleted& told : othersDeleted_) {
+    keep(told.deletion.Get());
+    keep(told.other.Get());
   }
   return counted_.notKept + kept.size();
 }

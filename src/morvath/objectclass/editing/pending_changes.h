@@ -157,9 +157,9 @@ class PendingChanges {
   /// How many row objects the lists hold, each counted once however often it is queued: each holds
   /// its class.
   size_t QueuedObjects();
-  /// Whether the row objects that the lists hold, with those that the pool gave up for them and the
-  /// features of the class's full spatial cache, may be all that holds the `references` to the
-  /// class.
+  /// Whether the row objects that the lists hold, with those that the pool gave up for them, those
+  /// that queued deletions told, and the features of the class's full spatial cache, may be all
+  /// that holds the `references` to the class.
   bool HoldsOnly(size_t references);
   /// How many references to the class those row objects hold beside the cache's features, each
   /// counted once; now and then more than they hold, never fewer.

@@ -756,13 +756,24 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
   }
   HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t oid) override {
     heard.push_back("update " + std::to_string(oid));
-    return S_OK;
+    return refusal;
   }
 
+  /// Advises the listener of the cursor events of `table`, until `StopListening`.
+  HRESULT ListenTo(IUnknown* table) {
+    RETURN_IF_FAILED(IConnectionPointContainerPtr(table)->FindConnectionPoint(
+        IInternalCursorEvents::kId, &point_));
+    return point_->Advise(static_cast<IInternalCursorEvents*>(this), &cookie_);
+  }
+  HRESULT StopListening() { return point_->Unadvise(cookie_); }
+
   std::vector<std::string> heard;
+  /// What the listener answers of each row updated or deleted.
   HRESULT refusal = S_OK;
 
  private:
+  IConnectionPointPtr point_;
+  uint32_t cookie_ = 0;
   HRESULT Hear(std::string what) {
     heard.push_back(std::move(what));
     return S_OK;
@@ -771,11 +782,7 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
 
 TEST_F(CachedFeatures, TellListenersWhatCursorsWrite) {
   const auto listener = MakeObject<CursorListener>();
-  IConnectionPointPtr point;
-  ASSERT_OK(IConnectionPointContainerPtr(wells_)->FindConnectionPoint(IInternalCursorEvents::kId,
-                                                                      &point));
-  uint32_t cookie = 0;
-  ASSERT_OK(point->Advise(listener, &cookie));
+  ASSERT_OK(listener->ListenTo(wells_));
 
   ICursorPtr cursor;
   ASSERT_OK(ITablePtr(wells_)->Update(MakeQueryFilter(u"OBJECTID < 3"), VARIANT_FALSE, &cursor));
@@ -796,7 +803,7 @@ TEST_F(CachedFeatures, TellListenersWhatCursorsWrite) {
 
   EXPECT_EQ(listener->heard, (std::vector<std::string>{"start", "update 1", "delete 2", "end",
                                                        "start", "insert 4", "flush", "end"}));
-  ASSERT_OK(point->Unadvise(cookie));
+  ASSERT_OK(listener->StopListening());
 }
 
 /// A query class of the wells that joins them to themselves `ways` times and keeps the rows of
@@ -1092,6 +1099,106 @@ TEST_F(CachedFeatures, HaveAHeldFeatureSayWhatStorageHoldsAfterATransactionTaken
       held = nullptr;
       ASSERT_OK(Cache()->EmptyCache());
     }
+}
+
+// A listener of the class's cursors that fails a set's write or removal, or a flush's, once the
+// batch is written leaves storage as written: the feature that the caller holds says so, and says
+// again what storage holds once the transaction is taken back.
+TEST_F(CachedFeatures, HaveAHeldFeatureSayWhatStorageHoldsAfterAListenerFailedAWrittenBatch) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const auto listener = MakeObject<CursorListener>();
+  ASSERT_OK(listener->ListenTo(wells_));
+  const auto inASet = [](IFeature* feature) {
+    return MakeSet(std::vector<IRowPtr>{IRowPtr(feature)});
+  };
+  const auto flush = [&] { return ITableUpdatePtr(wells_)->FlushUpdates(); };
+  const struct {
+    const char* name;
+    bool deletes;
+    bool updating;
+    std::function<HRESULT(IFeature*)> write;
+  } ways[] = {
+      {"set write", false, false,
+       [&](IFeature* feature) { return ITableWritePtr(wells_)->WriteRows(inASet(feature)); }},
+      {"set removal", true, false,
+       [&](IFeature* feature) { return ITableWritePtr(wells_)->RemoveRows(inASet(feature)); }},
+      {"removal", true, false,
+       [&](IFeature* feature) { return ITableWritePtr(wells_)->RemoveRow(feature); }},
+      {"flush of a store", false, true,
+       [&](IFeature* feature) {
+         RETURN_IF_FAILED(feature->Store());
+         return flush();
+       }},
+      {"flush of a deletion", true, true,
+       [&](IFeature* feature) {
+         RETURN_IF_FAILED(feature->Delete());
+         return flush();
+       }},
+  };
+  enum class End { kAbort, kCommit, kNone };
+  for (const auto& way : ways)
+    for (const End end : {End::kAbort, End::kCommit, End::kNone}) {
+      SCOPED_TRACE(std::string(way.name) + (end == End::kAbort    ? ", taken back"
+                                            : end == End::kCommit ? ", committed"
+                                                                  : ""));
+      IFeaturePtr made;
+      ASSERT_OK(wells_->CreateFeature(&made));
+      ASSERT_OK(PutValueNamed(made, u"Name", Variant(u"West")));
+      ASSERT_OK(made->putref_Shape(MakePoint(2, 2, reference_)));
+      ASSERT_OK(made->Store());
+      int64_t oid = 0;
+      ASSERT_OK(made->get_OID(&oid));
+      made = nullptr;
+      const std::string stored =
+          "SELECT coalesce(group_concat(Name), '') FROM Wells WHERE OBJECTID = " +
+          std::to_string(oid);
+
+      ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+      if (way.updating) {
+        ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+      }
+      IFeaturePtr held;
+      ASSERT_OK(wells_->GetFeature(oid, &held));
+      if (end != End::kNone) {
+        ASSERT_OK(transactions->StartTransaction());
+      }
+      if (!way.deletes) {
+        ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Moved")));
+      }
+      listener->refusal = E_ACCESSDENIED;
+      EXPECT_EQ(way.write(held), E_ACCESSDENIED);
+      listener->refusal = S_OK;
+      EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted), way.deletes);
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+
+      if (end == End::kAbort) {
+        ASSERT_OK(transactions->AbortTransaction());
+      }
+      if (end == End::kCommit) {
+        ASSERT_OK(transactions->CommitTransaction());
+      }
+      const bool kept = end != End::kAbort;
+      EXPECT_EQ(workspace_.PlainSql(stored), kept ? (way.deletes ? "" : "Moved") : "West");
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Name"))), kept && !way.deletes ? "Moved" : "West");
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+      EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted),
+                kept && way.deletes);
+      if (way.updating) {
+        ASSERT_OK(ITableUpdatePtr(wells_)->StopUpdating());
+      }
+      // The feature is stored as what it says it is.
+      ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"East")));
+      if (kept && way.deletes) {
+        EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
+        TakeErrorText();
+      } else {
+        EXPECT_OK(held->Store());
+        EXPECT_EQ(workspace_.PlainSql(stored), "East");
+      }
+      held = nullptr;
+      ASSERT_OK(Cache()->EmptyCache());
+    }
+  ASSERT_OK(listener->StopListening());
 }
 
 // A pending shape in another spatial reference is projected by the flush that writes it. Until then

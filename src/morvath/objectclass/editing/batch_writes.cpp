@@ -23,7 +23,6 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/objectclass/editing/edit_state.h"
-#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -214,44 +213,6 @@ FdbClass::RowsById RowsToRemove(FdbClass& table, std::span<IRow* const> rows) {
   return byId;
 }
 
-/// The objects that the class pools for the ids of `rows`, which a removal lets go of.
-std::vector<IRowPtr> PooledOf(FdbClass& table, std::span<IRow* const> rows) {
-  std::vector<IRowPtr> pooled;
-  for (IRow* row : rows) {
-    IRowPtr held;
-    if (row && table.FindInObjectPool(IdOf(row), &held) == S_OK && held) {
-      pooled.push_back(std::move(held));
-    }
-  }
-  return pooled;
-}
-
-/// As an update cursor's write of each row does, outside an edit session, whose journal knows what
-/// was written: a row written is read again by a rollback of the caller's that takes the write
-/// back, and the object that the class pooled for a row removed says that it is deleted, and is
-/// told what storage holds by such a rollback.
-void NoteSetWritten(FdbClass& table, std::span<IRow* const> rows,
-                    const std::vector<IRowPtr>& removed, bool remove) {
-  ObjectPool& pool = table.Pool();
-  if (!remove) {
-    if (!pool.NotesWrittenInTransaction()) return;
-    std::vector<int64_t> ids;
-    ids.reserve(rows.size());
-    for (IRow* row : rows) {
-      if (row) ids.push_back(IdOf(row));
-    }
-    pool.NoteWrittenInTransaction(ids);
-    return;
-  }
-  for (const IRowPtr& row : removed) {
-    const IRowInternalPtr state(row);
-    if (state && !FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted)) {
-      state->NotifyDeleted();
-    }
-  }
-  pool.NoteDeletionsWrittenInTransaction(removed);
-}
-
 HRESULT UpdateMembers(FdbClass& table, ISet* set, bool remove) {
   if (!set) return E_POINTER;
   std::vector<IRow*> rows;
@@ -261,12 +222,8 @@ HRESULT UpdateMembers(FdbClass& table, ISet* set, bool remove) {
     return S_OK;
   }));
   const FdbClass::RowsById removed = remove ? RowsToRemove(table, rows) : FdbClass::RowsById();
-  const bool noting = table.ObjectPoolingEnabled() && !table.EditState().beingEdited;
-  std::vector<IRowPtr> pooled = noting && remove ? PooledOf(table, rows) : std::vector<IRowPtr>();
   const auto named = table.RemovingRows(remove ? &removed : nullptr);
-  RETURN_IF_FAILED(table.UpdateArray(rows.data(), rows.size(), remove));
-  if (noting) NoteSetWritten(table, rows, pooled, remove);
-  return S_OK;
+  return table.UpdateArray(rows.data(), rows.size(), remove);
 }
 
 }  // namespace

@@ -308,6 +308,12 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// Notes the rows of a batch that `UpdateArray` is about to write in the session's journal, if
   /// there is one, and tells `writer` which.
   HRESULT NoteBatchInJournal(const std::vector<BatchRow>& batch, RowWriter& writer);
+  /// Outside an edit session, once a set that the caller writes or removes is written, before the
+  /// listeners hear of it, whatever they answer: notes the rows of `batch` as written within the
+  /// transaction, or `removed`, the objects that the class pooled for the rows deleted and has let
+  /// go of, as deleted.
+  void NoteSetWritten(const std::vector<BatchRow>& batch, const std::vector<IRowPtr>& removed,
+                      bool remove);
   /// What fetches one whole row by its id, and the columns that it reads, with its statement. The
   /// plan is kept until the columns change.
   struct FetchPlan;

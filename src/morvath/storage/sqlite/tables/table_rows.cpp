@@ -30,6 +30,7 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/opening/capabilities.h"
@@ -1017,6 +1018,10 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   };
   const bool pooling = ObjectPoolingEnabled();
   const bool forgets = SUCCEEDED(result) && !remove;
+  // A flush notes what it wrote of its lists itself.
+  const bool notesSet =
+      pooling && SUCCEEDED(result) && !EditState().beingEdited && !Pending().IsBeingFlushed();
+  std::vector<IRowPtr> removed;
   for (const auto& [id, row, extent] : written) {
     if (forgets) forgetChanges(row);
     if (!pooling) continue;
@@ -1025,10 +1030,13 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
     if (FindInObjectPool(id, &pooled) != S_OK || !pooled) continue;
     if (remove || (pooled.Get() != row && !IsSameObject(pooled, row))) {
       RemoveFromObjectPool(pooled);
+      if (remove && notesSet) removed.push_back(std::move(pooled));
     }
   }
   // The rows that storage no longer held forget their changes too.
   if (forgets) std::ranges::for_each(unwritten, forgetChanges);
+  // What the batch wrote stands whatever the listeners answer, and is noted before they hear of it.
+  if (notesSet) NoteSetWritten(batch, removed, remove);
   // Listeners hear of the rows once they are stored, past the batch's atomic step: a failure of
   // the batch undoes nothing that they store and flush meanwhile, and a change that they make to a
   // row of the batch is not taken for written.
@@ -1039,6 +1047,29 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   const HRESULT ended = FireOnCursorEnd();
   shelf->PutBack(std::move(lent));
   return FAILED(result) ? result : ended;
+}
+
+// As an update cursor's write of each row does: a row written is read again by a rollback of the
+// caller's that takes the write back, and the object that the class pooled for a row deleted says
+// so, and is told what storage holds by such a rollback.
+void SqliteTable::NoteSetWritten(const std::vector<BatchRow>& batch,
+                                 const std::vector<IRowPtr>& removed, bool remove) {
+  ObjectPool& pool = Pool();
+  if (!remove) {
+    if (!pool.NotesWrittenInTransaction()) return;
+    std::vector<int64_t> ids;
+    ids.reserve(batch.size());
+    for (const BatchRow& entry : batch) ids.push_back(entry.id);
+    pool.NoteWrittenInTransaction(ids);
+    return;
+  }
+  for (const IRowPtr& row : removed) {
+    const IRowInternalPtr state(row);
+    if (state && !FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted)) {
+      state->NotifyDeleted();
+    }
+  }
+  pool.NoteDeletionsWrittenInTransaction(removed);
 }
 
 // The module keeps no log of failed rows: all of them are written, or none.

@@ -1064,10 +1064,22 @@ TEST_F(CachedFeatures, HaveAHeldFeatureSayWhatStorageHoldsAfterATransactionTaken
       {"set removal", true,
        [&](IFeature* feature) { return ITableWritePtr(wells_)->RemoveRows(inASet(feature)); }},
   };
+  // How the write ends: taken back, or outside a transaction. A class that stops pooling before
+  // the rollback holds the feature no more, and its deletion is told back all the same.
+  const struct {
+    const char* name;
+    bool inTransaction;
+    std::function<HRESULT()> stop;
+  } ends[] = {
+      {", taken back", true, nullptr},
+      {", taken back once the cache was emptied", true, [&] { return Cache()->EmptyCache(); }},
+      {", taken back once the cache was suspended", true, [&] { return Cache()->SuspendCache(); }},
+      {"", false, nullptr},
+  };
   for (const auto& way : ways)
-    for (const bool inTransaction : {true, false}) {
-      if (!inTransaction && !way.deletes) continue;
-      SCOPED_TRACE(std::string(way.name) + (inTransaction ? ", taken back" : ""));
+    for (const auto& [end, inTransaction, stop] : ends) {
+      if ((!inTransaction || stop) && !way.deletes) continue;
+      SCOPED_TRACE(std::string(way.name) + end);
       int64_t oid = 1;
       if (!inTransaction) {
         IFeaturePtr made;
@@ -1086,11 +1098,15 @@ TEST_F(CachedFeatures, HaveAHeldFeatureSayWhatStorageHoldsAfterATransactionTaken
       ASSERT_OK(way.write(held));
       EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted), way.deletes);
       if (inTransaction) {
+        if (stop) {
+          ASSERT_OK(stop());
+        }
         ASSERT_OK(transactions->AbortTransaction());
         EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 1"), "West");
         EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Name"))), "West");
         EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
         EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+        EXPECT_OK(held->Store());
       } else {
         EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Wells WHERE Name = 'West'"), "1");
         EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);

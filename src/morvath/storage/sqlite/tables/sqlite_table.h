@@ -311,7 +311,7 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// Outside an edit session, once a set that the caller writes or removes is written, before the
   /// listeners hear of it, whatever they answer: notes the rows of `batch` as written within the
   /// transaction, or `removed`, the objects that the class pooled for the rows deleted and has let
-  /// go of, as deleted.
+  /// go of, as deleted by a cursor.
   void NoteSetWritten(const std::vector<BatchRow>& batch, const std::vector<IRowPtr>& removed,
                       bool remove);
   /// What fetches one whole row by its id, and the columns that it reads, with its statement. The

@@ -1051,7 +1051,8 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
 
 // As an update cursor's write of each row does: a row written is read again by a rollback of the
 // caller's that takes the write back, and the object that the class pooled for a row deleted says
-// so, and is told what storage holds by such a rollback.
+// so at once, and is told at once by such a rollback that storage holds it again, whether the class
+// still pools then or not, as nothing else holds it for the class.
 void SqliteTable::NoteSetWritten(const std::vector<BatchRow>& batch,
                                  const std::vector<IRowPtr>& removed, bool remove) {
   ObjectPool& pool = Pool();
@@ -1063,13 +1064,14 @@ void SqliteTable::NoteSetWritten(const std::vector<BatchRow>& batch,
     pool.NoteWrittenInTransaction(ids);
     return;
   }
+  const bool inTransaction = Db().InTransaction();
   for (const IRowPtr& row : removed) {
     const IRowInternalPtr state(row);
     if (state && !FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted)) {
       state->NotifyDeleted();
     }
+    if (inTransaction) pool.NoteCursorDeletionWrittenInTransaction(row);
   }
-  pool.NoteDeletionsWrittenInTransaction(removed);
 }
 
 // The module keeps no log of failed rows: all of them are written, or none.

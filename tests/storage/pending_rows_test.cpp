@@ -589,14 +589,24 @@ TEST_F(PendingRows, HandOutWhatStillWaitsThroughRefusalsOneAfterAnother) {
 
 // An update cursor deletes a row while the caller holds the object of it that the class hands out:
 // that object says it is deleted, and its store is refused as a deleted row's rather than written
-// to no row. Where the deletion is taken back, by an abort of the transaction, of the operation or
-// by an undo, the object says again that it is not, and its store is written.
+// to no row. Where the deletion is taken back, by an abort of the transaction (after the class has
+// left update mode too, and holds the object no longer), of the operation or by an undo, the object
+// says again that it is not, and its store is written.
 TEST_F(PendingRows, TellTheHeldRowOfARowThatAnUpdateCursorDeletes) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
-  enum class Around { kNothing, kCommit, kAbort, kOperation, kAbortedOperation, kUndo };
-  for (const Around around : {Around::kNothing, Around::kCommit, Around::kAbort, Around::kOperation,
-                              Around::kAbortedOperation, Around::kUndo}) {
+  enum class Around {
+    kNothing,
+    kCommit,
+    kAbort,
+    kAbortNotUpdating,
+    kOperation,
+    kAbortedOperation,
+    kUndo
+  };
+  for (const Around around :
+       {Around::kNothing, Around::kCommit, Around::kAbort, Around::kAbortNotUpdating,
+        Around::kOperation, Around::kAbortedOperation, Around::kUndo}) {
     SCOPED_TRACE(static_cast<int>(around));
     const bool inSession = around >= Around::kOperation;
     Must(ITableUpdatePtr(table_)->StopUpdating());
@@ -628,6 +638,11 @@ TEST_F(PendingRows, TellTheHeldRowOfARowThatAnUpdateCursorDeletes) {
         Must(transactions->AbortTransaction());
         kept = false;
         break;
+      case Around::kAbortNotUpdating:
+        Must(ITableUpdatePtr(table_)->StopUpdating());
+        Must(transactions->AbortTransaction());
+        kept = false;
+        break;
       case Around::kOperation:
         Must(edit->StopEditOperation());
         break;
@@ -649,6 +664,8 @@ TEST_F(PendingRows, TellTheHeldRowOfARowThatAnUpdateCursorDeletes) {
     TakeErrorText();
     if (inSession) {
       Must(edit->StopEditing(VARIANT_TRUE));
+      Must(ITableUpdatePtr(table_)->StartUpdating());
+    } else if (around == Around::kAbortNotUpdating) {
       Must(ITableUpdatePtr(table_)->StartUpdating());
     } else {
       Must(ITableUpdatePtr(table_)->FlushUpdates());

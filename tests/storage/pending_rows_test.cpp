@@ -957,6 +957,7 @@ TEST_F(PendingRows, TellAHeldRowMadeInTheCallersTransactionThatItsAbortTookItAwa
   const struct {
     const char* name;
     std::function<IRowPtr()> make;
+    int64_t rows = 4;
   } cases[] = {
       {"CreateRow and Store",
        [&] {
@@ -990,6 +991,17 @@ TEST_F(PendingRows, TellAHeldRowMadeInTheCallersTransactionThatItsAbortTookItAwa
          Must(cursor->NextRow(&row));
          return row;
        }},
+      {"insert cursor, then a fetch and a deletion through an update cursor",
+       [&] {
+         const IRowPtr held = Fetch(InsertRow(table_, {{u"Owner", u"Dee"}}));
+         ICursorPtr cursor;
+         Must(table_->Update(MakeQueryFilter(u"Owner = 'Dee'"), VARIANT_TRUE, &cursor));
+         IRowPtr row;
+         Must(cursor->NextRow(&row));
+         Must(cursor->DeleteRow());
+         return held;
+       },
+       3},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
@@ -997,7 +1009,7 @@ TEST_F(PendingRows, TellAHeldRowMadeInTheCallersTransactionThatItsAbortTookItAwa
     const IRowPtr made = each.make();
     int64_t count = 0;
     Must(table_->RowCount(nullptr, &count));
-    EXPECT_EQ(count, 4);
+    EXPECT_EQ(count, each.rows);
     Must(transactions->AbortTransaction());
     EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
     EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
@@ -1187,34 +1199,48 @@ TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbortOfACursor
     }
 }
 
-// A deletion that a flush wrote within the caller's transaction, or after its savepoint, is taken
-// back with it: the row that the caller holds no longer says it is deleted, and its next store
-// writes what it says. A store of it written before the deletion is taken back too: the row says
-// what storage holds.
+// A deletion that a flush or an update cursor wrote within the caller's transaction, or after its
+// savepoint, is taken back with it: the row that the caller holds no longer says it is deleted, and
+// its next store writes what it says. A store of it written before the deletion is taken back too:
+// the row says what storage holds.
 TEST_F(PendingRows, TakeBackTheDeletionOfAHeldRowThatTheCallersAbortTookBack) {
-  for (const bool storedFirst : {false, true})
-    for (const CallersRollback& each : CallersRollbacks()) {
-      SCOPED_TRACE(std::string(each.name) + (storedFirst ? ", stored first" : ""));
-      const IRowPtr held = Fetch(3);
-      ASSERT_OK(each.begin());
-      if (storedFirst) {
-        Rename(held, u"Eve");
+  const auto deleteThroughCursor = [&] {
+    ICursorPtr cursor;
+    Must(table_->Update(MakeQueryFilter(u"OBJECTID = 3"), VARIANT_TRUE, &cursor));
+    IRowPtr row;
+    Must(cursor->NextRow(&row));
+    Must(cursor->DeleteRow());
+  };
+  for (const bool byCursor : {false, true})
+    for (const bool storedFirst : {false, true})
+      for (const CallersRollback& each : CallersRollbacks()) {
+        SCOPED_TRACE(std::string(each.name) + (storedFirst ? ", stored first" : "") +
+                     (byCursor ? ", by a cursor" : ""));
+        const IRowPtr held = Fetch(3);
+        ASSERT_OK(each.begin());
+        if (storedFirst) {
+          Rename(held, u"Eve");
+          Must(ITableUpdatePtr(table_)->FlushUpdates());
+        }
+        if (byCursor) {
+          deleteThroughCursor();
+        } else {
+          Must(held->Delete());
+          Must(ITableUpdatePtr(table_)->FlushUpdates());
+        }
+        ASSERT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+        ASSERT_EQ(Pending().Count(PendingChanges::kDeleted), 0u);
+        for (const auto& end : each.end) ASSERT_OK(end());
+        EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+        EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+        EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Owner"))), "Cem");
+        EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+        Rename(held, u"Dee");
+        Must(ITableUpdatePtr(table_)->FlushUpdates());
+        EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Dee");
+        Rename(held, u"Cem");
         Must(ITableUpdatePtr(table_)->FlushUpdates());
       }
-      Must(held->Delete());
-      Must(ITableUpdatePtr(table_)->FlushUpdates());
-      ASSERT_EQ(Pending().Count(PendingChanges::kDeleted), 0u);
-      for (const auto& end : each.end) ASSERT_OK(end());
-      EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
-      EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
-      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Owner"))), "Cem");
-      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
-      Rename(held, u"Dee");
-      Must(ITableUpdatePtr(table_)->FlushUpdates());
-      EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Dee");
-      Rename(held, u"Cem");
-      Must(ITableUpdatePtr(table_)->FlushUpdates());
-    }
 }
 
 // A rollback to a savepoint lets go of the rows that the class holds, and one written before the

@@ -413,18 +413,22 @@ void ObjectPool::TakeBack(WrittenInTransaction& written, const NotedCounts& from
   }
   if (ids < written.ids.size()) written.ids.resize(ids);
   // A deletion that an update cursor wrote is taken back at once, as the cursor let go of the
-  // row itself; one that a flush wrote is left to the class's rollback, which asks storage.
+  // row itself; one that a flush wrote is left to the class's rollback, which asks storage. A class
+  // that still pools has the class's rollback read the cursor's row again too: a store of it
+  // written before the deletion went with it.
   for (size_t i = deletedIds; i < written.deletedIds.size(); ++i) {
     const bool byCursor = written.deletedByCursor[i];
     IRowPtr row;
     const int64_t oid = written.deletedIds[i];
     if ((!pooling && !byCursor) || written.deleted->FindRow(oid, &row) != S_OK || !row) continue;
     written.deleted->UncacheRow(row);
-    if (!byCursor) {
-      tellAgain_.push_back({oid, std::move(row)});
-    } else if (const IRowHoldPtr hold{row}; hold && ValueOf(row, &IRow::get_OID, -1) == oid) {
-      hold->TakeBackDeletion();
+    if (byCursor) {
+      if (const IRowHoldPtr hold{row}; hold && ValueOf(row, &IRow::get_OID, -1) == oid) {
+        hold->TakeBackDeletion();
+      }
+      if (!pooling) continue;
     }
+    tellAgain_.push_back({oid, std::move(row)});
   }
   if (deletedIds < written.deletedIds.size()) {
     written.deletedIds.resize(deletedIds);

@@ -107,7 +107,7 @@ class ObjectPool {
   void NoteDeletionsWrittenInTransaction(const std::vector<IRowPtr>& rows);
   /// The same for a row whose deletion an update cursor has just written, which has left the pool:
   /// a rollback that takes the deletion back tells the row at once, as it runs, whether the class
-  /// pools or not.
+  /// pools or not; a class that pools has it read again as well.
   void NoteCursorDeletionWrittenInTransaction(IRow* row);
   /// The same for the rows that the pool lets go of as a write empties the class, of which storage
   /// holds none now: a rollback that takes the emptying back, and brings their ids back, pools

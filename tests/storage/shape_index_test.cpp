@@ -1,5 +1,8 @@
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "morvath/model/errors/rows.h"
@@ -77,24 +80,48 @@ TEST_F(ShapeIndex, KeepsNoExtentOfARowThatWasRefused) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Wells"), "0");
 }
 
-// Deletions that are parts of one write have no savepoints of their own: when a row's extent can't
-// go, the write fails whole, and every row that it deleted is back with its extent. The rows of the
-// first round stay throughout; those of the second go.
-TEST_F(ShapeIndex, DeletesThePartsOfOneWriteTogetherOrNotAtAll) {
-  for (const bool extentGoes : {false, true}) {
-    SCOPED_TRACE(extentGoes ? "every extent goes" : "the second extent can't go");
-    const int64_t first = Insert(u"a", MakePoint(1, 2));
-    const int64_t second = Insert(u"b", MakePoint(3, 4));
-    writer_->DeleteAsPartsOfOne(true);
-    const HRESULT written = database_.Atomically([&] {
-      RETURN_IF_FAILED(writer_->Delete(first));
-      if (!extentGoes) RETURN_IF_FAILED(database_.Execute("DROP TABLE \"Wells$shapes\""));
-      return writer_->Delete(second);
-    });
-    writer_->DeleteAsPartsOfOne(false);
-    EXPECT_EQ(SUCCEEDED(written), extentGoes);
-    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID) FROM Wells"), "1,2");
-    EXPECT_EQ(Indexed(), "1:1.0,2.0 2:3.0,4.0");
+// Updates and deletions that are parts of one write have no savepoints of their own: when a row's
+// extent can't be kept, the write fails whole, and every row that it wrote or deleted is back as it
+// was, with its extent. The rows of the first round of each case stay throughout; those of the
+// second are moved or go. The cases follow each other on one table.
+TEST_F(ShapeIndex, WritesThePartsOfOneWriteTogetherOrNotAtAll) {
+  int savepoints = 0;
+  database_.OnSavepoint([&] { return ++savepoints; });
+  const auto move = [&](int64_t id, double x) {
+    RowWriter::Values values(3);
+    values[2] = Variant(MakePoint(x, x));
+    return writer_->Update(id, values);
+  };
+  const auto erase = [&](int64_t id, double) { return writer_->Delete(id); };
+  const struct {
+    const char* what;
+    std::function<HRESULT(int64_t, double)> write;
+    const char* rows;
+    const char* indexed;
+  } cases[] = {
+      {"updates", move, "1,2,3,4", "1:1.0,2.0 2:3.0,4.0 3:7.0,7.0 4:8.0,8.0"},
+      {"deletions", erase, "1,2,3,4,5,6",
+       "1:1.0,2.0 2:3.0,4.0 3:7.0,7.0 4:8.0,8.0 5:1.0,2.0 6:3.0,4.0"},
+  };
+  for (const auto& [what, write, rows, indexed] : cases) {
+    for (const bool extentKept : {false, true}) {
+      SCOPED_TRACE(std::string(what) +
+                   (extentKept ? ", every extent kept" : ", the second extent can't be kept"));
+      const int64_t first = Insert(u"a", MakePoint(1, 2));
+      const int64_t second = Insert(u"b", MakePoint(3, 4));
+      savepoints = 0;
+      writer_->WriteAsPartsOfOne(true);
+      const HRESULT written = database_.Atomically([&] {
+        RETURN_IF_FAILED(write(first, 7));
+        if (!extentKept) RETURN_IF_FAILED(database_.Execute("DROP TABLE \"Wells$shapes\""));
+        return write(second, 8);
+      });
+      writer_->WriteAsPartsOfOne(false);
+      EXPECT_EQ(SUCCEEDED(written), extentKept);
+      EXPECT_EQ(savepoints, 0);
+    }
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID) FROM Wells"), rows);
+    EXPECT_EQ(Indexed(), indexed);
   }
 }
 

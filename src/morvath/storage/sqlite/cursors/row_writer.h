@@ -66,16 +66,17 @@ class RowWriter {
   /// The rows of a batch that the caller noted in the session's journal already, in ascending
   /// order: their updates and deletes note them no more.
   void TakeNotedRows(std::vector<int64_t> ids) { notedIds_ = std::move(ids); }
-  /// Tells that the caller makes the deletions that follow one write, all of which happens or none,
-  /// and which fails as soon as one of them fails: a row that more than one statement deletes then
-  /// needs no savepoint of its own. Ended by `false` before the writer is handed on.
-  void DeleteAsPartsOfOne(bool parts) { deletesPartsOfOne_ = parts; }
+  /// Tells that the caller makes the updates and deletions that follow one write, all of which
+  /// happens or none, and which fails as soon as one of them fails: a row that more than one
+  /// statement writes or deletes then needs no savepoint of its own. Ended by `false` before the
+  /// writer is handed on.
+  void WriteAsPartsOfOne(bool parts) { writesPartsOfOne_ = parts; }
 
  protected:
   Database& database_;
   const TableSchema table_;
   const uint64_t tableKey_ = HashNoCase(table_.name);
-  bool deletesPartsOfOne_ = false;
+  bool writesPartsOfOne_ = false;
 
  private:
   HRESULT PrepareInsert();

@@ -96,11 +96,13 @@ HRESULT ShapeIndexWriter::Update(int64_t id, Values& values) {
   if (values[shapeColumn_].IsEmpty()) return RowWriter::Update(id, values);
   WKSEnvelope extent;
   RETURN_IF_FAILED(Prepare(values, extent));
-  return Together(database_, [&] {
+  const auto all = [&] {
     RETURN_IF_FAILED(RowWriter::Update(id, values));
     RETURN_IF_FAILED(Index(id, extent));
     return Widen(extent);
-  });
+  };
+  // The write that the update is part of is taken back whole when the extent can't be kept.
+  return writesPartsOfOne_ ? all() : Together(database_, all);
 }
 
 HRESULT ShapeIndexWriter::Delete(int64_t id) {
@@ -109,7 +111,7 @@ HRESULT ShapeIndexWriter::Delete(int64_t id) {
     return Unindex(id);
   };
   // The write that the deletion is part of is taken back whole when the extent can't go.
-  return deletesPartsOfOne_ ? both() : Together(database_, both);
+  return writesPartsOfOne_ ? both() : Together(database_, both);
 }
 
 bool ShapeIndexWriter::IsOfOpenConnection() const {

@@ -992,8 +992,8 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
 
   RETURN_IF_FAILED(CacheEditorTrackingInfo());
   RETURN_IF_FAILED(FireOnCursorStart());
-  // A row that fails to go fails the batch, which is taken back whole.
-  writer->DeleteAsPartsOfOne(remove);
+  // A row that fails to be written or to go fails the batch, which is taken back whole.
+  writer->WriteAsPartsOfOne(true);
   HRESULT result = WriteAtomically(Db(), [&] {
     RETURN_IF_FAILED(NoteBatchInJournal(batch, *writer));
     for (const BatchRow& entry : batch) {
@@ -1001,9 +1001,9 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
     }
     return S_OK;
   });
-  // The writer goes back to the shelf, for rows that no one has noted, each deleted by itself.
+  // The writer goes back to the shelf, for rows that no one has noted, each written by itself.
   writer->TakeNotedRows({});
-  writer->DeleteAsPartsOfOne(false);
+  writer->WriteAsPartsOfOne(false);
   if (FAILED(result)) written.clear();  // rolled back: every change stays for the flush's repeat
   // A row written forgets its changes. As an update cursor's write does: the pooled object of a
   // deleted id, or another object than the one written for its id, no longer holds what storage

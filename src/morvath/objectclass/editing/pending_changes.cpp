@@ -492,7 +492,7 @@ bool PendingChanges::FollowEntries(bool make) {
     const std::vector<IRowPtr>& rows = lists_[list].rows;
     for (size_t place = entries_.upTo.end[list]; place < now.end[list]; ++place) {
       if (!rows[place]) continue;
-      ++entries_.of[rows[place].Get()];
+      ++entries_.of[rows[place].Get()][list];
       entries_.places.emplace(IdOf(rows[place]), Entries::Place{static_cast<List>(list), place});
     }
   }
@@ -500,9 +500,21 @@ bool PendingChanges::FollowEntries(bool make) {
   return true;
 }
 
-void PendingChanges::ForgetEntry(IRow* row) {
+void PendingChanges::ForgetEntry(IRow* row, List list) {
   const auto entry = entries_.of.find(row);
-  if (entry != entries_.of.end() && --entry->second == 0) entries_.of.erase(entry);
+  if (entry == entries_.of.end() || entry->second[list] == 0) return;
+  --entry->second[list];
+  if (std::ranges::all_of(entry->second, [](uint32_t count) { return count == 0; })) {
+    entries_.of.erase(entry);
+  }
+}
+
+std::array<bool, 3> PendingChanges::ListsHolding(IRow* row) {
+  FollowEntries(true);
+  const auto entry = entries_.of.find(row);
+  if (entry == entries_.of.end()) return {};
+  const std::array<uint32_t, 3>& counts = entry->second;
+  return {counts[kNew] != 0, counts[kChanged] != 0, counts[kDeleted] != 0};
 }
 
 void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
@@ -524,7 +536,7 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
       if (!row) continue;
       --queue.live;
       counted_.stale = true;
-      if (following) ForgetEntry(row.Get());
+      if (following) ForgetEntry(row.Get(), static_cast<List>(list));
       tookFeature = tookFeature || Supports<IFeature>(row);
       if (list == kDeleted) {
         const auto [first, last] = queue.places.equal_range(IdOf(row));
@@ -564,7 +576,7 @@ std::array<std::vector<IRowPtr>, 3> PendingChanges::TakeOffQueuedWithin(uint64_t
       if (!row) continue;
       --queue.live;
       counted_.stale = true;
-      if (following) ForgetEntry(row.Get());
+      if (following) ForgetEntry(row.Get(), static_cast<List>(list));
       tookFeature = tookFeature || Supports<IFeature>(row);
       if (list == kDeleted) {
         const auto [first, last] = queue.places.equal_range(IdOf(row));

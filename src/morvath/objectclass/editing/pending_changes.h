@@ -121,6 +121,9 @@ class PendingChanges {
   /// no flush came since it began, and answers them list by list. A full spatial cache that took in
   /// a feature of them is emptied.
   std::array<std::vector<IRowPtr>, 3> TakeOffQueuedWithin(uint64_t epoch);
+  /// Which of the lists hold `row` now, list by list. Asked of the rows that a take-back takes
+  /// off, it costs those queued since it was last asked, not every row that waits.
+  std::array<bool, 3> ListsHolding(IRow* row);
   /// Puts the lists back as a refused write found them: each holds `rows` alone from now on, in
   /// their order. The rows queued since that `rows` does not hold are dropped, and out of the pool
   /// where their queuing put them; one of `rows` whose id the pool no longer holds is pooled again.
@@ -277,7 +280,8 @@ class PendingChanges {
   /// whose entries move, leaves it to be made afresh.
   struct Entries {
     Mark upTo{};
-    std::unordered_map<IRow*, size_t> of;
+    /// Of each row object, list by list; an object that no list holds is left out.
+    std::unordered_map<IRow*, std::array<uint32_t, 3>> of;
     /// Where each id was queued, as the row's id read when it was counted: an entry taken off
     /// since is null in its list.
     struct Place {
@@ -290,8 +294,8 @@ class PendingChanges {
   /// Brings `entries_` up to the lists as they stand: by the rows queued since, or, when `make`, by
   /// a count afresh where those can't tell. Whether it stands there now.
   bool FollowEntries(bool make);
-  /// Takes an entry of the row, which the lists no longer hold, off `entries_`.
-  void ForgetEntry(IRow* row);
+  /// Takes an entry of the row, which the list no longer holds, off `entries_`.
+  void ForgetEntry(IRow* row, List list);
   /// Whether a taken-back entry among those of `from` to `to` holds a row that queuing pooled.
   bool TakesPooled(const Mark& from, const Mark& to) const;
   std::vector<OtherObjectDeleted> othersDeleted_;

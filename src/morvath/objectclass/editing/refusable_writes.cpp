@@ -1,7 +1,9 @@
 #include "morvath/objectclass/editing/refusable_writes.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 
 #include "morvath/core/values/for_each.h"
@@ -471,15 +473,37 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
   } else {
     dropped = pending.TakeOffQueuedWithin(epoch_);
   }
-  std::array<std::unordered_set<IRow*>, 3> waiting;
-  for (size_t list = 0; list < lists.size(); ++list) {
-    for (const IRowPtr& row :
-         entry.noted ? lists[list] : pending.Queued(static_cast<PendingChanges::List>(list))) {
-      if (row) waiting[list].insert(row.Get());
+  // Which lists each dropped row still waits on, once they are put back. The lists of a class that
+  // no flush wrote tell it by their count of entries, which costs only the rows queued since a
+  // take-back last asked; those of one that a flush wrote are the rows noted then, which the flush
+  // has gone through anyway.
+  std::unordered_map<IRow*, std::array<bool, 3>> waitsOn;
+  for (const std::vector<IRowPtr>& rows : dropped) {
+    for (const IRowPtr& row : rows) {
+      if (!row || waitsOn.contains(row.Get())) continue;
+      waitsOn.emplace(row.Get(),
+                      entry.noted ? std::array<bool, 3>{} : pending.ListsHolding(row.Get()));
     }
   }
+  if (entry.noted && !waitsOn.empty()) {
+    for (size_t list = 0; list < lists.size(); ++list) {
+      for (const IRowPtr& row : lists[list]) {
+        if (const auto found = waitsOn.find(row.Get()); found != waitsOn.end()) {
+          found->second[list] = true;
+        }
+      }
+    }
+  }
+  const auto waitsIn = [&](PendingChanges::List list, IRow* row) {
+    const auto found = waitsOn.find(row);
+    return found != waitsOn.end() && found->second[list];
+  };
+  // Another row, which only the putting back of deletions asks of, once the lists are put back,
+  // is asked of them.
   const auto waits = [&](IRow* row) {
-    return std::ranges::any_of(waiting, [&](const auto& rows) { return rows.contains(row); });
+    const auto found = waitsOn.find(row);
+    return std::ranges::any_of(found != waitsOn.end() ? found->second : pending.ListsHolding(row),
+                               std::identity{});
   };
   const auto isOwn = [&](IRow* row) { return !own.empty() && own.contains(IdentityOf(row)); };
   for (Flushed::Held& held : entry.held) {
@@ -494,7 +518,7 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
   }
   // A dropped row says what storage now holds of it.
   const auto drop = [&](PendingChanges::List list, IRow* row) {
-    if (waiting[list].contains(row)) return;
+    if (waitsIn(list, row)) return;
     if (list == PendingChanges::kDeleted) {
       // Its deletion is taken back: storage holds it as before.
       if (const IRowHoldPtr hold{row}) hold->TakeBackDeletion();

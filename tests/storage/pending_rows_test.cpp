@@ -1328,6 +1328,49 @@ TEST_F(PendingRows, HaveARowHeldAcrossTwoRollbacksSayWhatStorageHoldsAfterTheLat
     }
 }
 
+// Rollbacks to savepoints one after another each let go of the rows held, and the caller keeps a
+// new object of each id from every round, and one of them across all rounds, beside an update
+// cursor that fetches on throughout. The abort that follows takes back what was written before
+// the first: every object kept says what storage holds then.
+TEST_F(PendingRows, HaveEveryObjectHeldAcrossManyRollbacksSayWhatStorageHoldsAfterTheLast) {
+  const auto sql = [&](const char16_t* statement) { Must(workspace_->ExecuteSQL(statement)); };
+  const auto ownerOf = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Owner"))); };
+  sql(u"BEGIN");
+  ICursorPtr cursor;
+  Must(table_->Update(nullptr, VARIANT_FALSE, &cursor));
+  std::vector<std::pair<IRowPtr, const char*>> held;
+  for (const auto& [oid, owner, before] : {std::tuple{1, u"Dee", "Ann"}, {2, u"Eve", "Bob"}}) {
+    held.emplace_back(Fetch(oid), before);
+    Rename(held.back().first, owner);
+  }
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    for (const auto& [oid, before] : {std::pair{1, "Ann"}, {2, "Bob"}}) {
+      held.emplace_back(Fetch(oid), before);
+      EXPECT_EQ(ownerOf(held.back().first), oid == 1 ? "Dee" : "Eve");
+    }
+    if (round < 3) {
+      IRowPtr fetched;
+      Must(cursor->NextRow(&fetched));
+      held.emplace_back(fetched, round == 0 ? "Ann" : round == 1 ? "Bob" : "Cem");
+    }
+    // The objects of the first round die before the second rollback; the rest are kept.
+    if (round == 1) held.erase(held.begin() + 2, held.begin() + 4);
+    sql(u"SAVEPOINT mine");
+    sql(u"ROLLBACK TO mine");
+    sql(u"RELEASE mine");
+  }
+  cursor = nullptr;
+  Must(workspace_.As<ITransactions>()->AbortTransaction());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+  for (const auto& [row, owner] : held) {
+    EXPECT_EQ(ownerOf(row), owner) << ValueOf(row, &IRow::get_OID, -1);
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted));
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges));
+  }
+}
+
 // The module's own work that fails takes back what it wrote, and its owner puts back the rows: a
 // row written there and changed since without a store keeps that change through a later rollback
 // that took back nothing of it.

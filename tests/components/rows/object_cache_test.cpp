@@ -125,6 +125,8 @@ TEST(ObjectCache, FindsEachRowByTheIdItWasLastCachedUnder) {
   EXPECT_EQ(cached.cache->FindRow(1, nullptr), E_POINTER);
 }
 
+// The rows of another whose ids the cache lacks leave it for the cache; another row of an id that
+// the cache holds stays there.
 TEST(ObjectCache, TakesInTheRowsOfAnotherWhoseIdsItLacks) {
   Cached cached;
   Cached other;
@@ -138,17 +140,27 @@ TEST(ObjectCache, TakesInTheRowsOfAnotherWhoseIdsItLacks) {
     others.push_back(cached.Row(oid * 2));
     other.Cache(others.back());
   }
+  // The very row that the cache holds under an id leaves the other too.
+  cached.Cache(others[2]);  // id 6, which both now hold
+  other.Cache(rows[3]);     // id 12, whose row the cache holds
   ASSERT_OK(cached.cache->MergeCache(other.cache));
-  for (const auto& [oid, row] : other.rowOfId) {
-    if (cached.rowOfId.contains(oid)) continue;
+  for (auto each = other.rowOfId.begin(); each != other.rowOfId.end();) {
+    const auto [oid, row] = *each;
+    if (const auto held = cached.rowOfId.find(oid);
+        held != cached.rowOfId.end() && held->second != row) {
+      ++each;  // another row of an id that the cache holds stays in the other
+      continue;
+    }
     cached.rowOfId[oid] = row;
     cached.idOfRow[row] = oid;
+    other.idOfRow.erase(row);
+    each = other.rowOfId.erase(each);
   }
   std::vector<int64_t> ids;
   for (int64_t oid = 0; oid <= 1300; ++oid) ids.push_back(oid);
   cached.ExpectFound(cached.cache, ids);
-  other.rowOfId.clear();
-  other.ExpectFound(other.cache, ids);  // the other is left empty
+  other.ExpectFound(other.cache, ids);
+  EXPECT_EQ(ValueOf(other.cache, &IObjectCache::get_Count, int64_t{0}), 198);
 
   // A merged row leaves by its pointer as any other.
   cached.Uncache(others[1]);  // id 4, which the first lacked

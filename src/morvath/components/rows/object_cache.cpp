@@ -168,8 +168,13 @@ class ObjectCache final : public Implements<IObjectCache> {
     auto* merged = ImplementationOf<ObjectCache>(other);
     if (!merged) return E_INVALIDARG;
     if (merged == this) return S_OK;
+    // Another row of an id that this cache holds stays in the other, under the id it had there.
+    std::vector<std::pair<IRow*, int64_t>> left;
     merged->idOfRow_.ForEach([&](IRow* row, int64_t oid) {
-      if (rowOfId_.Find(oid)) return;
+      if (IRow* const* held = rowOfId_.Find(oid)) {
+        if (*held != row) left.emplace_back(row, oid);
+        return;
+      }
       // A row that this cache holds under another id leaves it, as when it is cached again under
       // the id it came with: a row is found by one id only, and leaves by its pointer from all.
       if (const int64_t* known = idOfRow_.Find(row)) rowOfId_.Erase(*known);
@@ -178,6 +183,10 @@ class ObjectCache final : public Implements<IObjectCache> {
     });
     merged->rowOfId_.Clear();
     merged->idOfRow_.Clear();
+    for (const auto& [row, oid] : left) {
+      merged->rowOfId_.Put(oid, row);
+      merged->idOfRow_.Put(row, oid);
+    }
     return S_OK;
   }
 

@@ -18,6 +18,8 @@ struct IObjectCache : IUnknown {
   virtual HRESULT UncacheRow(IRow* row) = 0;
   /// S_FALSE and null when there is none.
   virtual HRESULT FindRow(int64_t oid, IRow** row) = 0;
+  /// Takes in the rows of `other` whose ids this cache lacks, which leave `other`. Another row of
+  /// an id that it holds stays in `other`; the very row that it holds under that id leaves it.
   virtual HRESULT MergeCache(IObjectCache* other) = 0;
   /// Adds the ids of the rows cached, in no order, to `ids`.
   virtual HRESULT GetCachedIds(std::vector<int64_t>* ids) = 0;

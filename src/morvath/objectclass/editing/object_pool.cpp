@@ -43,6 +43,27 @@ void LetGoOf(std::vector<IObjectCachePtr>& caches, IRow* row) {
   });
 }
 
+/// Sets the caches of a pool that lets go of its rows aside, among `aside`, while they hold a row.
+/// The rows of the own cache go into the first cache there that lacks their id, or holds that very
+/// row, and those that none takes stay in it, which then joins them: however many times the pool
+/// lets go, its own caches stay as few as the objects of one id that were held. The set of an open
+/// cursor joins as it is, as the cursor may still put the rows that it fetches in it.
+void SetAside(std::vector<IObjectCachePtr>& aside, std::vector<IObjectCachePtr>& caches) {
+  const auto holdsRows = [](const IObjectCachePtr& cache) {
+    return cache && ValueOf(cache, &IObjectCache::get_Count, int64_t{0}) > 0;
+  };
+  for (size_t entry = 0; entry < caches.size(); ++entry) {
+    IObjectCachePtr& cache = caches[entry];
+    if (entry == 0) {
+      for (const IObjectCachePtr& held : aside) {
+        if (!holdsRows(cache)) break;
+        held->MergeCache(cache);
+      }
+    }
+    if (holdsRows(cache)) aside.push_back(std::move(cache));
+  }
+}
+
 /// Whether one of the caches holds a row.
 bool HoldsRows(const std::vector<IObjectCachePtr>& caches) {
   return std::ranges::any_of(caches, [](const IObjectCachePtr& cache) {
@@ -81,14 +102,10 @@ HRESULT ObjectPool::ResetObjectPool() {
   return InitObjectPool();
 }
 
-// The caches go aside as they are: the rows that die meanwhile, those that only the change set
+// The rows go aside as they are held: those that die meanwhile, those that only the change set
 // holds too, leave them as they leave the pool.
 HRESULT ObjectPool::ResetObjectPoolKeepingRowsKnown() {
-  for (IObjectCachePtr& cache : caches_) {
-    if (cache && ValueOf(cache, &IObjectCache::get_Count, int64_t{0}) > 0) {
-      heldBefore_.push_back(std::move(cache));
-    }
-  }
+  SetAside(heldBefore_, caches_);
   return ResetObjectPool();
 }
 
@@ -101,11 +118,7 @@ HRESULT ObjectPool::LetGoOfRows() {
 HRESULT ObjectPool::ResetObjectPoolWithinTransaction() {
   if (!owner_.EditState().beingEdited && HoldsRows(caches_)) {
     if (const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach()) {
-      for (IObjectCachePtr& cache : caches_) {
-        if (cache && ValueOf(cache, &IObjectCache::get_Count, int64_t{0}) > 0) {
-          noted->heldBefore.push_back(std::move(cache));
-        }
-      }
+      SetAside(noted->heldBefore, caches_);
     }
   }
   return ResetObjectPool();

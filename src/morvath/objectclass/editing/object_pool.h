@@ -200,7 +200,9 @@ class ObjectPool {
   /// next, made for it.
   std::vector<IObjectCachePtr> deletionsWritten_;
   std::vector<int64_t> operationDeletedIds_;
-  /// The caches that `ResetObjectPoolKeepingRowsKnown` let go of, each while it holds a row.
+  /// The rows that `ResetObjectPoolKeepingRowsKnown` let go of, in as few caches as hold one
+  /// object of an id each, beside the sets of cursors that were open then; a cache goes once it
+  /// has lost its last row.
   std::vector<IObjectCachePtr> heldBefore_;
   /// What writes within a transaction of the workspace wrote, in the order noted, which the
   /// put-backs kept for it own: gone once they have all run or been dropped, as the transaction
@@ -213,7 +215,8 @@ class ObjectPool {
     std::vector<int64_t> deletedIds;
     std::vector<bool> deletedByCursor;
     IObjectCachePtr deleted;
-    /// The caches that `ResetObjectPoolWithinTransaction` let go of, each while it holds a row.
+    /// The rows that `ResetObjectPoolWithinTransaction` let go of, kept as `heldBefore_` keeps
+    /// its own.
     std::vector<IObjectCachePtr> heldBefore;
     /// The lowest id inserted by a road that storage does not note itself, one for each put-back
     /// kept while such inserts were noted, the earliest first.

@@ -928,6 +928,17 @@ HRESULT SqliteTable::FlushUpdates() {
   return TellUpdatesDroppedOnRelease();
 }
 
+namespace {
+
+/// The extent of a deleted feature's shape, for the listeners of the class's cursors; null for a
+/// row without a shape.
+IEnvelopePtr ExtentToTell(IRow* row) {
+  const IGeometryPtr shape = ObjectOf(IFeaturePtr(row), &IFeature::get_Shape);
+  return shape ? ObjectOf(shape, &IGeometry::get_Envelope) : nullptr;
+}
+
+}  // namespace
+
 HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   if (count == 0) return S_OK;
   if (!rows) return E_POINTER;
@@ -979,14 +990,17 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
     written.emplace_back(id, row, nullptr);
     return S_OK;
   };
+  // Only the listeners of the class's cursors hear of a deleted row's extent. Without them no shape
+  // is read for it: a large deletion would keep every row's shape read, and its extent, until the
+  // rows went.
+  const bool tellsExtents = remove && CursorEventsPoint().HasSinks();
   const auto erase = [&](int64_t id, IRow* row) -> HRESULT {
-    const IGeometryPtr shape = ObjectOf(IFeaturePtr(row), &IFeature::get_Shape);
-    IEnvelopePtr extent = shape ? ObjectOf(shape, &IGeometry::get_Envelope) : nullptr;
+    const IEnvelopePtr extent = tellsExtents ? ExtentToTell(row) : nullptr;
     RETURN_IF_FAILED(FireOnPreCursorDelete(extent, id));
     const HRESULT stored = writer->Delete(id);
     if (stored == kErrorRowNotFound) return S_OK;
     RETURN_IF_FAILED(stored);
-    written.emplace_back(id, row, std::move(extent));
+    written.emplace_back(id, row, extent);
     return S_OK;
   };
 

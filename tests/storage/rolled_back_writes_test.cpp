@@ -1288,6 +1288,44 @@ TEST_P(RolledBackWrites, ARefusedWriteLeavesTheObjectsOfARowWhoseDeletionItWrote
   }
 }
 
+// A listener of a well's store makes a pump, which storage inserts at once, stores it and deletes
+// it, with a search of the pumps that writes what waits or without, and refuses the store. The
+// refusal takes the insert out of storage with the rest: the pump says it is deleted, and its next
+// store is refused rather than written to no row.
+TEST_P(RolledBackWrites, LeaveARowMadeAndDeletedWithinARefusedWriteDeleted) {
+  for (const Waiting mode : kEveryWaiting) {
+    for (const bool searches : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (searches ? ", searched" : ""));
+      TempWorkspace workspace(GetParam());
+      const ITablePtr wells = MakeWells(workspace);
+      const ITablePtr pumps = MakePumps(workspace);
+      StoresWaiting waiting(workspace, {wells, pumps}, mode);
+      const auto ofWells = MakeObject<ChangeListener>();
+      ASSERT_OK(Listen(wells, ofWells));
+      IRowPtr made;
+      ofWells->onChange = [&] {
+        RETURN_IF_FAILED(pumps->CreateRow(&made));
+        RETURN_IF_FAILED(PutValueNamed(made, u"Name", Variant(u"Made")));
+        RETURN_IF_FAILED(made->Store());
+        RETURN_IF_FAILED(made->Delete());
+        ICursorPtr cursor;
+        if (searches) RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
+        return E_ACCESSDENIED;
+      };
+      EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
+      ofWells->onChange = nullptr;
+      ASSERT_TRUE(made);
+      EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
+      ASSERT_OK(PutValueNamed(made, u"Name", Variant(u"Again")));
+      EXPECT_FALSE(Succeeded(made->Store()));
+      TakeErrorText();
+      made = nullptr;
+      ASSERT_OK(waiting.End());
+      EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Idle");
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, RolledBackWrites, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -408,6 +408,7 @@ HRESULT RefusableWrite::NoteLists(FdbClass& table, Flushed& entry, bool first,
 void RefusableWrite::TakeBack() {
   const ITransactionRollbackImplPtr step = std::move(step_);
   if (!step) return;
+  for (Flushed& each : flushed_) NoteDeletedMadeAtOnce(each);
   // Storage that kept the rows must not get them twice; the step is then kept, so that the steps
   // of the spans around it still end as they began. The owner of its step has taken it back.
   if (table_ && FAILED(step->TakeBackStep())) {
@@ -429,6 +430,19 @@ void RefusableWrite::TakeBack() {
       span->ForgetNotedWithin(*each.table, epoch_);
     }
   }
+}
+
+// The rollback tells the rows made at once within the step, which it takes out of storage, and
+// forgets them; a deletion of one that is dropped then must not have it say that storage holds it.
+void RefusableWrite::NoteDeletedMadeAtOnce(Flushed& entry) {
+  const RowsMadeAtOnce& made = entry.table->EditState().madeAtOnce;
+  if (made.IsEmpty()) [[likely]]
+    return;
+  const auto note = [&](IRow* row) {
+    if (row && made.Holds(row)) entry.deletedMadeAtOnce.insert(row);
+  };
+  for (const Flushed::Queued& queued : entry.queued[PendingChanges::kDeleted]) note(queued.row);
+  for (const IRowPtr& row : entry.table->Pending().Queued(PendingChanges::kDeleted)) note(row);
 }
 
 std::unordered_set<IUnknown*> RefusableWrite::OwnRows() const {
@@ -520,7 +534,11 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
   const auto drop = [&](PendingChanges::List list, IRow* row) {
     if (waitsIn(list, row)) return;
     if (list == PendingChanges::kDeleted) {
-      // Its deletion is taken back: storage holds it as before.
+      // Its deletion is taken back: storage holds it as before, unless the step took its insert
+      // away too.
+      const RowsMadeAtOnce& made = entry.table->EditState().madeAtOnce;
+      if (entry.deletedMadeAtOnce.contains(row) && !made.Holds(row)) [[unlikely]]
+        return;
       if (const IRowHoldPtr hold{row}) hold->TakeBackDeletion();
       if (notedBefore.contains(row) && !waits(row)) [[unlikely]] {
         noted.push_back({ValueOf(row, &IRow::get_OID, -1), IRowPtr(row)});

@@ -176,6 +176,9 @@ class RefusableWrite {
     };
     std::vector<Told> toldDeleted;
     std::unordered_set<IRow*> seenTold;
+    /// The rows on the deleted lists, as the step is taken back, that the class made at once and
+    /// had not yet forgotten: one that the rollback tells it is in no storage stays deleted.
+    std::unordered_set<IRow*> deletedMadeAtOnce;
     /// How many ids the class had noted as written within the edit operation when the first flush
     /// noted here wrote: those noted later go with the step.
     size_t writtenInOperation = 0;
@@ -211,6 +214,8 @@ class RefusableWrite {
                                       const std::function<bool(IRow*)>& waits,
                                       const std::unordered_set<IRow*>& notedBefore,
                                       std::vector<ObjectPool::DeletedRow>& noted);
+  /// Before the step is taken back: notes which rows on the class's deleted lists it made at once.
+  static void NoteDeletedMadeAtOnce(Flushed& entry);
   /// The write's own rows, by their identities.
   std::unordered_set<IUnknown*> OwnRows() const;
   /// Once the step is kept, or stands as it could not be taken back: the spans around, up to the

@@ -22,6 +22,7 @@ namespace morvath {
 class RowsMadeAtOnce {
  public:
   bool IsEmpty() const { return groupOf_.empty(); }
+  bool Holds(IRow* row) const { return groupOf_.contains(row); }
   /// Whether the latest group's put-back was kept under `reach`, and so stands for a row made now.
   bool Covers(uint64_t reach) const { return reach != 0 && reach == reach_; }
   /// The group that `Begin` begins next.

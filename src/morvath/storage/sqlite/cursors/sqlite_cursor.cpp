@@ -15,6 +15,7 @@
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/schema/values.h"
 
 namespace morvath::sqlite {
@@ -125,12 +126,14 @@ void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
 
 // A class that an edit session edits leaves it to the session's journal, unless the journal may
 // keep no copies of what the open operation alone wrote: then the class notes the id for an abort
-// of the operation, as its flushes do.
+// of the operation, as its flushes do. The session is that of the cursor's workspace, whose journal
+// tells at once, for each row, whether an operation is open.
 void SqliteCursor::NoteWrittenInPool(int64_t id) const {
   FdbClass& owner = *shape_.owner;
   const int64_t ids[] = {id};
   if (const ClassEditState& state = owner.EditState(); state.beingEdited) {
-    if (state.NotesWritesOfOperation() && state.IsEditOperationInProgress()) [[unlikely]] {
+    const EditJournal* const journal = Workspace().Journal();
+    if (state.NotesWritesOfOperation() && journal && journal->InOperation()) [[unlikely]] {
       owner.Pool().NoteWrittenInOperation(ids);
     }
     return;

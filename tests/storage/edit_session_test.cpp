@@ -880,42 +880,79 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesARowWhoseDeletionWaitedSayingWhatStor
   }
 }
 
-// A held row that a listener stored, and whose store the listener's search then wrote, within a
-// write that the listener refused, is no part of the operation once the refusal has taken that
-// back: changed again and not stored, it keeps its change through the abort of the operation, with
-// undo kept or not.
+// A held row that a listener of a write then refused wrote within the write's step, which a flush
+// of the listener's began, is no part of the operation once the refusal has taken that back, and
+// says what storage holds again; changed again and not stored, it keeps its change through the
+// abort of the operation, with undo kept or not. The listener stores the row and its search writes
+// it, or an update cursor writes it: in the class that the flush wrote, or in another, flushed
+// after the cursor or not at all.
 TEST_F(EditSession, AnAbortLeavesTheChangeOfARowWhoseRefusedWriteWasTakenBack) {
-  for (const VARIANT_BOOL undo : {VARIANT_TRUE, VARIANT_FALSE}) {
-    SCOPED_TRACE(undo ? "undo" : "no undo");
-    ASSERT_OK(edit_->StartEditing(undo));
-    IRowPtr held, refused;
-    ASSERT_OK(parcels_->GetRow(2, &held));
-    ASSERT_OK(edit_->StartEditOperation());
-    {
-      const AdvisedChangeListener advised(parcels_);
-      bool busy = false;
-      advised.listener->onChange = [&] {
-        if (std::exchange(busy, true)) return S_OK;  // the listener's own store
-        RETURN_IF_FAILED(PutValueNamed(held, u"Value", 21));
-        RETURN_IF_FAILED(held->Store());
-        EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 21}, {3, 30}}));
-        return E_ACCESSDENIED;
-      };
-      ASSERT_OK(parcels_->GetRow(1, &refused));
-      ASSERT_OK(PutValueNamed(refused, u"Value", 11));
-      EXPECT_EQ(refused->Store(), E_ACCESSDENIED);
-      TakeErrorText();
+  enum class Write { kStore, kCursor };
+  const struct {
+    const char* name;
+    bool aWell;  ///< the held row is a well's, else a parcel's
+    Write how;
+    bool flushedAfter = false;  ///< the held row's class is flushed after the cursor's write
+  } cases[] = {
+      {"store", false, Write::kStore},
+      {"cursor, same class", false, Write::kCursor},
+      {"cursor, other class", true, Write::kCursor},
+      {"cursor, other class flushed after", true, Write::kCursor, true},
+  };
+  for (const auto& each : cases) {
+    for (const VARIANT_BOOL undo : {VARIANT_TRUE, VARIANT_FALSE}) {
+      SCOPED_TRACE(std::string(each.name) + (undo ? ", undo" : ", no undo"));
+      ITable* const table = each.aWell ? wells_.Get() : parcels_.Get();
+      ASSERT_OK(edit_->StartEditing(undo));
+      IRowPtr held, refused;
+      ASSERT_OK(table->GetRow(2, &held));
+      ASSERT_OK(edit_->StartEditOperation());
+      {
+        const AdvisedChangeListener advised(parcels_);
+        bool busy = false;
+        advised.listener->onChange = [&] {
+          if (std::exchange(busy, true)) return S_OK;  // the listener's own stores
+          RETURN_IF_FAILED(PutValueNamed(held, u"Value", 21));
+          if (each.how == Write::kStore) {
+            RETURN_IF_FAILED(held->Store());
+            Read(parcels_);
+          } else {
+            // The flush of another parcel's store begins the step.
+            Change(parcels_, 3, 31);
+            Read(parcels_);
+            ICursorPtr cursor;
+            RETURN_IF_FAILED(
+                table->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+            IRowPtr current;
+            RETURN_IF_FAILED(cursor->NextRow(&current));
+            RETURN_IF_FAILED(cursor->UpdateRow(held));
+            if (each.flushedAfter) {
+              Change(table, 1, 11);
+              Read(table);
+            }
+          }
+          EXPECT_EQ(Read(table)[2], 21);
+          return E_ACCESSDENIED;
+        };
+        ASSERT_OK(parcels_->GetRow(1, &refused));
+        ASSERT_OK(PutValueNamed(refused, u"Value", 11));
+        EXPECT_EQ(refused->Store(), E_ACCESSDENIED);
+        TakeErrorText();
+      }
+      EXPECT_EQ(Read(parcels_), parcelModel_);
+      EXPECT_EQ(Read(wells_), wellModel_);
+      EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 20);
+      ASSERT_OK(PutValueNamed(held, u"Value", 25));
+      ASSERT_OK(edit_->AbortEditOperation());
+      EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 25);
+      EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+      Operation([&] { ASSERT_OK(held->Store()); });
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+      EXPECT_EQ(Stored("Parcels"), each.aWell ? "1:10 2:20 3:30" : "1:10 2:25 3:30");
+      EXPECT_EQ(Stored("Wells"), each.aWell ? "1:10 2:25 3:30" : "1:10 2:20 3:30");
+      workspace_.PlainSql("UPDATE Parcels SET Value = OBJECTID * 10");
+      workspace_.PlainSql("UPDATE Wells SET Value = OBJECTID * 10");
     }
-    EXPECT_EQ(Read(parcels_), parcelModel_);
-    EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 20);
-    ASSERT_OK(PutValueNamed(held, u"Value", 25));
-    ASSERT_OK(edit_->AbortEditOperation());
-    EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 25);
-    EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
-    Operation([&] { ASSERT_OK(held->Store()); });
-    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
-    EXPECT_EQ(Stored("Parcels"), "1:10 2:25 3:30");
-    workspace_.PlainSql("UPDATE Parcels SET Value = OBJECTID * 10");
   }
 }
 

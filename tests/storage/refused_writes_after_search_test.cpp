@@ -880,8 +880,9 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
 // it, or of the wells alone, which never writes the pumps. The refusal takes the pump's store back
 // with the rest, in every class of the workspace: the pump and its fetch say what storage holds,
 // and no later store of it writes the refused values. A pump whose earlier store waits, stored
-// again within the write, goes back to what that store left. Without a search nothing was
-// written, and the listener's store stays, as the refusal of a write leaves what its listeners did.
+// again within the write, goes back to what that store left; so does a pump that an update cursor
+// wrote after the wells' search. Without a search nothing was written, and the listener's store
+// stays, as the refusal of a write leaves what its listeners did.
 TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsStorageHoldsThem) {
   const struct {
     const char* name;
@@ -889,15 +890,20 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
     bool pumpsAfter = false;   // and after it
     bool wells = false;        // the wells are searched
     bool again = false;        // the pump whose store waits is stored again within the write
+    bool byCursor = false;     // an update cursor writes the pump, after the wells' search
   } cases[] = {
       {"pumps searched before", true},
       {"pumps searched after", false, true},
       {"wells searched", false, false, true},
       {"pumps searched after, a waiting pump stored again", false, true, false, true},
       {"nothing searched"},
+      {"wells searched, then the pump written by an update cursor", false, false, true, false,
+       true},
   };
-  for (const auto& [name, pumpsBefore, pumpsAfter, wells, again] : cases) {
+  for (const auto& [name, pumpsBefore, pumpsAfter, wells, again, byCursor] : cases) {
     for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kOperation}) {
+      // Outside a transaction the cursor's write is stored as it returns, and stands.
+      if (byCursor && mode == Mode::kUpdating) continue;
       SCOPED_TRACE(std::string(name) + ", " + NameOf(mode));
       ITablePtr pumps;
       ASSERT_OK(OpenWithPumps(mode, pumps, 2));
@@ -912,6 +918,16 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
       const auto listener = MakeObject<Listener>();
       ASSERT_OK(Listen(listener));
       listener->onChange = [&] {
+        if (byCursor) {
+          EXPECT_EQ(Found({0, 0, 100, 100}), "Refused Middling Far");
+          ICursorPtr cursor;
+          RETURN_IF_FAILED(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+          IRowPtr current;
+          RETURN_IF_FAILED(cursor->NextRow(&current));
+          RETURN_IF_FAILED(PutValueNamed(second, u"Name", Variant(u"Broken")));
+          RETURN_IF_FAILED(cursor->UpdateRow(second));
+          return E_ACCESSDENIED;
+        }
         if (pumpsBefore) RETURN_IF_FAILED(searchPumps());
         RETURN_IF_FAILED(PutValueNamed(second, u"Name", Variant(u"Broken")));
         RETURN_IF_FAILED(second->Store());

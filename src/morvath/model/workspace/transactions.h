@@ -54,6 +54,10 @@ struct ITransactionRollbackImpl : IUnknown {
   virtual HRESULT BeginStepAlone(uint64_t opened) = 0;
   virtual HRESULT KeepStep() = 0;
   virtual HRESULT TakeBackStep() = 0;
+  /// How many steps the workspace has begun since it was opened, each numbered so as it begins: a
+  /// write made now is taken back by `TakeBackStep` of any step open now, whose number is at most
+  /// this, and by that of no step begun later.
+  virtual HRESULT get_StepsBegun(uint64_t* begun) = 0;
 };
 using ITransactionRollbackImplPtr = ComPtr<ITransactionRollbackImpl>;
 

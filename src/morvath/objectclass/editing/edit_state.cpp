@@ -480,6 +480,7 @@ HRESULT FdbClass::StopEditing(VARIANT_BOOL saveEdits) {
       saveEdits ? std::vector<ObjectPool::DeletedRow>() : pool_->DeletionsWritten();
   pool_->ForgetDeletionsWritten();
   pool_->ForgetWrittenInOperation();
+  pool_->ForgetWrittenInSteps();
   if (!saveEdits) {
     // The rows whose insert the discard took back are asked about once, with the rest.
     const std::optional<int64_t> insertedFrom = pool_->TakeLowestIdRolledBack();

@@ -13,6 +13,7 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/id_sets.h"
+#include "morvath/objectclass/editing/ids_by_step.h"
 #include "morvath/platform/framework/containers/block_bitset.h"
 
 namespace morvath {
@@ -145,19 +146,29 @@ class ObjectPool {
     return std::exchange(lowestRolledBack_, kNoneRolledBack);
   }
   /// Notes the ids of rows that a flush has just made or changed in storage within the edit
-  /// session, for an abort of the open operation that the session can't tell them to. They outlast
-  /// an emptied pool, and go as the operation ends.
-  void NoteWrittenInOperation(std::span<const int64_t> ids) {
-    operationWrittenIds_.insert(operationWrittenIds_.end(), ids.begin(), ids.end());
+  /// session, for an abort of the open operation that the session can't tell them to, under `step`,
+  /// how many steps the workspace had begun as they were written. They outlast an emptied pool,
+  /// and go as the operation ends, or as a step that took their writes back is taken back.
+  void NoteWrittenInOperation(std::span<const int64_t> ids, uint64_t step) {
+    operationWritten_.Note(ids, step);
   }
-  std::vector<int64_t> TakeWrittenInOperation() { return std::exchange(operationWrittenIds_, {}); }
-  void ForgetWrittenInOperation() { std::vector<int64_t>().swap(operationWrittenIds_); }
-  /// How many ids are noted so; those noted after the first `count` go, as the step that a refused
-  /// write took back took their writes with it.
-  size_t CountWrittenInOperation() const { return operationWrittenIds_.size(); }
-  void ForgetWrittenInOperationAfter(size_t count) {
-    if (count < operationWrittenIds_.size()) operationWrittenIds_.resize(count);
+  std::vector<int64_t> TakeWrittenInOperation() { return operationWritten_.TakeAll(); }
+  void ForgetWrittenInOperation() { operationWritten_.Forget(); }
+  /// Notes the ids of rows that an update cursor has just written within a step of the edit
+  /// session's transaction, under `step`, as above: the rows of those ids that the pool holds say
+  /// again what storage holds once a step that took their writes back is taken back. `outermost` is
+  /// the first step open: what was noted before it began no open step can take back.
+  void NoteWrittenInStep(std::span<const int64_t> ids, uint64_t step, uint64_t outermost) {
+    writtenInSteps_.ForgetBefore(outermost);
+    writtenInSteps_.Note(ids, step);
   }
+  /// After the step numbered `step` was taken back: forgets what was noted since it began, within
+  /// the operation and within the step, and answers the ids that an update cursor wrote in it.
+  std::vector<int64_t> TakeBackStep(uint64_t step) {
+    operationWritten_.TakeFrom(step);
+    return writtenInSteps_.TakeFrom(step);
+  }
+  void ForgetWrittenInSteps() { writtenInSteps_.Forget(); }
   /// Has the rows of these ids read again at the next `TakeRowsToReadAgain`: storage took back
   /// what was written of them.
   void ReadAgainAfterRollback(std::span<const int64_t> ids);
@@ -254,7 +265,8 @@ class ObjectPool {
   /// The rows of `WrittenInTransaction::heldBefore` as a rollback found them, held until the class
   /// is told of it.
   std::vector<DeletedRow> heldBeforeRollback_;
-  std::vector<int64_t> operationWrittenIds_;
+  IdsByStep operationWritten_;
+  IdsByStep writtenInSteps_;
   BlockBitset deletedWhileUpdating_;
   bool everyRowDeleted_ = false;
 

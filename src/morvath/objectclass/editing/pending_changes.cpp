@@ -19,6 +19,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_hold.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/refusable_writes.h"
@@ -143,6 +144,18 @@ int64_t IdOf(IRow* row) { return ValueOf(row, &IRow::get_OID, -1); }
 
 bool IsEditedOrUpdated(const FdbClass& table) {
   return table.EditState().beingEdited || table.EditState().beingUpdated;
+}
+
+/// How many steps the workspace of `table` has begun, which is what a write made now is noted
+/// under. A workspace that can't tell has it noted as made before any step, and so as written
+/// until the edit operation ends.
+uint64_t StepsBegunOver(FdbClass& table) {
+  ITransactionRollbackImplPtr steps;
+  uint64_t begun = 0;
+  if (SUCCEEDED(table.GetWorkspaceAs(&steps)) && steps && FAILED(steps->get_StepsBegun(&begun))) {
+    begun = 0;
+  }
+  return begun;
 }
 
 /// Visits the rows that wait on `lists`, the one queued last first: the deletions before the
@@ -952,13 +965,14 @@ HRESULT PendingChanges::WriteBatches() {
       for (const IRowPtr& row : batch) ids.push_back(IdOf(row));
     }
     const size_t queued = batch.size();
+    const uint64_t step = notesIds && inOperation ? StepsBegunOver(owner_) : 0;
     // A writer that inserts takes off the batch the rows that it did insert, even when it fails.
     const HRESULT written =
         list == kNew ? owner_.InsertArray(batch) : owner_.UpdateArray(batch, list == kDeleted);
     if (notesIds && list == kNew) ids.resize(queued - batch.size());
     if (notesIds && (SUCCEEDED(written) || list == kNew)) {
       if (inOperation) {
-        owner_.Pool().NoteWrittenInOperation(ids);
+        owner_.Pool().NoteWrittenInOperation(ids, step);
       } else {
         owner_.Pool().NoteWrittenInTransaction(ids);
       }

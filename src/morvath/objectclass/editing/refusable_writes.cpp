@@ -322,7 +322,6 @@ HRESULT RefusableWrite::Note(FdbClass& table, uint64_t innermost) {
     entry->table = &table;
   }
   const bool first = !entry->noted;
-  if (first) entry->writtenInOperation = table.Pool().CountWrittenInOperation();
   const size_t heldBefore = entry->held.size();
   const HRESULT noted = NoteLists(table, *entry, first, innermost);
   if (SUCCEEDED(noted)) {
@@ -561,9 +560,6 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
     if (!entry.queued[PendingChanges::kDeleted].empty() || !entry.toldDeleted.empty()) [[unlikely]]
       PutBackDeletionsWritten(entry, dropped[PendingChanges::kNew], waits, notedBefore, noted);
     pending.PutBackPooling(entry.pooled);
-    // What the flushes wrote is no part of the edit operation any more, which an abort of it would
-    // read again.
-    pool.ForgetWrittenInOperationAfter(entry.writtenInOperation);
   }
   if (!noted.empty()) [[unlikely]] {
     for (const ObjectPool::DeletedRow& row : noted) pool.NoteDeletionWritten(row.row, false);

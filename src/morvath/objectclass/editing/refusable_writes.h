@@ -179,9 +179,6 @@ class RefusableWrite {
     /// The rows on the deleted lists, as the step is taken back, that the class made at once and
     /// had not yet forgotten: one that the rollback tells it is in no storage stays deleted.
     std::unordered_set<IRow*> deletedMadeAtOnce;
-    /// How many ids the class had noted as written within the edit operation when the first flush
-    /// noted here wrote: those noted later go with the step.
-    size_t writtenInOperation = 0;
   };
 
   /// Notes the flush of `table` in this span and in those around it, the outermost first;

@@ -110,6 +110,8 @@ class SqliteWorkspace
   HRESULT BeginStepAlone(uint64_t opened) override;
   HRESULT KeepStep() override;
   HRESULT TakeBackStep() override;
+  HRESULT get_StepsBegun(uint64_t* begun) override;
+  uint64_t StepsBegun() const { return stepsBegun_; }
 
   HRESULT AcquireSchemaLock(TextView name, qeltSchemaLock lock) override;
   HRESULT FreeSchemaLock(TextView name) override;
@@ -448,6 +450,8 @@ class SqliteWorkspace
   /// Takes back a step of a transaction that SQLite took back: nothing of it is stored. The step
   /// that began the transaction alone ends it too, so that the connection is in none.
   HRESULT TakeBackLostStep();
+  /// After a step of the edit session numbered `step` was taken back.
+  void TellEditedClassesOfStepTakenBack(uint64_t step);
   /// Whether the step to end next is the one that began within the batch of deferred writes.
   bool EndsStepOfBatch() const;
   /// Opens a step of the open transaction.
@@ -575,8 +579,9 @@ class SqliteWorkspace
   /// How deep `FlushPendingRows` runs, and the classes whose sinks its outermost call has told.
   int writingPendingRows_ = 0;
   std::unordered_set<const FdbClass*> toldOfWriting_;
-  /// How many steps are open, the latest within the earlier.
+  /// How many steps are open, the latest within the earlier, and how many have begun.
   int openSteps_ = 0;
+  uint64_t stepsBegun_ = 0;
   /// Whether the first of them began within the batch of deferred writes, outside a transaction.
   bool stepOwnsTransaction_ = false;
   /// Of the open steps, those begun for work, the latest last.

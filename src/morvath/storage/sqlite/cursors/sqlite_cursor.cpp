@@ -127,14 +127,20 @@ void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
 // A class that an edit session edits leaves it to the session's journal, unless the journal may
 // keep no copies of what the open operation alone wrote: then the class notes the id for an abort
 // of the operation, as its flushes do. The session is that of the cursor's workspace, whose journal
-// tells at once, for each row, whether an operation is open.
+// tells at once, for each row, whether an operation is open. Within a step of the session the id
+// is noted for a take-back of the step too, which the journal does not tell the class of either.
 void SqliteCursor::NoteWrittenInPool(int64_t id) const {
   FdbClass& owner = *shape_.owner;
   const int64_t ids[] = {id};
   if (const ClassEditState& state = owner.EditState(); state.beingEdited) {
     const EditJournal* const journal = Workspace().Journal();
-    if (state.NotesWritesOfOperation() && journal && journal->InOperation()) [[unlikely]] {
-      owner.Pool().NoteWrittenInOperation(ids);
+    if (!journal) return;
+    const uint64_t step = Workspace().StepsBegun();
+    if (state.NotesWritesOfOperation() && journal->InOperation()) [[unlikely]] {
+      owner.Pool().NoteWrittenInOperation(ids, step);
+    }
+    if (journal->InStep()) [[unlikely]] {
+      owner.Pool().NoteWrittenInStep(ids, step, journal->OutermostStep());
     }
     return;
   }

@@ -312,7 +312,9 @@ HRESULT SqliteWorkspace::DisableUndoRedo() {
   // From now on the open operation keeps no copies of its own, and its abort is answered for by
   // the whole session: each class notes what the operation wrote until now, as its flushes note
   // what they write after.
-  for (const auto& [open, ids] : written) open->Pool().NoteWrittenInOperation(ids);
+  // They are noted as written before any step: what of them a step open now wrote, no take-back of
+  // it can tell apart.
+  for (const auto& [open, ids] : written) open->Pool().NoteWrittenInOperation(ids, 0);
   return ForEachEditedClass(&IDatasetEditImpl::DisableUndoRedo);
 }
 

@@ -4,8 +4,10 @@
 #include <iterator>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
@@ -406,7 +408,8 @@ HRESULT SqliteWorkspace::BeginStep() {
 
 HRESULT SqliteWorkspace::OpenStep() {
   RETURN_IF_FAILED(database_.Savepoint(kStep));
-  if (journal_) journal_->OpenStep();
+  ++stepsBegun_;
+  if (journal_) journal_->OpenStep(stepsBegun_);
   ++openSteps_;
   return S_OK;
 }
@@ -434,6 +437,7 @@ HRESULT SqliteWorkspace::BeginStepAlone(uint64_t opened) {
   // batch, whose loss, as a later statement fails, would take them back after their write answered
   // that they are stored.
   RETURN_IF_FAILED(database_.BeginBatchStep(kStep));
+  ++stepsBegun_;
   ++openSteps_;
   stepOwnsTransaction_ = true;
   return S_OK;
@@ -468,6 +472,8 @@ HRESULT SqliteWorkspace::KeepStep() {
   return S_OK;
 }
 
+HRESULT SqliteWorkspace::get_StepsBegun(uint64_t* begun) { return Answer(begun, stepsBegun_); }
+
 HRESULT SqliteWorkspace::TakeBackStep() {
   // As an abort of an edit operation, a step taken back gives out no id again that it gave. The
   // failure that made the caller take it back is the one to tell.
@@ -476,6 +482,7 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   EditJournal::GivenIds given;
   const HRESULT read = EditJournal::ReadGivenIds(database_, given);
   const bool lost = database_.TransactionLost();
+  const uint64_t step = journal_ ? journal_->InnermostStep() : 0;
   const HRESULT rolledBack = lost                ? TakeBackLostStep()
                              : EndsStepOfBatch() ? database_.EndBatchStep(kStep, false)
                                                  : database_.RollbackToSavepoint(kStep);
@@ -485,6 +492,7 @@ HRESULT SqliteWorkspace::TakeBackStep() {
     if (journal_ && !lost) journal_->TakeBackStep();
     // The write that owns the step puts back the rows that its flushes wrote.
     ForgetRowsToReadAgain();
+    if (journal_ && !lost && step != 0) TellEditedClassesOfStepTakenBack(step);
     // What the classes queued within the step goes with it, and the rows stored within it say
     // again what they said before. Outside a session what the classes pool was fetched within
     // the step, and may say what it wrote: fetches read storage again.
@@ -503,6 +511,31 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   }
   SetErrorInfo(0, failure);
   return rolledBack;
+}
+
+// The rows that an update cursor wrote within the step say what storage holds again; the write
+// that owns the step then puts back those that it held itself, as they were before it. What the
+// classes noted within the step for an abort of the open operation is no part of the operation any
+// more. A row that can't be read keeps what the cursor wrote.
+void SqliteWorkspace::TellEditedClassesOfStepTakenBack(uint64_t step) {
+  for (const auto& [name, table] : Registries().tables.All()) {
+    FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    if (!owner || !owner->EditState().beingEdited) continue;
+    std::vector<int64_t> written = owner->Pool().TakeBackStep(step);
+    if (written.empty() || !owner->ObjectPoolingEnabled()) [[likely]]
+      continue;
+    std::ranges::sort(written);
+    written.erase(std::ranges::unique(written).begin(), written.end());
+    std::vector<IRowPtr> rows;
+    for (const int64_t oid : written) {
+      IRowPtr row;
+      if (owner->Pool().Find(oid, nullptr, &row) == S_OK && row) rows.push_back(std::move(row));
+    }
+    SayWhatStorageHolds(*owner, rows);
+    for (const IRowPtr& row : rows) {
+      if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+    }
+  }
 }
 
 // Within a transaction of the caller's or of an edit session the loss is left to its owner, whose

@@ -51,6 +51,7 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
+#include "morvath/platform/sqlite/statement.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/open_datasets.h"
@@ -200,6 +201,19 @@ class EditSession : public testing::Test {
                                     std::to_string(operation),
                                 count));
     return count;
+  }
+
+  /// The rows as the session's own connection reads them, with what it has not committed.
+  std::string Written(const char* table) const {
+    sqlite::Statement rows;
+    Must(static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get())
+             .Db()
+             .Prepare(std::string("SELECT group_concat(OBJECTID || ':' || Value, ' ') FROM "
+                                  "(SELECT * FROM ") +
+                          table + " ORDER BY OBJECTID)",
+                      rows));
+    Must(rows.Step());
+    return std::string(rows.Column(0).Text());
   }
 
   /// The rows as another connection sees them, which is what has been committed.
@@ -646,6 +660,44 @@ TEST_F(EditSession, ARowThatATriggerInsertedIntoAnotherClassSaysItIsDeletedOnceT
     if (!discard) {
       ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
     }
+  }
+}
+
+// A trigger fired by an operation's store changes a row of another class, deletes one and inserts
+// one. An abort or a discard takes it all back, and the row of that class fetched since says again
+// what storage holds.
+TEST_F(EditSession, ARowThatATriggerChangedInAnotherClassSaysWhatStorageHoldsOnceTakenBack) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  for (int32_t value : {1, 2}) Create(notes, value);
+  workspace_.PlainSql(
+      "CREATE TRIGGER NoteStore AFTER UPDATE ON Parcels BEGIN "
+      "UPDATE Notes SET Value = NEW.Value WHERE OBJECTID = 1; "
+      "DELETE FROM Notes WHERE OBJECTID = 2; "
+      "INSERT INTO Notes (Value) VALUES (NEW.Value + 1); END");
+  for (const bool discard : {false, true}) {
+    SCOPED_TRACE(discard ? "discarded session" : "aborted operation");
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit_->StartEditOperation());
+    ASSERT_OK(UpdateThroughCursor(parcels_, 1, 40));
+    IRowPtr noted;
+    ASSERT_OK(notes->GetRow(1, &noted));
+    ASSERT_EQ(ValueNamed(noted, u"Value").AsInt32(), 40);
+    if (discard) {
+      ASSERT_OK(edit_->StopEditOperation());
+      ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+    } else {
+      ASSERT_OK(edit_->AbortEditOperation());
+    }
+    EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+    EXPECT_EQ(Written("Notes"), "1:1 2:2");
+    EXPECT_EQ(ValueNamed(noted, u"Value").AsInt32(), 1);
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(noted), &IRowChangeState::get_HasChanges));
+    if (!discard) {
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    }
+    EXPECT_EQ(Stored("Notes"), "1:1 2:2");
   }
 }
 

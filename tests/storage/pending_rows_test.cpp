@@ -1124,6 +1124,67 @@ TEST_F(PendingRows, TellAHeldRowThatATriggerOrAStatementInsertedIntoAnotherClass
   Must(ITableUpdatePtr(notes)->StopUpdating());
 }
 
+// A trigger fired by a write of the class, or a statement of the caller's, changes or deletes rows
+// of another class that pools them: once the caller takes it back, the row of that class fetched
+// since says again what storage holds, and one held from before keeps its change not yet stored.
+TEST_F(PendingRows, TellAHeldRowThatATriggerOrAStatementChangedInAnotherClassWhatStorageHolds) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  InsertRow(notes, {{u"Text", u"One"}});
+  InsertRow(notes, {{u"Text", u"Two"}});
+  const auto fetchNote = [&](int64_t oid) {
+    IRowPtr noted;
+    Must(notes->GetRow(oid, &noted));
+    return noted;
+  };
+  const auto text = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Text"))); };
+  const auto storeParcel = [&] {
+    Rename(Fetch(1), u"Dee");
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+  };
+  const struct {
+    const char* name;
+    const char* trigger;
+    std::function<void()> write;
+  } writes[] = {
+      {"a trigger's update",
+       "CREATE TRIGGER NoteStore AFTER UPDATE ON Parcels BEGIN "
+       "UPDATE Notes SET Text = NEW.Owner WHERE OBJECTID = 1; DELETE FROM Notes WHERE OBJECTID = "
+       "2; "
+       "END",
+       storeParcel},
+      {"a statement's update", nullptr,
+       [&] {
+         Must(workspace_->ExecuteSQL(u"UPDATE Notes SET Text = 'Dee' WHERE OBJECTID = 1"));
+         Must(workspace_->ExecuteSQL(u"DELETE FROM Notes WHERE OBJECTID = 2"));
+       }},
+  };
+  for (const auto& write : writes)
+    for (const CallersRollback& end : CallersRollbacks()) {
+      SCOPED_TRACE(std::string(write.name) + ", " + end.name);
+      if (write.trigger) workspace_.PlainSql(write.trigger);
+      Must(ITableUpdatePtr(notes)->StartUpdating());
+      const IRowPtr before = fetchNote(2);
+      Must(PutValueNamed(before, u"Text", Variant(u"Zed")));
+      ASSERT_OK(end.begin());
+      write.write();
+      const IRowPtr changed = fetchNote(1);
+      ASSERT_EQ(text(changed), "Dee");
+      for (const auto& step : end.end) ASSERT_OK(step());
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Text FROM Notes"), "1|One\n2|Two");
+      EXPECT_EQ(text(changed), "One");
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(changed), &IRowChangeState::get_HasChanges));
+      EXPECT_EQ(text(before), "Zed");
+      EXPECT_TRUE(FlagOf(IRowChangeStatePtr(before), &IRowChangeState::get_HasChanges));
+      EXPECT_FALSE(FlagOf(IRowBufferStatePtr(before), &IRowBufferState::get_IsDeleted));
+      Must(before->Store());
+      Must(ITableUpdatePtr(notes)->StopUpdating());
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Text FROM Notes"), "1|One\n2|Zed");
+      workspace_.PlainSql("UPDATE Notes SET Text = 'Two' WHERE OBJECTID = 2");
+      if (write.trigger) workspace_.PlainSql("DROP TRIGGER NoteStore");
+    }
+}
+
 // The class that inserted a row may be let go of and opened again within the caller's transaction:
 // the row that its new object hands out says it is deleted once the caller takes the insert back.
 TEST_F(PendingRows, TellAHeldRowThatAClassLetGoOfSinceInsertedThatTheCallersRollbackTookItAway) {

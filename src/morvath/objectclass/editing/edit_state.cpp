@@ -173,9 +173,12 @@ void LeaveOutWaitingNewRows(FdbClass& table, std::vector<ObjectPool::DeletedRow>
 /// deleted, with no change, and after a step is noted as a deletion written; one whose insert
 /// waits, as a step taken back put it among the waiting rows again, is left as it is. The pool is
 /// read before it is emptied. Storage that can't be asked fails the telling only where deletions
-/// were written: the other rows are left as they say.
+/// were written: the other rows are left as they say. With `othersReadAgain`, as after a discard
+/// that may have taken back what no one noted of any row, those that storage holds are read again,
+/// but for their changes not yet written.
 HRESULT TellWhatStorageHoldsAfter(FdbClass& table, const std::vector<ObjectPool::DeletedRow>& noted,
-                                  bool step, std::optional<int64_t> othersFrom = std::nullopt) {
+                                  bool step, std::optional<int64_t> othersFrom = std::nullopt,
+                                  bool othersReadAgain = false) {
   ObjectPool& pool = table.Pool();
   std::vector<ObjectPool::DeletedRow> others;
   if (step || othersFrom) {
@@ -207,8 +210,15 @@ HRESULT TellWhatStorageHoldsAfter(FdbClass& table, const std::vector<ObjectPool:
     told.insert(row.row.Get());
     TellRow(row, held.contains(row.oid), broughtBack);
   }
+  std::vector<IRowPtr> heldOthers;
   for (const ObjectPool::DeletedRow& row : others) {
-    if (told.contains(row.row.Get()) || held.contains(row.oid)) continue;
+    if (told.contains(row.row.Get())) continue;
+    if (held.contains(row.oid)) {
+      if (othersReadAgain && ValueOf(row.row, &IRow::get_OID, -1) == row.oid) {
+        heldOthers.push_back(row.row);
+      }
+      continue;
+    }
     if (step) {
       TellTakenAway(pool, row);
       continue;
@@ -218,6 +228,7 @@ HRESULT TellWhatStorageHoldsAfter(FdbClass& table, const std::vector<ObjectPool:
     TellRow(row, false, broughtBack);
   }
   ReadAgain(table, broughtBack);
+  if (!heldOthers.empty()) SayWhatStorageHolds(table, heldOthers, true);
   return S_OK;
 }
 
@@ -484,8 +495,10 @@ HRESULT FdbClass::StopEditing(VARIANT_BOOL saveEdits) {
   if (!saveEdits) {
     // The rows whose insert the discard took back are asked about once, with the rest.
     const std::optional<int64_t> insertedFrom = pool_->TakeLowestIdRolledBack();
+    const bool anyRows = pool_->TakeAnyRowsRolledBack();
     pending_->TakeBackChanges();
-    const HRESULT told = TellWhatStorageHoldsAfter(*this, deletionsWritten, false, insertedFrom);
+    const HRESULT told =
+        TellWhatStorageHoldsAfter(*this, deletionsWritten, false, insertedFrom, anyRows);
     pool_->ForgetRowsHeldBefore();
     RETURN_IF_FAILED(DiscardCachedObjects());
     RETURN_IF_FAILED(told);

@@ -138,6 +138,15 @@ class ObjectPool {
   void NoteInsertedInTransaction(int64_t id);
   /// For a rollback that took back inserts of the class from `id` on, which storage noted itself.
   void InsertsRolledBackFrom(int64_t id) { lowestRolledBack_ = std::min(lowestRolledBack_, id); }
+  /// For a rollback that may have taken back writes of any rows of the class that no one noted, as
+  /// a trigger's or a statement's of the caller's: every row that the pool holds is asked about,
+  /// and one that storage holds is read again, but for the changes that it has not written.
+  void AnyRowsRolledBack() {
+    InsertsRolledBackFrom(std::numeric_limits<int64_t>::min());
+    anyRowsRolledBack_ = true;
+  }
+  /// Whether a rollback since the last call was such a one; the call forgets it.
+  bool TakeAnyRowsRolledBack() { return std::exchange(anyRowsRolledBack_, false); }
   /// The lowest id that rollbacks took an insert of back since the last call, which forgets it;
   /// none when they took none. What a rollback that no owner tells the class of noted waits for
   /// the class's next.
@@ -258,6 +267,7 @@ class ObjectPool {
   size_t insertedKept_ = 0;
   static constexpr int64_t kNoneRolledBack = std::numeric_limits<int64_t>::max();
   int64_t lowestRolledBack_ = kNoneRolledBack;
+  bool anyRowsRolledBack_ = false;
   /// The ids whose rows rollbacks took back, to be read again, and the rows whose deletion they
   /// took back, to be told what storage holds.
   std::vector<int64_t> readAgain_;

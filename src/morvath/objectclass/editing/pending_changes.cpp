@@ -42,47 +42,42 @@ std::vector<int32_t> PlacesByName(IFields* from, IFields* to) {
   return places;
 }
 
-}  // namespace
+/// Puts what storage holds of a row into the held objects of its id: the rows of one search share
+/// their fields, and so do the rows fetched under the same fields, so the places of the fields are
+/// found once for each.
+class StoredValuesPutter {
+ public:
+  /// With `keepUnwritten`, a field that the held object changed and has not written keeps its
+  /// value and mark, and so do the rule markers of such an object; one whose store waits is left
+  /// as it is.
+  explicit StoredValuesPutter(bool keepUnwritten) : keepUnwritten_(keepUnwritten) {}
 
-void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows) {
-  std::unordered_multimap<int64_t, IRow*> byId;
-  std::vector<int64_t> ids;
-  for (const IRowPtr& row : rows) {
-    const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
-    if (oid < 0) continue;
-    if (!byId.contains(oid)) ids.push_back(oid);
-    byId.emplace(oid, row);
-  }
-  std::ranges::sort(ids);
-  // The rows of one search share their fields, and so do the rows fetched under the same fields.
-  IFieldsPtr storedFields;
-  std::unordered_map<IFields*, std::pair<IFieldsPtr, std::vector<int32_t>>> placesByFields;
-  ForEachStoredRow(table, ids, u"*", [&](IRow* stored) {
+  template <class Objects>
+  void Put(IRow* stored, const Objects& objects) {
     const IRowHoldPtr from{stored};
     HeldRow values;
-    if (!from || FAILED(from->HoldRow(&values))) return S_OK;
+    if (!from || FAILED(from->HoldRow(&values))) return;
     for (HeldField& field : values.fields) {
       field.original.Clear();
       field.changed = field.hasOriginal = field.unwritten = field.holdsDefault = false;
     }
     values.calculationDone = values.constraintsDone = values.rulesSpent = values.waits = false;
-    if (const IFieldsPtr fields = ObjectOf(stored, &IRow::get_Fields); fields != storedFields) {
-      storedFields = fields;
-      placesByFields.clear();
+    if (const IFieldsPtr fields = ObjectOf(stored, &IRow::get_Fields); fields != storedFields_) {
+      storedFields_ = fields;
+      placesByFields_.clear();
     }
-    const auto [begin, end] = byId.equal_range(ValueOf(stored, &IRow::get_OID, -1));
-    for (auto each = begin; each != end; ++each) {
-      const IRowHoldPtr hold{each->second};
+    for (IRow* each : objects) {
+      const IRowHoldPtr hold{each};
       if (!hold) continue;
-      const IFieldsPtr fields = ObjectOf(each->second, &IRow::get_Fields);
-      if (fields == storedFields) {
-        hold->PutBackRow(values);
+      const IFieldsPtr fields = ObjectOf(each, &IRow::get_Fields);
+      if (fields == storedFields_) {
+        PutInto(*hold, values);
         continue;
       }
-      auto known = placesByFields.find(fields.Get());
-      if (known == placesByFields.end()) {
-        known = placesByFields
-                    .emplace(fields.Get(), std::pair{fields, PlacesByName(storedFields, fields)})
+      auto known = placesByFields_.find(fields.Get());
+      if (known == placesByFields_.end()) {
+        known = placesByFields_
+                    .emplace(fields.Get(), std::pair{fields, PlacesByName(storedFields_, fields)})
                     .first;
       }
       const std::vector<int32_t>& places = known->second.second;
@@ -92,7 +87,59 @@ void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows) {
         field.index = inRange ? places[field.index] : -1;
         return field.index < 0;
       });
-      hold->PutBackRow(placed);
+      PutInto(*hold, placed);
+    }
+  }
+
+ private:
+  void PutInto(IRowHold& hold, const HeldRow& values) const {
+    if (!keepUnwritten_) {
+      hold.PutBackRow(values);
+      return;
+    }
+    HeldRow own;
+    if (FAILED(hold.HoldRow(&own)) || own.waits) return;
+    const auto unwritten = [&](int32_t index) -> const HeldField* {
+      if (index < 0 || index >= static_cast<int32_t>(own.fields.size())) return nullptr;
+      const HeldField& field = own.fields[index];
+      return field.index == index && field.unwritten ? &field : nullptr;
+    };
+    if (std::ranges::none_of(own.fields, &HeldField::unwritten)) {
+      hold.PutBackRow(values);
+      return;
+    }
+    HeldRow merged = values;
+    for (HeldField& field : merged.fields) {
+      if (const HeldField* kept = unwritten(field.index)) field = *kept;
+    }
+    merged.calculationDone = own.calculationDone;
+    merged.constraintsDone = own.constraintsDone;
+    merged.rulesSpent = own.rulesSpent;
+    hold.PutBackRow(merged);
+  }
+
+  bool keepUnwritten_;
+  IFieldsPtr storedFields_;
+  std::unordered_map<IFields*, std::pair<IFieldsPtr, std::vector<int32_t>>> placesByFields_;
+};
+
+}  // namespace
+
+void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows, bool keepUnwritten) {
+  std::unordered_map<int64_t, std::vector<IRow*>> byId;
+  std::vector<int64_t> ids;
+  for (const IRowPtr& row : rows) {
+    const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
+    if (oid < 0) continue;
+    auto [known, added] = byId.try_emplace(oid);
+    if (added) ids.push_back(oid);
+    known->second.push_back(row);
+  }
+  std::ranges::sort(ids);
+  StoredValuesPutter putter(keepUnwritten);
+  ForEachStoredRow(table, ids, u"*", [&](IRow* stored) {
+    if (const auto of = byId.find(ValueOf(stored, &IRow::get_OID, -1)); of != byId.end()) {
+      putter.Put(stored, of->second);
     }
     return S_OK;
   });
@@ -104,25 +151,44 @@ namespace {
 /// dropped unwritten does, so that its next store is refused rather than written to no row: it was
 /// inserted within what a rollback took back, by whatever road. So does a row that the pool let go
 /// of within the transaction before the rollback. Only the ids from the lowest that was inserted
-/// there on are asked about. When storage can't be asked, the rows are left as they are.
+/// there on are asked about. Where the rollback may have taken back what no one noted of any row,
+/// one that storage holds is read again, but for its changes not yet written. When storage can't be
+/// asked, the rows are left as they are.
 void TellHeldRowsThatStorageLost(FdbClass& table) {
   ObjectPool& pool = table.Pool();
   std::vector<ObjectPool::DeletedRow> before = pool.TakeRowsHeldBeforeRollback();
   const std::optional<int64_t> from = pool.TakeLowestIdRolledBack();
+  const bool readAgain = pool.TakeAnyRowsRolledBack();
   if (!from) [[likely]]
     return;
   std::vector<int64_t> ids = pool.HeldIds(*from);
   if (!before.empty()) [[unlikely]] {
-    std::erase_if(before, [&](const ObjectPool::DeletedRow& row) { return row.oid < *from; });
+    std::erase_if(before, [&](const ObjectPool::DeletedRow& row) {
+      return row.oid < *from || ValueOf(row.row, &IRow::get_OID, -1) != row.oid;
+    });
     for (const ObjectPool::DeletedRow& row : before) ids.push_back(row.oid);
     std::ranges::sort(ids);
     ids.erase(std::ranges::unique(ids).begin(), ids.end());
+    std::ranges::stable_sort(before, {}, &ObjectPool::DeletedRow::oid);
   }
   if (ids.empty()) return;
   std::unordered_set<int64_t> held;
-  const HRESULT read =
-      ForEachStoredRow(table, ids, table.Fields().OidQueryName(), [&](IRow* stored) {
-        held.insert(ValueOf(stored, &IRow::get_OID, -1));
+  StoredValuesPutter putter(true);
+  std::vector<IRow*> objects;
+  const HRESULT read = ForEachStoredRow(
+      table, ids, readAgain ? TextView(u"*") : TextView(table.Fields().OidQueryName()),
+      [&](IRow* stored) {
+        const int64_t oid = ValueOf(stored, &IRow::get_OID, -1);
+        held.insert(oid);
+        if (!readAgain) return S_OK;
+        objects.clear();
+        IRowPtr pooled;
+        if (pool.Find(oid, nullptr, &pooled) == S_OK && pooled) objects.push_back(pooled);
+        for (const ObjectPool::DeletedRow& row :
+             std::ranges::equal_range(before, oid, {}, &ObjectPool::DeletedRow::oid)) {
+          if (row.row.Get() != pooled.Get()) objects.push_back(row.row);
+        }
+        putter.Put(stored, objects);
         return S_OK;
       });
   if (FAILED(read)) return;
@@ -136,7 +202,7 @@ void TellHeldRowsThatStorageLost(FdbClass& table) {
     tell(row);
   }
   for (const ObjectPool::DeletedRow& row : before) {
-    if (!held.contains(row.oid) && ValueOf(row.row, &IRow::get_OID, -1) == row.oid) tell(row.row);
+    if (!held.contains(row.oid)) tell(row.row);
   }
 }
 

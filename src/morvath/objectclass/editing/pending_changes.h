@@ -23,8 +23,12 @@ HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row);
 /// Has each of `rows` say what storage holds of it, read anew: its values, with no change marked,
 /// and rules to run afresh on them. A row that storage does not hold, or can't read, keeps its
 /// values. A row fetched before the class's fields changed takes each value in the field of its
-/// name, and keeps the values of fields that storage no longer has.
-void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows);
+/// name, and keeps the values of fields that storage no longer has. With `keepUnwritten`, a row
+/// keeps the values that it changed and has not written, with their marks and its rule markers,
+/// and one whose store waits is left as it is: for a rollback that may have taken back what no one
+/// noted, such as a trigger's writes.
+void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows,
+                         bool keepUnwritten = false);
 
 /// Rows created, changed or deleted in an edit session or in update mode that storage has not
 /// seen yet. Each list holds a reference to each of its rows.

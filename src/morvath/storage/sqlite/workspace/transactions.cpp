@@ -215,10 +215,10 @@ void SqliteWorkspace::NoteInsertedSince(FdbClass* table, int64_t id) {
   inserted_.push_back({table, table ? table->AsUnknown() : nullptr, id, nextPutBack_++});
 }
 
-// A trigger fires on the module's own writes too, and may insert rows of any table under any ids,
-// which no cursor of the module notes: while the database has one, every rollback asks as a
-// statement of the caller's has it ask. One made within what was rolled back was made by such a
-// statement, which was noted.
+// A trigger fires on the module's own writes too, and may insert, change or delete rows of any
+// table under any ids, which no cursor of the module notes: while the database has one, every
+// rollback asks as a statement of the caller's has it ask, and has the rows held read again. One
+// made within what was rolled back was made by such a statement, which was noted.
 void SqliteWorkspace::TellInsertsRolledBackSince(uint64_t first) {
   bool everyClass = false;
   while (!inserted_.empty() && inserted_.back().number >= first) {
@@ -233,9 +233,7 @@ void SqliteWorkspace::TellInsertsRolledBackSince(uint64_t first) {
   if (!everyClass && (!SomeClassPoolsRows() || !HasTriggers())) return;
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
-    if (owner && owner->ObjectPoolingEnabled()) {
-      owner->Pool().InsertsRolledBackFrom(std::numeric_limits<int64_t>::min());
-    }
+    if (owner && owner->ObjectPoolingEnabled()) owner->Pool().AnyRowsRolledBack();
   }
 }
 

@@ -187,6 +187,8 @@ class EditSession : public testing::Test {
     ASSERT_OK(edit_->UndoEditOperation());
     Change(parcels_, 2, 22);
     EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 22}, {3, 30}}));
+    // The store stands once written: no row changed since needs to be kept for a refusal.
+    EXPECT_FALSE(static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db().WatchesRows());
     EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
     EXPECT_GT(CopiesOf(1), 0);
   }
@@ -2330,6 +2332,8 @@ TEST_P(CallersStatementsInASession,
        u"UPDATE Wells SET Value = 99", true, "1:11 2:20", "1:10 2:20", "0"},
       {"", u"INSERT INTO Wells (OBJECTID, Value) VALUES (2, 0)", true, "1:11 2:20", "1:10 2:20",
        "0"},
+      // One that only reads, and fails as it runs.
+      {"", u"SELECT abs(-9223372036854775808) FROM Wells", true, "1:11 2:20", "1:10 2:20", "0"},
       {"CREATE TRIGGER refuse BEFORE UPDATE ON Wells WHEN old.Value = 20 BEGIN "
        "SELECT RAISE(FAIL, 'no'); END",
        u"UPDATE Wells SET Value = Value + 1", false, "1:10 2:20", "1:11 2:20", "0"},

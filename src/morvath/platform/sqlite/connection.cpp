@@ -247,6 +247,18 @@ HRESULT Connection::Execute(std::string_view sql) {
   return RunOnce(sql);
 }
 
+HRESULT Connection::ExecuteWatchingRows(std::string_view sql, bool& watched) {
+  watched = false;
+  RETURN_IF_FAILED(Flush());
+  Statement statement;
+  RETURN_IF_FAILED(Prepare(sql, statement));
+  if (statement.Writes()) {
+    WatchRows();
+    watched = true;
+  }
+  return statement.Run();
+}
+
 HRESULT Connection::QueryInteger(std::string_view sql, int64_t& value) {
   Statement statement;
   RETURN_IF_FAILED(Prepare(sql, statement));

@@ -180,7 +180,14 @@ class Connection {
   /// close, so that `WatchedChangesStand` can tell whether a write that failed kept anything. A
   /// watch running starts afresh.
   void WatchRows() { rowWatch_.Start(connection_); }
+  /// Runs one statement to its end, as `Execute` does, watching the rows from the start of its run
+  /// as `WatchRows` does, unless it only reads; `watched` tells whether they are watched. It is
+  /// compiled before the watch starts: SQLite empties a whole table at once only where no hook was
+  /// set as the statement was compiled, and such a statement, which no trigger follows, empties
+  /// it or is refused whole.
+  HRESULT ExecuteWatchingRows(std::string_view sql, bool& watched);
   void StopWatchingRows() { rowWatch_.Stop(); }
+  bool WatchesRows() const { return rowWatch_.IsWatching(); }
   /// Whether anything that changed since `WatchRows` stands; also when it can't be told.
   bool WatchedChangesStand() { return rowWatch_.ChangesStand(); }
 

@@ -3,7 +3,9 @@
 
 #include "morvath/platform/sqlite/row_watch.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "morvath/platform/sqlite/sql_names.h"
@@ -68,6 +70,8 @@ void RowWatch::Start(sqlite3* connection) {
 void RowWatch::Stop() {
   if (connection_) sqlite3_preupdate_hook(std::exchange(connection_, nullptr), nullptr, nullptr);
   rows_.clear();
+  tables_.clear();
+  lastTable_ = 0;
   bytes_ = 0;
   full_ = false;
 }
@@ -83,13 +87,26 @@ void RowWatch::OnPreUpdate(void* watch, sqlite3*, int operation, const char* sch
   if (operation == SQLITE_UPDATE && newId != id) self.Keep(schema, table, newId, false);
 }
 
+size_t RowWatch::PlaceOf(const char* schema, const char* table) {
+  const auto named = [&](const TableName& name) {
+    return name.table == table && name.schema == schema;
+  };
+  if (lastTable_ < tables_.size() && named(tables_[lastTable_])) [[likely]]
+    return lastTable_;
+  const auto found = std::ranges::find_if(tables_, named);
+  if (found != tables_.end()) return lastTable_ = static_cast<size_t>(found - tables_.begin());
+  tables_.push_back({schema, table});
+  bytes_ += sizeof(TableName) + tables_.back().schema.size() + tables_.back().table.size();
+  return lastTable_ = tables_.size() - 1;
+}
+
 void RowWatch::Keep(const char* schema, const char* table, int64_t id, bool there) {
   if (full_) return;
-  auto [kept, added] = rows_.try_emplace(RowKey{schema, table, id});
+  auto [kept, added] = rows_.try_emplace(RowKey{PlaceOf(schema, table), id});
   if (!added) return;
   Before& before = kept->second;
   before.there = there;
-  bytes_ += sizeof(RowKey) + sizeof(Before) + kept->first.table.size();
+  bytes_ += sizeof(RowKey) + sizeof(Before);
   if (there) {
     const int count = sqlite3_preupdate_count(connection_);
     before.values.reserve(count);
@@ -112,15 +129,16 @@ void RowWatch::Keep(const char* schema, const char* table, int64_t id, bool ther
 
 bool RowWatch::ChangesStand() {
   if (!connection_ || full_) return true;
-  const RowKey* lastTable = nullptr;
+  std::optional<size_t> lastTable;
   std::unique_ptr<Query> read;
   for (const auto& [key, before] : rows_) {
-    if (!lastTable || key.schema != lastTable->schema || key.table != lastTable->table) {
-      lastTable = &key;
-      if (!HasRowIds(key)) return true;
+    if (key.table != lastTable) {
+      lastTable = key.table;
+      const TableName& name = tables_[key.table];
+      if (!HasRowIds(name)) return true;
       read = std::make_unique<Query>(connection_,
-                                     "SELECT * FROM " + QuoteName(FromUtf8(key.schema)) + "." +
-                                         QuoteName(FromUtf8(key.table)) + " WHERE _rowid_ = ?");
+                                     "SELECT * FROM " + QuoteName(FromUtf8(name.schema)) + "." +
+                                         QuoteName(FromUtf8(name.table)) + " WHERE _rowid_ = ?");
       if (!read->Handle()) return true;
     }
     sqlite3_stmt* row = read->Handle();
@@ -141,7 +159,7 @@ bool RowWatch::ChangesStand() {
 
 // The pre-update hook gives no row id of a table without them; such a table, or one gone since,
 // can't be read again by it.
-bool RowWatch::HasRowIds(const RowKey& key) {
+bool RowWatch::HasRowIds(const TableName& key) {
   Query table(connection_, "SELECT wr FROM pragma_table_list(?1) WHERE schema = ?2");
   sqlite3_stmt* query = table.Handle();
   if (!query) return false;

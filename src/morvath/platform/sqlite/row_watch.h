@@ -41,9 +41,14 @@ class RowWatch {
   bool ChangesStand();
 
  private:
-  struct RowKey {
+  /// A table that a change was kept of.
+  struct TableName {
     std::string schema;
     std::string table;
+  };
+  /// A row by the place of its table among `tables_`, and its row id.
+  struct RowKey {
+    size_t table = 0;
     int64_t id = 0;
     auto operator<=>(const RowKey&) const = default;
   };
@@ -61,10 +66,15 @@ class RowWatch {
                           const char* table, sqlite3_int64 id, sqlite3_int64 newId);
   /// Keeps the row as it is, unless it was kept already; `there` tells whether it is there.
   void Keep(const char* schema, const char* table, int64_t id, bool there);
+  /// The place of the table among `tables_`, added when new; the last one found is tried first,
+  /// as a statement's changes come mostly from one table.
+  size_t PlaceOf(const char* schema, const char* table);
   /// Whether the table, as the watch kept it, has row ids by which its rows can be read again.
-  bool HasRowIds(const RowKey& key);
+  bool HasRowIds(const TableName& name);
 
   sqlite3* connection_ = nullptr;
+  std::vector<TableName> tables_;
+  size_t lastTable_ = 0;
   std::map<RowKey, Before> rows_;
   size_t bytes_ = 0;
   /// The watch kept less than changed: what changed is taken to stand.

@@ -161,7 +161,11 @@ HRESULT RowWriter::RunOnNotedRow(Statement& statement, int64_t id) {
   const uint64_t forgetting = journal->ForgettingWrites();
   RETURN_IF_FAILED(journal->NoteBefore(table_.name, id));
   const HRESULT ran = RunOnRow(statement);
-  if (FAILED(ran)) journal->NoteRefused(forgetting);
+  if (FAILED(ran)) {
+    journal->NoteRefused(forgetting);
+  } else {
+    journal->NoteWritten(forgetting);
+  }
   return ran;
 }
 

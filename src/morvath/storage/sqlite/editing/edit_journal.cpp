@@ -469,8 +469,13 @@ HRESULT EditJournal::NoteRun(Copied& copied, int64_t first, int64_t last, bool& 
   return S_OK;
 }
 
+// The row is written already: it stands, but where a rollback takes it back.
 HRESULT EditJournal::NoteCreated(TextView table, int64_t id) {
-  return NoteWith(table, &Notes::created, [&](Statement& note) { note.BindInteger(3, id); });
+  const uint64_t before = forgettingWrites_;
+  RETURN_IF_FAILED(
+      NoteWith(table, &Notes::created, [&](Statement& note) { note.BindInteger(3, id); }));
+  NoteWritten(before);
+  return S_OK;
 }
 
 HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {

@@ -130,6 +130,12 @@ class EditJournal {
   /// when nothing written since it was noted stands, storage refused it whole or it wrote nothing,
   /// and the operations undone that noting it forgot can still be redone.
   void NoteRefused(uint64_t before);
+  /// Right after such a write succeeded: what it changed stands, and so what noting it forgot is
+  /// forgotten, but where a rollback takes it back; the rows need no more watching.
+  void NoteWritten(uint64_t before) {
+    if (forgettingWrites_ != before) [[unlikely]]
+      database_.StopWatchingRows();
+  }
   /// The same, right after a write within work made whole or not at all, which failed and was
   /// rolled back: it may have changed rows before it was refused, and noted them more than once.
   void NoteTakenBack(uint64_t before);
@@ -368,7 +374,13 @@ HRESULT WriteAtomically(Database& database, Work work) {
   EditJournal* journal = database.Journal();
   const uint64_t forgetting = journal ? journal->ForgettingWrites() : 0;
   const HRESULT written = database.Atomically(work);
-  if (FAILED(written) && journal) journal->NoteTakenBack(forgetting);
+  if (journal) {
+    if (FAILED(written)) {
+      journal->NoteTakenBack(forgetting);
+    } else {
+      journal->NoteWritten(forgetting);
+    }
+  }
   return written;
 }
 

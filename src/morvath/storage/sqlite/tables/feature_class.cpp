@@ -234,15 +234,22 @@ HRESULT SqliteFeatureClass::DeleteSearchedRowsBasic(IQueryFilter* filter) {
   const std::string ids = request.selection.Select("_rowid_", table);
   EditJournal* journal = Db().Journal();
   const uint64_t forgetting = journal ? journal->ForgettingWrites() : 0;
-  const HRESULT deleted = WriteAtomically(Db(), [&] {
+  const HRESULT deleted = Db().Atomically([&] {
     if (journal) RETURN_IF_FAILED(journal->NoteBeforeAll(schema_.name, ids));
     RETURN_IF_FAILED(
         Db().Execute("DELETE FROM " + ShapeIndexName(schema_.name) + " WHERE id IN (" + ids + ")"));
     return Db().Execute("DELETE FROM " + table + " WHERE _rowid_ IN (" + ids + ")");
   });
+  // A deletion that found nothing to delete wrote nothing that a redo would overwrite; one that was
+  // refused was taken back whole.
+  if (journal && FAILED(deleted)) {
+    journal->NoteTakenBack(forgetting);
+  } else if (journal && Db().ChangedRowCount() == 0) {
+    journal->NoteRefused(forgetting);
+  } else if (journal) {
+    journal->NoteWritten(forgetting);
+  }
   RETURN_IF_FAILED(Db().PointAtGivenClause(request.selection, deleted));
-  // A deletion that found nothing to delete wrote nothing that a redo would overwrite.
-  if (journal && Db().ChangedRowCount() == 0) journal->NoteRefused(forgetting);
   // A full spatial cache, a suspended one too, can't tell which of its features went: until it is
   // filled again, searches go to storage.
   if (const ClassSpatialCache& cache = SpatialCache(); cache.IsFull()) cache.features->Clear();

@@ -784,6 +784,8 @@ HRESULT SqliteTable::DeleteSearchedRowsBasic(IQueryFilter* filter) {
   // either.
   if (journal && (FAILED(deleted) || Db().ChangedRowCount() == 0)) {
     journal->NoteRefused(forgetting);
+  } else if (journal) {
+    journal->NoteWritten(forgetting);
   }
   return deleted;
 }

@@ -43,14 +43,15 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   // A statement that fails takes back what it did, unless a conflict or a trigger failed it without
   // taking it back, which keeps what it changed before. SQLite's counts can't tell which: they
   // count what the triggers of an aborted statement wrote, and miss what a trigger's statement
-  // that failed so had changed. The rows themselves tell, as the connection watches them.
+  // that failed so had changed. The rows themselves tell, as the connection watches them while a
+  // statement that may write runs.
   const int64_t rowsBefore = database_.TotalChangedRowCount();
   const int64_t schemaBefore = database_.LocalSchemaChanges();
-  database_.WatchRows();
-  const HRESULT executed = database_.Execute(sql);
+  bool watched = false;
+  const HRESULT executed = database_.ExecuteWatchingRows(sql, watched);
   const bool wrote = SUCCEEDED(executed) ? database_.TotalChangedRowCount() != rowsBefore ||
                                                database_.LocalSchemaChanges() != schemaBefore
-                                         : database_.WatchedChangesStand();
+                                         : watched && database_.WatchedChangesStand();
   database_.StopWatchingRows();
   if (database_.TotalChangedRowCount() != rowsBefore ||
       database_.LocalSchemaChanges() != schemaBefore) {

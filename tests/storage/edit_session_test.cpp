@@ -703,6 +703,49 @@ TEST_F(EditSession, ARowThatATriggerChangedInAnotherClassSaysWhatStorageHoldsOnc
   }
 }
 
+// An undo or a redo puts the rows back as they were, and fires none of their triggers: the undo of
+// a store deletes no row that a trigger of the parcels' deletion would, and the redo of an insert
+// writes no second row of the trigger that the insert fired.
+TEST_F(EditSession, AnUndoOrARedoFiresNoTriggerOfTheRowsThatItPutsBack) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  for (int32_t value : {1, 2}) Create(notes, value);
+  workspace_.PlainSql(
+      "CREATE TABLE Log (Value); "
+      "CREATE TRIGGER ParcelGone AFTER DELETE ON Parcels BEGIN "
+      "DELETE FROM Notes WHERE OBJECTID = OLD.OBJECTID; END; "
+      "CREATE TRIGGER ParcelMade AFTER INSERT ON Parcels BEGIN "
+      "INSERT INTO Log (Value) VALUES (NEW.Value); END");
+  const auto logged = [&] {
+    int64_t count = -1;
+    EXPECT_OK(static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get())
+                  .Db()
+                  .QueryInteger("SELECT count(*) FROM Log", count));
+    return count;
+  };
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 1, 11); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+  EXPECT_EQ(Written("Notes"), "1:1 2:2");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Written("Parcels"), "1:11 2:20 3:30");
+  EXPECT_EQ(Written("Notes"), "1:1 2:2");
+  Operation([&] { Create(parcels_, 40); });
+  EXPECT_EQ(logged(), 1);
+  ASSERT_OK(edit_->UndoEditOperation());
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Written("Parcels"), "1:11 2:20 3:30 4:40");
+  EXPECT_EQ(logged(), 1);
+  // The triggers fire again on the session's own writes.
+  Operation([&] { Delete(parcels_, 2); });
+  EXPECT_EQ(Written("Notes"), "1:1");
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:11 3:30 4:40");
+  EXPECT_EQ(Stored("Notes"), "1:1");
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

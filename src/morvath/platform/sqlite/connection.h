@@ -246,6 +246,24 @@ class Connection {
     return result;
   }
 
+  /// Runs `work` with no trigger firing on the connection, for writes that put stored rows back as
+  /// they were, which their triggers wrote beside them the first time. The statements compiled
+  /// before are compiled again as they next run.
+  template <class Work>
+  HRESULT WithoutTriggers(Work work) {
+    // A negative setting only reads what it is.
+    int enabled = 0;
+    if (!connection_ ||
+        sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &enabled) != SQLITE_OK ||
+        !enabled ||
+        sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr) != SQLITE_OK) {
+      return work();
+    }
+    const HRESULT result = work();
+    sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+    return result;
+  }
+
   /// As Atomically, but the writes join the batch.
   template <class Work>
   HRESULT AtomicallyDeferred(Work work) {

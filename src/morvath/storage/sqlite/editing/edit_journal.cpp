@@ -85,16 +85,20 @@ bool HoldsSchema(TextView table) {
                              [&](const TableDefEx& entry) { return named(entry.table->name); });
 }
 
+HRESULT CountTriggers(Database& database, int64_t& count) {
+  return database.QueryInteger(
+      "SELECT (SELECT count(*) FROM main.sqlite_schema WHERE type = 'trigger') + "
+      "(SELECT count(*) FROM temp.sqlite_schema WHERE type = 'trigger')",
+      count);
+}
+
 }  // namespace
 
 HRESULT EditJournal::UseFileAsStart() {
   fileIsStart_ = unnotedAsAtStart_ = false;
   // A trigger, or the action of a foreign key, writes rows that the journal is not told of.
   int64_t behind = 0;
-  RETURN_IF_FAILED(database_.QueryInteger(
-      "SELECT (SELECT count(*) FROM main.sqlite_schema WHERE type = 'trigger') + "
-      "(SELECT count(*) FROM temp.sqlite_schema WHERE type = 'trigger')",
-      behind));
+  RETURN_IF_FAILED(CountTriggers(database_, behind));
   int64_t keys = 0;
   RETURN_IF_FAILED(database_.QueryInteger("PRAGMA foreign_keys", keys));
   if (behind > 0 || keys != 0) return S_OK;
@@ -774,7 +778,17 @@ void EditJournal::KeepOperationsForSteps() {
   }
 }
 
+// The rows are put back byte for byte, as they were before or after the operation: a trigger of
+// their table fired by the copying would write beside them again, or delete rows that the
+// operation left, as no edit of the session asked.
 HRESULT EditJournal::Restore(int64_t operation, int side) {
+  int64_t triggers = 0;
+  RETURN_IF_FAILED(CountTriggers(database_, triggers));
+  return triggers > 0 ? database_.WithoutTriggers([&] { return RestoreRows(operation, side); })
+                      : RestoreRows(operation, side);
+}
+
+HRESULT EditJournal::RestoreRows(int64_t operation, int side) {
   return database_.Atomically([&] {
     for (auto& [name, track] : tracks_) {
       if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));

@@ -291,7 +291,9 @@ class EditJournal {
   /// `track` are apart from operations.
   template <class Note>
   HRESULT ForEachKeptOperation(const Track& track, Note note);
+  /// Puts back the rows of the operation as they were on `side` of it, with no trigger firing.
   HRESULT Restore(int64_t operation, int side);
+  HRESULT RestoreRows(int64_t operation, int side);
   /// Restores the last operation of `from` to its `side`, and moves it to the end of `to`.
   HRESULT MoveLastOperation(std::vector<int64_t>& from, std::vector<int64_t>& to, int side);
   HRESULT RunOnEach(const std::string& sql);

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <numeric>
 #include <random>
@@ -127,6 +128,15 @@ class EditSession : public testing::Test {
     ASSERT_OK(edit_->StartEditOperation());
     edits();
     ASSERT_OK(edit_->StopEditOperation());
+  }
+
+  /// A class of notes beside the parcels, for triggers to write, with a row of each value.
+  ITablePtr CreateNotes(std::initializer_list<int32_t> values) {
+    const ITablePtr notes = workspace_.CreateTable(
+        u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+        kObjectClass);
+    for (const int32_t value : values) Create(notes, value);
+    return notes;
   }
 
   /// Gives the insert cursor a row of the table of the value, a well at its point, and gives the
@@ -631,9 +641,7 @@ TEST_F(EditSession, AFetchedRowWhoseInsertIsTakenBackSaysItIsDeleted) {
 // fetched afterwards, is in no storage once the operation is aborted or the session discarded: it
 // says it is deleted.
 TEST_F(EditSession, ARowThatATriggerInsertedIntoAnotherClassSaysItIsDeletedOnceTakenBack) {
-  const ITablePtr notes = workspace_.CreateTable(
-      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
-      kObjectClass);
+  const ITablePtr notes = CreateNotes({});
   workspace_.PlainSql(
       "CREATE TRIGGER NoteInsert AFTER INSERT ON Parcels BEGIN "
       "INSERT INTO Notes (Value) VALUES (NEW.Value); END");
@@ -669,10 +677,7 @@ TEST_F(EditSession, ARowThatATriggerInsertedIntoAnotherClassSaysItIsDeletedOnceT
 // one. An abort or a discard takes it all back, and the row of that class fetched since says again
 // what storage holds.
 TEST_F(EditSession, ARowThatATriggerChangedInAnotherClassSaysWhatStorageHoldsOnceTakenBack) {
-  const ITablePtr notes = workspace_.CreateTable(
-      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
-      kObjectClass);
-  for (int32_t value : {1, 2}) Create(notes, value);
+  const ITablePtr notes = CreateNotes({1, 2});
   workspace_.PlainSql(
       "CREATE TRIGGER NoteStore AFTER UPDATE ON Parcels BEGIN "
       "UPDATE Notes SET Value = NEW.Value WHERE OBJECTID = 1; "
@@ -707,10 +712,7 @@ TEST_F(EditSession, ARowThatATriggerChangedInAnotherClassSaysWhatStorageHoldsOnc
 // a store deletes no row that a trigger of the parcels' deletion would, and the redo of an insert
 // writes no second row of the trigger that the insert fired.
 TEST_F(EditSession, AnUndoOrARedoFiresNoTriggerOfTheRowsThatItPutsBack) {
-  const ITablePtr notes = workspace_.CreateTable(
-      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
-      kObjectClass);
-  for (int32_t value : {1, 2}) Create(notes, value);
+  const ITablePtr notes = CreateNotes({1, 2});
   workspace_.PlainSql(
       "CREATE TABLE Log (Value); "
       "CREATE TRIGGER ParcelGone AFTER DELETE ON Parcels BEGIN "

@@ -587,6 +587,34 @@ TEST_F(PendingRows, HandOutWhatStillWaitsThroughRefusalsOneAfterAnother) {
   EXPECT_EQ(Stored(), "1|Dee\n2|Eve");
 }
 
+// A deletion taken back to be stored, once a refusal has had the class count what waits, waits no
+// more: its row, stored and refused, leaves the pool to the object that the pool held before.
+TEST_F(PendingRows, HandOutWhatWasPooledBeforeARowWhoseDeletionWasTakenBackAndStoreRefused) {
+  const IRowPtr held = Fetch(2);
+  const IRowPtr found = OtherObjectOf(table_, 2);
+  const IRowPtr third = OtherObjectOf(table_, 3);
+  Must(ITableWritePtr(table_)->RemoveRow(found));
+  const auto listener = MakeObject<RowListener>();
+  const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
+  const auto refused = [&](IRow* row) {
+    listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
+      return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
+    };
+    const HRESULT written = ITableWritePtr(table_)->WriteRow(row);
+    listener->onUpdate = nullptr;
+    return written;
+  };
+  // Taken back, a row that queuing pooled has the class count the rows that wait.
+  EXPECT_EQ(refused(third), E_ACCESSDENIED);
+  ASSERT_EQ(Class().RemoveFromDeletedList(2), S_OK);
+  EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+  EXPECT_EQ(refused(found), E_ACCESSDENIED);
+  EXPECT_TRUE(IsSameObject(Fetch(2), held));
+  Rename(held, u"Gus");
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Gus\n3|Cem");
+}
+
 // An update cursor deletes a row while the caller holds the object of it that the class hands out:
 // that object says it is deleted, and its store is refused as a deleted row's rather than written
 // to no row. Where the deletion is taken back, by an abort of the transaction (after the class has

@@ -1229,9 +1229,12 @@ TEST_P(RolledBackWrites, TakeBackATruncationByAListenerWhenTheWriteIsRefused) {
 // objects say so, and the pool hands out the held one again, whose next store is written. A
 // deletion queued before the write waits again, and the held object follows it: it says it is
 // deleted while the deletion waits, and that it is not once an abort drops the deletion unwritten.
+// A deletion that the listener queues once a search has written its store of another pump, and
+// that still waits as the write is refused, goes with it all the same.
 TEST_P(RolledBackWrites, ARefusedWriteLeavesTheObjectsOfARowWhoseDeletionItWroteAsStorageHoldsIt) {
-  enum class Deleted { kHeld, kOther, kOtherBefore };
-  for (const Deleted deleted : {Deleted::kHeld, Deleted::kOther, Deleted::kOtherBefore}) {
+  enum class Deleted { kHeld, kOther, kOtherBefore, kOtherAfterAWrite };
+  for (const Deleted deleted :
+       {Deleted::kHeld, Deleted::kOther, Deleted::kOtherBefore, Deleted::kOtherAfterAWrite}) {
     for (const Waiting mode : kEveryWaiting) {
       SCOPED_TRACE(std::to_string(static_cast<int>(deleted)) + ", mode " +
                    std::to_string(static_cast<int>(mode)));
@@ -1249,8 +1252,13 @@ TEST_P(RolledBackWrites, ARefusedWriteLeavesTheObjectsOfARowWhoseDeletionItWrote
         ASSERT_OK(other->Delete());
       }
       ofWells->onChange = [&] {
-        if (deleted != Deleted::kOtherBefore) RETURN_IF_FAILED(other->Delete());
         ICursorPtr cursor;
+        if (deleted == Deleted::kOtherAfterAWrite) {
+          RETURN_IF_FAILED(RenamePump(pumps, 1, u"Running"));
+          RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
+        }
+        if (deleted != Deleted::kOtherBefore) RETURN_IF_FAILED(other->Delete());
+        if (deleted == Deleted::kOtherAfterAWrite) return E_ACCESSDENIED;
         RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
         return E_ACCESSDENIED;
       };

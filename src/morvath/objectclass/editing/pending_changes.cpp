@@ -821,12 +821,19 @@ void PendingChanges::PutBackLists(std::array<std::vector<IRowPtr>, 3> rows) {
   for (const std::vector<IRowPtr>& list : rows) {
     for (const IRowPtr& row : list) back.insert(row.Get());
   }
+  // A deletion queued within the write, since its flushes, that told other objects of its id goes
+  // unwritten: they say that they are not deleted, once no other deletion of the id waits again.
+  std::unordered_set<IRow*> undeleted;
   for (size_t list = 0; list < lists_.size(); ++list) {
     for (const IRowPtr& row : Detach(static_cast<List>(list))) {
-      if (!back.contains(row.Get())) UnpoolQueuedRow(row);
+      if (back.contains(row.Get())) continue;
+      UnpoolQueuedRow(row);
+      if (list == kDeleted && !othersDeleted_.empty()) [[unlikely]]
+        undeleted.insert(row.Get());
     }
     Rebuild(static_cast<List>(list), std::move(rows[list]));
   }
+  TakeBackOtherObjectsDeleted(undeleted);
   // A pool emptied within the write, by an undo or a redo, holds none of the rows that wait again:
   // each is the object of its id once more, as it was before the write.
   if (owner_.ObjectPoolingEnabled()) {

@@ -131,6 +131,8 @@ class PendingChanges {
   /// Puts the lists back as a refused write found them: each holds `rows` alone from now on, in
   /// their order. The rows queued since that `rows` does not hold are dropped, and out of the pool
   /// where their queuing put them; one of `rows` whose id the pool no longer holds is pooled again.
+  /// The other objects that a dropped deletion told say that they are not deleted, unless another
+  /// deletion of their id waits again.
   void PutBackLists(std::array<std::vector<IRowPtr>, 3> rows);
   /// Pools again each row that waits, in a pool emptied since, and forgets the objects that the
   /// pool held before the rows were queued, which may no longer say what storage holds: a row

@@ -663,6 +663,94 @@ TEST(RolledBackWritesOnAFullFile, LoseNoStoreThatAKeptStepWroteIntoTheBatch) {
   }
 }
 
+// An update cursor defers its writes while rows are left, in a batch that its end commits. When the
+// file can't grow, SQLite takes back the whole batch around the write that needed room. The cursor
+// tells the loss of its own earlier writes once: with its write that lost them, or, when another
+// writer lost them, by refusing its next write; and it writes again after that. A failure that
+// took back only a later batch, after what the cursor wrote was committed, costs it nothing. The
+// row that the caller holds, which the lost deletion told it was deleted, says that it is there.
+TEST(RolledBackWritesOnAFullFile, AnUpdateCursorTellsTheLossOfItsDeferredWritesOnce) {
+  constexpr const char* kLoss = "A failure has undone what the cursor wrote since it was last";
+  enum class Lost { kNothing, kByItsWrite, kByAnother };
+  const struct {
+    const char* name;
+    bool committedFirst;  // a statement of the caller's commits the deletion before the failure
+    bool byInsert;        // another cursor's buffered insert fails, not the cursor's own update
+    Lost lost;
+  } cases[] = {
+      {"its own update fails after a commit", true, false, Lost::kNothing},
+      {"an insert fails after a commit", true, true, Lost::kNothing},
+      {"its own update fails", false, false, Lost::kByItsWrite},
+      {"an insert fails", false, true, Lost::kByAnother},
+  };
+  for (const bool updating : {false, true}) {
+    for (const auto& [name, committedFirst, byInsert, lost] : cases) {
+      SCOPED_TRACE(std::string(name) + (updating ? ", updating" : ""));
+      TempWorkspace workspace;
+      const ITablePtr notes = MakeNotes(workspace);
+      for (int i = 0; i < 4; ++i) InsertRow(notes, {{u"Text", Variant(u"short")}});
+      const ITablePtr wells = MakeWells(workspace);
+      if (updating) {
+        ASSERT_OK(ITableUpdatePtr(notes)->StartUpdating());
+      }
+      IRowPtr held;
+      ASSERT_OK(notes->GetRow(1, &held));
+      if (!committedFirst) KeepFromGrowing(workspace);
+      ICursorPtr cursor;
+      ASSERT_OK(notes->Update(nullptr, VARIANT_FALSE, &cursor));
+      IRowPtr row;
+      ASSERT_OK(cursor->NextRow(&row));
+      ASSERT_OK(cursor->DeleteRow());
+      if (committedFirst) KeepFromGrowing(workspace);
+      ASSERT_OK(cursor->NextRow(&row));
+      if (byInsert) {
+        ICursorPtr inserting;
+        ASSERT_OK(wells->Insert(VARIANT_TRUE, &inserting));
+        IRowBufferPtr buffer;
+        ASSERT_OK(wells->CreateRowBuffer(&buffer));
+        ASSERT_OK(PutValueNamed(buffer, u"Name", Variant(String(20'000, u'x'))));
+        Variant id;
+        EXPECT_TRUE(FAILED(inserting->InsertRow(buffer, &id)));
+        EXPECT_EQ(TakeErrorText().find(kLoss), std::string::npos);
+        // The insert that failed was told, and nothing of the cursor's was lost besides.
+        EXPECT_OK(inserting->Flush());
+      } else {
+        ASSERT_OK(PutValueNamed(row, u"Text", Variant(String(20'000, u'x'))));
+        EXPECT_TRUE(FAILED(cursor->UpdateRow(row)));
+        EXPECT_EQ(TakeErrorText().find(kLoss) != std::string::npos, lost == Lost::kByItsWrite);
+      }
+      ASSERT_OK(workspace->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
+      // Outside update mode the class holds no row, and tells the caller's nothing.
+      EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted),
+                updating && lost == Lost::kNothing);
+
+      ASSERT_OK(cursor->NextRow(&row));
+      ASSERT_OK(PutValueNamed(row, u"Text", Variant(u"third")));
+      if (lost == Lost::kByAnother) {
+        EXPECT_EQ(cursor->UpdateRow(row), kErrorDatabaseError);
+        EXPECT_NE(TakeErrorText().find(kLoss), std::string::npos);
+      }
+      EXPECT_OK(cursor->UpdateRow(row));
+      ASSERT_OK(cursor->NextRow(&row));
+      EXPECT_OK(cursor->DeleteRow());
+      EXPECT_OK(cursor->NextRow(&row));
+      EXPECT_FALSE(row);
+      cursor = nullptr;
+      if (updating) {
+        ASSERT_OK(ITableUpdatePtr(notes)->StopUpdating());
+      }
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Text, ' ') FROM Notes"),
+                lost == Lost::kNothing ? "2:short 3:third" : "1:short 2:short 3:third");
+      EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Wells"), "3");
+      if (lost != Lost::kNothing) {
+        ASSERT_OK(PutValueNamed(held, u"Text", Variant(u"kept")));
+        EXPECT_OK(held->Store());
+        EXPECT_EQ(workspace.PlainSql("SELECT Text FROM Notes WHERE OBJECTID = 1"), "kept");
+      }
+    }
+  }
+}
+
 /// Makes a pump, which is inserted at once for its id, names it "Made" and stores it.
 HRESULT MakePump(ITable* pumps, IRowPtr& made) {
   RETURN_IF_FAILED(pumps->CreateRow(&made));

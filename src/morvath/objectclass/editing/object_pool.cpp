@@ -178,6 +178,9 @@ HRESULT ObjectPool::Remove(IRow* row) {
   if (!heldBefore_.empty()) [[unlikely]] {
     LetGoOf(heldBefore_, row);
   }
+  if (deletedInBatch_) [[unlikely]] {
+    deletedInBatch_->UncacheRow(row);
+  }
   if (!written_.expired()) [[unlikely]] {
     const std::shared_ptr<WrittenInTransaction> noted = written_.lock();
     if (noted->deleted) noted->deleted->UncacheRow(row);
@@ -336,6 +339,27 @@ void ObjectPool::NoteCursorDeletionWrittenInTransaction(IRow* row) {
   if (!row || owner_.EditState().beingEdited) return;
   if (const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach()) {
     NoteDeletionIn(*noted, row, true);
+  }
+}
+
+void ObjectPool::NoteCursorDeletionWrittenInBatch(IRow* row, int64_t batch) {
+  if (!row) return;
+  if (!deletedInBatch_ || deletedInBatchNumber_ != batch) {
+    deletedInBatch_ = nullptr;
+    if (FAILED(CreateObject(kObjectCacheClass, &deletedInBatch_)) || !deletedInBatch_) return;
+    deletedInBatchNumber_ = batch;
+  }
+  deletedInBatch_->CacheRow(row);
+}
+
+void ObjectPool::TakeBackDeletionsOfLostBatch(int64_t batch) {
+  if (!deletedInBatch_ || deletedInBatchNumber_ != batch) return;
+  const IObjectCachePtr noted = std::exchange(deletedInBatch_, nullptr);
+  for (const DeletedRow& told : RowsHeldIn({noted})) {
+    if (const IRowHoldPtr hold{told.row};
+        hold && ValueOf(told.row, &IRow::get_OID, -1) == told.oid) {
+      hold->TakeBackDeletion();
+    }
   }
 }
 

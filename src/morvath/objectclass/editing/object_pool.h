@@ -110,6 +110,13 @@ class ObjectPool {
   /// a rollback that takes the deletion back tells the row at once, as it runs, whether the class
   /// pools or not; a class that pools has it read again as well.
   void NoteCursorDeletionWrittenInTransaction(IRow* row);
+  /// The same outside a transaction, for a deletion that waits in the batch of that number to be
+  /// committed: should a failure lose the batch, `TakeBackDeletionsOfLostBatch` tells the row that
+  /// it is not deleted. The rows noted for an earlier batch, committed since, are forgotten.
+  void NoteCursorDeletionWrittenInBatch(IRow* row, int64_t batch);
+  /// Tells the rows noted for the batch of that number, which a failure has lost, that storage has
+  /// them again, and forgets them.
+  void TakeBackDeletionsOfLostBatch(int64_t batch);
   /// The same for the rows that the pool lets go of as a write empties the class, of which storage
   /// holds none now: a rollback that takes the emptying back, and brings their ids back, pools
   /// again those still alive, each unless the pool has since handed out another object of its id.
@@ -279,6 +286,9 @@ class ObjectPool {
   IdsByStep writtenInSteps_;
   BlockBitset deletedWhileUpdating_;
   bool everyRowDeleted_ = false;
+  /// The rows noted by `NoteCursorDeletionWrittenInBatch`, while they live, and their batch.
+  IObjectCachePtr deletedInBatch_;
+  int64_t deletedInBatchNumber_ = 0;
 
   /// Empties the pool and the change set, which holds its rows: a row that dies then leaves what
   /// notes it still.

@@ -228,7 +228,7 @@ HRESULT Connection::FailStep(CompiledStatement& compiled, int code, bool wasInTr
   sqlite3_reset(compiled.handle);
   if (wasInTransaction && !EngineInTransaction()) {
     ++localSchemaChanges_;
-    lostBatches_ += batchOpen_;
+    NoteBatchLost();
     transactionLost_ = !batchOpen_ || openScopes_ > 0;
     batchOpen_ = false;
     NoteRollback(true);

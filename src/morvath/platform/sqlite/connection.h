@@ -291,6 +291,17 @@ class Connection {
   HRESULT AbandonBatch();
   /// How many batches a failure has rolled back. By it, a writer learns that its rows are gone.
   int64_t LostBatches() const { return lostBatches_; }
+  /// The number of the batch open, counting the batches from 1 since the file was opened; 0 when
+  /// none is. A writer whose deferred writes joined it learns by `LostBatch` whether they went.
+  int64_t OpenBatchNumber() const { return batchOpen_ ? batchesOpened_ : 0; }
+  /// Whether a failure rolled back the batch of that number: one that is not lost was committed,
+  /// or is still open.
+  bool LostBatch(int64_t number) const {
+    return !lostBatchNumbers_.empty() && number <= lostBatchNumbers_.back() &&
+           std::ranges::binary_search(lostBatchNumbers_, number);
+  }
+  /// The number of the batch lost last; 0 when none was.
+  int64_t LastLostBatch() const { return lostBatchNumbers_.empty() ? 0 : lostBatchNumbers_.back(); }
   /// Counts the commits and rollbacks, to savepoints too, since the file was opened.
   int64_t TransactionEnds() const { return transactionEnds_; }
   /// What the savepoint listener answered when the innermost savepoint open was made; 0 when none
@@ -449,6 +460,8 @@ class Connection {
   /// The rest of `DeferWhileReading`, when no batch is open.
   HRESULT OpenBatchWhileReading();
   void NoteRollback(bool wholeTransaction, uint64_t since = 0);
+  /// Counts the batch open as lost, when one is.
+  void NoteBatchLost();
   HRESULT RunCommit();
   /// The statements of a savepoint made again and again, each compiled at its first run.
   struct KeptSavepoint {
@@ -517,6 +530,9 @@ class Connection {
   /// Whether the open step of the batch began the batch, which then holds nothing but the step.
   bool batchBegunByStep_ = false;
   int64_t lostBatches_ = 0;
+  int64_t batchesOpened_ = 0;
+  /// The numbers of the batches lost, ascending.
+  std::vector<int64_t> lostBatchNumbers_;
   int64_t transactionEnds_ = 0;
   /// SQLite rolled a transaction back on its own, as on a full disk, and its owner has not ended it
   /// yet. Writes are refused meanwhile, since each would be committed alone.

@@ -211,7 +211,14 @@ void Connection::EndBatchStepHere() {
 HRESULT Connection::OpenBatch() {
   RETURN_IF_FAILED(RunOnce(kBegin));
   batchOpen_ = true;
+  ++batchesOpened_;
   return S_OK;
+}
+
+void Connection::NoteBatchLost() {
+  if (!batchOpen_) return;
+  ++lostBatches_;
+  lostBatchNumbers_.push_back(batchesOpened_);
 }
 
 HRESULT Connection::OpenBatchWhileReading() {
@@ -236,7 +243,7 @@ HRESULT Connection::AbandonBatch() {
   if (!batchOpen_ || openScopes_ > 0) return S_FALSE;
   ++localSchemaChanges_;
   const HRESULT result = RunOnce("ROLLBACK");
-  ++lostBatches_;
+  NoteBatchLost();
   batchOpen_ = false;
   NoteRollback(true);
   return result;

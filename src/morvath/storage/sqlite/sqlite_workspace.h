@@ -494,7 +494,8 @@ class SqliteWorkspace
   /// transaction began.
   void NoteRollback(bool wholeTransaction, uint64_t since);
   /// Once SQLite has taken back the batch by itself, as a statement in it failed, keeps the ids
-  /// given in it from being given out again: no caller's abort is there to keep them.
+  /// given in it from being given out again: no caller's abort is there to keep them. The rows
+  /// whose deletion an update cursor wrote into it are told that they are not deleted.
   void KeepIdsOfLostBatch();
 
   // ---- workspace/transaction_statements.cpp

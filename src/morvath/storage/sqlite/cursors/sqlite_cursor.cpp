@@ -80,11 +80,34 @@ HRESULT SqliteCursor::InsertRow(IRowBuffer*, VARIANT* id) {
   return RefuseOperation();
 }
 
+namespace {
+
+constexpr TextView kLostWrites =
+    u"A failure has undone what the cursor wrote since it was last "
+    u"flushed.";
+
+}  // namespace
+
 HRESULT SqliteCursor::RefuseLostWrites() {
-  lostBatchesBefore_.reset();
-  return FdaCoreUtil::ChainError(
-      kErrorDatabaseError, ICursor::kId,
-      u"A failure has undone what the cursor wrote since it was last flushed.");
+  pendingBatch_ = 0;
+  return FdaCoreUtil::ChainError(kErrorDatabaseError, ICursor::kId, kLostWrites);
+}
+
+HRESULT SqliteCursor::FailWrite(HRESULT failure) {
+  if (!PendingWritesLost()) return failure;
+  pendingBatch_ = 0;
+  return FdaCoreUtil::ChainError(failure, ICursor::kId, kLostWrites);
+}
+
+HRESULT SqliteCursor::FailWriteAndCommit(HRESULT failure) {
+  if (!PendingWritesLost()) {
+    IErrorInfoPtr told;
+    GetErrorInfo(0, &told);
+    // A commit that fails too leaves the writes waiting, or loses them, which is told below.
+    Commit();
+    SetErrorInfo(0, told);
+  }
+  return FailWrite(failure);
 }
 
 HRESULT SqliteCursor::Flush() {
@@ -121,6 +144,8 @@ void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
     owner.Pool().NoteDeletionWritten(pooled, edit.IsEditOperationInProgress());
   } else if (Db().InTransaction()) {
     owner.Pool().NoteCursorDeletionWrittenInTransaction(pooled);
+  } else if (const int64_t batch = Db().OpenBatchNumber(); batch != 0) {
+    owner.Pool().NoteCursorDeletionWrittenInBatch(pooled, batch);
   }
 }
 
@@ -164,10 +189,11 @@ void SqliteCursor::EmptyFullSpatialCache() const {
 }
 
 HRESULT SqliteCursor::Commit() {
-  if (!lostBatchesBefore_) return S_OK;
+  if (pendingBatch_ == 0) return S_OK;
   RETURN_IF_FAILED(CheckNothingLost());
-  RETURN_IF_FAILED(Db().Flush());
-  lostBatchesBefore_.reset();
+  if (const HRESULT flushed = Db().Flush(); FAILED(flushed)) return FailWrite(flushed);
+  // Within a scope of another writer's the batch goes on, and the writes wait with it.
+  if (Db().OpenBatchNumber() != pendingBatch_) pendingBatch_ = 0;
   return S_OK;
 }
 

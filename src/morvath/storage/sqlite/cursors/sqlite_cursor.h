@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -133,11 +132,14 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   HRESULT Write(bool deferred, Work work) {
     RETURN_IF_FAILED(CheckNothingLost());
     if (deferred) RETURN_IF_FAILED(Db().Defer());
-    lostBatchesBefore_ = Db().LostBatches();
     if (!deferred && Db().InBatch() && !Db().InTransaction()) return WriteWithBatch(work);
     const HRESULT result = work();
-    const HRESULT flushed = deferred ? S_OK : Commit();
-    return FAILED(result) ? result : flushed;
+    if (FAILED(result)) [[unlikely]] {
+      return FailWrite(result);
+    }
+    // Writes made within the caller's transaction or an edit session are its owner's to commit.
+    if (!PendingWritesLost()) pendingBatch_ = Db().OpenBatchNumber();
+    return deferred ? S_OK : Commit();
   }
   /// A write made at once while writes are deferred is committed with them, as a step of the
   /// batch: when the commit fails with the batch still open, as when readers of another connection
@@ -146,14 +148,16 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   template <class Work>
   HRESULT WriteWithBatch(Work work) {
     constexpr std::string_view kWriteStep = "write";
-    RETURN_IF_FAILED(Db().BeginBatchStep(kWriteStep));
+    if (const HRESULT begun = Db().BeginBatchStep(kWriteStep); FAILED(begun)) {
+      return FailWrite(begun);
+    }
     const HRESULT result = work();
     const HRESULT ended = Db().EndBatchStep(kWriteStep, SUCCEEDED(result));
     if (FAILED(ended) && Db().InBatchStep()) Db().EndBatchStep(kWriteStep, false);
-    // A write that failed leaves the deferred writes to be committed as any other write does.
-    const HRESULT flushed = FAILED(result) ? Commit() : ended;
-    if (SUCCEEDED(flushed)) lostBatchesBefore_.reset();
-    return FAILED(result) ? result : flushed;
+    if (FAILED(result)) return FailWriteAndCommit(result);
+    if (FAILED(ended)) return FailWrite(ended);
+    pendingBatch_ = 0;
+    return S_OK;
   }
 
   /// Commits the deferred writes, or tells that they were lost.
@@ -215,11 +219,19 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   RowShape shape_;
 
  private:
-  /// Refuses a write once a failure has undone what the cursor wrote since its last flush.
-  HRESULT CheckNothingLost() {
-    const bool kept = !lostBatchesBefore_ || *lostBatchesBefore_ == Db().LostBatches();
-    return kept ? S_OK : RefuseLostWrites();
-  }
+  /// Whether a failure has rolled back the batch that holds writes of this cursor, which the
+  /// caller was told were made.
+  bool PendingWritesLost() const { return pendingBatch_ != 0 && Db().LostBatch(pendingBatch_); }
+  /// Refuses a write once a failure of another writer has undone what the cursor wrote since its
+  /// last flush. The refusal tells the loss, and the cursor writes again after it.
+  HRESULT CheckNothingLost() { return PendingWritesLost() ? RefuseLostWrites() : S_OK; }
+  /// The failure of one of the cursor's own writes, or of its commit. When the failure rolled back
+  /// the batch with what the cursor wrote before, it tells that loss too, and so the next write
+  /// is not refused for it again.
+  HRESULT FailWrite(HRESULT failure);
+  /// The same for a write taken back alone, after which the deferred writes are committed as any
+  /// other write would have them.
+  HRESULT FailWriteAndCommit(HRESULT failure);
   static HRESULT RefuseInvalidated();
   HRESULT RefuseLostWrites();
   /// The rest of the steps above, for a cursor of a class's features or of a class that pools.
@@ -236,8 +248,9 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   qeltCursorValidationState validity_ = qeltCursorValid;
 
   const ComPtr<SqliteWorkspace> workspace_;
-  /// Set while some of this cursor's writes may not be committed.
-  std::optional<int64_t> lostBatchesBefore_;
+  /// The number of the batch that holds writes of this cursor that may not be committed yet; 0 when
+  /// none does.
+  int64_t pendingBatch_ = 0;
 };
 
 /// Tests the shapes of the rows that a query found, which the query itself can only narrow down.

@@ -562,6 +562,13 @@ void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
 
 void SqliteWorkspace::KeepIdsOfLostBatch() {
   lostBatchesKept_ = database_.LostBatches();
+  // The rows whose deletion an update cursor wrote into the batch are there again.
+  const int64_t lost = database_.LastLostBatch();
+  for (const auto& [name, table] : Registries().tables.All()) {
+    if (FdbClass* const owner = ImplementationOf<FdbClass>(table)) {
+      owner->Pool().TakeBackDeletionsOfLostBatch(lost);
+    }
+  }
   if (database_.GivenSinceCommit().empty()) return;
   const EditJournal::GivenIds given = database_.GivenSinceCommit();
   database_.ForgetGivenIds();

@@ -398,12 +398,7 @@ TEST_F(CachedFeatures, HandOutTheObjectOfAFeatureAfterItIsStored) {
   EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 2"), "Moved");
 
   // Written through another object, the pooled one is stale and leaves the pool.
-  IFeatureCursorPtr cursor;
-  ASSERT_OK(wells_->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
-  IFeaturePtr other;
-  ASSERT_OK(cursor->NextFeature(&other));
-  ASSERT_OK(PutValueNamed(other, u"Name", Variant(u"Renamed")));
-  ASSERT_OK(cursor->UpdateFeature(other));
+  ASSERT_OK(UpdateThroughCursor(ITablePtr(wells_), 2, u"Name", Variant(u"Renamed")));
   IFeaturePtr fetched;
   ASSERT_OK(wells_->GetFeature(2, &fetched));
   EXPECT_FALSE(IsSameObject(fetched, feature));

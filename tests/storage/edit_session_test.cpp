@@ -155,13 +155,8 @@ class EditSession : public testing::Test {
 
   /// Writes the value into the row through an update cursor of its own.
   HRESULT UpdateThroughCursor(ITable* table, int64_t oid, int32_t value) {
-    ICursorPtr cursor;
-    RETURN_IF_FAILED(table->Update(MakeQueryFilter(FromUtf8("OBJECTID = " + std::to_string(oid))),
-                                   VARIANT_FALSE, &cursor));
-    IRowPtr row;
-    RETURN_IF_FAILED(cursor->NextRow(&row));
-    RETURN_IF_FAILED(PutValueNamed(row, u"Value", value));
-    return cursor->UpdateRow(row);
+    return morvath::UpdateThroughCursor(table, oid, u"Value", Variant(value), nullptr,
+                                        VARIANT_FALSE);
   }
 
   /// Inserts a parcel of the value through an insert cursor, as an operation of its own, and

@@ -81,6 +81,8 @@ class Advised {
 
 class PendingRows : public testing::Test {
  protected:
+  static constexpr const char* kStored = "SELECT OBJECTID, Owner FROM Parcels ORDER BY OBJECTID";
+
   void SetUp() override {
     table_ = workspace_.CreateTable(
         u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
@@ -105,8 +107,18 @@ class PendingRows : public testing::Test {
     Must(row->Store());
   }
 
-  std::string Stored() const {
-    return workspace_.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY OBJECTID");
+  std::string Stored() const { return workspace_.PlainSql(kStored); }
+
+  /// Stores the held row again as `owner`'s and flushes, and gives what `query` then reads of
+  /// storage; the row is stored back as it was after.
+  std::string StoreAgainAs(IRow* held, const char16_t* owner, const char* query = kStored) const {
+    const String before = TextOf(ValueNamed(held, u"Owner"));
+    Rename(held, owner);
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    std::string stored = workspace_.PlainSql(query);
+    Rename(held, before.c_str());
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    return stored;
   }
 
   /// A way of the caller's to take back what it wrote: `begin` opens what `end` takes back.
@@ -725,11 +737,7 @@ TEST_F(PendingRows, KeepNoPutBackForEachRowThatAnUpdateCursorDeletesInTheCallers
     for (const auto& end : each.end) ASSERT_OK(end());
     EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "203");
     EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
-    Rename(held, u"Gus");
-    Must(ITableUpdatePtr(table_)->FlushUpdates());
-    EXPECT_EQ(workspace_.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 2"), "Gus");
-    Rename(held, u"Bob");
-    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    EXPECT_EQ(StoreAgainAs(held, u"Gus", "SELECT Owner FROM Parcels WHERE OBJECTID = 2"), "Gus");
   }
 }
 
@@ -902,11 +910,7 @@ TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbort) {
       Must(IRowChangeStatePtr(held)->get_HasChanges(&changes));
       EXPECT_FALSE(changes);
       // Stored again, it writes what it says.
-      Rename(held, u"Dee");
-      Must(ITableUpdatePtr(table_)->FlushUpdates());
-      EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
-      Rename(held, u"Ann");
-      Must(ITableUpdatePtr(table_)->FlushUpdates());
+      EXPECT_EQ(StoreAgainAs(held, u"Dee"), "1|Dee\n2|Bob\n3|Cem");
     }
 }
 
@@ -1248,13 +1252,8 @@ TEST_F(PendingRows, TellAHeldRowThatAClassLetGoOfSinceInsertedThatTheCallersRoll
 TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsAfterTheCallersAbortOfACursorsWrite) {
   const auto updateThrough = [&](VARIANT_BOOL recycling, bool heldGiven) {
     return [&, recycling, heldGiven](IRow* held) {
-      ICursorPtr cursor;
-      Must(table_->Update(MakeQueryFilter(u"OBJECTID = 1"), recycling, &cursor));
-      IRowPtr row;
-      Must(cursor->NextRow(&row));
-      IRow* const written = heldGiven ? held : row.Get();
-      Must(PutValueNamed(written, u"Owner", Variant(u"Broken")));
-      return cursor->UpdateRow(written);
+      return UpdateThroughCursor(table_, 1, u"Owner", Variant(u"Broken"),
+                                 heldGiven ? held : nullptr, recycling);
     };
   };
   const struct {
@@ -1324,11 +1323,7 @@ TEST_F(PendingRows, TakeBackTheDeletionOfAHeldRowThatTheCallersAbortTookBack) {
         EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
         EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Owner"))), "Cem");
         EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
-        Rename(held, u"Dee");
-        Must(ITableUpdatePtr(table_)->FlushUpdates());
-        EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Dee");
-        Rename(held, u"Cem");
-        Must(ITableUpdatePtr(table_)->FlushUpdates());
+        EXPECT_EQ(StoreAgainAs(held, u"Dee"), "1|Ann\n2|Bob\n3|Dee");
       }
 }
 
@@ -1359,12 +1354,7 @@ TEST_F(PendingRows, HaveARowHeldAcrossTwoRollbacksSayWhatStorageHoldsAfterTheLat
       {"an update cursor's write of the held row",
        [&] {
          const IRowPtr held = Fetch(1);
-         ICursorPtr cursor;
-         Must(table_->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_TRUE, &cursor));
-         IRowPtr row;
-         Must(cursor->NextRow(&row));
-         Must(PutValueNamed(held, u"Owner", Variant(u"Dee")));
-         Must(cursor->UpdateRow(held));
+         Must(UpdateThroughCursor(table_, 1, u"Owner", Variant(u"Dee"), held));
          return held;
        },
        false},

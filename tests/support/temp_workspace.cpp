@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
@@ -14,6 +15,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/os/file_system_util.h"
@@ -175,6 +177,19 @@ ICursorPtr InsertBuffered(ITable* table, int64_t* id) {
   Must(cursor->InsertRow(buffer, &given));
   if (id) *id = given.AsInt64(-1);
   return cursor;
+}
+
+HRESULT UpdateThroughCursor(ITable* table, int64_t id, TextView fieldName, const Variant& value,
+                            IRow* written, VARIANT_BOOL recycling) {
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(table->Update(MakeQueryFilter(FromUtf8("OBJECTID = " + std::to_string(id))),
+                                 recycling, &cursor));
+  IRowPtr row;
+  RETURN_IF_FAILED(cursor->NextRow(&row));
+  if (!written) written = row.Get();
+  if (!written) return kErrorRowNotFound;
+  RETURN_IF_FAILED(PutValueNamed(written, fieldName, value));
+  return cursor->UpdateRow(written);
 }
 
 ValueRows ReadRows(ITable* table, TextView fieldNames, TextView whereClause) {

@@ -101,6 +101,11 @@ int64_t InsertRow(ITable* table, const std::vector<NamedValue>& values);
 /// it may hold until it is flushed or let go; `id`, unless null, receives the row's id.
 ICursorPtr InsertBuffered(ITable* table, int64_t* id = nullptr);
 
+/// Opens an update cursor on the row of the id, puts the value into the field of `written`, or of
+/// the row that the cursor hands out when `written` is null, and has the cursor update that object.
+HRESULT UpdateThroughCursor(ITable* table, int64_t id, TextView fieldName, const Variant& value,
+                            IRow* written = nullptr, VARIANT_BOOL recycling = VARIANT_TRUE);
+
 /// The values of the fields, which are listed with commas, in the rows that match.
 ValueRows ReadRows(ITable* table, TextView fieldNames, TextView whereClause = {});
 

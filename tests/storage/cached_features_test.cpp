@@ -1140,6 +1140,7 @@ TEST_F(CachedFeatures, HaveAHeldFeatureSayWhatStorageHoldsAfterAListenerFailedAW
          RETURN_IF_FAILED(feature->Store());
          return flush();
        }},
+      {"deletion", true, false, [](IFeature* feature) { return feature->Delete(); }},
       {"flush of a deletion", true, true,
        [&](IFeature* feature) {
          RETURN_IF_FAILED(feature->Delete());

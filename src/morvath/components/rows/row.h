@@ -95,6 +95,7 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   HRESULT PutBackRow(const HeldRow& held) override;
   HRESULT KeepWhatWaits() override;
   HRESULT TakeBackDeletion() override;
+  HRESULT KeepDeletion() override;
 
   // For derived classes to react to; a plain row has nothing to do.
   HRESULT OnRowChanged() override { return S_OK; }
@@ -196,6 +197,8 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   RuleMarkers markers_;
   bool isNew_ = false;
   bool deleted_ = false;
+  /// Storage kept the row's deletion, which a failed deletion must not give back.
+  bool deletionKept_ = false;
   bool announcing_ = false;
   /// The row's class keeps its last store waiting in its pending lists, as the row itself: until
   /// storage has it, whatever the row holds is what will be written.

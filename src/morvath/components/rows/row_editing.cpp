@@ -106,7 +106,7 @@ HRESULT PlainRow::NotifyWrittenTo(ITableWriteImpl* writer) {
 
 HRESULT PlainRow::put_NeedsStore(VARIANT_BOOL needsStore) {
   isNew_ = needsStore;
-  if (needsStore) deleted_ = false;
+  if (needsStore) deleted_ = deletionKept_ = false;
   return S_OK;
 }
 
@@ -118,7 +118,12 @@ HRESULT PlainRow::NotifyDeleted() {
 }
 
 HRESULT PlainRow::TakeBackDeletion() {
-  deleted_ = false;
+  deleted_ = deletionKept_ = false;
+  return S_OK;
+}
+
+HRESULT PlainRow::KeepDeletion() {
+  deleted_ = deletionKept_ = true;
   return S_OK;
 }
 
@@ -134,6 +139,10 @@ PlainRow::DeletionCascade& PlainRow::Cascade() {
 
 void PlainRow::GiveBack(const std::vector<DeletedRow>& rows) {
   for (const auto& [holder, ours, markers] : rows) {
+    if (ours->deletionKept_) {
+      ours->deletionKept_ = false;
+      continue;
+    }
     ours->deleted_ = false;
     ours->markers_ = ours->waits_ ? markers : RuleMarkers{};
   }

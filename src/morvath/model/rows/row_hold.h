@@ -31,6 +31,10 @@ struct IRowHold : IUnknown {
   /// After a deletion that told the row it was deleted and was then refused, dropped unwritten or
   /// taken back with storage: it is not deleted. Its values and marks stay.
   virtual HRESULT TakeBackDeletion() = 0;
+  /// After a deletion whose write storage kept, though the deletion failed later on: the row stays
+  /// deleted when the deletion gives back its rows. A deletion taken back with storage is told by
+  /// `TakeBackDeletion`, which ends this.
+  virtual HRESULT KeepDeletion() = 0;
 };
 using IRowHoldPtr = ComPtr<IRowHold>;
 

@@ -1,5 +1,6 @@
 #include "morvath/objectclass/editing/rows_being_deleted.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "morvath/core/values/for_each.h"
@@ -47,11 +48,18 @@ RowsBeingDeleted::~RowsBeingDeleted() {
     open.marked.clear();
   }
   open.queued.clear();
+  open.written.clear();
 }
 
 bool RowsBeingDeleted::Contains(IUnknown* row) { return Opened().rows.contains(IUnknownPtr(row)); }
 
-HRESULT RowsBeingDeleted::End(HRESULT result) {
+void RowsBeingDeleted::NoteDeletionWritten(IRow* row) {
+  Open& open = Opened();
+  if (open.depth == 0) return;
+  if (IRowHoldPtr hold{row}) open.written.push_back(std::move(hold));
+}
+
+HRESULT RowsBeingDeleted::End(HRESULT result, bool kept) {
   Open& open = Opened();
   if (open.depth > 1) {
     if (SUCCEEDED(result)) {
@@ -67,10 +75,16 @@ HRESULT RowsBeingDeleted::End(HRESULT result) {
     // Each class tells its rows that they are deleted before storage has agreed: the rows that went
     // with the outermost's are given back, those of the relationships that went with a part too,
     // which no row's own deletion gives back.
-    for (const IRowHoldPtr& row : open.marked) row->TakeBackDeletion();
+    // The rows whose deletion storage keeps stay deleted, whatever failed after it was written.
+    if (!kept) open.written.clear();
+    for (const IRowHoldPtr& row : open.written) row->KeepDeletion();
+    for (const IRowHoldPtr& row : open.marked) {
+      if (std::ranges::find(open.written, row) == open.written.end()) row->TakeBackDeletion();
+    }
   }
   open.marked.clear();
   open.queued.clear();
+  open.written.clear();
   return result;
 }
 

@@ -29,8 +29,13 @@ class RowsBeingDeleted {
 
   static bool Contains(IUnknown* row);
 
-  /// Ends the deletion of the class's rows with its result, which it answers.
-  HRESULT End(HRESULT result);
+  /// Ends the deletion of the class's rows with its result, which it answers. `kept` says that
+  /// storage keeps what the deletion wrote when it fails: no step wraps it that takes it back.
+  HRESULT End(HRESULT result, bool kept = false);
+
+  /// A batch within the deletion open on this thread wrote the deletion of `row`, and then failed,
+  /// as a listener did that heard of it. Nothing is done when no deletion is open.
+  static void NoteDeletionWritten(IRow* row);
 
   /// Spans a write of another class's rows that a deletion open on this thread makes on its way, as
   /// the clearing of the keys that the destinations of a simple relationship hold. Nothing is done
@@ -74,6 +79,8 @@ class RowsBeingDeleted {
     /// refusal gives back.
     std::vector<IRowHoldPtr> marked;
     std::vector<Queued> queued;
+    /// The rows whose deletion a batch wrote before it failed.
+    std::vector<IRowHoldPtr> written;
   };
   static Open& Opened();
 

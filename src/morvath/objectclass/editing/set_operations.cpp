@@ -228,7 +228,7 @@ HRESULT FdbClass::RemoveDeletedRows(ISet* rows) {
   // the delete events deleted.
   bool withErrors = false;
   RETURN_IF_FAILED(validationErrors_->DeletedByDeleteEvents(withErrors));
-  if (!takesRelated && !withErrors) return deleting.End(remove());
+  if (!takesRelated && !withErrors) return deleting.End(remove(), true);
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
   return deleting.End(AsOneStep(workspace, remove));

@@ -33,6 +33,7 @@
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/refusable_writes.h"
+#include "morvath/objectclass/editing/rows_being_deleted.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
@@ -1062,6 +1063,11 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   }
   const HRESULT ended = FireOnCursorEnd();
   shelf->PutBack(std::move(lent));
+  // A deletion that this batch is part of gives back its rows when it fails, yet storage holds
+  // what the batch wrote of them.
+  if (remove && (FAILED(result) || FAILED(ended))) {
+    for (const auto& [id, row, extent] : written) RowsBeingDeleted::NoteDeletionWritten(row);
+  }
   return FAILED(result) ? result : ended;
 }
 

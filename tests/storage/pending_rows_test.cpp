@@ -109,6 +109,19 @@ class PendingRows : public testing::Test {
 
   std::string Stored() const { return workspace_.PlainSql(kStored); }
 
+  /// Refuses a write once it is made, as a rule of the caller's that the written row breaks would.
+  static HRESULT RefuseAfterwards(qeltDataChangePhaseEnum phase, IRow*) {
+    return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
+  }
+
+  /// Writes the row while `listener` refuses it afterwards, and lets the listener go quiet again.
+  HRESULT WriteRefused(RowListener* listener, IRow* row) const {
+    listener->onUpdate = RefuseAfterwards;
+    const HRESULT written = ITableWritePtr(table_)->WriteRow(row);
+    listener->onUpdate = nullptr;
+    return written;
+  }
+
   /// Stores the held row again as `owner`'s and flushes, and gives what `query` then reads of
   /// storage; the row is stored back as it was after.
   std::string StoreAgainAs(IRow* held, const char16_t* owner, const char* query = kStored) const {
@@ -341,9 +354,7 @@ TEST_F(PendingRows, StoreNoRefusedRowThatFillsTheBatch) {
   for (size_t i = 0; i + 1 < PendingChanges::kBatchRows; ++i) Must(writer->WriteRow(first));
   const auto listener = MakeObject<RowListener>();
   const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
-  listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
-    return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
-  };
+  listener->onUpdate = RefuseAfterwards;
 
   // The refused row would be the batch's last: the batch waits, and the row is taken back.
   const IRowPtr third = Fetch(3);
@@ -368,9 +379,7 @@ TEST_F(PendingRows, QueueNoRowWhoseEventsRefuse) {
   EXPECT_EQ(ITableWritePtr(table_)->WriteRow(Fetch(2)), E_ABORT);
   EXPECT_TRUE(Pending().IsEmpty());
 
-  listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
-    return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
-  };
+  listener->onUpdate = RefuseAfterwards;
   const IRowPtr row = Fetch(3);
   Must(PutValueNamed(row, u"Owner", Variant(u"Dee")));
   EXPECT_EQ(ITableWritePtr(table_)->WriteRow(row), E_ACCESSDENIED);
@@ -379,9 +388,7 @@ TEST_F(PendingRows, QueueNoRowWhoseEventsRefuse) {
   // A set is taken back whole, while what was queued before it stays.
   listener->onUpdate = nullptr;
   Must(ITableWritePtr(table_)->WriteRow(Fetch(1)));
-  listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
-    return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
-  };
+  listener->onUpdate = RefuseAfterwards;
   EXPECT_EQ(ITableWritePtr(table_)->WriteRows(MakeSet(std::vector{row, Fetch(2)})), E_ACCESSDENIED);
   EXPECT_EQ(Pending().Count(PendingChanges::kChanged), 1u);
 
@@ -484,9 +491,7 @@ TEST_F(PendingRows, HandOutTheRowThatWasStoredWhileItWaitsToBeWritten) {
   };
   const auto listener = MakeObject<RowListener>();
   const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
-  listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
-    return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
-  };
+  listener->onUpdate = RefuseAfterwards;
   EXPECT_EQ(storeFromSearch(u"Eve"), E_ACCESSDENIED);
   EXPECT_TRUE(IsSameObject(Fetch(2), held));
   listener->onUpdate = nullptr;
@@ -547,9 +552,7 @@ TEST_F(PendingRows, HandOutARowStoredAgainAndRefusedWhileItsFirstStoreWaits) {
 
     const auto listener = MakeObject<RowListener>();
     const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
-    listener->onUpdate = [&](qeltDataChangePhaseEnum phase, IRow*) {
-      return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
-    };
+    listener->onUpdate = RefuseAfterwards;
     const ITableWritePtr writer(table_);
     EXPECT_EQ(inSet ? writer->WriteRows(MakeSet(std::vector{found})) : writer->WriteRow(found),
               E_ACCESSDENIED);
@@ -575,14 +578,7 @@ TEST_F(PendingRows, HandOutWhatStillWaitsThroughRefusalsOneAfterAnother) {
 
   const auto listener = MakeObject<RowListener>();
   const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
-  const auto refused = [&](IRow* row) {
-    listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
-      return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
-    };
-    const HRESULT written = ITableWritePtr(table_)->WriteRow(row);
-    listener->onUpdate = nullptr;
-    return written;
-  };
+  const auto refused = [&](IRow* row) { return WriteRefused(listener, row); };
   EXPECT_EQ(refused(first), E_ACCESSDENIED);
   EXPECT_TRUE(IsSameObject(Fetch(1), first));
   EXPECT_EQ(refused(second), E_ACCESSDENIED);
@@ -608,14 +604,7 @@ TEST_F(PendingRows, HandOutWhatWasPooledBeforeARowWhoseDeletionWasTakenBackAndSt
   Must(ITableWritePtr(table_)->RemoveRow(found));
   const auto listener = MakeObject<RowListener>();
   const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
-  const auto refused = [&](IRow* row) {
-    listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
-      return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
-    };
-    const HRESULT written = ITableWritePtr(table_)->WriteRow(row);
-    listener->onUpdate = nullptr;
-    return written;
-  };
+  const auto refused = [&](IRow* row) { return WriteRefused(listener, row); };
   // Taken back, a row that queuing pooled has the class count the rows that wait.
   EXPECT_EQ(refused(third), E_ACCESSDENIED);
   ASSERT_EQ(Class().RemoveFromDeletedList(2), S_OK);

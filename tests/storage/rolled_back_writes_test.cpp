@@ -995,6 +995,45 @@ std::string StoredPumps(const TempWorkspace& workspace) {
   return workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps");
 }
 
+/// A workspace of its own with the wells and the pumps, whose stores wait as `mode` says, and a
+/// listener of the wells.
+struct WellsAndPumps {
+  WellsAndPumps(SchemaForm form, Waiting mode)
+      : workspace(form),
+        wells(MakeWells(workspace)),
+        pumps(MakePumps(workspace)),
+        waiting(workspace, {wells, pumps}, mode) {
+    Must(Listen(wells, ofWells));
+  }
+
+  /// After a refused write: a fetch of each pump that the caller holds hands out the held object
+  /// again, and the pump's store under its new name is written and shows in that object. The held
+  /// objects are let go, the mode ends, and storage holds the wells as they were made and the
+  /// pumps as `storedPumps` gives them.
+  void ExpectHandedOutAgainAndStored(std::vector<std::pair<IRowPtr, const char16_t*>> held,
+                                     const std::string& storedPumps) {
+    for (const auto& [pump, name] : held) {
+      const int64_t id = ValueOf(pump, &IRow::get_OID);
+      SCOPED_TRACE(id);
+      IRowPtr again;
+      ASSERT_OK(pumps->GetRow(id, &again));
+      EXPECT_TRUE(IsSameObject(again, pump));
+      ASSERT_OK(RenamePump(pumps, id, name));
+      EXPECT_EQ(ValueNamed(pump, u"Name").AsString(), name);
+    }
+    held.clear();
+    ASSERT_OK(waiting.End());
+    EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
+    EXPECT_EQ(StoredPumps(workspace), storedPumps);
+  }
+
+  TempWorkspace workspace;
+  const ITablePtr wells;
+  const ITablePtr pumps;
+  StoresWaiting waiting;
+  const ComPtr<ChangeListener> ofWells = MakeObject<ChangeListener>();
+};
+
 /// A workspace of its own with the wells, the pumps and, unless told not to, the notes, whose wells
 /// and pumps wait as `mode` says, in an edit session without undo; with a listener of the pumps
 /// and one of the wells.
@@ -1272,42 +1311,27 @@ TEST_P(RolledBackWrites, TakeBackWhatAListenerWroteInItsOwnWorkForAStoreRefusedW
 TEST_P(RolledBackWrites, TakeBackATruncationByAListenerWhenTheWriteIsRefused) {
   for (const Waiting mode : {Waiting::kTransaction, Waiting::kUpdating}) {
     SCOPED_TRACE(mode == Waiting::kTransaction ? "transaction" : "updating");
-    TempWorkspace workspace(GetParam());
-    const ITablePtr wells = MakeWells(workspace);
-    const ITablePtr pumps = MakePumps(workspace);
-    StoresWaiting waiting(workspace, {wells, pumps}, mode, false);
-    const auto ofWells = MakeObject<ChangeListener>();
-    ASSERT_OK(Listen(wells, ofWells));
+    WellsAndPumps classes(GetParam(), mode);
+    const ITablePtr& pumps = classes.pumps;
     IRowPtr held;
     ASSERT_OK(pumps->GetRow(2, &held));
     IRowPtr idle;
     ASSERT_OK(pumps->GetRow(1, &idle));
-    ofWells->onChange = [&] {
+    classes.ofWells->onChange = [&] {
       RETURN_IF_FAILED(PutValueNamed(held, u"Name", Variant(u"Running")));
       RETURN_IF_FAILED(held->Store());
       RETURN_IF_FAILED(ITableWrite2Ptr(pumps)->Truncate());
       return E_ACCESSDENIED;
     };
-    EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
-    ofWells->onChange = nullptr;
+    EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+    classes.ofWells->onChange = nullptr;
     EXPECT_EQ(ToUtf8(PumpName(pumps, 1)), "Idle");
     EXPECT_EQ(ToUtf8(ValueNamed(held, u"Name").AsString()), "Idle");
     EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
     EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
     // Storage holds both pumps again, and the pool hands out the objects that the caller holds.
-    for (const IRowPtr& pump : {idle, held}) {
-      IRowPtr again;
-      ASSERT_OK(pumps->GetRow(ValueOf(pump, &IRow::get_OID), &again));
-      EXPECT_TRUE(IsSameObject(again, pump));
-    }
-    ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Slow")));
-    ASSERT_OK(held->Store());
-    ASSERT_OK(RenamePump(pumps, 1, u"Fast"));
-    EXPECT_EQ(ToUtf8(ValueNamed(idle, u"Name").AsString()), "Fast");
-    held = idle = nullptr;
-    ASSERT_OK(waiting.End());
-    EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
-    EXPECT_EQ(StoredPumps(workspace), "1:Fast 2:Slow");
+    classes.ExpectHandedOutAgainAndStored({{std::move(idle), u"Fast"}, {std::move(held), u"Slow"}},
+                                          "1:Fast 2:Slow");
   }
 }
 
@@ -1326,12 +1350,8 @@ TEST_P(RolledBackWrites, ARefusedWriteLeavesTheObjectsOfARowWhoseDeletionItWrote
     for (const Waiting mode : kEveryWaiting) {
       SCOPED_TRACE(std::to_string(static_cast<int>(deleted)) + ", mode " +
                    std::to_string(static_cast<int>(mode)));
-      TempWorkspace workspace(GetParam());
-      const ITablePtr wells = MakeWells(workspace);
-      const ITablePtr pumps = MakePumps(workspace);
-      StoresWaiting waiting(workspace, {wells, pumps}, mode);
-      const auto ofWells = MakeObject<ChangeListener>();
-      ASSERT_OK(Listen(wells, ofWells));
+      WellsAndPumps classes(GetParam(), mode);
+      const ITablePtr& pumps = classes.pumps;
       IRowPtr held;
       ASSERT_OK(pumps->GetRow(2, &held));
       const IRowPtr other = deleted == Deleted::kHeld ? held : OtherObjectOf(pumps, 2);
@@ -1339,7 +1359,7 @@ TEST_P(RolledBackWrites, ARefusedWriteLeavesTheObjectsOfARowWhoseDeletionItWrote
       if (deleted == Deleted::kOtherBefore) {
         ASSERT_OK(other->Delete());
       }
-      ofWells->onChange = [&] {
+      classes.ofWells->onChange = [&] {
         ICursorPtr cursor;
         if (deleted == Deleted::kOtherAfterAWrite) {
           RETURN_IF_FAILED(RenamePump(pumps, 1, u"Running"));
@@ -1350,36 +1370,28 @@ TEST_P(RolledBackWrites, ARefusedWriteLeavesTheObjectsOfARowWhoseDeletionItWrote
         RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
         return E_ACCESSDENIED;
       };
-      EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
-      ofWells->onChange = nullptr;
+      EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+      classes.ofWells->onChange = nullptr;
       if (deleted == Deleted::kOtherBefore) {
         EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
         const bool aborts = mode == Waiting::kOperation || mode == Waiting::kTransaction;
         if (mode == Waiting::kOperation) {
-          ASSERT_OK(workspace.As<IWorkspaceEdit>()->AbortEditOperation());
-          ASSERT_OK(workspace.As<IWorkspaceEdit>()->StartEditOperation());
+          ASSERT_OK(classes.workspace.As<IWorkspaceEdit>()->AbortEditOperation());
+          ASSERT_OK(classes.workspace.As<IWorkspaceEdit>()->StartEditOperation());
         } else if (mode == Waiting::kTransaction) {
-          ASSERT_OK(workspace.As<ITransactions>()->AbortTransaction());
-          ASSERT_OK(workspace.As<ITransactions>()->StartTransaction());
+          ASSERT_OK(classes.workspace.As<ITransactions>()->AbortTransaction());
+          ASSERT_OK(classes.workspace.As<ITransactions>()->StartTransaction());
         }
         EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted), !aborts);
         held = nullptr;
-        ASSERT_OK(waiting.End());
-        EXPECT_EQ(StoredPumps(workspace), aborts ? "1:Idle 2:Idle" : "1:Idle");
+        ASSERT_OK(classes.waiting.End());
+        EXPECT_EQ(StoredPumps(classes.workspace), aborts ? "1:Idle 2:Idle" : "1:Idle");
         continue;
       }
       for (const IRowPtr& pump : {held, other}) {
         EXPECT_FALSE(FlagOf(IRowBufferStatePtr(pump), &IRowBufferState::get_IsDeleted));
       }
-      IRowPtr again;
-      ASSERT_OK(pumps->GetRow(2, &again));
-      EXPECT_TRUE(IsSameObject(again, held));
-      ASSERT_OK(RenamePump(pumps, 2, u"Slow"));
-      EXPECT_EQ(ToUtf8(ValueNamed(held, u"Name").AsString()), "Slow");
-      held = again = nullptr;
-      ASSERT_OK(waiting.End());
-      EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
-      EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Slow");
+      classes.ExpectHandedOutAgainAndStored({{std::move(held), u"Slow"}}, "1:Idle 2:Slow");
     }
   }
 }
@@ -1392,14 +1404,10 @@ TEST_P(RolledBackWrites, LeaveARowMadeAndDeletedWithinARefusedWriteDeleted) {
   for (const Waiting mode : kEveryWaiting) {
     for (const bool searches : {false, true}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (searches ? ", searched" : ""));
-      TempWorkspace workspace(GetParam());
-      const ITablePtr wells = MakeWells(workspace);
-      const ITablePtr pumps = MakePumps(workspace);
-      StoresWaiting waiting(workspace, {wells, pumps}, mode);
-      const auto ofWells = MakeObject<ChangeListener>();
-      ASSERT_OK(Listen(wells, ofWells));
+      WellsAndPumps classes(GetParam(), mode);
+      const ITablePtr& pumps = classes.pumps;
       IRowPtr made;
-      ofWells->onChange = [&] {
+      classes.ofWells->onChange = [&] {
         RETURN_IF_FAILED(pumps->CreateRow(&made));
         RETURN_IF_FAILED(PutValueNamed(made, u"Name", Variant(u"Made")));
         RETURN_IF_FAILED(made->Store());
@@ -1408,16 +1416,16 @@ TEST_P(RolledBackWrites, LeaveARowMadeAndDeletedWithinARefusedWriteDeleted) {
         if (searches) RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
         return E_ACCESSDENIED;
       };
-      EXPECT_EQ(Rename(wells, 1, u"Westerly"), E_ACCESSDENIED);
-      ofWells->onChange = nullptr;
+      EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+      classes.ofWells->onChange = nullptr;
       ASSERT_TRUE(made);
       EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
       ASSERT_OK(PutValueNamed(made, u"Name", Variant(u"Again")));
       EXPECT_FALSE(Succeeded(made->Store()));
       TakeErrorText();
       made = nullptr;
-      ASSERT_OK(waiting.End());
-      EXPECT_EQ(StoredPumps(workspace), "1:Idle 2:Idle");
+      ASSERT_OK(classes.waiting.End());
+      EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Idle");
     }
   }
 }

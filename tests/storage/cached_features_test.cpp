@@ -1060,19 +1060,25 @@ TEST_F(CachedFeatures, HaveAHeldFeatureSayWhatStorageHoldsAfterATransactionTaken
        [&](IFeature* feature) { return ITableWritePtr(wells_)->RemoveRows(inASet(feature)); }},
   };
   // How the write ends: taken back, or outside a transaction. A class that stops pooling before
-  // the rollback holds the feature no more, and its deletion is told back all the same.
+  // the rollback holds the feature no more, and its deletion is told back all the same. A feature
+  // that an insert cursor inserted within the transaction is in no storage after it, and says so.
   const struct {
     const char* name;
     bool inTransaction;
     std::function<HRESULT()> stop;
+    bool madeWithin = false;
   } ends[] = {
       {", taken back", true, nullptr},
       {", taken back once the cache was emptied", true, [&] { return Cache()->EmptyCache(); }},
       {", taken back once the cache was suspended", true, [&] { return Cache()->SuspendCache(); }},
+      {", inserted within, taken back once the cache was emptied", true,
+       [&] { return Cache()->EmptyCache(); }, true},
+      {", inserted within, taken back once the cache was suspended", true,
+       [&] { return Cache()->SuspendCache(); }, true},
       {"", false, nullptr},
   };
   for (const auto& way : ways)
-    for (const auto& [end, inTransaction, stop] : ends) {
+    for (const auto& [end, inTransaction, stop, madeWithin] : ends) {
       if ((!inTransaction || stop) && !way.deletes) continue;
       SCOPED_TRACE(std::string(way.name) + end);
       int64_t oid = 1;
@@ -1085,14 +1091,22 @@ TEST_F(CachedFeatures, HaveAHeldFeatureSayWhatStorageHoldsAfterATransactionTaken
         ASSERT_OK(made->get_OID(&oid));
       }
       ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
-      IFeaturePtr held;
-      ASSERT_OK(wells_->GetFeature(oid, &held));
       if (inTransaction) {
         ASSERT_OK(transactions->StartTransaction());
       }
+      if (madeWithin) oid = InsertRow(ITablePtr(wells_), {{u"Name", u"Made"}});
+      IFeaturePtr held;
+      ASSERT_OK(wells_->GetFeature(oid, &held));
       ASSERT_OK(way.write(held));
       EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted), way.deletes);
-      if (inTransaction) {
+      if (madeWithin) {
+        ASSERT_OK(stop());
+        ASSERT_OK(transactions->AbortTransaction());
+        EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Wells WHERE Name = 'Made'"), "0");
+        EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+        EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
+        TakeErrorText();
+      } else if (inTransaction) {
         if (stop) {
           ASSERT_OK(stop());
         }

@@ -705,6 +705,67 @@ TEST_F(PendingRows, TellTheHeldRowOfARowThatAnUpdateCursorDeletes) {
   }
 }
 
+// A row deleted within the caller's transaction, at once by an update cursor or a searched
+// deletion, or by its own deletion that the end of update mode writes, while the caller holds the
+// object that the class hands out: the class leaves update mode, and the caller takes the
+// transaction back. The held object says what storage holds though the class held it no more: a
+// row made or inserted within the transaction is in no storage, and its store is refused, in update
+// mode again too; one that storage held before is there again, and its store is written.
+TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsOfItsDeletionTakenBackOnceItsClassLetGoOfIt) {
+  const auto idIs = [](IRow* row) {
+    return FromUtf8("OBJECTID = " + std::to_string(ValueOf(row, &IRow::get_OID)));
+  };
+  const struct {
+    const char* name;
+    std::function<HRESULT(IRow*)> remove;
+  } ways[] = {
+      {"update cursor",
+       [&](IRow* held) {
+         ICursorPtr cursor;
+         RETURN_IF_FAILED(table_->Update(MakeQueryFilter(idIs(held)), VARIANT_TRUE, &cursor));
+         IRowPtr row;
+         RETURN_IF_FAILED(cursor->NextRow(&row));
+         return row ? cursor->DeleteRow() : E_FAIL;
+       }},
+      {"searched deletion",
+       [&](IRow* held) { return table_->DeleteSearchedRows(MakeQueryFilter(idIs(held))); }},
+      {"its own deletion, written by the stop", [](IRow* held) { return held->Delete(); }},
+  };
+  enum class Made { kByCreateRow, kByInsertCursor, kBefore };
+  for (const auto& way : ways)
+    for (const Made made : {Made::kByCreateRow, Made::kByInsertCursor, Made::kBefore})
+      for (const CallersRollback& each : CallersRollbacks()) {
+        SCOPED_TRACE(std::string(way.name) + ", " + each.name + ", made " +
+                     std::to_string(static_cast<int>(made)));
+        ASSERT_OK(each.begin());
+        IRowPtr held;
+        if (made == Made::kByInsertCursor) {
+          held = Fetch(InsertRow(table_, {{u"Owner", u"Dee"}}));
+        } else if (made == Made::kByCreateRow) {
+          Must(table_->CreateRow(&held));
+          Rename(held, u"Dee");
+        } else {
+          held = Fetch(2);
+        }
+        ASSERT_OK(way.remove(held));
+        EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+        Must(ITableUpdatePtr(table_)->StopUpdating());
+        for (const auto& end : each.end) ASSERT_OK(end());
+        const bool stored = made == Made::kBefore;
+        EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted), !stored);
+        Must(PutValueNamed(held, u"Owner", Variant(u"Eve")));
+        EXPECT_EQ(held->Store(), stored ? S_OK : kErrorObjectIsDeleted);
+        TakeErrorText();
+        Must(ITableUpdatePtr(table_)->StartUpdating());
+        Must(PutValueNamed(held, u"Owner", Variant(u"Fay")));
+        EXPECT_EQ(held->Store(), stored ? S_OK : kErrorObjectIsDeleted);
+        TakeErrorText();
+        Must(ITableUpdatePtr(table_)->FlushUpdates());
+        EXPECT_EQ(Stored(), stored ? "1|Ann\n2|Fay\n3|Cem" : "1|Ann\n2|Bob\n3|Cem");
+        if (stored) Rename(held, u"Bob");
+      }
+}
+
 // Within a long transaction of the caller's, an update cursor's deletions keep no put-back for
 // each row, which would hold the row until the commit. The caller's abort, or its rollback to its
 // savepoint, still tells the row that it holds that storage has it again, and its next store

@@ -450,20 +450,19 @@ void ObjectPool::TakeBack(WrittenInTransaction& written, const NotedCounts& from
   }
   if (ids < written.ids.size()) written.ids.resize(ids);
   // A deletion that an update cursor wrote is taken back at once, as the cursor let go of the
-  // row itself; one that a flush wrote is left to the class's rollback, which asks storage. A class
-  // that still pools has the class's rollback read the cursor's row again too: a store of it
-  // written before the deletion went with it.
+  // row itself; then, as one that a flush wrote, the rollback asks storage of it, which may hold it
+  // no more: it was inserted within what was rolled back too. A store of it written before the
+  // deletion went with it. The rollback asks whether the class still pools or not, as the row is
+  // the caller's object all the same.
   for (size_t i = deletedIds; i < written.deletedIds.size(); ++i) {
-    const bool byCursor = written.deletedByCursor[i];
     IRowPtr row;
     const int64_t oid = written.deletedIds[i];
-    if ((!pooling && !byCursor) || written.deleted->FindRow(oid, &row) != S_OK || !row) continue;
+    if (written.deleted->FindRow(oid, &row) != S_OK || !row) continue;
     written.deleted->UncacheRow(row);
-    if (byCursor) {
+    if (written.deletedByCursor[i]) {
       if (const IRowHoldPtr hold{row}; hold && ValueOf(row, &IRow::get_OID, -1) == oid) {
         hold->TakeBackDeletion();
       }
-      if (!pooling) continue;
     }
     tellAgain_.push_back({oid, std::move(row)});
   }

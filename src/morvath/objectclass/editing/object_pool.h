@@ -104,11 +104,12 @@ class ObjectPool {
   void NoteWrittenInTransaction(std::span<const int64_t> ids);
   /// The same for rows whose deletion a write has just written, which have left the pool: they are
   /// kept as the pool keeps its rows, without a reference, and a rollback that takes the deletion
-  /// back has those still alive told what storage holds (`TakeDeletionsToTellAgain`).
+  /// back has those still alive told what storage holds (`TakeDeletionsToTellAgain`), whether the
+  /// class still pools then or not.
   void NoteDeletionsWrittenInTransaction(const std::vector<IRowPtr>& rows);
   /// The same for a row whose deletion an update cursor has just written, which has left the pool:
-  /// a rollback that takes the deletion back tells the row at once, as it runs, whether the class
-  /// pools or not; a class that pools has it read again as well.
+  /// a rollback that takes the deletion back tells the row at once, as it runs, and then has it
+  /// told what storage holds, as above.
   void NoteCursorDeletionWrittenInTransaction(IRow* row);
   /// The same outside a transaction, for a deletion that waits in the batch of that number to be
   /// committed: should a failure lose the batch, `TakeBackDeletionsOfLostBatch` tells the row that
@@ -193,6 +194,7 @@ class ObjectPool {
   std::vector<IRowPtr> TakeRowsToReadAgain();
   /// The rows whose deletion, noted within a transaction, rollbacks took back since the last call.
   std::vector<DeletedRow> TakeDeletionsToTellAgain() { return std::exchange(tellAgain_, {}); }
+  bool HasDeletionsToTellAgain() const { return !tellAgain_.empty(); }
   /// The rows that the pool let go of within the transaction before a rollback that has since
   /// run, alive, by the id each was held under, ascending; `TakeRowsToReadAgain` reads those of its
   /// ids again too. The pool forgets them.

@@ -161,10 +161,17 @@ bool SqliteWorkspace::SomeClassPoolsRows() {
 void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
-    // A class that an edit session edits follows the session's aborts and undos itself.
-    if (!owner || !owner->ObjectPoolingEnabled() || (owner->EditState().beingEdited && !edited)) {
+    if (!owner) continue;
+    // A class that pools no more holds no row, but the objects of those whose deletion the
+    // rollback took back are still the caller's: they say what storage holds.
+    if (!owner->ObjectPoolingEnabled()) {
+      if (owner->Pool().HasDeletionsToTellAgain()) [[unlikely]] {
+        TellWhatStorageHolds(*owner, owner->Pool().TakeDeletionsToTellAgain(), true);
+      }
       continue;
     }
+    // A class that an edit session edits follows the session's aborts and undos itself.
+    if (owner->EditState().beingEdited && !edited) continue;
     // An active cache stays so: once filled again it answers searches again.
     if (const ClassSpatialCache& cache = owner->SpatialCache(); cache.IsFull()) {
       cache.features->Clear();

@@ -125,6 +125,34 @@ TEST_F(ShapeIndex, WritesThePartsOfOneWriteTogetherOrNotAtAll) {
   }
 }
 
+// A write of its own, whose extent can't be kept or go, takes the row's change back with it:
+// outside a transaction and inside the caller's, which goes on and keeps what else it wrote.
+TEST_F(ShapeIndex, KeepsARowWhoseExtentCantFollowAWriteOfItsOwn) {
+  for (const bool inTransaction : {false, true}) {
+    for (const bool deletes : {false, true}) {
+      SCOPED_TRACE(std::string(inTransaction ? "in the caller's transaction" : "alone") +
+                   (deletes ? ", deleted" : ", moved and renamed"));
+      ASSERT_OK(database_.Execute("DELETE FROM Wells"));
+      ASSERT_OK(database_.Execute("DELETE FROM \"Wells$shapes\""));
+      const int64_t kept = Insert(u"a", MakePoint(1, 2));
+      if (inTransaction) {
+        ASSERT_OK(database_.Begin());
+      }
+      ASSERT_OK(database_.Execute("ALTER TABLE \"Wells$shapes\" RENAME TO Hidden"));
+      RowWriter::Values moved(3);
+      moved[1] = Variant(u"b");
+      moved[2] = Variant(MakePoint(5, 6));
+      EXPECT_TRUE(FAILED(deletes ? writer_->Delete(kept) : writer_->Update(kept, moved)));
+      ASSERT_OK(database_.Execute("ALTER TABLE Hidden RENAME TO \"Wells$shapes\""));
+      if (inTransaction) {
+        ASSERT_OK(database_.Commit());
+      }
+      EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Name) FROM Wells"), "a");
+      EXPECT_EQ(Indexed(), std::to_string(kept) + ":1.0,2.0");
+    }
+  }
+}
+
 // A row of a batch has no savepoint of its own; a write that can't be taken back alone ends it.
 TEST_F(ShapeIndex, AnAbandonedBatchTakesEveryRowAndExtentOfItAway) {
   ASSERT_OK(database_.Defer());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -306,6 +307,38 @@ TEST_F(DatabaseTransactions, ASavepointThatTheConnectionDidNotMakeLeavesItsOwnAs
   ASSERT_OK(database_.RollbackToSavepoint("kept"));
   ASSERT_OK(database_.Rollback());
   EXPECT_EQ(heard, (std::vector<uint64_t>{3, 8, 3, 0}));
+}
+
+// The count of the connection's own schema changes moves with each that may change the file's
+// schema or its triggers, and with each rollback that may take one back; a temporary table, and
+// a rollback that takes back nothing but one, leave it where it was.
+TEST_F(DatabaseTransactions, CountOwnSchemaChangesThatARollbackMayTakeBack) {
+  const auto moved = [&](const std::function<HRESULT()>& step) {
+    const int64_t before = database_.OwnSchemaChanges();
+    EXPECT_OK(step());
+    return database_.OwnSchemaChanges() != before;
+  };
+  const auto run = [&](const char* sql) { return [this, sql] { return database_.Execute(sql); }; };
+  const auto rollBackTo = [&](const char* name) {
+    return [this, name] {
+      return database_.RollbackToSavepoint(name, sqlite::Database::AfterRollback::kKeep);
+    };
+  };
+  ASSERT_OK(database_.Begin());
+  EXPECT_TRUE(moved(run("CREATE TABLE u (y)")));
+  ASSERT_OK(database_.Savepoint("first"));
+  EXPECT_FALSE(moved(run("CREATE TEMP TABLE scratch (z)")));
+  EXPECT_FALSE(moved(run("CREATE UNIQUE INDEX temp.byZ ON scratch (z)")));
+  EXPECT_FALSE(moved(rollBackTo("first")));  // the table made before it stays
+  EXPECT_TRUE(moved(run("CREATE TEMP TRIGGER Noting AFTER INSERT ON t BEGIN SELECT 1; END")));
+  EXPECT_TRUE(moved(rollBackTo("first")));
+  EXPECT_FALSE(moved(rollBackTo("first")));
+  EXPECT_TRUE(moved([&] { return database_.Rollback(); }));  // the table goes
+
+  EXPECT_TRUE(moved(run("CREATE TRIGGER Kept AFTER INSERT ON t BEGIN SELECT 1; END")));
+  ASSERT_OK(database_.Begin());
+  EXPECT_FALSE(moved([&] { return database_.Rollback(); }));  // what came before was committed
+  EXPECT_TRUE(moved(run("DROP TABLE t")));
 }
 
 }  // namespace

@@ -32,12 +32,43 @@ HRESULT Connection::RefuseStatement(std::string_view why) const {
 }
 
 int Connection::NoteTableUse(void* database, int action, const char* table, const char*,
-                             const char*, const char*) {
+                             const char* schema, const char*) {
   TableUse* use = static_cast<Connection*>(database)->compiling_;
   if (!use) return SQLITE_OK;
   if (action == SQLITE_READ) AddTable(use->read, table);
   if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) {
     AddTable(use->written, table);
+  }
+  switch (action) {
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+      use->makesTemporaryTable = true;
+      break;
+    case SQLITE_REINDEX:  // as an index is made, of a temporary table too
+      (schema && std::string_view(schema) == "temp" ? use->makesTemporaryTable
+                                                      : use->changesLastingSchema) = true;
+      break;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+      use->changesLastingSchema = true;
+      break;
+    default:
+      break;
   }
   return SQLITE_OK;
 }
@@ -191,6 +222,8 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
     RETURN_IF_FAILED(WriteFirstNow());
   if (!writingHeld_) DetachReaders(&compiled.use);
   localSchemaChanges_ += compiled.use.changesSchema;
+  ownSchemaChanges_ += compiled.use.changesSchema &&
+                       (compiled.use.changesLastingSchema || !compiled.use.makesTemporaryTable);
   const bool wasInTransaction = EngineInTransaction();
   int code = sqlite3_step(compiled.handle);
   if ((code & 0xFF) == SQLITE_BUSY && !wasInTransaction && !readers_.empty()) {
@@ -205,6 +238,8 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   if (compiled.use.changesSchema) {
     idleBySql_.clear();
     idle_.clear();
+    // Outside a transaction the change was committed with the statement.
+    if (!EngineInTransaction()) ownSchemaChangesAtEnd_ = ownSchemaChanges_;
   }
   return EndStep(compiled, code, wasInTransaction);
 }

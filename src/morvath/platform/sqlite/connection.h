@@ -320,6 +320,11 @@ class Connection {
   /// Counts the statements of this connection that changed the schema, and the rollbacks, since
   /// the file was opened.
   int64_t LocalSchemaChanges() const { return localSchemaChanges_; }
+  /// Counts the statements of this connection that changed the schema other than by making
+  /// temporary tables and their indexes, and the rollbacks that may have taken one back, since the
+  /// file was opened. Within a transaction the file's schema and the triggers change only so;
+  /// between transactions another connection may change them, which the file's own count tells.
+  int64_t OwnSchemaChanges() const { return ownSchemaChanges_; }
   /// Whether SQLite rolled a transaction back on its own, as on a full disk, and it has not been
   /// ended here yet. Writes are refused meanwhile, since each would be committed alone.
   bool TransactionLost() const { return transactionLost_; }
@@ -504,6 +509,12 @@ class Connection {
   bool writingHeld_ = false;
   /// The file's own count of schema changes goes back with a rollback; this one never does.
   int64_t localSchemaChanges_ = 0;
+  int64_t ownSchemaChanges_ = 0;
+  /// `ownSchemaChanges_` as the last transaction ended: a rollback takes back a schema change only
+  /// when one was made since.
+  int64_t ownSchemaChangesAtEnd_ = 0;
+  /// Counts a rollback to where the count of own schema changes stood at `ownSchemaChanges`.
+  void NoteSchemaChangesTakenBackSince(int64_t ownSchemaChanges);
   RowWatch rowWatch_;
   std::function<void(bool, uint64_t)> onRollback_;
   std::function<uint64_t()> onSavepoint_;
@@ -515,6 +526,8 @@ class Connection {
   struct OpenedSavepoint {
     std::string name;  ///< as SQLite matches it
     uint64_t mark;
+    /// `ownSchemaChanges_` as it was made.
+    int64_t ownSchemaChanges;
   };
   /// The savepoints open, the earliest first.
   std::vector<OpenedSavepoint> savepoints_;

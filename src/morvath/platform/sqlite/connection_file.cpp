@@ -204,6 +204,7 @@ void Connection::Close() {
   idle_.clear();
   sqlite3_close_v2(std::exchange(connection_, nullptr));
   ++localSchemaChanges_;
+  ++ownSchemaChanges_;  // the file opened next may be another
   NoteBatchLost();
   batchOpen_ = transactionLost_ = false;
   // A step of the batch ends with it; its owner learns so as it ends the step.

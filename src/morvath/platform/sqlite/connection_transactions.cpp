@@ -56,14 +56,23 @@ HRESULT Connection::Rollback() {
 
 void Connection::NoteRollback(bool wholeTransaction, uint64_t since) {
   ++transactionEnds_;
+  if (wholeTransaction) {
+    NoteSchemaChangesTakenBackSince(ownSchemaChangesAtEnd_);
+    ownSchemaChangesAtEnd_ = ownSchemaChanges_;
+  }
   TellReadersOfTransactionEnd();
   if (wholeTransaction) ForgetSavepoints();
   if (onRollback_) onRollback_(wholeTransaction, wholeTransaction ? 0 : since);
 }
 
+void Connection::NoteSchemaChangesTakenBackSince(int64_t ownSchemaChanges) {
+  if (ownSchemaChanges_ != ownSchemaChanges) ++ownSchemaChanges_;
+}
+
 HRESULT Connection::RunCommit() {
   RETURN_IF_FAILED(RunOnce("COMMIT"));
   ++transactionEnds_;
+  ownSchemaChangesAtEnd_ = ownSchemaChanges_;
   ForgetSavepoints();
   TellReadersOfTransactionEnd();
   if (onCommit_) onCommit_();
@@ -97,7 +106,7 @@ HRESULT Connection::OpenSavepoint(std::string_view name) {
   KeptSavepoint& kept = KeptSavepointNamed(name);
   std::string key = kept.key;
   RETURN_IF_FAILED(RunKept(kept.open, "SAVEPOINT ", name));
-  savepoints_.push_back({std::move(key), onSavepoint_ ? onSavepoint_() : 0});
+  savepoints_.push_back({std::move(key), onSavepoint_ ? onSavepoint_() : 0, ownSchemaChanges_});
   return S_OK;
 }
 
@@ -128,6 +137,7 @@ HRESULT Connection::ReleaseSavepoint(std::string_view name) {
   // The savepoint began the transaction, which its release has committed.
   if (wasInTransaction && !EngineInTransaction()) {
     ++transactionEnds_;
+    ownSchemaChangesAtEnd_ = ownSchemaChanges_;
     ForgetSavepoints();
     TellReadersOfTransactionEnd();
     if (onCommit_) onCommit_();
@@ -142,7 +152,13 @@ HRESULT Connection::RollbackToSavepoint(std::string_view name, AfterRollback aft
   // One that was not made here marks nothing, and so takes back nothing of what is kept in memory.
   const ptrdiff_t place = FindSavepoint(name);
   const uint64_t since = place >= 0 ? savepoints_[place].mark : onSavepoint_ ? onSavepoint_() : 0;
-  if (place >= 0) ForgetSavepoints(place + 1);
+  NoteSchemaChangesTakenBackSince(place >= 0 ? savepoints_[place].ownSchemaChanges
+                                             : ownSchemaChangesAtEnd_);
+  // The schema is as it was at the savepoint, which a later rollback to it finds again.
+  if (place >= 0) {
+    savepoints_[place].ownSchemaChanges = ownSchemaChanges_;
+    ForgetSavepoints(place + 1);
+  }
   NoteRollback(false, since);
   return after == AfterRollback::kKeep ? S_OK : ReleaseSavepoint(name);
 }

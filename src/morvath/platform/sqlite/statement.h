@@ -19,6 +19,10 @@ struct TableUse {
   std::vector<uint64_t> read;
   std::vector<uint64_t> written;
   bool changesSchema = false;
+  /// Whether it makes a temporary table or an index of one, and whether it changes the schema in
+  /// any other way: with the first alone, neither the file's schema nor its triggers change.
+  bool makesTemporaryTable = false;
+  bool changesLastingSchema = false;
 
   /// Whether running this statement may change what `reader` has yet to see. Inline, since each
   /// write asks it of every open query, and most statements touch one table or two.

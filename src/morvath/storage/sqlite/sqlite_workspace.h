@@ -567,7 +567,7 @@ class SqliteWorkspace
   /// about all of them where a statement of the caller's was noted, or a trigger may have written
   /// rows of any table as the module wrote.
   void TellInsertsRolledBackSince(uint64_t first);
-  /// Whether the database has a trigger, as read after the last schema change or transaction end.
+  /// Whether the database has a trigger, as read after the last change of the schema.
   bool HasTriggers();
   std::pair<int64_t, int64_t> triggersSeenAt_{-1, -1};
   bool hasTriggers_ = false;

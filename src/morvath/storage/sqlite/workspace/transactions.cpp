@@ -245,11 +245,13 @@ void SqliteWorkspace::TellInsertsRolledBackSince(uint64_t first) {
   }
 }
 
-// Cached as an insert cursor caches the triggers of its table: another connection can make one
-// only between this one's transactions.
+// Asked at every rollback while a class pools, and so cached by the file's count of schema changes,
+// which another connection's changes move, and by this connection's own count: a rollback that
+// takes back a change of its own moves the file's count back, and this one on.
 bool SqliteWorkspace::HasTriggers() {
-  const std::pair seen{database_.LocalSchemaChanges(), database_.TransactionEnds()};
-  if (seen == triggersSeenAt_) return hasTriggers_;
+  std::pair seen{int64_t{-1}, database_.OwnSchemaChanges()};
+  const bool versionRead = SUCCEEDED(database_.QueryInteger("PRAGMA schema_version", seen.first));
+  if (versionRead && seen == triggersSeenAt_) return hasTriggers_;
   Statement triggers;
   // A database that can't be asked is taken to have one.
   hasTriggers_ = true;
@@ -259,7 +261,7 @@ bool SqliteWorkspace::HasTriggers() {
           triggers)) &&
       triggers.Step() == S_OK) {
     hasTriggers_ = triggers.Column(0).Integer() != 0;
-    triggersSeenAt_ = seen;
+    if (versionRead) triggersSeenAt_ = seen;
   }
   return hasTriggers_;
 }

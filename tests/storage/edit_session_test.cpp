@@ -2370,6 +2370,10 @@ TEST_P(CallersStatementsInASession,
       {"CREATE TRIGGER refuse BEFORE UPDATE ON Wells WHEN new.Value = 99 BEGIN "
        "INSERT INTO Marks VALUES (1); SELECT RAISE(ABORT, 'no'); END",
        u"UPDATE Wells SET Value = 99", true, "1:11 2:20", "1:10 2:20", "0"},
+      // The same after the row changed: the rows kept of each table are read back from it.
+      {"CREATE TRIGGER refuse AFTER UPDATE ON Wells BEGIN "
+       "INSERT INTO Marks VALUES (1); SELECT RAISE(ABORT, 'no'); END",
+       u"UPDATE Wells SET Value = 99 WHERE OBJECTID = 2", true, "1:11 2:20", "1:10 2:20", "0"},
       {"", u"INSERT INTO Wells (OBJECTID, Value) VALUES (2, 0)", true, "1:11 2:20", "1:10 2:20",
        "0"},
       // One that only reads, and fails as it runs.

@@ -745,8 +745,10 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
     heard.push_back("insert " + std::to_string(oid));
     return S_OK;
   }
-  HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t oid) override {
+  HRESULT OnCursorDelete(IEnvelope* extent, ITable*, int64_t oid) override {
     heard.push_back("delete " + std::to_string(oid));
+    double x = 0;
+    deletedAt.push_back(extent && SUCCEEDED(extent->get_XMin(&x)) ? x : -1);
     return refusal;
   }
   HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t oid) override {
@@ -763,6 +765,8 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
   HRESULT StopListening() { return point_->Unadvise(cookie_); }
 
   std::vector<std::string> heard;
+  /// Where each row deleted lay, by the extent told with it; -1 for none.
+  std::vector<double> deletedAt;
   /// What the listener answers of each row updated or deleted.
   HRESULT refusal = S_OK;
 
@@ -799,6 +803,64 @@ TEST_F(CachedFeatures, TellListenersWhatCursorsWrite) {
   EXPECT_EQ(listener->heard, (std::vector<std::string>{"start", "update 1", "delete 2", "end",
                                                        "start", "insert 4", "flush", "end"}));
   ASSERT_OK(listener->StopListening());
+}
+
+// A listener of the class's cursors hears where each deleted feature lay, on every road that
+// deletes through a cursor: an update cursor's deletion, a set removed, and a flush of the
+// deletions that update mode queued.
+TEST_F(CachedFeatures, TellListenersWhereEachDeletedFeatureLay) {
+  const auto remove = [&](std::vector<int64_t> ids) {
+    std::vector<IRowPtr> rows;
+    for (const int64_t id : ids) {
+      IFeaturePtr feature;
+      RETURN_IF_FAILED(wells_->GetFeature(id, &feature));
+      rows.emplace_back(feature);
+    }
+    return ITableWritePtr(wells_)->RemoveRows(MakeSet(rows));
+  };
+  const struct {
+    const char* name;
+    std::function<HRESULT()> erase;
+  } roads[] = {
+      {"update cursor",
+       [&] {
+         ICursorPtr cursor;
+         RETURN_IF_FAILED(
+             ITablePtr(wells_)->Update(MakeQueryFilter(u"OBJECTID <> 2"), VARIANT_FALSE, &cursor));
+         IRowPtr row;
+         while (cursor->NextRow(&row) == S_OK) RETURN_IF_FAILED(cursor->DeleteRow());
+         return S_OK;
+       }},
+      {"set removed",
+       [&] {
+         return remove({1, 3});
+       }},
+      {"flush of update mode",
+       [&] {
+         RETURN_IF_FAILED(ITableUpdatePtr(wells_)->StartUpdating());
+         for (const int64_t id : {1, 3}) {
+           IFeaturePtr feature;
+           RETURN_IF_FAILED(wells_->GetFeature(id, &feature));
+           RETURN_IF_FAILED(feature->Delete());
+         }
+         return ITableUpdatePtr(wells_)->StopUpdating();
+       }},
+  };
+  wells_ = nullptr;
+  workspace_.KeepCopy();
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    wells_ = nullptr;
+    workspace_.PutBackCopy();
+    workspace_.Reopen();
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Wells", &wells_));
+    const auto listener = MakeObject<CursorListener>();
+    ASSERT_OK(listener->ListenTo(wells_));
+    ASSERT_OK(road.erase());
+    EXPECT_EQ(listener->deletedAt, (std::vector<double>{1, 20}));
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID) FROM Wells"), "2");
+    ASSERT_OK(listener->StopListening());
+  }
 }
 
 /// A query class of the wells that joins them to themselves `ways` times and keeps the rows of

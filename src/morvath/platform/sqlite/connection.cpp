@@ -46,7 +46,7 @@ int Connection::NoteTableUse(void* database, int action, const char* table, cons
       break;
     case SQLITE_REINDEX:  // as an index is made, of a temporary table too
       (schema && std::string_view(schema) == "temp" ? use->makesTemporaryTable
-                                                      : use->changesLastingSchema) = true;
+                                                    : use->changesLastingSchema) = true;
       break;
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TABLE:

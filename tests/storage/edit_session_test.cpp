@@ -979,9 +979,13 @@ TEST_F(EditSession, AnAbortOrADiscardLeavesARowWhoseDeletionWaitedSayingWhatStor
 // says what storage holds again; changed again and not stored, it keeps its change through the
 // abort of the operation, with undo kept or not. The listener stores the row and its search writes
 // it, or an update cursor writes it: in the class that the flush wrote, or in another, flushed
-// after the cursor or not at all.
+// after the cursor or not at all. A row that an update cursor deleted so says it is not deleted,
+// and is handed out again.
 TEST_F(EditSession, AnAbortLeavesTheChangeOfARowWhoseRefusedWriteWasTakenBack) {
-  enum class Write { kStore, kCursor };
+  const auto isDeleted = [](IRow* row) {
+    return FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
+  };
+  enum class Write { kStore, kCursor, kCursorDeletion };
   const struct {
     const char* name;
     bool aWell;  ///< the held row is a well's, else a parcel's
@@ -992,6 +996,8 @@ TEST_F(EditSession, AnAbortLeavesTheChangeOfARowWhoseRefusedWriteWasTakenBack) {
       {"cursor, same class", false, Write::kCursor},
       {"cursor, other class", true, Write::kCursor},
       {"cursor, other class flushed after", true, Write::kCursor, true},
+      {"cursor's deletion, same class", false, Write::kCursorDeletion},
+      {"cursor's deletion, other class flushed after", true, Write::kCursorDeletion, true},
   };
   for (const auto& each : cases) {
     for (const VARIANT_BOOL undo : {VARIANT_TRUE, VARIANT_FALSE}) {
@@ -1006,7 +1012,8 @@ TEST_F(EditSession, AnAbortLeavesTheChangeOfARowWhoseRefusedWriteWasTakenBack) {
         bool busy = false;
         advised.listener->onChange = [&] {
           if (std::exchange(busy, true)) return S_OK;  // the listener's own stores
-          RETURN_IF_FAILED(PutValueNamed(held, u"Value", 21));
+          const bool deletes = each.how == Write::kCursorDeletion;
+          if (!deletes) RETURN_IF_FAILED(PutValueNamed(held, u"Value", 21));
           if (each.how == Write::kStore) {
             RETURN_IF_FAILED(held->Store());
             Read(parcels_);
@@ -1019,13 +1026,17 @@ TEST_F(EditSession, AnAbortLeavesTheChangeOfARowWhoseRefusedWriteWasTakenBack) {
                 table->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
             IRowPtr current;
             RETURN_IF_FAILED(cursor->NextRow(&current));
-            RETURN_IF_FAILED(cursor->UpdateRow(held));
+            RETURN_IF_FAILED(deletes ? cursor->DeleteRow() : cursor->UpdateRow(held));
             if (each.flushedAfter) {
               Change(table, 1, 11);
               Read(table);
             }
           }
-          EXPECT_EQ(Read(table)[2], 21);
+          EXPECT_EQ(Read(table).contains(2), !deletes);
+          if (!deletes) {
+            EXPECT_EQ(Read(table)[2], 21);
+          }
+          EXPECT_EQ(isDeleted(held), deletes);
           return E_ACCESSDENIED;
         };
         ASSERT_OK(parcels_->GetRow(1, &refused));
@@ -1036,6 +1047,11 @@ TEST_F(EditSession, AnAbortLeavesTheChangeOfARowWhoseRefusedWriteWasTakenBack) {
       EXPECT_EQ(Read(parcels_), parcelModel_);
       EXPECT_EQ(Read(wells_), wellModel_);
       EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 20);
+      EXPECT_FALSE(isDeleted(held));
+      IRowPtr fetched;
+      ASSERT_OK(table->GetRow(2, &fetched));
+      EXPECT_TRUE(IsSameObject(fetched, held));
+      fetched = nullptr;
       ASSERT_OK(PutValueNamed(held, u"Value", 25));
       ASSERT_OK(edit_->AbortEditOperation());
       EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 25);

@@ -236,25 +236,31 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
   }
 
   /// Checks that `pump`, the second pump, holds `name` and has changes to write when `changed`,
-  /// that a fetch hands it out holding that name, and that storage holds both pumps "Idle"; then
+  /// and says it is not deleted, that a fetch hands it out, and that storage holds both pumps
+  /// "Idle"; then
   /// stores it again as it now is, which writes only what it holds.
   void ExpectSecondPump(ITable* pumps, IRow* pump, const char* name, bool changed) const {
     EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), name);
     EXPECT_EQ(FlagOf(IRowChangeStatePtr(pump), &IRowChangeState::get_HasChanges), changed);
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(pump), &IRowBufferState::get_IsDeleted));
     IRowPtr fetched;
     ASSERT_OK(pumps->GetRow(2, &fetched));
     EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), name);
+    EXPECT_TRUE(IsSameObject(fetched, pump));
     EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle\n2|Idle");
     EXPECT_OK(pump->Store());
   }
 
   /// Opens the wells afresh, after `sql` when given, with `count` pumps "Idle" beside them in
-  /// `pumps`, and enters `mode`, in which the pumps are updated too.
-  HRESULT OpenWithPumps(Mode mode, ITablePtr& pumps, int count = 1, const char* sql = nullptr) {
+  /// `pumps`, and enters `mode`, in which the pumps are updated too; within a transaction of the
+  /// caller's, begun first, when `transactions` is given.
+  HRESULT OpenWithPumps(Mode mode, ITablePtr& pumps, int count = 1, const char* sql = nullptr,
+                        ITransactions* transactions = nullptr) {
     RETURN_IF_FAILED(OpenAfresh(sql));
     pumps = MakePumps(workspace_);
     if (!pumps) return E_FAIL;
     for (int more = 1; more < count; ++more) InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+    if (transactions) RETURN_IF_FAILED(transactions->StartTransaction());
     RETURN_IF_FAILED(Enter(mode));
     return mode == Mode::kUpdating ? ITableUpdatePtr(pumps)->StartUpdating() : S_OK;
   }
@@ -294,13 +300,18 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
   }
 
   /// The same, stopping the updates of `pumps` first in update mode, and checks that `home` holds
-  /// the pump's store, `pumped`.
+  /// the pump's store, `pumped`; committing the caller's transaction of `transactions` after, when
+  /// given.
   void LeaveExpecting(Mode mode, const TempWorkspace& home, const std::string& wells, IRowPtr& pump,
-                      ITablePtr& pumps, const char* pumped = "1|Running") {
+                      ITablePtr& pumps, const char* pumped = "1|Running",
+                      ITransactions* transactions = nullptr) {
     if (mode == Mode::kUpdating) {
       ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
     }
     EXPECT_OK(Leave(mode));
+    if (transactions) {
+      EXPECT_OK(transactions->CommitTransaction());
+    }
     EXPECT_EQ(home.PlainSql("SELECT OBJECTID, Name FROM Pumps"), pumped);
     EXPECT_EQ(Stored(), wells);
     Close(pump, pumps);
@@ -881,8 +892,9 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
 // with the rest, in every class of the workspace: the pump and its fetch say what storage holds,
 // and no later store of it writes the refused values. A pump whose earlier store waits, stored
 // again within the write, goes back to what that store left; so does a pump that an update cursor
-// wrote after the wells' search. Without a search nothing was written, and the listener's store
-// stays, as the refusal of a write leaves what its listeners did.
+// wrote after the wells' search, in update mode within the caller's transaction or not too.
+// Without a search nothing was written, and the listener's store stays, as the refusal of a write
+// leaves what its listeners did.
 TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsStorageHoldsThem) {
   const struct {
     const char* name;
@@ -891,6 +903,7 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
     bool wells = false;        // the wells are searched
     bool again = false;        // the pump whose store waits is stored again within the write
     bool byCursor = false;     // an update cursor writes the pump, after the wells' search
+    bool deletes = false;      // and deletes it, rather than storing it
   } cases[] = {
       {"pumps searched before", true},
       {"pumps searched after", false, true},
@@ -899,14 +912,19 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
       {"nothing searched"},
       {"wells searched, then the pump written by an update cursor", false, false, true, false,
        true},
+      {"wells searched, then the pump deleted by an update cursor", false, false, true, false, true,
+       true},
   };
-  for (const auto& [name, pumpsBefore, pumpsAfter, wells, again, byCursor] : cases) {
-    for (const Mode mode : {Mode::kUpdating, Mode::kSession, Mode::kOperation}) {
-      // Outside a transaction the cursor's write is stored as it returns, and stands.
-      if (byCursor && mode == Mode::kUpdating) continue;
-      SCOPED_TRACE(std::string(name) + ", " + NameOf(mode));
+  for (const auto& [name, pumpsBefore, pumpsAfter, wells, again, byCursor, deletes] : cases) {
+    for (const auto& [mode, inTransaction] : {std::pair{Mode::kUpdating, false},
+                                              {Mode::kUpdating, true},
+                                              {Mode::kSession, false},
+                                              {Mode::kOperation, false}}) {
+      SCOPED_TRACE(std::string(name) + ", " + NameOf(mode) +
+                   (inTransaction ? ", in the caller's transaction" : ""));
       ITablePtr pumps;
-      ASSERT_OK(OpenWithPumps(mode, pumps, 2));
+      const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+      ASSERT_OK(OpenWithPumps(mode, pumps, 2, nullptr, inTransaction ? transactions : nullptr));
       ASSERT_OK(Rename(2, u"Middling"));
       IRowPtr pump = StoreRunningPump(pumps);
       IRowPtr second;
@@ -924,8 +942,13 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
           RETURN_IF_FAILED(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
           IRowPtr current;
           RETURN_IF_FAILED(cursor->NextRow(&current));
-          RETURN_IF_FAILED(PutValueNamed(second, u"Name", Variant(u"Broken")));
-          RETURN_IF_FAILED(cursor->UpdateRow(second));
+          if (deletes) {
+            RETURN_IF_FAILED(cursor->DeleteRow());
+          } else {
+            RETURN_IF_FAILED(PutValueNamed(second, u"Name", Variant(u"Broken")));
+            RETURN_IF_FAILED(cursor->UpdateRow(second));
+          }
+          EXPECT_EQ(FlagOf(IRowBufferStatePtr(second), &IRowBufferState::get_IsDeleted), deletes);
           return E_ACCESSDENIED;
         }
         if (pumpsBefore) RETURN_IF_FAILED(searchPumps());
@@ -950,7 +973,8 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
 
       second = nullptr;
       LeaveExpecting(mode, workspace_, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", pump,
-                     pumps, kept ? "1|Running\n2|Broken" : "1|Running\n2|Idle");
+                     pumps, kept ? "1|Running\n2|Broken" : "1|Running\n2|Idle",
+                     inTransaction ? transactions : nullptr);
     }
   }
 }

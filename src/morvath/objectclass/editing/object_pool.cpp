@@ -481,6 +481,18 @@ void ObjectPool::TakeBack(WrittenInTransaction& written, const NotedCounts& from
   }
 }
 
+std::vector<ObjectPool::DeletedRow> ObjectPool::TakeDeletionsToTellAgainOf(
+    std::span<const int64_t> ids) {
+  std::vector<DeletedRow> taken;
+  if (tellAgain_.empty()) return taken;
+  std::erase_if(tellAgain_, [&](DeletedRow& row) {
+    if (!std::ranges::binary_search(ids, row.oid)) return false;
+    taken.push_back(std::move(row));
+    return true;
+  });
+  return taken;
+}
+
 void ObjectPool::ReadAgainAfterRollback(std::span<const int64_t> ids) {
   readAgain_.insert(readAgain_.end(), ids.begin(), ids.end());
 }

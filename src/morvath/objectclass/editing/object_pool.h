@@ -171,21 +171,41 @@ class ObjectPool {
   }
   std::vector<int64_t> TakeWrittenInOperation() { return operationWritten_.TakeAll(); }
   void ForgetWrittenInOperation() { operationWritten_.Forget(); }
-  /// Notes the ids of rows that an update cursor has just written within a step of the edit
-  /// session's transaction, under `step`, as above: the rows of those ids that the pool holds say
-  /// again what storage holds once a step that took their writes back is taken back. `outermost` is
-  /// the first step open: what was noted before it began no open step can take back.
+  /// Notes the ids of rows that an update cursor has just written within a step of the workspace's
+  /// transaction, an edit session's or the caller's, under `step`, as above: the rows of those ids
+  /// that the pool holds say again what storage holds once a step that took their writes back is
+  /// taken back. `outermost` is the first step open: what was noted before it began no open step
+  /// can take back.
   void NoteWrittenInStep(std::span<const int64_t> ids, uint64_t step, uint64_t outermost) {
     writtenInSteps_.ForgetBefore(outermost);
     writtenInSteps_.Note(ids, step);
   }
-  /// After the step numbered `step` was taken back: forgets what was noted since it began, within
-  /// the operation and within the step, and answers the ids that an update cursor wrote in it.
-  std::vector<int64_t> TakeBackStep(uint64_t step) {
-    operationWritten_.TakeFrom(step);
-    return writtenInSteps_.TakeFrom(step);
+  /// The same for the id of a row whose deletion an update cursor has just written within a step,
+  /// which has left the pool: a take-back of the step that took the deletion back has the row say
+  /// what storage holds, and hands it out again.
+  void NoteDeletedInStep(int64_t oid, uint64_t step, uint64_t outermost) {
+    deletedInSteps_.ForgetBefore(outermost);
+    deletedInSteps_.Note(std::span(&oid, 1), step);
   }
-  void ForgetWrittenInSteps() { writtenInSteps_.Forget(); }
+  /// What an update cursor wrote and deleted within a step taken back.
+  struct WrittenInStep {
+    std::vector<int64_t> written;
+    std::vector<int64_t> deleted;
+  };
+  /// After the step numbered `step` was taken back: forgets what was noted since it began, within
+  /// the operation and within the step, and answers the ids that an update cursor wrote or deleted
+  /// in it.
+  WrittenInStep TakeBackStep(uint64_t step) {
+    operationWritten_.TakeFrom(step);
+    return {writtenInSteps_.TakeFrom(step), deletedInSteps_.TakeFrom(step)};
+  }
+  void ForgetWrittenInSteps() {
+    writtenInSteps_.Forget();
+    deletedInSteps_.Forget();
+  }
+  /// Of the rows whose deletion a rollback has taken back, to be told again, takes out those of
+  /// `ids`, which are sorted.
+  std::vector<DeletedRow> TakeDeletionsToTellAgainOf(std::span<const int64_t> ids);
   /// Has the rows of these ids read again at the next `TakeRowsToReadAgain`: storage took back
   /// what was written of them.
   void ReadAgainAfterRollback(std::span<const int64_t> ids);
@@ -286,6 +306,7 @@ class ObjectPool {
   std::vector<DeletedRow> heldBeforeRollback_;
   IdsByStep operationWritten_;
   IdsByStep writtenInSteps_;
+  IdsByStep deletedInSteps_;
   BlockBitset deletedWhileUpdating_;
   bool everyRowDeleted_ = false;
   /// The rows noted by `NoteCursorDeletionWrittenInBatch`, while they live, and their batch.

@@ -112,6 +112,8 @@ class SqliteWorkspace
   HRESULT TakeBackStep() override;
   HRESULT get_StepsBegun(uint64_t* begun) override;
   uint64_t StepsBegun() const { return stepsBegun_; }
+  /// The number of the first step open; 0 when none is.
+  uint64_t OutermostStep() const { return openSteps_.empty() ? 0 : openSteps_.front(); }
 
   HRESULT AcquireSchemaLock(TextView name, qeltSchemaLock lock) override;
   HRESULT FreeSchemaLock(TextView name) override;
@@ -450,8 +452,18 @@ class SqliteWorkspace
   /// Takes back a step of a transaction that SQLite took back: nothing of it is stored. The step
   /// that began the transaction alone ends it too, so that the connection is in none.
   HRESULT TakeBackLostStep();
-  /// After a step of the edit session numbered `step` was taken back.
-  void TellEditedClassesOfStepTakenBack(uint64_t step);
+  /// After the step numbered `step` was taken back.
+  void TellClassesOfStepTakenBack(uint64_t step);
+  /// The same for the rows of `ids` that an update cursor of `owner` deleted within the step.
+  void PutBackRowsDeletedInStep(FdbClass& owner, std::vector<int64_t> ids);
+  /// How many steps are open.
+  int OpenStepCount() const { return static_cast<int>(openSteps_.size()); }
+  /// Forgets the latest of the open steps, as it ends.
+  void CloseStep() {
+    if (openSteps_.empty()) return;
+    openSteps_.pop_back();
+    if (openSteps_.empty()) stepOwnsTransaction_ = false;
+  }
   /// Whether the step to end next is the one that began within the batch of deferred writes.
   bool EndsStepOfBatch() const;
   /// Opens a step of the open transaction.
@@ -580,8 +592,9 @@ class SqliteWorkspace
   /// How deep `FlushPendingRows` runs, and the classes whose sinks its outermost call has told.
   int writingPendingRows_ = 0;
   std::unordered_set<const FdbClass*> toldOfWriting_;
-  /// How many steps are open, the latest within the earlier, and how many have begun.
-  int openSteps_ = 0;
+  /// The numbers of the open steps, the latest, within the earlier, last, and how many have begun,
+  /// each step numbered so as it begins.
+  std::vector<uint64_t> openSteps_;
   uint64_t stepsBegun_ = 0;
   /// Whether the first of them began within the batch of deferred writes, outside a transaction.
   bool stepOwnsTransaction_ = false;

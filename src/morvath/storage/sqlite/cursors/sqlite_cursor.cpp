@@ -147,29 +147,36 @@ void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
   } else if (const int64_t batch = Db().OpenBatchNumber(); batch != 0) {
     owner.Pool().NoteCursorDeletionWrittenInBatch(pooled, batch);
   }
+  // A take-back of a step that took the deletion back hands the row out again.
+  if (const uint64_t outermost = Workspace().OutermostStep(); outermost != 0) [[unlikely]] {
+    owner.Pool().NoteDeletedInStep(id, Workspace().StepsBegun(), outermost);
+  }
 }
 
 // A class that an edit session edits leaves it to the session's journal, unless the journal may
 // keep no copies of what the open operation alone wrote: then the class notes the id for an abort
 // of the operation, as its flushes do. The session is that of the cursor's workspace, whose journal
-// tells at once, for each row, whether an operation is open. Within a step of the session the id
-// is noted for a take-back of the step too, which the journal does not tell the class of either.
+// tells at once, for each row, whether an operation is open. Outside a session the id is noted for
+// a rollback of the transaction. Within a step of the workspace the id is noted for a take-back of
+// the step too, which neither the journal nor the rollback tells apart from what the write that
+// owns the step wrote itself, and puts back.
 void SqliteCursor::NoteWrittenInPool(int64_t id) const {
   FdbClass& owner = *shape_.owner;
   const int64_t ids[] = {id};
   if (const ClassEditState& state = owner.EditState(); state.beingEdited) {
     const EditJournal* const journal = Workspace().Journal();
     if (!journal) return;
-    const uint64_t step = Workspace().StepsBegun();
     if (state.NotesWritesOfOperation() && journal->InOperation()) [[unlikely]] {
-      owner.Pool().NoteWrittenInOperation(ids, step);
+      owner.Pool().NoteWrittenInOperation(ids, Workspace().StepsBegun());
     }
-    if (journal->InStep()) [[unlikely]] {
-      owner.Pool().NoteWrittenInStep(ids, step, journal->OutermostStep());
-    }
+  } else if (Db().InTransaction()) {
+    owner.Pool().NoteWrittenInTransaction(ids);
+  } else {
     return;
   }
-  if (Db().InTransaction()) owner.Pool().NoteWrittenInTransaction(ids);
+  if (const uint64_t outermost = Workspace().OutermostStep(); outermost != 0) [[unlikely]] {
+    owner.Pool().NoteWrittenInStep(ids, Workspace().StepsBegun(), outermost);
+  }
 }
 
 HRESULT SqliteCursor::RefuseIfDeletedInPool(int64_t id, IRow* written) const {

@@ -728,9 +728,7 @@ HRESULT EditJournal::AbortOperation() {
   return S_OK;
 }
 
-void EditJournal::OpenStep(uint64_t number) {
-  steps_.push_back({.number = number, .undone = undone_, .operation = current_});
-}
+void EditJournal::OpenStep() { steps_.push_back({.undone = undone_, .operation = current_}); }
 
 void EditJournal::KeepStep() {
   if (!steps_.empty()) steps_.pop_back();

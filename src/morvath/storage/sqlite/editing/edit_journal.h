@@ -98,14 +98,9 @@ class EditJournal {
   /// operations, undos and redos as it found them if an operation was started, stopped, aborted,
   /// undone or redone within it, or undo turned on or off, and makes the temporary tables again
   /// that went with it.
-  /// `number` is the workspace's for the step, a later step's higher.
-  void OpenStep(uint64_t number);
+  void OpenStep();
   void KeepStep();
   void TakeBackStep();
-  bool InStep() const { return !steps_.empty(); }
-  /// The numbers of the first step open and of the latest; 0 when none is.
-  uint64_t OutermostStep() const { return steps_.empty() ? 0 : steps_.front().number; }
-  uint64_t InnermostStep() const { return steps_.empty() ? 0 : steps_.back().number; }
   /// Forgets the open steps, whose savepoints a failure took with the transaction.
   void ForgetSteps() { steps_.clear(); }
   /// After any rollback, to a savepoint or of the whole transaction: the temporary tables made
@@ -353,7 +348,6 @@ class EditJournal {
   /// What each open step found, the latest last. The operations are copied only once one of them
   /// changes within the step.
   struct StepStart {
-    uint64_t number = 0;
     std::vector<int64_t> undone;
     int64_t operation = 0;
     std::optional<Operations> operations;

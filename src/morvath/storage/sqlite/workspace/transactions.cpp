@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/core/values/getters.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace.h"
@@ -184,7 +185,7 @@ void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
     // Work of the session's own, taken back whole, took with it an undo or a redo made within it.
     if (edited && owner->EditState().beingEdited) TellDeletionsAsStorageHolds(*owner);
   }
-  stepsWithPoolsRefilled_ = std::max(stepsWithPoolsRefilled_, openSteps_);
+  stepsWithPoolsRefilled_ = std::max(stepsWithPoolsRefilled_, OpenStepCount());
 }
 
 // A statement of the caller's may have inserted rows of any table, under any ids, a trigger that it
@@ -369,7 +370,8 @@ constexpr std::string_view kStep = "step";
 }  // namespace
 
 HRESULT SqliteWorkspace::RefuseWithinRefusableWrite() {
-  const bool within = openSteps_ > 0 || RefusableWrite::IsOpenOver(static_cast<IWorkspace*>(this));
+  const bool within =
+      !openSteps_.empty() || RefusableWrite::IsOpenOver(static_cast<IWorkspace*>(this));
   return within ? kErrorWithinRefusableWrite : S_OK;
 }
 
@@ -383,7 +385,7 @@ HRESULT SqliteWorkspace::BeginStepsOfRefusableWrites() {
 
 void SqliteWorkspace::ForgetStepsIfEnded() {
   if (database_.InTransaction()) return;
-  openSteps_ = 0;
+  openSteps_.clear();
   stepOwnsTransaction_ = false;
   // A work step's span ends only as the owner of the step ends it, when no span within it is open
   // any more.
@@ -407,7 +409,7 @@ HRESULT SqliteWorkspace::BeginStep() {
   if (!journal_) RETURN_IF_FAILED(FlushPendingRows());
   RETURN_IF_FAILED(OpenStep());
   workSteps_.push_back(
-      WorkStep{.depth = openSteps_,
+      WorkStep{.depth = OpenStepCount(),
                .span = std::make_shared<RefusableWrite>(
                    static_cast<IWorkspace*>(this), static_cast<ITransactionRollbackImpl*>(this)),
                .afterFlush = !journal_});
@@ -417,8 +419,8 @@ HRESULT SqliteWorkspace::BeginStep() {
 HRESULT SqliteWorkspace::OpenStep() {
   RETURN_IF_FAILED(database_.Savepoint(kStep));
   ++stepsBegun_;
-  if (journal_) journal_->OpenStep(stepsBegun_);
-  ++openSteps_;
+  if (journal_) journal_->OpenStep();
+  openSteps_.push_back(stepsBegun_);
   return S_OK;
 }
 
@@ -427,7 +429,7 @@ std::optional<SqliteWorkspace::WorkStep> SqliteWorkspace::EndWorkStep() {
   const WorkStep& latest = workSteps_.back();
   // A span's step ends once every step and span begun within it has; after a loss, which forgot
   // how many steps were open, at the first end of a step once no span within it is open.
-  if (openSteps_ > latest.depth || !latest.span->IsInnermost()) return std::nullopt;
+  if (OpenStepCount() > latest.depth || !latest.span->IsInnermost()) return std::nullopt;
   WorkStep ended = std::move(workSteps_.back());
   workSteps_.pop_back();
   return ended;
@@ -446,7 +448,7 @@ HRESULT SqliteWorkspace::BeginStepAlone(uint64_t opened) {
   // that they are stored.
   RETURN_IF_FAILED(database_.BeginBatchStep(kStep));
   ++stepsBegun_;
-  ++openSteps_;
+  openSteps_.push_back(stepsBegun_);
   stepOwnsTransaction_ = true;
   return S_OK;
 }
@@ -455,7 +457,7 @@ HRESULT SqliteWorkspace::BeginStepAlone(uint64_t opened) {
 // write made at once while writes are deferred, is a savepoint within that step, which the cursor
 // ends: only the step that the workspace began in the batch ends it.
 bool SqliteWorkspace::EndsStepOfBatch() const {
-  return openSteps_ <= 1 && stepOwnsTransaction_ && database_.InBatchStep();
+  return openSteps_.size() <= 1 && stepOwnsTransaction_ && database_.InBatchStep();
 }
 
 // A step that could be neither kept nor taken back stays open, to be ended the other way, unless
@@ -474,8 +476,8 @@ HRESULT SqliteWorkspace::KeepStep() {
   }
   if (journal_) journal_->KeepStep();
   const std::optional<WorkStep> work = EndWorkStep();
-  if (openSteps_ > 0 && --openSteps_ == 0) stepOwnsTransaction_ = false;
-  stepsWithPoolsRefilled_ = std::min(stepsWithPoolsRefilled_, openSteps_);
+  CloseStep();
+  stepsWithPoolsRefilled_ = std::min(stepsWithPoolsRefilled_, OpenStepCount());
   if (work) work->span->End(S_OK);
   return S_OK;
 }
@@ -490,7 +492,7 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   EditJournal::GivenIds given;
   const HRESULT read = EditJournal::ReadGivenIds(database_, given);
   const bool lost = database_.TransactionLost();
-  const uint64_t step = journal_ ? journal_->InnermostStep() : 0;
+  const uint64_t step = openSteps_.empty() ? 0 : openSteps_.back();
   const HRESULT rolledBack = lost                ? TakeBackLostStep()
                              : EndsStepOfBatch() ? database_.EndBatchStep(kStep, false)
                                                  : database_.RollbackToSavepoint(kStep);
@@ -498,9 +500,9 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   const std::optional<WorkStep> work = EndWorkStep();
   if (SUCCEEDED(rolledBack)) {
     if (journal_ && !lost) journal_->TakeBackStep();
+    if (!lost && step != 0) TellClassesOfStepTakenBack(step);
     // The write that owns the step puts back the rows that its flushes wrote.
     ForgetRowsToReadAgain();
-    if (journal_ && !lost && step != 0) TellEditedClassesOfStepTakenBack(step);
     // What the classes queued within the step goes with it, and the rows stored within it say
     // again what they said before. Outside a session what the classes pool was fetched within
     // the step, and may say what it wrote: fetches read storage again.
@@ -508,9 +510,9 @@ HRESULT SqliteWorkspace::TakeBackStep() {
     if (work && work->afterFlush) ForgetRowsOfRollback();
     // What was fetched within the step once its pools were emptied says what the step wrote, or
     // what an undo or a redo made of the rows, which the step takes back.
-    if (openSteps_ > 0 && stepsWithPoolsRefilled_ >= openSteps_) PoolOnlyWaitingRows();
-    if (openSteps_ > 0 && --openSteps_ == 0) stepOwnsTransaction_ = false;
-    stepsWithPoolsRefilled_ = std::min(stepsWithPoolsRefilled_, openSteps_);
+    if (!openSteps_.empty() && stepsWithPoolsRefilled_ >= OpenStepCount()) PoolOnlyWaitingRows();
+    CloseStep();
+    stepsWithPoolsRefilled_ = std::min(stepsWithPoolsRefilled_, OpenStepCount());
     if (SUCCEEDED(read)) EditJournal::KeepGivenIds(database_, given);
   } else {
     ForgetStepsIfEnded();
@@ -521,15 +523,20 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   return rolledBack;
 }
 
-// The rows that an update cursor wrote within the step say what storage holds again; the write
-// that owns the step then puts back those that it held itself, as they were before it. What the
-// classes noted within the step for an abort of the open operation is no part of the operation any
-// more. A row that can't be read keeps what the cursor wrote.
-void SqliteWorkspace::TellEditedClassesOfStepTakenBack(uint64_t step) {
+// The rows that an update cursor wrote within the step say what storage holds again, in an edit
+// session or outside one; the write that owns the step then puts back those that it held itself,
+// as they were before it. What the classes noted within the step for an abort of the open
+// operation is no part of the operation any more. A row that can't be read keeps what the cursor
+// wrote.
+void SqliteWorkspace::TellClassesOfStepTakenBack(uint64_t step) {
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
-    if (!owner || !owner->EditState().beingEdited) continue;
-    std::vector<int64_t> written = owner->Pool().TakeBackStep(step);
+    if (!owner) continue;
+    auto [written, deleted] = owner->Pool().TakeBackStep(step);
+    // A row whose deletion was taken back is the caller's object, whether the class still pools or
+    // not; a row written is told only while the pool holds it.
+    if (!deleted.empty()) [[unlikely]]
+      PutBackRowsDeletedInStep(*owner, std::move(deleted));
     if (written.empty() || !owner->ObjectPoolingEnabled()) [[likely]]
       continue;
     std::ranges::sort(written);
@@ -539,10 +546,44 @@ void SqliteWorkspace::TellEditedClassesOfStepTakenBack(uint64_t step) {
       IRowPtr row;
       if (owner->Pool().Find(oid, nullptr, &row) == S_OK && row) rows.push_back(std::move(row));
     }
-    SayWhatStorageHolds(*owner, rows);
+    if (!rows.empty()) SayWhatStorageHolds(*owner, rows);
     for (const IRowPtr& row : rows) {
       if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
     }
+  }
+}
+
+// The rows that an update cursor deleted within the step left the pool then. In an edit session
+// the class noted each as a deletion written, and it still says that it is deleted; outside one
+// the rollback has told it that it is not, and left it to be told what storage holds. Each says
+// what storage holds, and one that storage holds is no deletion written any more, and is the
+// object of its id again while the class pools, unless the pool has handed out another since. An
+// object of the id that an earlier deletion noted, which says it is not deleted, is left as it is.
+void SqliteWorkspace::PutBackRowsDeletedInStep(FdbClass& owner, std::vector<int64_t> ids) {
+  std::ranges::sort(ids);
+  ids.erase(std::ranges::unique(ids).begin(), ids.end());
+  ObjectPool& pool = owner.Pool();
+  std::vector<ObjectPool::DeletedRow> rows;
+  if (owner.EditState().beingEdited) {
+    for (const int64_t oid : ids) {
+      for (IRowPtr& row : pool.DeletionsWrittenOf(oid)) {
+        if (FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted)) {
+          rows.push_back({oid, std::move(row)});
+        }
+      }
+    }
+  } else {
+    rows = pool.TakeDeletionsToTellAgainOf(ids);
+  }
+  // A row that can't be read keeps what it was told.
+  if (rows.empty() || FAILED(TellWhatStorageHolds(owner, rows, true))) return;
+  for (const ObjectPool::DeletedRow& row : rows) {
+    if (ValueOf(row.row, &IRow::get_OID, -1) != row.oid ||
+        FlagOf(IRowBufferStatePtr(row.row), &IRowBufferState::get_IsDeleted)) {
+      continue;
+    }
+    pool.Remove(row.row);
+    if (owner.ObjectPoolingEnabled()) owner.Pending().PoolAgain(row.row);
   }
 }
 
@@ -550,7 +591,7 @@ void SqliteWorkspace::TellEditedClassesOfStepTakenBack(uint64_t step) {
 // commit then fails; the session's journal can take back none of its steps.
 HRESULT SqliteWorkspace::TakeBackLostStep() {
   if (journal_) journal_->ForgetSteps();
-  if (openSteps_ != 1 || !stepOwnsTransaction_) return S_OK;
+  if (openSteps_.size() != 1 || !stepOwnsTransaction_) return S_OK;
   return database_.EndBatchStep(kStep, false);
 }
 

@@ -1066,6 +1066,66 @@ TEST_F(EditSession, AnAbortLeavesTheChangeOfARowWhoseRefusedWriteWasTakenBack) {
   }
 }
 
+// A listener of a write switches undo off within the write's step, which a flush of its own
+// began, before the flush or after it, and then refuses the write: the refusal takes the switch
+// back with the flush. A held row that the flush wrote says what storage holds again, and, changed
+// again and not stored, keeps its change through the abort of the operation, which takes back
+// what the operation wrote before the write.
+TEST_F(EditSession,
+       AnAbortAfterARefusedWriteThatSwitchedUndoOffTakesBackOnlyWhatTheOperationWrote) {
+  for (const bool offFirst : {false, true}) {
+    SCOPED_TRACE(offFirst ? "switched off before the flush" : "switched off after the flush");
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    IRowPtr before, held, refused;
+    ASSERT_OK(parcels_->GetRow(1, &before));
+    ASSERT_OK(parcels_->GetRow(2, &held));
+    ASSERT_OK(edit_->StartEditOperation());
+    ASSERT_OK(PutValueNamed(before, u"Value", 11));
+    ASSERT_OK(before->Store());
+    EXPECT_EQ(Read(parcels_)[1], 11);
+    {
+      const AdvisedChangeListener advised(parcels_);
+      bool busy = false;
+      advised.listener->onChange = [&] {
+        if (std::exchange(busy, true)) return S_OK;  // the listener's own store
+        // The flush of a well's store begins the step.
+        Change(wells_, 1, 11);
+        Read(wells_);
+        if (offFirst) RETURN_IF_FAILED(edit_->DisableUndoRedo());
+        RETURN_IF_FAILED(PutValueNamed(held, u"Value", 21));
+        RETURN_IF_FAILED(held->Store());
+        EXPECT_EQ(Read(parcels_)[2], 21);
+        if (!offFirst) RETURN_IF_FAILED(edit_->DisableUndoRedo());
+        return E_ACCESSDENIED;
+      };
+      ASSERT_OK(parcels_->GetRow(3, &refused));
+      ASSERT_OK(PutValueNamed(refused, u"Value", 31));
+      EXPECT_EQ(refused->Store(), E_ACCESSDENIED);
+      TakeErrorText();
+    }
+    EXPECT_EQ(Written("Parcels"), "1:11 2:20 3:30");
+    EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 20);
+    ASSERT_OK(PutValueNamed(held, u"Value", 25));
+    ASSERT_OK(edit_->AbortEditOperation());
+    EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+    IRowPtr fetched;
+    ASSERT_OK(parcels_->GetRow(1, &fetched));
+    EXPECT_EQ(ValueNamed(fetched, u"Value").AsInt32(), 10);
+    EXPECT_EQ(ValueNamed(before, u"Value").AsInt32(), 10);
+    EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 25);
+    EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+    Operation([&] { ASSERT_OK(held->Store()); });
+    // The session keeps undo as the refusal left it.
+    ASSERT_OK(edit_->UndoEditOperation());
+    EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+    ASSERT_OK(edit_->RedoEditOperation());
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:10 2:25 3:30");
+    EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
+    workspace_.PlainSql("UPDATE Parcels SET Value = OBJECTID * 10");
+  }
+}
+
 // The caller holds the object of a row that the class hands out while another object of it, found
 // by a recycling search, is deleted within an operation: the held object says that it is deleted
 // too. An abort of the operation, an undo of it or a discard of the session, whether the deletion

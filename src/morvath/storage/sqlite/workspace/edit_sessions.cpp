@@ -312,9 +312,9 @@ HRESULT SqliteWorkspace::DisableUndoRedo() {
   // From now on the open operation keeps no copies of its own, and its abort is answered for by
   // the whole session: each class notes what the operation wrote until now, as its flushes note
   // what they write after.
-  // They are noted as written before any step: what of them a step open now wrote, no take-back of
-  // it can tell apart.
-  for (const auto& [open, ids] : written) open->Pool().NoteWrittenInOperation(ids, 0);
+  // They are noted as written now: a take-back of a step open now takes the switch back too, and
+  // the copies with it, which answer for all of them again.
+  for (const auto& [open, ids] : written) open->Pool().NoteWrittenInOperation(ids, stepsBegun_);
   return ForEachEditedClass(&IDatasetEditImpl::DisableUndoRedo);
 }
 

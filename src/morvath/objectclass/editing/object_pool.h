@@ -145,7 +145,18 @@ class ObjectPool {
   /// are, under the same put-backs.
   void NoteInsertedInTransaction(int64_t id);
   /// For a rollback that took back inserts of the class from `id` on, which storage noted itself.
-  void InsertsRolledBackFrom(int64_t id) { lowestRolledBack_ = std::min(lowestRolledBack_, id); }
+  void InsertsRolledBackFrom(int64_t id) {
+    lowestRolledBack_ = std::min(lowestRolledBack_, id);
+    lowestRolledBackSinceMark_ = std::min(lowestRolledBackSinceMark_, id);
+  }
+  /// Starts over what `LowestIdRolledBackSinceMark` answers: the lowest id that rollbacks took an
+  /// insert of back since, whoever has taken the one above meanwhile; none when they took none.
+  /// For a refused write, which asks it of what its own rollback took back.
+  void MarkInsertsRolledBack() { lowestRolledBackSinceMark_ = kNoneRolledBack; }
+  std::optional<int64_t> LowestIdRolledBackSinceMark() const {
+    if (lowestRolledBackSinceMark_ == kNoneRolledBack) return std::nullopt;
+    return lowestRolledBackSinceMark_;
+  }
   /// For a rollback that may have taken back writes of any rows of the class that no one noted, as
   /// a trigger's or a statement's of the caller's: every row that the pool holds is asked about,
   /// and one that storage holds is read again, but for the changes that it has not written.
@@ -296,6 +307,7 @@ class ObjectPool {
   size_t insertedKept_ = 0;
   static constexpr int64_t kNoneRolledBack = std::numeric_limits<int64_t>::max();
   int64_t lowestRolledBack_ = kNoneRolledBack;
+  int64_t lowestRolledBackSinceMark_ = kNoneRolledBack;
   bool anyRowsRolledBack_ = false;
   /// The ids whose rows rollbacks took back, to be read again, and the rows whose deletion they
   /// took back, to be told what storage holds.

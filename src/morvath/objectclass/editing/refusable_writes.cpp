@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -15,6 +19,7 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/error_info.h"
 
 namespace morvath {
@@ -29,6 +34,37 @@ struct RefusableWrite::OpenSpans {
 };
 
 namespace {
+
+/// The ids of the rows whose deletion a refused write dropped that storage holds no more, as the
+/// step took their insert back too, by whatever road they were inserted: storage is asked about
+/// those from the lowest id whose insert the step's rollback took back on. None when it took no
+/// insert back, or when storage can't be asked.
+std::unordered_set<int64_t> IdsInNoStorage(FdbClass& table, const std::vector<IRowPtr>& deleted) {
+  std::unordered_set<int64_t> lost;
+  const std::optional<int64_t> from = table.Pool().LowestIdRolledBackSinceMark();
+  if (!from || deleted.empty()) [[likely]]
+    return lost;
+  std::vector<int64_t> ids;
+  for (const IRowPtr& row : deleted) {
+    if (const int64_t oid = ValueOf(row, &IRow::get_OID, int64_t{-1}); oid >= *from) {
+      ids.push_back(oid);
+    }
+  }
+  if (ids.empty()) return lost;
+  std::ranges::sort(ids);
+  ids.erase(std::ranges::unique(ids).begin(), ids.end());
+  std::unordered_set<int64_t> held;
+  const HRESULT read =
+      ForEachStoredRow(table, ids, table.Fields().OidQueryName(), [&](IRow* stored) {
+        held.insert(ValueOf(stored, &IRow::get_OID, int64_t{-1}));
+        return S_OK;
+      });
+  if (FAILED(read)) return lost;
+  for (const int64_t oid : ids) {
+    if (!held.contains(oid)) lost.insert(oid);
+  }
+  return lost;
+}
 
 RefusableWrite::OpenSpans& Spans() {
   thread_local RefusableWrite::OpenSpans spans;
@@ -407,7 +443,10 @@ HRESULT RefusableWrite::NoteLists(FdbClass& table, Flushed& entry, bool first,
 void RefusableWrite::TakeBack() {
   const ITransactionRollbackImplPtr step = std::move(step_);
   if (!step) return;
-  for (Flushed& each : flushed_) NoteDeletedMadeAtOnce(each);
+  for (Flushed& each : flushed_) {
+    NoteDeletedMadeAtOnce(each);
+    each.table->Pool().MarkInsertsRolledBack();
+  }
   // Storage that kept the rows must not get them twice; the step is then kept, so that the steps
   // of the spans around it still end as they began. The owner of its step has taken it back.
   if (table_ && FAILED(step->TakeBackStep())) {
@@ -530,15 +569,21 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
     hold->PutBackRow(held.values);
   }
   // A dropped row says what storage now holds of it.
+  const std::unordered_set<int64_t> lost =
+      IdsInNoStorage(*entry.table, dropped[PendingChanges::kDeleted]);
   const auto drop = [&](PendingChanges::List list, IRow* row) {
     if (waitsIn(list, row)) return;
     if (list == PendingChanges::kDeleted) {
       // Its deletion is taken back: storage holds it as before, unless the step took its insert
-      // away too.
+      // away too, by whatever road it was inserted.
       const RowsMadeAtOnce& made = entry.table->EditState().madeAtOnce;
       if (entry.deletedMadeAtOnce.contains(row) && !made.Holds(row)) [[unlikely]]
         return;
-      if (const IRowHoldPtr hold{row}) hold->TakeBackDeletion();
+      if (!lost.empty() && lost.contains(ValueOf(row, &IRow::get_OID, int64_t{-1}))) [[unlikely]] {
+        if (const IRowInternalPtr state{row}) state->NotifyDeleted();
+      } else if (const IRowHoldPtr hold{row}) {
+        hold->TakeBackDeletion();
+      }
       if (notedBefore.contains(row) && !waits(row)) [[unlikely]] {
         noted.push_back({ValueOf(row, &IRow::get_OID, -1), IRowPtr(row)});
       }
@@ -558,7 +603,8 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
   if (entry.noted) {
     pending.PutBackLists(std::move(lists));
     if (!entry.queued[PendingChanges::kDeleted].empty() || !entry.toldDeleted.empty()) [[unlikely]]
-      PutBackDeletionsWritten(entry, dropped[PendingChanges::kNew], waits, notedBefore, noted);
+      PutBackDeletionsWritten(entry, dropped[PendingChanges::kNew], lost, waits, notedBefore,
+                              noted);
     pending.PutBackPooling(entry.pooled);
   }
   if (!noted.empty()) [[unlikely]] {
@@ -579,6 +625,7 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
 // the other objects of the id that the deletion told that they are deleted: they say that they are
 // not, and are asked with the deleted rows when a deletion of theirs was noted.
 void RefusableWrite::PutBackDeletionsWritten(Flushed& entry, const std::vector<IRowPtr>& made,
+                                             const std::unordered_set<int64_t>& lost,
                                              const std::function<bool(IRow*)>& waits,
                                              const std::unordered_set<IRow*>& notedBefore,
                                              std::vector<ObjectPool::DeletedRow>& noted) {
@@ -588,8 +635,13 @@ void RefusableWrite::PutBackDeletionsWritten(Flushed& entry, const std::vector<I
     for (const IRowPtr& row : made) rows.insert(row.Get());
     return rows;
   }();
+  const auto inNoStorage = [&](IRow* row) {
+    return !lost.empty() && lost.contains(ValueOf(row, &IRow::get_OID, int64_t{-1}));
+  };
   for (const Flushed::Queued& queued : entry.queued[PendingChanges::kDeleted]) {
-    if (!waits(queued.row) && !madeWithin.contains(queued.row.Get())) pending.PoolAgain(queued.row);
+    if (!waits(queued.row) && !madeWithin.contains(queued.row.Get()) && !inNoStorage(queued.row)) {
+      pending.PoolAgain(queued.row);
+    }
   }
   if (entry.toldDeleted.empty()) return;
   std::vector<PendingChanges::OtherObjectDeleted> told;
@@ -598,6 +650,10 @@ void RefusableWrite::PutBackDeletionsWritten(Flushed& entry, const std::vector<I
   std::vector<IRowPtr> undeleted;
   pending.PutBackOthersDeleted(told, undeleted);
   for (const IRowPtr& row : undeleted) {
+    if (inNoStorage(row)) [[unlikely]] {
+      if (const IRowInternalPtr state{row}) state->NotifyDeleted();
+      continue;
+    }
     if (notedBefore.contains(row.Get()) && !waits(row)) {
       noted.push_back({ValueOf(row, &IRow::get_OID, -1), row});
     }

@@ -205,9 +205,10 @@ class RefusableWrite {
   /// Puts back the lists of one class, and the rows on them; `own` are the write's own rows.
   void TakeBack(Flushed& entry, const std::unordered_set<IUnknown*>& own) const;
   /// Within `TakeBack`, once the lists are put back: what the flushes did to the pool and to the
-  /// objects told as they wrote deletions; `made` are the new rows dropped, and the rows to ask
-  /// storage about go into `noted`.
+  /// objects told as they wrote deletions; `made` are the new rows dropped, `lost` the ids of the
+  /// deleted rows that storage holds no more, and the rows to ask storage about go into `noted`.
   static void PutBackDeletionsWritten(Flushed& entry, const std::vector<IRowPtr>& made,
+                                      const std::unordered_set<int64_t>& lost,
                                       const std::function<bool(IRow*)>& waits,
                                       const std::unordered_set<IRow*>& notedBefore,
                                       std::vector<ObjectPool::DeletedRow>& noted);

@@ -12,6 +12,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
@@ -394,6 +395,9 @@ HRESULT NextUnusedId(Database& database, const TableSchema& table, int64_t& id) 
 HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id) {
   if (!buffer) return E_POINTER;
   RETURN_IF_FAILED(CheckValid(writer_->Table().name));
+  // Within a write that may still be refused the insert goes with the write, as one that the class
+  // makes at once does: the write's step begins first, so that a refusal takes the row back.
+  RETURN_IF_FAILED(RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(&Workspace())));
   if (heldCount_ == kHeldRows) WriteHeld();
   if (!refusals_.empty()) return TellRefusal();
   // What another cursor holds changes the ids that SQLite gives.

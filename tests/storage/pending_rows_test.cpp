@@ -766,6 +766,27 @@ TEST_F(PendingRows, HaveAHeldRowSayWhatStorageHoldsOfItsDeletionTakenBackOnceIts
       }
 }
 
+// Outside update mode the class holds no row, and a row that the caller deletes within its
+// transaction says so. Once the caller takes the transaction back, storage holds the row again, and
+// the object says so too: its store is written.
+TEST_F(PendingRows,
+       HaveTheObjectOfARowOfAClassThatDoesNotPoolSayItIsThereOnceItsDeletionIsTakenBack) {
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  for (const CallersRollback& each : CallersRollbacks()) {
+    SCOPED_TRACE(each.name);
+    const IRowPtr held = Fetch(2);
+    ASSERT_OK(each.begin());
+    ASSERT_OK(held->Delete());
+    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    for (const auto& end : each.end) ASSERT_OK(end());
+    EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    Rename(held, u"Gus");
+    EXPECT_EQ(Stored(), "1|Ann\n2|Gus\n3|Cem");
+    Rename(held, u"Bob");
+  }
+}
+
 // Within a long transaction of the caller's, an update cursor's deletions keep no put-back for
 // each row, which would hold the row until the commit. The caller's abort, or its rollback to its
 // savepoint, still tells the row that it holds that storage has it again, and its next store

@@ -11,6 +11,8 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/given_values.h"
 #include "morvath/core/rows/rule_markers.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/fields.h"
@@ -23,6 +25,7 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -319,7 +322,22 @@ IRow* FdbClass::RowBeingRemoved(int64_t oid) const {
 
 HRESULT FdbClass::WriteRowsBasic(ISet* rows) { return UpdateMembers(*this, rows, false); }
 
-HRESULT FdbClass::RemoveRowsBasic(ISet* rows) { return UpdateMembers(*this, rows, true); }
+HRESULT FdbClass::RemoveRowsBasic(ISet* rows) {
+  const HRESULT removed = UpdateMembers(*this, rows, true);
+  // A class that does not pool holds none of its rows: the caller's objects of the rows deleted
+  // within a transaction of the workspace, which say so, are noted as an update cursor's
+  // deletions, so that a rollback that takes the deletion back has them say what storage holds.
+  if (SUCCEEDED(removed) && rows && !ObjectPoolingEnabled() && pool_->NotesWrittenInTransaction())
+      [[unlikely]] {
+    ForEachMember<IRow>(rows, [&](IRow* row) {
+      if (FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted)) {
+        pool_->NoteCursorDeletionWrittenInTransaction(row);
+      }
+      return S_OK;
+    });
+  }
+  return removed;
+}
 
 HRESULT FdbClass::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   if (count == 0) return S_OK;

@@ -743,6 +743,90 @@ TEST_F(EditSession, AnUndoOrARedoFiresNoTriggerOfTheRowsThatItPutsBack) {
   EXPECT_EQ(Stored("Notes"), "1:1");
 }
 
+// What the triggers of the parcels, and the actions of the foreign keys that name them, wrote into
+// other tables as an operation's edits were written is undone and redone with them: a note changed,
+// one deleted and one made, the rows of a table that no class reads, and the rows that a key
+// deletes with their parcel. No action fires as the rows are put back, so the undo of a store
+// deletes none of the rows that name the parcel.
+TEST_F(EditSession, AnUndoOrARedoTakesBackWhatTriggersAndKeysWroteBeside) {
+  CreateNotes({1, 2, 3});
+  workspace_.PlainSql(
+      "CREATE TABLE Log (Value); "
+      "CREATE TABLE Deeds (Parcel REFERENCES Parcels (OBJECTID) ON DELETE CASCADE, Text); "
+      "INSERT INTO Deeds VALUES (1, 'a'), (2, 'b'), (2, 'c'), (3, 'd'); "
+      "CREATE TRIGGER ParcelChanged AFTER UPDATE ON Parcels BEGIN "
+      "INSERT INTO Log (Value) VALUES (NEW.Value); "
+      "UPDATE Notes SET Value = NEW.Value WHERE OBJECTID = NEW.OBJECTID; END; "
+      "CREATE TRIGGER ParcelGone AFTER DELETE ON Parcels BEGIN "
+      "DELETE FROM Notes WHERE OBJECTID = OLD.OBJECTID; END; "
+      "CREATE TRIGGER ParcelMade AFTER INSERT ON Parcels BEGIN "
+      "INSERT INTO Notes (Value) VALUES (NEW.Value); END");
+  sqlite::Database& db = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+  ASSERT_OK(db.Execute("PRAGMA foreign_keys = ON"));
+  const auto written = [&](const char* sql) {
+    sqlite::Statement rows;
+    Must(db.Prepare(sql, rows));
+    Must(rows.Step());
+    return std::string(rows.Column(0).Text());
+  };
+  const auto logged = [&] { return written("SELECT group_concat(Value, ' ') FROM Log"); };
+  const auto deeds = [&] {
+    return written(
+        "SELECT group_concat(Parcel || Text, ' ') FROM (SELECT * FROM Deeds ORDER BY 1, 2)");
+  };
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  // The second write of the parcel has its note changed again, of which a copy is kept already:
+  // the writer still counts the row that it wrote.
+  Operation([&] {
+    ASSERT_OK(UpdateThroughCursor(parcels_, 1, 12));
+    ASSERT_OK(UpdateThroughCursor(parcels_, 1, 11));
+  });
+  Operation([&] { Delete(parcels_, 2); });
+  Operation([&] { Create(parcels_, 40); });
+  const struct {
+    const char* notes;
+    const char* log;
+    const char* deeds;
+  } states[] = {
+      {"1:1 2:2 3:3", "", "1a 2b 2c 3d"},
+      {"1:11 2:2 3:3", "12 11", "1a 2b 2c 3d"},
+      {"1:11 3:3", "12 11", "1a 3d"},
+      // The new parcel is stored once made, which the trigger of a change logs.
+      {"1:11 3:3 4:40", "12 11 40", "1a 3d"},
+  };
+  const auto expect = [&](size_t state) {
+    SCOPED_TRACE(state);
+    EXPECT_EQ(Written("Notes"), states[state].notes);
+    EXPECT_EQ(logged(), states[state].log);
+    EXPECT_EQ(deeds(), states[state].deeds);
+  };
+  expect(3);
+  for (size_t state = 3; state-- > 0;) {
+    ASSERT_OK(edit_->UndoEditOperation());
+    expect(state);
+  }
+  for (size_t state = 1; state < 4; ++state) {
+    ASSERT_OK(edit_->RedoEditOperation());
+    expect(state);
+  }
+  // An abort takes them back too, and the triggers go on writing beside the session's edits.
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 3, 33);
+  EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {3, 33}, {4, 40}}));
+  EXPECT_EQ(Written("Notes"), "1:11 3:33 4:40");
+  ASSERT_OK(edit_->AbortEditOperation());
+  expect(3);
+  ASSERT_OK(edit_->UndoEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:11 3:30");
+  EXPECT_EQ(Stored("Notes"), "1:11 3:3");
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Value, ' ') FROM Log"), "12 11");
+  EXPECT_EQ(
+      workspace_.PlainSql(
+          "SELECT group_concat(Parcel || Text, ' ') FROM (SELECT * FROM Deeds ORDER BY 1, 2)"),
+      "1a 3d");
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

@@ -241,7 +241,31 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
     // Outside a transaction the change was committed with the statement.
     if (!EngineInTransaction()) ownSchemaChangesAtEnd_ = ownSchemaChanges_;
   }
-  return EndStep(compiled, code, wasInTransaction);
+  const HRESULT ended = EndStep(compiled, code, wasInTransaction);
+  if (rowWatch_.KeepsTriggered()) [[unlikely]]
+    AfterWriteKeepingTriggered(code);
+  return ended;
+}
+
+void Connection::AfterWriteKeepingTriggered(int code) {
+  changesBeforeTriggeredRows_.reset();
+  if (rowWatch_.HasTriggered() && code != SQLITE_ROW) TellOfTriggeredRows();
+}
+
+// The listener writes copies of the rows, which no caller of the statement is to count.
+void Connection::TellOfTriggeredRows() {
+  if (!onTriggeredRows_ || tellingOfTriggeredRows_ || !connection_) {
+    if (!tellingOfTriggeredRows_) rowWatch_.DropTriggered();
+    return;
+  }
+  const int64_t changes = sqlite3_changes64(connection_);
+  const int64_t lastId = sqlite3_last_insert_rowid(connection_);
+  tellingOfTriggeredRows_ = true;
+  onTriggeredRows_();
+  tellingOfTriggeredRows_ = false;
+  if (!connection_) return;
+  sqlite3_set_last_insert_rowid(connection_, lastId);
+  changesBeforeTriggeredRows_ = changes;
 }
 
 // The connection is open, since the statement is of it. A read may still fail in a way that makes

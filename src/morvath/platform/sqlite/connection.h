@@ -173,7 +173,10 @@ class Connection {
   std::optional<int64_t> FindSyntaxError(std::string_view sql, std::string& reason);
 
   int64_t LastInsertedId() const { return sqlite3_last_insert_rowid(connection_); }
-  int64_t ChangedRowCount() const { return sqlite3_changes64(connection_); }
+  int64_t ChangedRowCount() const {
+    return changesBeforeTriggeredRows_ ? *changesBeforeTriggeredRows_
+                                       : sqlite3_changes64(connection_);
+  }
   /// Rows changed on this connection since it was opened.
   int64_t TotalChangedRowCount() const { return sqlite3_total_changes64(connection_); }
   /// From now on keeps the rows as they were before they change, until `StopWatchingRows` or the
@@ -190,6 +193,36 @@ class Connection {
   bool WatchesRows() const { return rowWatch_.IsWatching(); }
   /// Whether anything that changed since `WatchRows` stands; also when it can't be told.
   bool WatchedChangesStand() { return rowWatch_.ChangesStand(); }
+
+  /// From now on, until it is called with no listener, keeps each row of the main database that a
+  /// trigger or the action of a foreign key changes, as it was before, and calls `listener` as a
+  /// statement that changed rows so ends, whether or not it succeeded, for it to take them with
+  /// `TakeTriggeredRows`: they are then changed within what the statement was. What the listener
+  /// runs leaves `ChangedRowCount` and `LastInsertedId` as the statement left them. A rollback
+  /// lets go of the rows kept.
+  void KeepTriggeredRows(std::function<void()> listener) {
+    onTriggeredRows_ = std::move(listener);
+    changesBeforeTriggeredRows_.reset();
+    rowWatch_.KeepTriggered(connection_, onTriggeredRows_ != nullptr);
+  }
+  bool KeepsTriggeredRows() const { return onTriggeredRows_ != nullptr; }
+  /// Hands `visit` each row kept so that is now other than it was, and lets go of them all;
+  /// `complete` is false when fewer were kept than changed, or one could not be read again.
+  HRESULT TakeTriggeredRows(bool& complete,
+                            const std::function<HRESULT(const RowWatch::TriggeredRow&)>& visit) {
+    return rowWatch_.TakeTriggered(complete, visit);
+  }
+  /// Runs `work`, keeping none of the rows that triggers change meanwhile: for statements whose
+  /// changes, those of their triggers too, are no one's to copy.
+  template <class Work>
+  HRESULT WithoutKeepingTriggeredRows(Work work) {
+    if (!onTriggeredRows_) return work();
+    changesBeforeTriggeredRows_.reset();
+    rowWatch_.KeepTriggered(connection_, false);
+    const HRESULT result = work();
+    rowWatch_.KeepTriggered(connection_, true);
+    return result;
+  }
 
   /// Differs from an earlier one whenever the schema may, through this connection or another.
   using SchemaMark = std::pair<int64_t, int64_t>;
@@ -246,21 +279,19 @@ class Connection {
     return result;
   }
 
-  /// Runs `work` with no trigger firing on the connection, for writes that put stored rows back as
-  /// they were, which their triggers wrote beside them the first time. The statements compiled
-  /// before are compiled again as they next run.
+  /// Runs `work` with no trigger firing on the connection, nor the action of a foreign key, for
+  /// writes that put stored rows back as they were, which their triggers and their keys' actions
+  /// wrote beside them the first time. No foreign key is checked meanwhile either: the rows are put
+  /// back as they stood together. The statements compiled before are compiled again as they next
+  /// run.
   template <class Work>
   HRESULT WithoutTriggers(Work work) {
-    // A negative setting only reads what it is.
-    int enabled = 0;
-    if (!connection_ ||
-        sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &enabled) != SQLITE_OK ||
-        !enabled ||
-        sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr) != SQLITE_OK) {
-      return work();
-    }
+    if (!connection_) return work();
+    const bool triggers = SwitchOff(SQLITE_DBCONFIG_ENABLE_TRIGGER);
+    const bool keys = SwitchOff(SQLITE_DBCONFIG_ENABLE_FKEY);
     const HRESULT result = work();
-    sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+    if (keys) sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
+    if (triggers) sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
     return result;
   }
 
@@ -386,6 +417,18 @@ class Connection {
   HRESULT Fail(int code) const;
 
  private:
+  /// Switches off the setting of the connection, one of SQLite's on or off; whether it was on.
+  bool SwitchOff(int setting) {
+    // A negative setting only reads what it is.
+    int enabled = 0;
+    return sqlite3_db_config(connection_, setting, -1, &enabled) == SQLITE_OK && enabled &&
+           sqlite3_db_config(connection_, setting, 0, nullptr) == SQLITE_OK;
+  }
+  /// After each statement that writes while the rows that triggers change are kept: tells the
+  /// listener of `KeepTriggeredRows` of those kept, as the statement ends.
+  [[gnu::noinline]] void AfterWriteKeepingTriggered(int code);
+  void TellOfTriggeredRows();
+
   friend class Statement;
 
   /// A savepoint, or the transaction when there was none. It is rolled back unless it is kept.
@@ -516,6 +559,11 @@ class Connection {
   /// Counts a rollback to where the count of own schema changes stood at `ownSchemaChanges`.
   void NoteSchemaChangesTakenBackSince(int64_t ownSchemaChanges);
   RowWatch rowWatch_;
+  std::function<void()> onTriggeredRows_;
+  bool tellingOfTriggeredRows_ = false;
+  /// What `sqlite3_changes64` answered before the listener of the triggered rows ran, until the
+  /// next statement that writes, or the keeping ends.
+  std::optional<int64_t> changesBeforeTriggeredRows_;
   std::function<void(bool, uint64_t)> onRollback_;
   std::function<uint64_t()> onSavepoint_;
   std::function<uint64_t()> onAtomicWork_;

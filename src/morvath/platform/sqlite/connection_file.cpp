@@ -197,6 +197,9 @@ void Connection::Close() {
     sqlite3_reset(lent);
   }
   rowWatch_.Stop();
+  rowWatch_.KeepTriggered(nullptr, false);
+  onTriggeredRows_ = nullptr;
+  changesBeforeTriggeredRows_.reset();
   const bool rollsBack = EngineInTransaction();
   if (rollsBack) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
   keptSavepoints_.clear();

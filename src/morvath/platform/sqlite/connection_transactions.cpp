@@ -56,6 +56,7 @@ HRESULT Connection::Rollback() {
 
 void Connection::NoteRollback(bool wholeTransaction, uint64_t since) {
   ++transactionEnds_;
+  rowWatch_.DropTriggered();
   if (wholeTransaction) {
     NoteSchemaChangesTakenBackSince(ownSchemaChangesAtEnd_);
     ownSchemaChangesAtEnd_ = ownSchemaChanges_;

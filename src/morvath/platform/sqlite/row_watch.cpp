@@ -4,6 +4,7 @@
 #include "morvath/platform/sqlite/row_watch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -63,104 +64,182 @@ bool SameValue(sqlite3_value* kept, sqlite3_value* now) {
 void RowWatch::Start(sqlite3* connection) {
   Stop();
   if (!connection) return;
-  connection_ = connection;
-  sqlite3_preupdate_hook(connection_, &RowWatch::OnPreUpdate, this);
+  watching_ = true;
+  Hook(connection);
 }
 
 void RowWatch::Stop() {
-  if (connection_) sqlite3_preupdate_hook(std::exchange(connection_, nullptr), nullptr, nullptr);
-  rows_.clear();
-  tables_.clear();
-  lastTable_ = 0;
-  bytes_ = 0;
-  full_ = false;
+  watching_ = false;
+  watched_.Clear();
+  Hook(connection_);
+}
+
+void RowWatch::KeepTriggered(sqlite3* connection, bool keep) {
+  triggered_.Clear();
+  keepingTriggered_ = keep && connection;
+  Hook(connection ? connection : connection_);
+}
+
+void RowWatch::Hook(sqlite3* connection) {
+  const bool on = watching_ || keepingTriggered_;
+  if (on && connection && connection_ != connection) {
+    connection_ = connection;
+    sqlite3_preupdate_hook(connection_, &RowWatch::OnPreUpdate, this);
+  } else if (!on && connection_) {
+    sqlite3_preupdate_hook(std::exchange(connection_, nullptr), nullptr, nullptr);
+  }
+}
+
+void RowWatch::KeptRows::Clear() {
+  rows.clear();
+  tables.clear();
+  lastTable = 0;
+  bytes = 0;
+  full = false;
 }
 
 // An update that gives the row another id leaves the new id taken, which it was not before: a row
-// there was deleted first, and kept so.
+// there was deleted first, and kept so. A change at a depth above 0 is one that a trigger, or the
+// action of a foreign key, which SQLite runs as one, made; SQLite's own tables are its own to keep.
 void RowWatch::OnPreUpdate(void* watch, sqlite3*, int operation, const char* schema,
                            const char* table, sqlite3_int64 id, sqlite3_int64 newId) {
   auto& self = *static_cast<RowWatch*>(watch);
-  if (self.full_) return;
-  if (operation == SQLITE_INSERT) return self.Keep(schema, table, newId, false);
-  self.Keep(schema, table, id, true);
-  if (operation == SQLITE_UPDATE && newId != id) self.Keep(schema, table, newId, false);
+  const auto keep = [&](KeptRows& kept, size_t mostRows, size_t mostBytes) {
+    if (kept.full) return;
+    if (operation == SQLITE_INSERT) {
+      return kept.Keep(self.connection_, schema, table, newId, false, mostRows, mostBytes);
+    }
+    kept.Keep(self.connection_, schema, table, id, true, mostRows, mostBytes);
+    if (operation == SQLITE_UPDATE && newId != id) {
+      kept.Keep(self.connection_, schema, table, newId, false, mostRows, mostBytes);
+    }
+  };
+  if (self.watching_) keep(self.watched_, kMostRows, kMostBytes);
+  if (self.keepingTriggered_ && sqlite3_preupdate_depth(self.connection_) > 0 &&
+      std::strcmp(schema, "main") == 0 && std::strncmp(table, "sqlite_", 7) != 0) {
+    keep(self.triggered_, SIZE_MAX, kMostTriggeredBytes);
+  }
 }
 
-size_t RowWatch::PlaceOf(const char* schema, const char* table) {
+size_t RowWatch::KeptRows::PlaceOf(const char* schema, const char* table) {
   const auto named = [&](const TableName& name) {
     return name.table == table && name.schema == schema;
   };
-  if (lastTable_ < tables_.size() && named(tables_[lastTable_])) [[likely]]
-    return lastTable_;
-  const auto found = std::ranges::find_if(tables_, named);
-  if (found != tables_.end()) return lastTable_ = static_cast<size_t>(found - tables_.begin());
-  tables_.push_back({schema, table});
-  bytes_ += sizeof(TableName) + tables_.back().schema.size() + tables_.back().table.size();
-  return lastTable_ = tables_.size() - 1;
+  if (lastTable < tables.size() && named(tables[lastTable])) [[likely]]
+    return lastTable;
+  const auto found = std::ranges::find_if(tables, named);
+  if (found != tables.end()) return lastTable = static_cast<size_t>(found - tables.begin());
+  tables.push_back({schema, table});
+  bytes += sizeof(TableName) + tables.back().schema.size() + tables.back().table.size();
+  return lastTable = tables.size() - 1;
 }
 
-void RowWatch::Keep(const char* schema, const char* table, int64_t id, bool there) {
-  if (full_) return;
-  auto [kept, added] = rows_.try_emplace(RowKey{PlaceOf(schema, table), id});
+void RowWatch::KeptRows::Keep(sqlite3* connection, const char* schema, const char* table,
+                              int64_t id, bool there, size_t mostRows, size_t mostBytes) {
+  if (full) return;
+  auto [kept, added] = rows.try_emplace(RowKey{PlaceOf(schema, table), id});
   if (!added) return;
   Before& before = kept->second;
   before.there = there;
-  bytes_ += sizeof(RowKey) + sizeof(Before);
+  bytes += sizeof(RowKey) + sizeof(Before);
   if (there) {
-    const int count = sqlite3_preupdate_count(connection_);
+    const int count = sqlite3_preupdate_count(connection);
     before.values.reserve(count);
-    for (int i = 0; i < count && !full_; ++i) {
+    for (int i = 0; i < count && !full; ++i) {
       sqlite3_value* value = nullptr;
-      if (sqlite3_preupdate_old(connection_, i, &value) != SQLITE_OK) {
-        full_ = true;
+      if (sqlite3_preupdate_old(connection, i, &value) != SQLITE_OK) {
+        full = true;
         break;
       }
       OwnedValue copy(sqlite3_value_dup(value));
-      if (!copy) full_ = true;
-      bytes_ += sizeof(OwnedValue) + static_cast<size_t>(sqlite3_value_bytes(value));
+      if (!copy) full = true;
+      bytes += sizeof(OwnedValue) + static_cast<size_t>(sqlite3_value_bytes(value));
       before.values.push_back(std::move(copy));
     }
   }
-  if (rows_.size() > kMostRows || bytes_ > kMostBytes) full_ = true;
+  if (rows.size() > mostRows || bytes > mostBytes) full = true;
   // What is kept then can't answer; it goes now rather than with the watch.
-  if (full_) rows_.clear();
+  if (full) rows.clear();
 }
 
-bool RowWatch::ChangesStand() {
-  if (!connection_ || full_) return true;
+template <class Changed>
+void RowWatch::ForEachChanged(sqlite3* connection, const KeptRows& kept, Changed changed) {
   std::optional<size_t> lastTable;
   std::unique_ptr<Query> read;
-  for (const auto& [key, before] : rows_) {
+  bool readable = false;
+  for (const auto& [key, before] : kept.rows) {
     if (key.table != lastTable) {
       lastTable = key.table;
-      const TableName& name = tables_[key.table];
-      if (!HasRowIds(name)) return true;
-      read = std::make_unique<Query>(connection_,
-                                     "SELECT * FROM " + QuoteName(FromUtf8(name.schema)) + "." +
-                                         QuoteName(FromUtf8(name.table)) + " WHERE _rowid_ = ?");
-      if (!read->Handle()) return true;
+      const TableName& name = kept.tables[key.table];
+      readable = HasRowIds(connection, name);
+      if (readable) {
+        read = std::make_unique<Query>(connection,
+                                       "SELECT * FROM " + QuoteName(FromUtf8(name.schema)) + "." +
+                                           QuoteName(FromUtf8(name.table)) + " WHERE _rowid_ = ?");
+        readable = read->Handle() != nullptr;
+      }
+      if (!readable && !changed(key, before, nullptr)) return;
     }
+    if (!readable) continue;
     sqlite3_stmt* row = read->Handle();
     sqlite3_reset(row);
     sqlite3_bind_int64(row, 1, key.id);
     const int code = sqlite3_step(row);
-    if (code != SQLITE_ROW && code != SQLITE_DONE) return true;
-    if ((code == SQLITE_ROW) != before.there) return true;
-    if (!before.there) continue;
-    const int count = sqlite3_column_count(row);
-    if (static_cast<size_t>(count) != before.values.size()) return true;
-    for (int i = 0; i < count; ++i) {
-      if (!SameValue(before.values[i].get(), sqlite3_column_value(row, i))) return true;
+    if (code != SQLITE_ROW && code != SQLITE_DONE) {
+      if (!changed(key, before, nullptr)) return;
+      continue;
     }
+    bool differs = (code == SQLITE_ROW) != before.there;
+    if (!differs && before.there) {
+      const int count = sqlite3_column_count(row);
+      differs = static_cast<size_t>(count) != before.values.size();
+      for (int i = 0; i < count && !differs; ++i) {
+        differs = !SameValue(before.values[i].get(), sqlite3_column_value(row, i));
+      }
+    }
+    if (differs && !changed(key, before, row)) return;
   }
-  return false;
+}
+
+bool RowWatch::ChangesStand() {
+  if (!watching_ || !connection_ || watched_.full) return true;
+  bool stand = false;
+  ForEachChanged(connection_, watched_, [&](const RowKey&, const Before&, sqlite3_stmt*) {
+    stand = true;
+    return false;
+  });
+  return stand;
+}
+
+HRESULT RowWatch::TakeTriggered(bool& complete,
+                                const std::function<HRESULT(const TriggeredRow&)>& visit) {
+  KeptRows kept = std::exchange(triggered_, {});
+  complete = !kept.full;
+  if (!connection_ || kept.full) return S_OK;
+  HRESULT result = S_OK;
+  std::vector<StoredValue> values;
+  ForEachChanged(connection_, kept,
+                 [&](const RowKey& key, const Before& before, sqlite3_stmt* now) {
+                   // A row that can't be read again can't be told from one that did not change.
+                   if (!now) {
+                     complete = false;
+                     return true;
+                   }
+                   values.clear();
+                   for (const OwnedValue& value : before.values) values.emplace_back(value.get());
+                   result = visit({.table = kept.tables[key.table].table,
+                                   .id = key.id,
+                                   .there = before.there,
+                                   .values = values});
+                   return SUCCEEDED(result);
+                 });
+  return result;
 }
 
 // The pre-update hook gives no row id of a table without them; such a table, or one gone since,
 // can't be read again by it.
-bool RowWatch::HasRowIds(const TableName& key) {
-  Query table(connection_, "SELECT wr FROM pragma_table_list(?1) WHERE schema = ?2");
+bool RowWatch::HasRowIds(sqlite3* connection, const TableName& key) {
+  Query table(connection, "SELECT wr FROM pragma_table_list(?1) WHERE schema = ?2");
   sqlite3_stmt* query = table.Handle();
   if (!query) return false;
   sqlite3_bind_text(query, 1, key.table.c_str(), static_cast<int>(key.table.size()),

@@ -96,7 +96,9 @@ HRESULT CountTriggers(Database& database, int64_t& count) {
 
 HRESULT EditJournal::UseFileAsStart() {
   fileIsStart_ = unnotedAsAtStart_ = false;
-  // A trigger, or the action of a foreign key, writes rows that the journal is not told of.
+  RETURN_IF_FAILED(FollowTriggers());
+  // A trigger, or the action of a foreign key, writes rows that no writer notes: the journal copies
+  // them as the statement ends, and so reads none of them from the file.
   int64_t behind = 0;
   RETURN_IF_FAILED(CountTriggers(database_, behind));
   int64_t keys = 0;
@@ -112,9 +114,34 @@ HRESULT EditJournal::UseFileAsStart() {
   return S_OK;
 }
 
+// Only where a trigger or the action of a key may write does the connection watch the writes: the
+// rest of them pay nothing for it.
+HRESULT EditJournal::FollowTriggers() {
+  int64_t behind = 0;
+  RETURN_IF_FAILED(CountTriggers(database_, behind));
+  int64_t keys = 0;
+  if (behind == 0) RETURN_IF_FAILED(database_.QueryInteger("PRAGMA foreign_keys", keys));
+  if (keys != 0) {
+    RETURN_IF_FAILED(database_.QueryInteger(
+        "SELECT count(*) FROM main.sqlite_schema AS s, pragma_foreign_key_list(s.name) AS k "
+        "WHERE s.type = 'table' AND (k.on_update NOT IN ('NO ACTION', 'RESTRICT') OR "
+        "k.on_delete NOT IN ('NO ACTION', 'RESTRICT'))",
+        behind));
+  }
+  if (behind == 0) {
+    database_.KeepTriggeredRows(nullptr);
+  } else if (!database_.KeepsTriggeredRows()) {
+    database_.KeepTriggeredRows([this] { NoteTriggeredRows(); });
+  }
+  return S_OK;
+}
+
 EditJournal::EditJournal(Database& database) : database_(database) {}
 
-EditJournal::~EditJournal() = default;
+// The connection outlives the journal, and must not call it after.
+EditJournal::~EditJournal() {
+  if (database_.KeepsTriggeredRows()) database_.KeepTriggeredRows(nullptr);
+}
 
 // The session's transaction holds the write lock from its start, so what the file holds as last
 // committed is what the session found, for as long as the transaction lasts. It is read through a
@@ -211,6 +238,7 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
     const std::string column = QuoteName(FromUtf8(columns.Column(0).Text()));
     AppendItem(copied.columns, column);
     AppendItem(copied.ofRow, "t." + column);
+    ++copied.columnCount;
     return S_OK;
   }));
   if (copied.columns.empty()) return S_OK;  // the table is gone; nothing of it can be restored
@@ -480,6 +508,95 @@ HRESULT EditJournal::NoteCreated(TextView table, int64_t id) {
       NoteWith(table, &Notes::created, [&](Statement& note) { note.BindInteger(3, id); }));
   NoteWritten(before);
   return S_OK;
+}
+
+// The statement has ended, and the copies are written within whatever it was: a rollback that
+// takes its changes back takes them too. A copy that can't be made leaves the open operation that
+// can't be undone whole to be forgotten; the statement's own failure, if any, is the one told.
+void EditJournal::NoteTriggeredRows() {
+  IErrorInfoPtr told;
+  GetErrorInfo(0, &told);
+  if (FAILED(CopyTriggeredRows())) GiveUpUndoOfCurrent();
+  SetErrorInfo(0, told);
+}
+
+HRESULT EditJournal::CopyTriggeredRows() {
+  bool complete = true;
+  bool copiedAny = false;
+  std::string_view lastTable;
+  Track* track = nullptr;
+  Copied* copied = nullptr;
+  const HRESULT taken =
+      database_.TakeTriggeredRows(complete, [&](const RowWatch::TriggeredRow& row) -> HRESULT {
+        if (!track || row.table != lastTable) {
+          lastTable = row.table;
+          const String name = FromUtf8(row.table);
+          const auto known = std::ranges::find_if(
+              tracks_, [&](const auto& entry) { return EqualsNoCase(entry.first, name); });
+          RETURN_IF_FAILED(TrackOfWrite(known == tracks_.end() ? name : known->first, track));
+          copied = track->holdsSchema ? nullptr : StoredOf(*track);
+          if (!copied && !track->holdsSchema) complete = false;
+        }
+        if (!copied) return S_OK;
+        if (row.there && row.values.size() != copied->columnCount) {
+          complete = false;
+          return S_OK;
+        }
+        copiedAny = true;
+        RETURN_IF_FAILED(CopyGiven(*copied, kSessionStart, row));
+        if (current_ > 0 && undoRedo_ && !track->apartFromOperations) {
+          RETURN_IF_FAILED(CopyGiven(*copied, current_, row));
+        }
+        return S_OK;
+      });
+  RETURN_IF_FAILED(taken);
+  if (!complete) GiveUpUndoOfCurrent();
+  // Outside any operation, a redo would write over what the triggers wrote; the write that fired
+  // them has made the journal forget what was undone already, but where its rows are apart from
+  // the operations.
+  if (copiedAny && current_ == 0 && !undone_.empty()) {
+    KeepOperationsForSteps();
+    RETURN_IF_FAILED(ForgetOperations(undone_));
+    undone_.clear();
+  }
+  return S_OK;
+}
+
+HRESULT EditJournal::CopyGiven(Copied& copied, int64_t operation,
+                               const RowWatch::TriggeredRow& row) {
+  const bool atStart = operation == kSessionStart;
+  Statement& copy = atStart ? copied.copyGivenAtStart : copied.copyGiven;
+  if (!copy.IsOfOpenConnection()) {
+    std::string values;
+    for (size_t i = 0; i < copied.columnCount; ++i) AppendItem(values, "?" + std::to_string(i + 5));
+    const std::string sql =
+        atStart ? "INSERT OR IGNORE INTO " + copied.start + " (\"undo:id\", \"undo:present\", " +
+                      copied.columns + ") SELECT ?3, ?4, " + values +
+                      (fileIsStart_ ? " WHERE NOT " + InRun(copied.runs, "?3") : "")
+                : "INSERT OR IGNORE INTO " + copied.copies + " (" + std::string(kKey) +
+                      ", \"undo:present\", " + copied.columns + ") VALUES (?1, ?2, ?3, ?4, " +
+                      values + ")";
+    RETURN_IF_FAILED(database_.Prepare(sql, copy));
+  }
+  copy.BindInteger(1, operation);
+  copy.BindInteger(2, kBefore);
+  copy.BindInteger(3, row.id);
+  copy.BindInteger(4, row.there ? 1 : 0);
+  for (size_t i = 0; i < copied.columnCount; ++i) {
+    const int parameter = static_cast<int>(i + 5);
+    if (row.there) {
+      BindStored(copy, parameter, row.values[i]);
+    } else {
+      copy.BindNull(parameter);
+    }
+  }
+  return copy.Run();
+}
+
+void EditJournal::GiveUpUndoOfCurrent() {
+  if (current_ == 0 || !undoRedo_ || forgetCurrent_) return;
+  KeepOperationsForSteps();
+  forgetCurrent_ = true;
 }
 
 HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
@@ -776,14 +893,18 @@ void EditJournal::KeepOperationsForSteps() {
   }
 }
 
-// The rows are put back byte for byte, as they were before or after the operation: a trigger of
-// their table fired by the copying would write beside them again, or delete rows that the
-// operation left, as no edit of the session asked.
+// The rows are put back byte for byte, as they were before or after the operation, those that its
+// triggers and the actions of its keys wrote too: a trigger of their table fired by the copying
+// would write beside them again, or delete rows that the operation left, as no edit of the session
+// asked, and so would the action of a key, of a row that is deleted to be put back.
 HRESULT EditJournal::Restore(int64_t operation, int side) {
   int64_t triggers = 0;
   RETURN_IF_FAILED(CountTriggers(database_, triggers));
-  return triggers > 0 ? database_.WithoutTriggers([&] { return RestoreRows(operation, side); })
-                      : RestoreRows(operation, side);
+  int64_t keys = 0;
+  RETURN_IF_FAILED(database_.QueryInteger("PRAGMA foreign_keys", keys));
+  return triggers > 0 || keys != 0
+             ? database_.WithoutTriggers([&] { return RestoreRows(operation, side); })
+             : RestoreRows(operation, side);
 }
 
 HRESULT EditJournal::RestoreRows(int64_t operation, int side) {
@@ -1146,6 +1267,8 @@ void EditJournal::Discard() {
       copied.countRun = Statement();
       copied.noted = Statement();
       copied.addRun = Statement();
+      copied.copyGiven = Statement();
+      copied.copyGivenAtStart = Statement();
       database_.Execute("DROP TABLE IF EXISTS " + copied.copies);
       if (!copied.start.empty()) database_.Execute("DROP TABLE IF EXISTS " + copied.start);
       if (!copied.runs.empty()) database_.Execute("DROP TABLE IF EXISTS " + copied.runs);
@@ -1159,6 +1282,7 @@ void EditJournal::Discard() {
   undone_.clear();
   forgotten_ = {};
   database_.StopWatchingRows();
+  database_.KeepTriggeredRows(nullptr);
   settledWithinWork_.clear();
   settledMayBeBack_ = false;
   current_ = 0;

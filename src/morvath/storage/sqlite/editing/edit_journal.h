@@ -51,6 +51,10 @@ class EditJournal {
   /// the rows as the session found them, which it can where it keeps a write-ahead log and nothing
   /// in it writes rows behind the journal. Where it can't, every row is copied.
   HRESULT UseFileAsStart();
+  /// Has the connection keep the rows that triggers and the actions of foreign keys change as the
+  /// session's writes run, where the file has any, so that the journal copies them too; after
+  /// the schema may have changed, it asks again.
+  HRESULT FollowTriggers();
 
   // ---- Told by the writers, before the stored row changes or goes, and after one is made
 
@@ -209,6 +213,7 @@ class EditJournal {
     std::string runs;     ///< of the session's start, the runs of ids whose rows the file holds
     std::string columns;  ///< the stored columns, quoted, in their order
     std::string ofRow;    ///< the same, each of the row "t"
+    size_t columnCount = 0;
     bool withRowId = false;
     /// Whether the file as the session found it has the table with the same columns, so that its
     /// rows may be read from there; asked for when a run is first to be noted.
@@ -218,6 +223,10 @@ class EditJournal {
     Statement countRun;  ///< (first id, last id): how many rows have those ids
     Statement noted;     ///< (first id, last id): whether the start notes any of those ids
     Statement addRun;    ///< (first id, last id)
+    /// (operation, side, id, present, the row's values): copies a row as it is given; prepared
+    /// as the first is, into the operations' copies and into the start table.
+    Statement copyGiven;
+    Statement copyGivenAtStart;
   };
   /// The tables that one table of the user's keeps in step with its rows.
   struct Track {
@@ -228,6 +237,14 @@ class EditJournal {
   };
 
   HRESULT TrackOf(TextView table, Track*& track);
+  /// Copies the rows that triggers and the actions of foreign keys changed as a statement ran,
+  /// as they were before it, where a writer's note would have copied them.
+  void NoteTriggeredRows();
+  HRESULT CopyTriggeredRows();
+  /// Copies one such row into the copies of `operation`, or into the start table.
+  HRESULT CopyGiven(Copied& copied, int64_t operation, const RowWatch::TriggeredRow& row);
+  /// The open operation can no longer be undone: it is forgotten as it stops.
+  void GiveUpUndoOfCurrent();
   /// The same, for a write of the table's rows, which may be a change of the schema.
   HRESULT TrackOfWrite(TextView table, Track*& track);
   /// Whether `ids`, ascending and following each other, are all ids of rows of `copied`.

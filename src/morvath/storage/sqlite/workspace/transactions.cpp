@@ -46,10 +46,12 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   // count what the triggers of an aborted statement wrote, and miss what a trigger's statement
   // that failed so had changed. The rows themselves tell, as the connection watches them while a
   // statement that may write runs.
+  // What its triggers write is the statement's too, of which the journal keeps no copies.
   const int64_t rowsBefore = database_.TotalChangedRowCount();
   const int64_t schemaBefore = database_.LocalSchemaChanges();
   bool watched = false;
-  const HRESULT executed = database_.ExecuteWatchingRows(sql, watched);
+  const HRESULT executed = database_.WithoutKeepingTriggeredRows(
+      [&] { return database_.ExecuteWatchingRows(sql, watched); });
   const bool wrote = SUCCEEDED(executed) ? database_.TotalChangedRowCount() != rowsBefore ||
                                                database_.LocalSchemaChanges() != schemaBefore
                                          : watched && database_.WatchedChangesStand();
@@ -58,9 +60,12 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
       database_.LocalSchemaChanges() != schemaBefore) {
     NoteRowsThatAStatementMayHaveInserted();
   }
-  if (!wrote) return executed;
+  // A trigger or a foreign key made or dropped changes what the session's writes may write beside.
+  const HRESULT followed =
+      database_.LocalSchemaChanges() != schemaBefore ? journal_->FollowTriggers() : S_OK;
+  if (!wrote) return FAILED(executed) ? executed : followed;
   const HRESULT noted = journal_->NoteWriteBeside();
-  return FAILED(executed) ? executed : noted;
+  return FAILED(executed) ? executed : FAILED(noted) ? noted : followed;
 }
 
 HRESULT SqliteWorkspace::get_InTransaction(VARIANT_BOOL* inTransaction) {

@@ -2438,6 +2438,64 @@ TEST_F(EditSession, CopiesOfWhatWasUndoneLetGoOfWithinARefusedStoreAreLetGoOfAga
   EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
 }
 
+// A write outside any operation that forgets what was undone, and stands, stops keeping the rows
+// that a refusal would read; when the write that it was made within is refused after, its rollback
+// takes the first back too, and what was undone can be redone again: the listener of a well's
+// store writes a parcel by a search, and then refuses, or the listener of a well's update by a
+// cursor writes a parcel through a cursor of its own, and then a trigger refuses the well's write.
+TEST_F(EditSession, AStandingWriteWithinARefusedOneLeavesWhatWasUndone) {
+  const auto listener = MakeObject<ObjectListener>();
+  ASSERT_OK(listener->ListenTo(wells_));
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON Wells WHEN new.Value = 99 BEGIN "
+      "SELECT RAISE(ABORT, 'no'); END");
+  const sqlite::Database& db = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+  const struct {
+    const char* write;
+    std::function<HRESULT()> listen;
+    std::function<HRESULT()> refused;
+  } cases[] = {
+      {"a store that its listener refuses",
+       [&] {
+         Change(parcels_, 3, 35);
+         EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 20}, {3, 35}}));
+         return E_ACCESSDENIED;
+       },
+       [&] {
+         IRowPtr well;
+         RETURN_IF_FAILED(wells_->GetRow(1, &well));
+         RETURN_IF_FAILED(PutValueNamed(well, u"Value", 15));
+         return well->Store();
+       }},
+      {"a cursor's update that a trigger refuses",
+       [&] { return UpdateThroughCursor(parcels_, 3, 35); },
+       [&] { return UpdateThroughCursor(wells_, 1, 99); }},
+  };
+  for (const auto& [write, listen, refused] : cases) {
+    SCOPED_TRACE(write);
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] { Change(parcels_, 1, 11); });
+    ASSERT_OK(edit_->UndoEditOperation());
+    listener->onChange = [&, &listen = listen](IObject*) {
+      const HRESULT answer = listen();
+      EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:35");
+      EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+      EXPECT_FALSE(db.WatchesRows());
+      return answer;
+    };
+    EXPECT_FALSE(Succeeded(refused()));
+    TakeErrorText();
+    listener->onChange = nullptr;
+    EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+    EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+    ASSERT_OK(edit_->RedoEditOperation());
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:11 2:20 3:30");
+    EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
+    Change(parcels_, 1, 10);
+  }
+}
+
 // The caller's own statement outside any operation, after an undo, is a change that a redo would
 // overwrite unseen, whatever rows it wrote; one that wrote nothing leaves the redo.
 class CallersStatementsInASession : public testing::TestWithParam<SchemaForm> {
@@ -2536,6 +2594,12 @@ TEST_P(CallersStatementsInASession,
        u"UPDATE Wells SET Value = 99 WHERE OBJECTID = 2", true, "1:11 2:20", "1:10 2:20", "0"},
       {"", u"INSERT INTO Wells (OBJECTID, Value) VALUES (2, 0)", true, "1:11 2:20", "1:10 2:20",
        "0"},
+      // More statements than one are refused before the first runs, and a change of the schema
+      // that fails is taken back whole.
+      {"", u"CREATE TABLE Notes (Text); UPDATE Wells SET Value = 5", true, "1:11 2:20", "1:10 2:20",
+       "0"},
+      {"", u"ALTER TABLE Wells ADD COLUMN Positive CHECK (Positive > 0) DEFAULT 0", true,
+       "1:11 2:20", "1:10 2:20", "0"},
       // One that only reads, and fails as it runs.
       {"", u"SELECT abs(-9223372036854775808) FROM Wells", true, "1:11 2:20", "1:10 2:20", "0"},
       {"CREATE TRIGGER refuse BEFORE UPDATE ON Wells WHEN old.Value = 20 BEGIN "
@@ -2569,6 +2633,10 @@ TEST_P(CallersStatementsInASession,
     EXPECT_EQ(Stored("Parcels"), storedParcels);
     EXPECT_EQ(Stored("Wells"), storedWells);
     EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Marks"), marks);
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM pragma_table_info('Wells') WHERE name = "
+                                  "'Positive'") +
+                  workspace_.PlainSql("SELECT count(*) FROM sqlite_schema WHERE name = 'Notes'"),
+              "00");
   }
 }
 

@@ -896,9 +896,12 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
        false},
       {"Truncate", [&](IRow*) { return ITableWrite2Ptr(table_)->Truncate(); }, false},
   };
-  for (const bool rolledBack : {false, true}) {
+  // Update mode is one flag: a second start, once the row is deleted, leaves it as it was.
+  const std::pair<bool, bool> ends[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const auto& [rolledBack, startedAgain] : ends) {
     for (const auto& [name, remove, waits] : roads) {
-      SCOPED_TRACE(std::string(name) + (rolledBack ? ", rolled back" : ""));
+      SCOPED_TRACE(std::string(name) + (rolledBack ? ", rolled back" : "") +
+                   (startedAgain ? ", update mode started again" : ""));
       if (rolledBack) Must(transactions->StartTransaction());
       const IRowPtr held = Fetch(2);
       const IRowPtr deleted = OtherObjectOf(table_, 2);
@@ -911,6 +914,7 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
         TakeErrorText();
         Must(ITableUpdatePtr(table_)->FlushUpdates());
       }
+      if (startedAgain) Must(ITableUpdatePtr(table_)->StartUpdating());
       if (!rolledBack) {
         EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OBJECTID = 2"), "0");
       }

@@ -21,11 +21,13 @@ HRESULT FdbClass::StartUpdating() {
   // A class that pools already, because it is edited, updated or caches its features, holds rows
   // that wait in its pending lists, or were deleted there: fetches must go on answering them.
   const bool pooling = ObjectPoolingEnabled();
+  // Update mode is one flag: a second start keeps what the first noted of the rows deleted since,
+  // whose objects that the pool does not hand out may still be stored.
+  if (!editState_->beingUpdated) pool_->ForgetRowsDeletedWhileUpdating();
   editState_->beingUpdated = true;
   // The rows that will wait to be written hold the class, and so the feature dataset whose member
   // it is.
   if (const IFeatureDatasetImplPtr dataset{Parent()}) dataset->NoteMemberKeepsItsRows(AsUnknown());
-  pool_->ForgetRowsDeletedWhileUpdating();
   return pooling ? S_OK : pool_->ResetObjectPool();
 }
 

@@ -537,6 +537,56 @@ TEST_P(RolledBackWrites, ARefusedDeletionKeepsWhatAListenerStoredAsWhatWaitedWas
   }
 }
 
+// A listener that hears of a deleted row and deletes another row, whose own listener fails once
+// storage has that deletion, may answer the failure or go on. A row of a class without
+// relationships then says it is deleted, as storage holds it, and its store is refused as a deleted
+// object's; a plot, whose deletion takes its relationships along, went within a step, which took it
+// back: it says it is there, and keeps its piece.
+TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedSayWhatStorageHoldsWhenItsOwnListenerFailed) {
+  const struct {
+    const char* name;
+    bool plot;
+    bool passedOn;
+  } cases[] = {
+      {"a note, the failure left", false, false},
+      {"a note, the failure passed on", false, true},
+      {"a plot, the failure passed on", true, true},
+  };
+  for (const auto& [name, plot, passedOn] : cases) {
+    SCOPED_TRACE(name);
+    TempWorkspace workspace(GetParam());
+    const ITablePtr notes = MakeNotes(workspace);
+    const PlotsAndPieces made = MakePlotsAndPieces(workspace);
+    for (int i = 0; i < 2; ++i) InsertRow(notes, {{u"Text", Variant(u"kept")}});
+    const auto notesListener = MakeObject<CursorListener>();
+    const auto plotsListener = MakeObject<CursorListener>();
+    ASSERT_OK(notesListener->ListenTo(notes));
+    ASSERT_OK(plotsListener->ListenTo(made.plots));
+    IRowPtr first, other;
+    ASSERT_OK(notes->GetRow(1, &first));
+    ASSERT_OK((plot ? made.plots : notes)->GetRow(plot ? 1 : 2, &other));
+    notesListener->onDelete = [&](int64_t oid) -> HRESULT {
+      if (oid != 1) return E_ACCESSDENIED;
+      const HRESULT deleted = other->Delete();
+      return passedOn ? deleted : S_OK;
+    };
+    plotsListener->onDelete = [](int64_t) { return E_ACCESSDENIED; };
+    EXPECT_EQ(first->Delete(), passedOn ? E_ACCESSDENIED : S_OK);
+    TakeErrorText();
+    notesListener->onDelete = plotsListener->onDelete = nullptr;
+    EXPECT_EQ(workspace.PlainSql("SELECT coalesce(group_concat(OBJECTID), '') FROM Notes"),
+              plot ? "2" : "");
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Pieces JOIN Plots ON PlotID = GlobalID"),
+              "1");
+    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(first), &IRowBufferState::get_IsDeleted));
+    EXPECT_EQ(first->Store(), kErrorObjectIsDeleted);
+    TakeErrorText();
+    EXPECT_EQ(FlagOf(IRowBufferStatePtr(other), &IRowBufferState::get_IsDeleted), !plot);
+    EXPECT_EQ(other->Store(), plot ? S_OK : kErrorObjectIsDeleted);
+    TakeErrorText();
+  }
+}
+
 // Before a deletion's step, or the caller's transaction, what waits in every class is written, as
 // often as listeners store more meanwhile. Two listeners of the cursors that write the classes each
 // store a row of the other's class whenever a row of theirs is written, and never settle: the

@@ -13,8 +13,8 @@
 
 namespace morvath {
 
-/// Runs `onInsert` and `onUpdate`, when given, with the row's id, as a cursor inserts or updates a
-/// row of the class, and notes the ids updated in `updates`.
+/// Runs `onInsert`, `onUpdate` and `onDelete`, when given, with the row's id, as a cursor inserts,
+/// updates or deletes a row of the class, and notes the ids updated in `updates`.
 class CursorListener final : public Implements<IInternalCursorEvents> {
  public:
   HRESULT OnCursorStart() override { return S_OK; }
@@ -23,7 +23,9 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
   HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t oid) override {
     return onInsert ? onInsert(oid) : S_OK;
   }
-  HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t) override { return S_OK; }
+  HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t oid) override {
+    return onDelete ? onDelete(oid) : S_OK;
+  }
   HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t oid) override {
     updates.push_back(oid);
     return onUpdate ? onUpdate(oid) : S_OK;
@@ -40,6 +42,7 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
 
   std::function<HRESULT(int64_t)> onUpdate;
   std::function<HRESULT(int64_t)> onInsert;
+  std::function<HRESULT(int64_t)> onDelete;
   std::vector<int64_t> updates;
 };
 

@@ -19,6 +19,7 @@ RowsBeingDeleted::Open& RowsBeingDeleted::Opened() {
 RowsBeingDeleted::RowsBeingDeleted(FdbClass& table, ISet* rows)
     : table_(table), from_(table.Pending().Now()) {
   Open& open = Opened();
+  writtenFrom_ = open.written.size();
   const bool within = ++open.depth > 1;
   ForEachMember<IUnknown>(rows, [&](IUnknown* row) {
     open.rows.insert(IUnknownPtr(row));
@@ -61,6 +62,16 @@ void RowsBeingDeleted::NoteDeletionWritten(IRow* row) {
 
 HRESULT RowsBeingDeleted::End(HRESULT result, bool kept) {
   Open& open = Opened();
+  if (FAILED(result)) {
+    // The rows whose deletion storage keeps stay deleted, whatever failed after it was written, as
+    // the rows' own deletion gives them back; a step that took the deletion back left them there.
+    const auto own = open.written.begin() + static_cast<ptrdiff_t>(writtenFrom_);
+    if (kept) {
+      std::for_each(own, open.written.end(), [](const IRowHoldPtr& row) { row->KeepDeletion(); });
+    } else {
+      open.written.erase(own, open.written.end());
+    }
+  }
   if (open.depth > 1) {
     if (SUCCEEDED(result)) {
       open.queued.push_back({table_.AsUnknown(), &table_, from_, table_.Pending().Now(), {}});
@@ -75,9 +86,6 @@ HRESULT RowsBeingDeleted::End(HRESULT result, bool kept) {
     // Each class tells its rows that they are deleted before storage has agreed: the rows that went
     // with the outermost's are given back, those of the relationships that went with a part too,
     // which no row's own deletion gives back.
-    // The rows whose deletion storage keeps stay deleted, whatever failed after it was written.
-    if (!kept) open.written.clear();
-    for (const IRowHoldPtr& row : open.written) row->KeepDeletion();
     for (const IRowHoldPtr& row : open.marked) {
       if (std::ranges::find(open.written, row) == open.written.end()) row->TakeBackDeletion();
     }

@@ -30,7 +30,9 @@ class RowsBeingDeleted {
   static bool Contains(IUnknown* row);
 
   /// Ends the deletion of the class's rows with its result, which it answers. `kept` says that
-  /// storage keeps what the deletion wrote when it fails: no step wraps it that takes it back.
+  /// storage keeps what the deletion wrote when it fails: no step wraps it that takes it back. A
+  /// deletion within another ends so too: the rows whose deletion storage keeps stay deleted as it
+  /// gives back its rows, and those whose deletion its step took back are no longer noted.
   HRESULT End(HRESULT result, bool kept = false);
 
   /// A batch within the deletion open on this thread wrote the deletion of `row`, and then failed,
@@ -86,6 +88,9 @@ class RowsBeingDeleted {
 
   FdbClass& table_;
   const PendingChanges::Mark from_;
+  /// How many rows were noted in `Open::written` as this deletion began: those noted since are its
+  /// own, or of the deletions within it.
+  size_t writtenFrom_ = 0;
 };
 
 }  // namespace morvath

@@ -1321,6 +1321,88 @@ TEST_F(PendingRows, TellAHeldRowThatAClassLetGoOfSinceInsertedThatTheCallersRoll
   }
 }
 
+// A write within the caller's transaction that the class object handing out the row did not note
+// itself: one of an object of the class let go of since, one made while the class pooled nothing,
+// and a statement of the caller's. The row fetched after it says again what storage holds once the
+// caller takes the write back.
+TEST_F(PendingRows, HaveARowFetchedAfterAWriteItsClassDidNotNoteSayWhatStorageHolds) {
+  workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  const int64_t id = InsertRow(workspace_.OpenTable(u"Notes"), {{u"Text", u"Dee"}});
+  const auto open = [&] { return workspace_.OpenTable(u"Notes"); };
+  const auto writeThroughCursor = [id](ITable* notes) {
+    Must(UpdateThroughCursor(notes, id, u"Text", Variant(u"Eve")));
+  };
+  const struct {
+    const char* name;
+    std::function<ITablePtr()> write;  // answers the class to fetch the row of
+  } writes[] = {
+      {"an update cursor of an object in update mode let go of since",
+       [&] {
+         {
+           const ITablePtr gone = open();
+           Must(ITableUpdatePtr(gone)->StartUpdating());
+           writeThroughCursor(gone);
+           Must(ITableUpdatePtr(gone)->StopUpdating());
+         }
+         return open();
+       }},
+      {"an update cursor of an object let go of since",
+       [&] {
+         writeThroughCursor(open());
+         return open();
+       }},
+      {"an update cursor while the class pooled nothing",
+       [&] {
+         const ITablePtr notes = open();
+         writeThroughCursor(notes);
+         return notes;
+       }},
+      {"a searched update while the class pooled nothing",
+       [&] {
+         const ITablePtr notes = open();
+         IRowBufferPtr buffer;
+         Must(notes->CreateRowBuffer(&buffer));
+         Must(PutValueNamed(IRowPtr(buffer), u"Text", Variant(u"Eve")));
+         Must(notes->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 1", u"Text"), buffer));
+         return notes;
+       }},
+      {"a set write while the class pooled nothing",
+       [&] {
+         const ITablePtr notes = open();
+         IRowPtr row;
+         Must(notes->GetRow(id, &row));
+         Must(PutValueNamed(row, u"Text", Variant(u"Eve")));
+         Must(ITableWrite2Ptr(notes)->WriteChangedRows(MakeSet(std::vector{row})));
+         return notes;
+       }},
+      {"a statement of the caller's",
+       [&] {
+         Must(workspace_->ExecuteSQL(u"UPDATE Notes SET Text = 'Eve' WHERE OBJECTID = 1"));
+         return open();
+       }},
+  };
+  const auto text = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Text"))); };
+  for (const auto& write : writes)
+    for (const CallersRollback& end : CallersRollbacks()) {
+      SCOPED_TRACE(std::string(write.name) + ", " + end.name);
+      ASSERT_OK(end.begin());
+      const ITablePtr notes = write.write();
+      Must(ITableUpdatePtr(notes)->StartUpdating());
+      IRowPtr fetched;
+      Must(notes->GetRow(id, &fetched));
+      ASSERT_EQ(text(fetched), "Eve");
+      for (const auto& step : end.end) ASSERT_OK(step());
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Text FROM Notes"), "1|Dee");
+      EXPECT_EQ(text(fetched), "Dee");
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(fetched), &IRowChangeState::get_HasChanges));
+      IRowPtr again;
+      Must(notes->GetRow(id, &again));
+      EXPECT_EQ(text(again), "Dee");
+      Must(ITableUpdatePtr(notes)->StopUpdating());
+    }
+}
+
 // A row that an update cursor or a searched update wrote at once within the caller's transaction,
 // or after its savepoint, says again what storage holds once the caller takes that back, whether
 // the caller holds the object that the cursor wrote or the one that it handed out.

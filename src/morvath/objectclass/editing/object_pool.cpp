@@ -124,6 +124,16 @@ HRESULT ObjectPool::ResetObjectPoolWithinTransaction() {
   return ResetObjectPool();
 }
 
+// A class that pools nothing notes none of its writes, which would cost each of them: once it
+// begins to pool, a rollback reads again every row that it holds instead. What it writes from then
+// on it notes as it writes.
+HRESULT ObjectPool::BeginPooling() {
+  RETURN_IF_FAILED(ResetObjectPool());
+  if (owner_.EditState().beingEdited) return S_OK;
+  if (const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach()) ++noted->poolingBegun;
+  return S_OK;
+}
+
 HRESULT ObjectPool::GarbageCollectObjectPool() {
   if (!owner_.ObjectPoolingEnabled()) return S_FALSE;
   std::erase(caches_, nullptr);
@@ -308,7 +318,7 @@ std::shared_ptr<ObjectPool::WrittenInTransaction> ObjectPool::NotedUnderReach() 
   // The put-back runs no statement: the rows are read again, and asked about, once the rollback
   // is over.
   const NotedCounts from{noted->ids.size(), noted->deletedIds.size(), noted->lowestInserted.size(),
-                         noted->letGoIds.size()};
+                         noted->letGoIds.size(), noted->poolingBegun};
   const HRESULT kept = rollback->PutBackOnRollbackCoveringLater(
       PutBackOwner(), [&table = owner_, noted, from] { table.Pool().TakeBack(*noted, from); });
   if (kept != S_OK) return nullptr;
@@ -478,6 +488,10 @@ void ObjectPool::TakeBack(WrittenInTransaction& written, const NotedCounts& from
   if (from.letGoIds < written.letGoIds.size()) [[unlikely]] {
     if (pooling) PoolAgainLetGo(written, from.letGoIds);
     written.letGoIds.resize(from.letGoIds);
+  }
+  if (from.poolingBegun < written.poolingBegun) {
+    if (pooling) AnyRowsRolledBack();
+    written.poolingBegun = from.poolingBegun;
   }
 }
 

@@ -47,6 +47,12 @@ class ObjectPool {
   /// One or the other, as the class is edited or not: for every road that lets go of all the rows
   /// that the class holds.
   HRESULT LetGoOfRows();
+  /// `ResetObjectPool` for a class that begins to pool its rows outside an edit session. It may
+  /// then hand out rows as written by writes that it did not note: made while it pooled none, or
+  /// by an object of its table let go of since. Within a transaction of the workspace, a rollback
+  /// that takes back what was written before has every row that the class then holds read again,
+  /// but for the changes that it has not written (`AnyRowsRolledBack`).
+  HRESULT BeginPooling();
   /// Drops the entries of merged sets. S_FALSE while the class does not pool.
   HRESULT GarbageCollectObjectPool();
 
@@ -284,6 +290,8 @@ class ObjectPool {
     /// The ids of the rows let go of as the class was emptied, which `letGo` holds while they live.
     std::vector<int64_t> letGoIds;
     IObjectCachePtr letGo;
+    /// How many times the class began to pool its rows.
+    size_t poolingBegun = 0;
   };
   /// What is noted now, with a put-back kept for the current reach; null when none can be kept.
   std::shared_ptr<WrittenInTransaction> NotedUnderReach();
@@ -295,6 +303,7 @@ class ObjectPool {
     size_t deletedIds = 0;
     size_t inserted = 0;
     size_t letGoIds = 0;
+    size_t poolingBegun = 0;
   };
   /// Runs as the put-back kept when `from` entries were noted does.
   void TakeBack(WrittenInTransaction& written, const NotedCounts& from);

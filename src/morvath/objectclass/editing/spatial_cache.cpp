@@ -36,7 +36,7 @@ int32_t FieldNamed(FdbClass& table, TextView name) {
 /// writes meanwhile keep no pooled row in step with storage: a class that pools again starts
 /// afresh.
 HRESULT StartPooling(FdbClass& table) {
-  return table.ObjectPoolingEnabled() ? S_OK : table.Pool().ResetObjectPool();
+  return table.ObjectPoolingEnabled() ? S_OK : table.Pool().BeginPooling();
 }
 
 /// Whether the feature's shape names a coordinate system other than `own`: the cache, which

@@ -28,7 +28,7 @@ HRESULT FdbClass::StartUpdating() {
   // The rows that will wait to be written hold the class, and so the feature dataset whose member
   // it is.
   if (const IFeatureDatasetImplPtr dataset{Parent()}) dataset->NoteMemberKeepsItsRows(AsUnknown());
-  return pooling ? S_OK : pool_->ResetObjectPool();
+  return pooling ? S_OK : pool_->BeginPooling();
 }
 
 HRESULT FdbClass::IsBeingUpdated(VARIANT_BOOL* updating) {

@@ -713,6 +713,19 @@ TEST(RolledBackWritesOnAFullFile, LoseNoStoreThatAKeptStepWroteIntoTheBatch) {
   }
 }
 
+/// Gives a buffered insert cursor of the wells a well whose name the file that can't grow has no
+/// room for, which fails; answers the cursor.
+ICursorPtr InsertAWellTheFileHasNoRoomFor(ITable* wells) {
+  ICursorPtr inserting;
+  Must(wells->Insert(VARIANT_TRUE, &inserting));
+  IRowBufferPtr buffer;
+  Must(wells->CreateRowBuffer(&buffer));
+  Must(PutValueNamed(buffer, u"Name", Variant(String(20'000, u'x'))));
+  Variant id;
+  EXPECT_TRUE(FAILED(inserting->InsertRow(buffer, &id)));
+  return inserting;
+}
+
 // An update cursor defers its writes while rows are left, in a batch that its end commits. When the
 // file can't grow, SQLite takes back the whole batch around the write that needed room. The cursor
 // tells the loss of its own earlier writes once: with its write that lost them, or, when another
@@ -754,13 +767,7 @@ TEST(RolledBackWritesOnAFullFile, AnUpdateCursorTellsTheLossOfItsDeferredWritesO
       if (committedFirst) KeepFromGrowing(workspace);
       ASSERT_OK(cursor->NextRow(&row));
       if (byInsert) {
-        ICursorPtr inserting;
-        ASSERT_OK(wells->Insert(VARIANT_TRUE, &inserting));
-        IRowBufferPtr buffer;
-        ASSERT_OK(wells->CreateRowBuffer(&buffer));
-        ASSERT_OK(PutValueNamed(buffer, u"Name", Variant(String(20'000, u'x'))));
-        Variant id;
-        EXPECT_TRUE(FAILED(inserting->InsertRow(buffer, &id)));
+        const ICursorPtr inserting = InsertAWellTheFileHasNoRoomFor(wells);
         EXPECT_EQ(TakeErrorText().find(kLoss), std::string::npos);
         // The insert that failed was told, and nothing of the cursor's was lost besides.
         EXPECT_OK(inserting->Flush());
@@ -799,6 +806,55 @@ TEST(RolledBackWritesOnAFullFile, AnUpdateCursorTellsTheLossOfItsDeferredWritesO
       }
     }
   }
+}
+
+// In update mode, the row that an update cursor wrote into the batch, deferred while rows were
+// left, says again what storage holds once a failure loses the batch, whether the cursor's next
+// write lost it or another writer's, and whether the caller wrote the row it holds or the cursor's.
+// Its next store writes what it then says.
+TEST(RolledBackWritesOnAFullFile, AHeldRowThatAnUpdateCursorWroteIntoALostBatchIsReadAgain) {
+  for (const bool byInsert : {false, true})
+    for (const bool heldGiven : {false, true}) {
+      SCOPED_TRACE(std::string(byInsert ? "an insert fails" : "its own update fails") +
+                   (heldGiven ? ", the held row written" : ""));
+      TempWorkspace workspace;
+      const ITablePtr notes = MakeNotes(workspace);
+      for (int i = 0; i < 3; ++i) InsertRow(notes, {{u"Text", Variant(u"short")}});
+      const ITablePtr wells = MakeWells(workspace);
+      ASSERT_OK(ITableUpdatePtr(notes)->StartUpdating());
+      IRowPtr held;
+      ASSERT_OK(notes->GetRow(1, &held));
+      KeepFromGrowing(workspace);
+      ICursorPtr cursor;
+      ASSERT_OK(notes->Update(nullptr, VARIANT_FALSE, &cursor));
+      IRowPtr row;
+      ASSERT_OK(cursor->NextRow(&row));
+      IRowPtr written = heldGiven ? held : row;
+      ASSERT_OK(PutValueNamed(written, u"Text", Variant(u"Eve")));
+      ASSERT_OK(cursor->UpdateRow(written));
+      ASSERT_OK(cursor->NextRow(&row));
+      if (byInsert) {
+        InsertAWellTheFileHasNoRoomFor(wells);
+      } else {
+        ASSERT_OK(PutValueNamed(row, u"Text", Variant(String(20'000, u'x'))));
+        EXPECT_TRUE(FAILED(cursor->UpdateRow(row)));
+      }
+      TakeErrorText();
+      cursor = nullptr;
+      ASSERT_OK(workspace->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Text, ' ') FROM Notes"),
+                "short short short");
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Text"))), "short");
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+      IRowPtr fetched;
+      ASSERT_OK(notes->GetRow(1, &fetched));
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Text"))), "short");
+      ASSERT_OK(PutValueNamed(fetched, u"Text", Variant(u"kept")));
+      EXPECT_OK(fetched->Store());
+      ASSERT_OK(ITableUpdatePtr(notes)->StopUpdating());
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Text, ' ') FROM Notes"),
+                "kept short short");
+    }
 }
 
 /// Makes a pump, which is inserted at once for its id, names it "Made" and stores it.

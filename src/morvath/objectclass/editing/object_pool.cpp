@@ -352,25 +352,44 @@ void ObjectPool::NoteCursorDeletionWrittenInTransaction(IRow* row) {
   }
 }
 
+void ObjectPool::NoteInBatch(int64_t batch) {
+  if (batch == batchNoted_) [[likely]]
+    return;
+  deletedInBatch_ = nullptr;
+  writtenInBatch_.clear();
+  batchNoted_ = batch;
+}
+
 void ObjectPool::NoteCursorDeletionWrittenInBatch(IRow* row, int64_t batch) {
   if (!row) return;
-  if (!deletedInBatch_ || deletedInBatchNumber_ != batch) {
-    deletedInBatch_ = nullptr;
-    if (FAILED(CreateObject(kObjectCacheClass, &deletedInBatch_)) || !deletedInBatch_) return;
-    deletedInBatchNumber_ = batch;
+  NoteInBatch(batch);
+  if (!deletedInBatch_ &&
+      (FAILED(CreateObject(kObjectCacheClass, &deletedInBatch_)) || !deletedInBatch_)) {
+    return;
   }
   deletedInBatch_->CacheRow(row);
 }
 
-void ObjectPool::TakeBackDeletionsOfLostBatch(int64_t batch) {
-  if (!deletedInBatch_ || deletedInBatchNumber_ != batch) return;
-  const IObjectCachePtr noted = std::exchange(deletedInBatch_, nullptr);
-  for (const DeletedRow& told : RowsHeldIn({noted})) {
-    if (const IRowHoldPtr hold{told.row};
-        hold && ValueOf(told.row, &IRow::get_OID, -1) == told.oid) {
-      hold->TakeBackDeletion();
+void ObjectPool::NoteCursorWriteInBatch(int64_t id, int64_t batch) {
+  NoteInBatch(batch);
+  writtenInBatch_.push_back(id);
+}
+
+std::vector<IRowPtr> ObjectPool::TakeBackWritesOfLostBatch(int64_t batch) {
+  if (batch != batchNoted_) return {};
+  batchNoted_ = 0;
+  if (const IObjectCachePtr noted = std::exchange(deletedInBatch_, nullptr)) {
+    for (const DeletedRow& told : RowsHeldIn({noted})) {
+      if (const IRowHoldPtr hold{told.row};
+          hold && ValueOf(told.row, &IRow::get_OID, -1) == told.oid) {
+        hold->TakeBackDeletion();
+      }
     }
   }
+  // Read again as the rows whose write a rollback took back are.
+  ReadAgainAfterRollback(writtenInBatch_);
+  writtenInBatch_.clear();
+  return TakeRowsToReadAgain();
 }
 
 bool ObjectPool::NoteDeletionIn(WrittenInTransaction& noted, IRow* row, bool byCursor) {

@@ -118,12 +118,17 @@ class ObjectPool {
   /// told what storage holds, as above.
   void NoteCursorDeletionWrittenInTransaction(IRow* row);
   /// The same outside a transaction, for a deletion that waits in the batch of that number to be
-  /// committed: should a failure lose the batch, `TakeBackDeletionsOfLostBatch` tells the row that
-  /// it is not deleted. The rows noted for an earlier batch, committed since, are forgotten.
+  /// committed: should a failure lose the batch, `TakeBackWritesOfLostBatch` tells the row that
+  /// it is not deleted. What was noted for an earlier batch, committed since, is forgotten.
   void NoteCursorDeletionWrittenInBatch(IRow* row, int64_t batch);
-  /// Tells the rows noted for the batch of that number, which a failure has lost, that storage has
-  /// them again, and forgets them.
-  void TakeBackDeletionsOfLostBatch(int64_t batch);
+  /// The same for the id of a row that an update cursor has written into the batch of that number:
+  /// should a failure lose the batch, the row that the pool then holds of the id is read again.
+  void NoteCursorWriteInBatch(int64_t id, int64_t batch);
+  /// For the batch of that number, which a failure has lost: tells the rows whose deletion was
+  /// noted for it that storage has them again, answers the rows that the pool holds of the ids
+  /// written in it, which storage holds as they were before, in the order of their ids, and
+  /// forgets both.
+  std::vector<IRowPtr> TakeBackWritesOfLostBatch(int64_t batch);
   /// The same for the rows that the pool lets go of as a write empties the class, of which storage
   /// holds none now: a rollback that takes the emptying back, and brings their ids back, pools
   /// again those still alive, each unless the pool has since handed out another object of its id.
@@ -330,9 +335,13 @@ class ObjectPool {
   IdsByStep deletedInSteps_;
   BlockBitset deletedWhileUpdating_;
   bool everyRowDeleted_ = false;
-  /// The rows noted by `NoteCursorDeletionWrittenInBatch`, while they live, and their batch.
+  /// Forgets what was noted for another batch than `batch`, which is noted from now on.
+  void NoteInBatch(int64_t batch);
+  /// The rows noted by `NoteCursorDeletionWrittenInBatch`, while they live, the ids noted by
+  /// `NoteCursorWriteInBatch`, and their batch.
   IObjectCachePtr deletedInBatch_;
-  int64_t deletedInBatchNumber_ = 0;
+  std::vector<int64_t> writtenInBatch_;
+  int64_t batchNoted_ = 0;
 
   /// Empties the pool and the change set, which holds its rows: a row that dies then leaves what
   /// notes it still.

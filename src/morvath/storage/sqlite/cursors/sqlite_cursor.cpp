@@ -159,7 +159,8 @@ void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
 // tells at once, for each row, whether an operation is open. Outside a session the id is noted for
 // a rollback of the transaction. Within a step of the workspace the id is noted for a take-back of
 // the step too, which neither the journal nor the rollback tells apart from what the write that
-// owns the step wrote itself, and puts back.
+// owns the step wrote itself, and puts back. Outside a transaction, a write that waits in the batch
+// of deferred writes is noted for a loss of the batch.
 void SqliteCursor::NoteWrittenInPool(int64_t id) const {
   FdbClass& owner = *shape_.owner;
   const int64_t ids[] = {id};
@@ -172,6 +173,9 @@ void SqliteCursor::NoteWrittenInPool(int64_t id) const {
   } else if (Db().InTransaction()) {
     owner.Pool().NoteWrittenInTransaction(ids);
   } else {
+    if (const int64_t batch = Db().OpenBatchNumber(); batch != 0) {
+      owner.Pool().NoteCursorWriteInBatch(id, batch);
+    }
     return;
   }
   if (const uint64_t outermost = Workspace().OutermostStep(); outermost != 0) [[unlikely]] {

@@ -185,7 +185,8 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   /// While the class pools its rows, within a transaction, the row written under `id` is read again
   /// by a rollback that takes the write back: the object that the caller holds says what was
   /// written. Within an edit operation whose journal may keep no copies of its own, so is it by the
-  /// operation's abort. Outside a transaction nothing is noted.
+  /// operation's abort. Outside a transaction, the row that waits in the batch of deferred
+  /// writes is read again should a failure lose the batch.
   void NoteWrittenInTransaction(int64_t id) const {
     if (shape_.owner && shape_.owner->ObjectPoolingEnabled()) NoteWrittenInPool(id);
   }

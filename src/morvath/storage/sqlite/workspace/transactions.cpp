@@ -617,11 +617,18 @@ void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
 
 void SqliteWorkspace::KeepIdsOfLostBatch() {
   lostBatchesKept_ = database_.LostBatches();
-  // The rows whose deletion an update cursor wrote into the batch are there again.
+  // The rows whose deletion an update cursor wrote into the batch are there again, and those that
+  // it wrote say again what storage holds.
   const int64_t lost = database_.LastLostBatch();
   for (const auto& [name, table] : Registries().tables.All()) {
-    if (FdbClass* const owner = ImplementationOf<FdbClass>(table)) {
-      owner->Pool().TakeBackDeletionsOfLostBatch(lost);
+    FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    if (!owner) continue;
+    const std::vector<IRowPtr> written = owner->Pool().TakeBackWritesOfLostBatch(lost);
+    if (written.empty()) [[likely]]
+      continue;
+    SayWhatStorageHolds(*owner, written);
+    for (const IRowPtr& row : written) {
+      if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
     }
   }
   if (database_.GivenSinceCommit().empty()) return;

@@ -874,11 +874,19 @@ TEST_F(PendingRows, TellTheHeldRowOfARowThatAnotherObjectDeletes) {
 
 // Two recycling searches hand out two more objects of a row than the one that the class hands out,
 // and the row is deleted: through one of them, whose deletion a flush writes, by an update cursor,
-// or with every row as the table is emptied. The other, which nothing could tell, is refused its
-// store while the deletion waits and once it is written, as storage has no row left to take it;
-// once a rollback of the transaction brings the row back, its store is written.
+// with every row as the table is emptied, by a statement of the caller's, or by a trigger that a
+// write of another class fires. The other, which nothing could tell, is refused its store or its
+// write in a set while the deletion waits and once it is written, as storage has no row left to
+// take it, and fetches hand out no object of the row; while the deletion waits, so are the objects
+// that the deletion told. Once a rollback of the transaction brings the row back, the write is
+// written.
 TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  Must(
+      workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeParcel AFTER DELETE ON Notes "
+                             u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END"));
   const struct {
     const char* name;
     std::function<HRESULT(IRow*)> remove;
@@ -895,39 +903,76 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
        },
        false},
       {"Truncate", [&](IRow*) { return ITableWrite2Ptr(table_)->Truncate(); }, false},
+      {"ExecuteSQL",
+       [&](IRow*) { return workspace_->ExecuteSQL(u"DELETE FROM Parcels WHERE OBJECTID = 2"); },
+       false},
+      {"trigger",
+       [&](IRow*) {
+         IRowPtr note;
+         RETURN_IF_FAILED(notes->GetRow(1, &note));
+         return note->Delete();
+       },
+       false},
+  };
+  const ITableWritePtr writer(table_);
+  const struct {
+    const char* name;
+    std::function<HRESULT(IRow*)> write;
+    HRESULT toldDeleted;
+  } writes[] = {
+      {"Store", [](IRow* row) { return row->Store(); }, kErrorObjectIsDeleted},
+      {"WriteRows",
+       [&](IRow* row) { return writer->WriteRows(MakeSet(std::vector{IRowPtr(row)})); },
+       kErrorRowNotFound},
   };
   // Update mode is one flag: a second start, once the row is deleted, leaves it as it was.
   const std::pair<bool, bool> ends[] = {{false, false}, {true, false}, {false, true}, {true, true}};
-  for (const auto& [rolledBack, startedAgain] : ends) {
-    for (const auto& [name, remove, waits] : roads) {
-      SCOPED_TRACE(std::string(name) + (rolledBack ? ", rolled back" : "") +
-                   (startedAgain ? ", update mode started again" : ""));
-      if (rolledBack) Must(transactions->StartTransaction());
-      const IRowPtr held = Fetch(2);
-      const IRowPtr deleted = OtherObjectOf(table_, 2);
-      const IRowPtr untold = OtherObjectOf(table_, 2);
-      ASSERT_FALSE(IsSameObject(untold, deleted) || IsSameObject(untold, held));
-      Must(PutValueNamed(untold, u"Owner", Variant(u"Gus")));
-      ASSERT_OK(remove(deleted));
-      if (waits) {
-        EXPECT_EQ(untold->Store(), kErrorRowNotFound);
-        TakeErrorText();
-        Must(ITableUpdatePtr(table_)->FlushUpdates());
+  for (const auto& [writeName, write, toldDeleted] : writes) {
+    for (const auto& [rolledBack, startedAgain] : ends) {
+      for (const auto& [name, remove, waits] : roads) {
+        SCOPED_TRACE(std::string(writeName) + ", " + name + (rolledBack ? ", rolled back" : "") +
+                     (startedAgain ? ", update mode started again" : ""));
+        Must(workspace_->ExecuteSQL(
+            u"INSERT OR REPLACE INTO Notes (OBJECTID, Text) VALUES (1, 'x')"));
+        if (rolledBack) Must(transactions->StartTransaction());
+        const IRowPtr held = Fetch(2);
+        const IRowPtr deleted = OtherObjectOf(table_, 2);
+        const IRowPtr untold = OtherObjectOf(table_, 2);
+        ASSERT_FALSE(IsSameObject(untold, deleted) || IsSameObject(untold, held));
+        Must(PutValueNamed(untold, u"Owner", Variant(u"Gus")));
+        ASSERT_OK(remove(deleted));
+        if (waits) {
+          EXPECT_EQ(write(untold), kErrorRowNotFound);
+          EXPECT_EQ(write(held), toldDeleted);
+          EXPECT_EQ(write(deleted), toldDeleted);
+          TakeErrorText();
+          Must(ITableUpdatePtr(table_)->FlushUpdates());
+        }
+        if (startedAgain) Must(ITableUpdatePtr(table_)->StartUpdating());
+        if (!rolledBack) {
+          EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OBJECTID = 2"), "0");
+        }
+        EXPECT_EQ(write(untold), kErrorRowNotFound);
+        EXPECT_EQ(write(untold), kErrorRowNotFound);
+        // A trigger that a write of another class fires tells the class nothing: the object that
+        // it pools is handed out still, though a store of another is refused.
+        if (name != roads[4].name) {
+          IRowPtr fetched;
+          EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
+          TakeErrorText();
+        }
+        if (rolledBack) {
+          Must(transactions->AbortTransaction());
+          EXPECT_OK(write(untold));
+        }
+        Must(ITableUpdatePtr(table_)->StopUpdating());
+        const bool all = name == roads[2].name;
+        EXPECT_EQ(Stored(), rolledBack ? "1|Ann\n2|Gus\n3|Cem" : all ? "" : "1|Ann\n3|Cem");
+        Must(workspace_->ExecuteSQL(u"DELETE FROM Parcels"));
+        Must(workspace_->ExecuteSQL(
+            u"INSERT INTO Parcels (OBJECTID, Owner) VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Cem')"));
+        Must(ITableUpdatePtr(table_)->StartUpdating());
       }
-      if (startedAgain) Must(ITableUpdatePtr(table_)->StartUpdating());
-      if (!rolledBack) {
-        EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OBJECTID = 2"), "0");
-      }
-      if (rolledBack) Must(transactions->AbortTransaction());
-      EXPECT_EQ(untold->Store(), rolledBack ? S_OK : kErrorRowNotFound);
-      TakeErrorText();
-      Must(ITableUpdatePtr(table_)->StopUpdating());
-      const bool all = name == roads[2].name;
-      EXPECT_EQ(Stored(), rolledBack ? "1|Ann\n2|Gus\n3|Cem" : all ? "" : "1|Ann\n3|Cem");
-      Must(workspace_->ExecuteSQL(u"DELETE FROM Parcels"));
-      Must(workspace_->ExecuteSQL(
-          u"INSERT INTO Parcels (OBJECTID, Owner) VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Cem')"));
-      Must(ITableUpdatePtr(table_)->StartUpdating());
     }
   }
 }

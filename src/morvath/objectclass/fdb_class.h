@@ -187,6 +187,10 @@ class FdbClass : public FdbClassInterfaces {
   virtual bool SupportsSQL() const { return true; }
   virtual bool SupportsEdit() { return true; }
   virtual bool HasOwnerPrivileges();
+  /// Whether storage may delete rows of the class by a road that tells the class nothing, as a
+  /// trigger that a write of another class fires: in update mode, a store of an object that the
+  /// pool does not hand out then asks storage first.
+  virtual bool MayLoseRowsUntold() { return false; }
 
   /// Keep the workspace's registry of open tables in step; S_FALSE for a class with a parent.
   virtual HRESULT ReRegister(TextView oldName, TextView newName);

@@ -431,8 +431,9 @@ void ObjectPool::NoteEveryRowDeletedWhileUpdating() {
 }
 
 // A row that can't be noted is let go of for good, as the emptying says.
-void ObjectPool::NoteLetGoInTransaction() {
-  const std::vector<DeletedRow> pooled = Pooled();
+void ObjectPool::NoteLetGoInTransaction() { NoteLetGoInTransaction(Pooled()); }
+
+void ObjectPool::NoteLetGoInTransaction(const std::vector<DeletedRow>& pooled) {
   if (pooled.empty()) return;
   const std::shared_ptr<WrittenInTransaction> noted = NotedUnderReach();
   if (!noted) return;

@@ -133,6 +133,8 @@ class ObjectPool {
   /// holds none now: a rollback that takes the emptying back, and brings their ids back, pools
   /// again those still alive, each unless the pool has since handed out another object of its id.
   void NoteLetGoInTransaction();
+  /// The same for some of the rows that the pool holds, which it is about to let go of.
+  void NoteLetGoInTransaction(const std::vector<DeletedRow>& pooled);
   /// Whether a write made now would be noted so.
   bool NotesWrittenInTransaction() const;
   /// In update mode, notes that a write deleted the row of `oid` from storage, or every row of the

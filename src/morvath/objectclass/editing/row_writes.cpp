@@ -234,10 +234,11 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
 /// object of it was deleted since this one was handed out, and the class fetches it no more though
 /// the delete may still wait to be written; or, in an edit session, an undo or an abort took the
 /// stored row away; or, in update mode, a write deleted it, through another object or none, which
-/// could tell this one nothing. Queued, it would be written to nothing at the next flush and handed
-/// out by fetches until then, so it is refused, as storage refuses it once the delete is there. So
-/// is any object of a row whose deletion waits, the pooled one too, as the class's own removal of a
-/// row tells no object: the flush would drop the store for the deletion.
+/// could tell this one nothing, or a trigger may have. Queued, it would be written to nothing at
+/// the next flush and handed out by fetches until then, so it is refused, as storage refuses it
+/// once the delete is there. So is any object of a row whose deletion waits, the pooled one too, as
+/// the class's own removal of a row tells no object: the flush would drop the store for the
+/// deletion.
 HRESULT RequireStoredRow(FdbClass& table, IRow* row) {
   const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
   if (table.Pending().DeletionWaits(oid))
@@ -249,7 +250,11 @@ HRESULT RequireStoredRow(FdbClass& table, IRow* row) {
       return FdaCoreUtil::ChainError(kErrorRowNotFound, IRow::kId);
     }
   }
-  if (!table.EditState().beingEdited && !table.Pool().MayHaveDeleted(oid)) return S_OK;
+  const ClassEditState& state = table.EditState();
+  if (!state.beingEdited && !table.Pool().MayHaveDeleted(oid) &&
+      !(state.beingUpdated && table.MayLoseRowsUntold())) {
+    return S_OK;
+  }
   const TextView idField = table.Fields().OidQueryName();
   const IQueryFilterPtr filter = MakeQueryFilter(Format(u"%s = %lld", idField, oid), idField);
   if (!filter) return E_FAIL;
@@ -391,6 +396,12 @@ HRESULT FdbClass::WriteRowsEx(ISet* rows) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(rows->Reset());
   RETURN_IF_FAILED(PrimeEditorTracking(*this));
+  // As for one row: a set with a row that can't be stored is refused before any of it waits.
+  if (editState_->beingEdited || ObjectPoolingEnabled()) {
+    RETURN_IF_FAILED(
+        ForEachMember<IRow>(rows, [&](IRow* row) { return RequireStoredRow(*this, row); }));
+    RETURN_IF_FAILED(rows->Reset());
+  }
   RETURN_IF_FAILED(SettleShapes(*this, *rows));
   const HRESULT written = Send(*this, rows, false, &ITableWrite::WriteRows,
                                &PendingChanges::AddToChangedList, &ITableImpl::WriteRowsBasic);

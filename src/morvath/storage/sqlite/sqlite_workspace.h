@@ -161,6 +161,8 @@ class SqliteWorkspace
   /// Whether an open class pools its rows: it is edited or updated, or its spatial cache is
   /// active. What such a class queues or mirrors, no rollback of storage takes back.
   bool SomeClassPoolsRows();
+  /// Whether the database has a trigger, as read after the last change of the schema.
+  bool HasTriggers();
   /// Drops the rows that the open classes keep pending or hold, which a rollback has made stale.
   /// A class that the edit session edits is passed over, unless `edited`: for a rollback within
   /// the session of a write that wrote every class's waiting rows before it began, whose lists
@@ -187,6 +189,11 @@ class SqliteWorkspace
   /// rollback that takes it back has every class that pools rows then, opened since too, ask
   /// storage about every row that it holds.
   void NoteRowsThatAStatementMayHaveInserted();
+  /// After a statement of the caller's that changed rows or the schema, which may have deleted rows
+  /// of any class, by itself or by its triggers: each class in update mode lets go of the rows
+  /// that it pools and that storage no longer holds, and asks storage before it takes a store of
+  /// an object that it does not pool.
+  void TellUpdatedClassesOfStatement();
   /// Notes that rows of `table` went into storage from `id` on, within the open transaction: a
   /// rollback that takes them back has the class ask storage about the rows that it holds of those
   /// ids and higher. False, noting nothing, outside a transaction.
@@ -579,8 +586,6 @@ class SqliteWorkspace
   /// about all of them where a statement of the caller's was noted, or a trigger may have written
   /// rows of any table as the module wrote.
   void TellInsertsRolledBackSince(uint64_t first);
-  /// Whether the database has a trigger, as read after the last change of the schema.
-  bool HasTriggers();
   std::pair<int64_t, int64_t> triggersSeenAt_{-1, -1};
   bool hasTriggers_ = false;
   /// Set while a rollback puts back what the transaction changed in memory since a savepoint.

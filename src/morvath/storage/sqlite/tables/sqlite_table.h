@@ -118,6 +118,8 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// would: the rows are at hand, so storage need not read them again.
   HRESULT UpdateArray(IRow* const* rows, size_t count, bool remove) override;
   using FdbClass::UpdateArray;
+  /// A trigger, which a write of any table may fire, may delete rows of this one.
+  bool MayLoseRowsUntold() override { return workspace_->HasTriggers(); }
   HRESULT RemoveRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL bufferErrors) override;
   /// In an edit session the row waits in the class's list of new rows, which its flush inserts;
   /// its id is kept from every other insert meanwhile, as the session's transaction keeps other

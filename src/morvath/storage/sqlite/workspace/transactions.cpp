@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "morvath/objectclass/editing/refusable_writes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
@@ -35,6 +37,7 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
     if (database_.TotalChangedRowCount() != rowsBefore ||
         database_.LocalSchemaChanges() != schemaBefore) {
       NoteRowsThatAStatementMayHaveInserted();
+      TellUpdatedClassesOfStatement();
     }
     return executed;
   }
@@ -59,6 +62,7 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   if (database_.TotalChangedRowCount() != rowsBefore ||
       database_.LocalSchemaChanges() != schemaBefore) {
     NoteRowsThatAStatementMayHaveInserted();
+    TellUpdatedClassesOfStatement();
   }
   // A trigger or a foreign key made or dropped changes what the session's writes may write beside.
   const HRESULT followed =
@@ -197,6 +201,42 @@ void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
 // made too: a rollback that takes it back has every row that a class holds asked about.
 void SqliteWorkspace::NoteRowsThatAStatementMayHaveInserted() {
   NoteInsertedSince(nullptr, std::numeric_limits<int64_t>::min());
+}
+
+// The rows are asked about by their ids, some at a time. Those gone leave the pool, as the rows
+// of a class that is emptied do, and a rollback that brings them back pools them again, with what
+// they held; a store of one meanwhile asks storage, and is refused. A class whose rows can't be
+// read keeps them, and still asks storage before a store of an object that it does not pool.
+void SqliteWorkspace::TellUpdatedClassesOfStatement() {
+  for (const auto& [name, table] : Registries().tables.All()) {
+    FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    if (!owner || !owner->ObjectPoolingEnabled()) continue;
+    if (const ClassEditState& state = owner->EditState();
+        !state.beingUpdated || state.beingEdited) {
+      continue;
+    }
+    ObjectPool& pool = owner->Pool();
+    pool.NoteEveryRowDeletedWhileUpdating();
+    std::vector<ObjectPool::DeletedRow> pooled = pool.Pooled();
+    if (pooled.empty()) continue;
+    std::vector<int64_t> ids;
+    ids.reserve(pooled.size());
+    for (const ObjectPool::DeletedRow& row : pooled) ids.push_back(row.oid);
+    std::ranges::sort(ids);
+    ids.erase(std::ranges::unique(ids).begin(), ids.end());
+    std::unordered_set<int64_t> held;
+    const TextView idField = owner->Fields().OidQueryName();
+    if (FAILED(ForEachStoredRow(*owner, ids, idField, [&](IRow* stored) {
+          held.insert(ValueOf(stored, &IRow::get_OID, -1));
+          return S_OK;
+        }))) {
+      continue;
+    }
+    std::erase_if(pooled,
+                  [&](const ObjectPool::DeletedRow& row) { return held.contains(row.oid); });
+    pool.NoteLetGoInTransaction(pooled);
+    for (const ObjectPool::DeletedRow& row : pooled) owner->RemoveFromObjectPool(row.row);
+  }
 }
 
 bool SqliteWorkspace::NoteInserted(FdbClass& table, int64_t id) {

@@ -8,6 +8,7 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
@@ -15,7 +16,9 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/editing/editor_tracking.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/errors.h"
@@ -188,6 +191,37 @@ TEST_F(EditorTracking, HoldsForEachRowOfTheSessionsAfterItIsChosen) {
   workspace_.PlainSql("UPDATE Parcels SET Editor = NULL, Edited = NULL");
   session({1, 3}, u"OBJECTID IN (2, 4)");
   EXPECT_EQ(stamped(), "1:w:00 2:s:00 3:w:00 4:s:00");
+}
+
+// A set written at once whose rows carry only some fields goes through the class's update cursor,
+// whose rows carry the editor's: one row that storage no longer holds, whose write would be lost,
+// has the whole set refused, the rows before it unwritten and unstamped.
+TEST_F(EditorTracking, RefusesASetWrittenAtOnceWithARowThatStorageNoLongerHolds) {
+  const ITablePtr table = Open();
+  for (int i = 0; i < 3; ++i) {
+    IRowPtr row;
+    ASSERT_OK(table->CreateRow(&row));
+    ASSERT_OK(row->Store());
+  }
+  ASSERT_OK(Edit(table)->put_EditorFieldName(u"Editor"));
+  std::vector<IRowPtr> rows;
+  ICursorPtr cursor;
+  ASSERT_OK(table->Search(MakeQueryFilter(u"", u"OBJECTID, Name"), VARIANT_FALSE, &cursor));
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+    rows.emplace_back(row);
+    return PutValueNamed(row, u"Name", Variant(u"w"));
+  }));
+  workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 2");
+  const auto stamped = [&] {
+    return workspace_.PlainSql(
+        "SELECT group_concat(OBJECTID || ':' || coalesce(Name, '') || ':' || (Editor IS NOT NULL), "
+        "' ') FROM (SELECT * FROM Parcels ORDER BY OBJECTID)");
+  };
+  EXPECT_EQ(ITableWritePtr(table)->WriteRows(MakeSet(rows)), kErrorRowNotFound);
+  TakeErrorText();
+  EXPECT_EQ(stamped(), "1::0 3::0");
+  ASSERT_OK(ITableWritePtr(table)->WriteRows(MakeSet(std::vector{rows[0], rows[2]})));
+  EXPECT_EQ(stamped(), "1:w:1 3:w:1");
 }
 
 }  // namespace morvath

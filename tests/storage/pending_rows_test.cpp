@@ -977,6 +977,51 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
   }
 }
 
+// A trigger that a write of another class fires deletes a row and tells the class nothing, while
+// the caller holds the object that the class pools of it: the flush that finds the row gone drops
+// its store, and has the object say that it is deleted, so that fetches hand it out no more and a
+// later store of it is refused rather than dropped again.
+TEST_F(PendingRows, TellAHeldRowWhoseStoreTheFlushFoundGoneThatItIsDeleted) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  InsertRow(notes, {{u"Text", u"x"}});
+  Must(
+      workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeParcel AFTER DELETE ON Notes "
+                             u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END"));
+  const IRowPtr held = Fetch(2);
+  IRowPtr note;
+  Must(notes->GetRow(1, &note));
+  Must(note->Delete());
+  Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+  held->Store();  // answered as it is queued: nothing told the class of the deletion
+  TakeErrorText();
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+  IRowPtr fetched;
+  EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
+  EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
+  TakeErrorText();
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+}
+
+// Outside update mode a set is written at once: with a row that storage no longer holds, whose
+// write would be lost, it is refused whole, and writes none of its rows.
+TEST_F(PendingRows, RefuseASetWrittenAtOnceWithARowThatStorageNoLongerHolds) {
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  const IRowPtr first = Fetch(1);
+  const IRowPtr second = Fetch(2);
+  Must(workspace_->ExecuteSQL(u"DELETE FROM Parcels WHERE OBJECTID = 2"));
+  Must(PutValueNamed(first, u"Owner", Variant(u"Dan")));
+  Must(PutValueNamed(second, u"Owner", Variant(u"Eve")));
+  const ITableWritePtr writer(table_);
+  EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{first, second})), kErrorRowNotFound);
+  TakeErrorText();
+  EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+  EXPECT_OK(writer->WriteRows(MakeSet(std::vector{first})));
+  EXPECT_EQ(Stored(), "1|Dan\n3|Cem");
+}
+
 TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   const auto ownerOf = [&](int64_t oid) {

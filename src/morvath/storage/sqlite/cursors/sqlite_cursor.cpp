@@ -135,6 +135,12 @@ void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
   owner.Pool().NoteRowDeletedWhileUpdating(id);
   IRowPtr pooled;
   if (owner.FindInObjectPool(id, &pooled) != S_OK || !pooled) return;
+  TellPooledRowDeleted(owner, Workspace(), id, pooled);
+}
+
+void SqliteCursor::TellPooledRowDeleted(FdbClass& owner, SqliteWorkspace& workspace, int64_t id,
+                                        const IRowPtr& pooled) {
+  Database& database = workspace.Db();
   owner.RemoveFromObjectPool(pooled);
   // One that says so already is the deletion that waited, which a flush writes.
   const IRowInternalPtr state(pooled);
@@ -142,14 +148,14 @@ void SqliteCursor::TellPooledRowDeleted(int64_t id) const {
   state->NotifyDeleted();
   if (const ClassEditState& edit = owner.EditState(); edit.beingEdited) {
     owner.Pool().NoteDeletionWritten(pooled, edit.IsEditOperationInProgress());
-  } else if (Db().InTransaction()) {
+  } else if (database.InTransaction()) {
     owner.Pool().NoteCursorDeletionWrittenInTransaction(pooled);
-  } else if (const int64_t batch = Db().OpenBatchNumber(); batch != 0) {
+  } else if (const int64_t batch = database.OpenBatchNumber(); batch != 0) {
     owner.Pool().NoteCursorDeletionWrittenInBatch(pooled, batch);
   }
   // A take-back of a step that took the deletion back hands the row out again.
-  if (const uint64_t outermost = Workspace().OutermostStep(); outermost != 0) [[unlikely]] {
-    owner.Pool().NoteDeletedInStep(id, Workspace().StepsBegun(), outermost);
+  if (const uint64_t outermost = workspace.OutermostStep(); outermost != 0) [[unlikely]] {
+    owner.Pool().NoteDeletedInStep(id, workspace.StepsBegun(), outermost);
   }
 }
 

@@ -66,6 +66,13 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   /// Once the edit operation that it wrote in has ended, a cursor writes no more.
   HRESULT put_ValidationState(qeltCursorValidationState state) override;
 
+  /// Has `pooled`, the object that `owner` pools for the row of `id`, which storage, on the
+  /// workspace's connection, no longer holds, leave the pool and say that it is deleted, as a
+  /// cursor's deletion of the row has it: within a session, a transaction or a step, or while the
+  /// connection's batch is open, it is noted for a rollback that brings the row back.
+  static void TellPooledRowDeleted(FdbClass& owner, SqliteWorkspace& workspace, int64_t id,
+                                   const IRowPtr& pooled);
+
  protected:
   /// The refusal of what a cursor does once its class is deleted, or renamed since its statements
   /// were made.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -46,6 +47,7 @@
 #include "morvath/platform/sqlite/ids_in_order.h"
 #include "morvath/platform/sqlite/sql_tokens.h"
 #include "morvath/storage/sqlite/cursors/insert_cursor.h"
+#include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/tables/recursive_walks.h"
@@ -933,6 +935,22 @@ HRESULT SqliteTable::FlushUpdates() {
 
 namespace {
 
+/// Refuses rows of which storage no longer holds some, before the general road, which writes
+/// through the storage module's cursor, writes any of them: it would pass over those.
+HRESULT RequireStoredRows(FdbClass& table, std::span<IRow* const> rows) {
+  std::vector<int64_t> ids;
+  ids.reserve(rows.size());
+  for (IRow* row : rows) ids.push_back(ValueOf(row, &IRow::get_OID, -1));
+  std::ranges::sort(ids);
+  ids.erase(std::ranges::unique(ids).begin(), ids.end());
+  size_t held = 0;
+  RETURN_IF_FAILED(ForEachStoredRow(table, ids, table.Fields().OidQueryName(), [&](IRow*) {
+    ++held;
+    return S_OK;
+  }));
+  return held == ids.size() ? S_OK : FdaCoreUtil::ChainError(kErrorRowNotFound, IRow::kId);
+}
+
 /// The extent of a deleted feature's shape, for the listeners of the class's cursors; null for a
 /// row without a shape.
 IEnvelopePtr ExtentToTell(IRow* row) {
@@ -953,11 +971,19 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   // The rows of a long batch have gone cold since they were queued, so each is asked this, its id
   // and whether it holds changes at one visit.
   const bool writesMore = !remove && (Tracking().enabled || AttributeRules().enabled);
+  // A set written at once with a row that storage no longer holds is refused whole, as one row
+  // written at once is, rather than lose its write. A flush writes the others: the stores that it
+  // writes were answered as they were queued, and a row deleted since takes its store with it, as
+  // a deletion queued after the store does.
+  const bool refusesGone = !remove && !Pending().IsBeingFlushed();
   WholeRowCheck check(*this);
   std::vector<BatchRow> batch;
   batch.reserve(count);
   for (IRow* row : std::span(rows, count)) {
-    if (writesMore && check.Needs(row)) return FdbClass::UpdateArray(rows, count, remove);
+    if (writesMore && check.Needs(row)) {
+      if (refusesGone) RETURN_IF_FAILED(RequireStoredRows(*this, std::span(rows, count)));
+      return FdbClass::UpdateArray(rows, count, remove);
+    }
     const bool writes = remove || FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges);
     batch.push_back({ValueOf(row, &IRow::get_OID, -1), row, writes});
   }
@@ -986,6 +1012,7 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
     }));
     const HRESULT stored = writer->Update(id, values.Values());
     if (stored == kErrorRowNotFound) {  // gone from storage: a cursor would not find it
+      if (refusesGone) return FdaCoreUtil::ChainError(kErrorRowNotFound, IRow::kId);
       unwritten.push_back(row);
       return S_OK;
     }
@@ -1050,8 +1077,15 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
       if (remove && notesSet) removed.push_back(std::move(pooled));
     }
   }
-  // The rows that storage no longer held forget their changes too.
+  // The rows that storage no longer held forget their changes too, and say that they are deleted,
+  // as the objects of a row that a cursor deletes say: fetches hand out none of them, and a store
+  // of one is refused rather than dropped again.
   if (forgets) std::ranges::for_each(unwritten, forgetChanges);
+  if (forgets && pooling) {
+    for (IRow* row : unwritten) {
+      SqliteCursor::TellPooledRowDeleted(*this, *workspace_, ValueOf(row, &IRow::get_OID, -1), row);
+    }
+  }
   // What the batch wrote stands whatever the listeners answer, and is noted before they hear of it.
   if (notesSet) NoteSetWritten(batch, removed, remove);
   // Listeners hear of the rows once they are stored, past the batch's atomic step: a failure of

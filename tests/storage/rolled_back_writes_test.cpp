@@ -857,6 +857,43 @@ TEST(RolledBackWritesOnAFullFile, AHeldRowThatAnUpdateCursorWroteIntoALostBatchI
     }
 }
 
+// A store of the held row that waits, made after an update cursor wrote the row into a batch that
+// a failure then loses, is no part of the batch: it is written as the mode ends.
+TEST(RolledBackWritesOnAFullFile, AStoreThatWaitsOutlivesTheLossOfABatchThatWroteItsRow) {
+  for (const bool byInsert : {false, true}) {
+    SCOPED_TRACE(byInsert ? "an insert fails" : "its own update fails");
+    TempWorkspace workspace;
+    const ITablePtr notes = MakeNotes(workspace);
+    for (int i = 0; i < 3; ++i) InsertRow(notes, {{u"Text", Variant(u"short")}});
+    const ITablePtr wells = MakeWells(workspace);
+    ASSERT_OK(ITableUpdatePtr(notes)->StartUpdating());
+    IRowPtr held;
+    ASSERT_OK(notes->GetRow(1, &held));
+    KeepFromGrowing(workspace);
+    ICursorPtr cursor;
+    ASSERT_OK(notes->Update(nullptr, VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(PutValueNamed(held, u"Text", Variant(u"Eve")));
+    ASSERT_OK(cursor->UpdateRow(held));
+    ASSERT_OK(PutValueNamed(held, u"Text", Variant(u"kept")));
+    ASSERT_OK(held->Store());
+    ASSERT_OK(cursor->NextRow(&row));
+    if (byInsert) {
+      InsertAWellTheFileHasNoRoomFor(wells);
+    } else {
+      ASSERT_OK(PutValueNamed(row, u"Text", Variant(String(20'000, u'x'))));
+      EXPECT_TRUE(FAILED(cursor->UpdateRow(row)));
+    }
+    TakeErrorText();
+    cursor = nullptr;
+    ASSERT_OK(workspace->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Text"))), "kept");
+    ASSERT_OK(ITableUpdatePtr(notes)->StopUpdating());
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Text, ' ') FROM Notes"), "kept short short");
+  }
+}
+
 /// Makes a pump, which is inserted at once for its id, names it "Made" and stores it.
 HRESULT MakePump(ITable* pumps, IRowPtr& made) {
   RETURN_IF_FAILED(pumps->CreateRow(&made));

@@ -9,6 +9,7 @@
 
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/rows/row_hold.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
@@ -658,12 +659,18 @@ void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
 void SqliteWorkspace::KeepIdsOfLostBatch() {
   lostBatchesKept_ = database_.LostBatches();
   // The rows whose deletion an update cursor wrote into the batch are there again, and those that
-  // it wrote say again what storage holds.
+  // it wrote say again what storage holds, but for one stored since, whose store waits: it is no
+  // part of the batch, and is written still.
   const int64_t lost = database_.LastLostBatch();
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
     if (!owner) continue;
-    const std::vector<IRowPtr> written = owner->Pool().TakeBackWritesOfLostBatch(lost);
+    std::vector<IRowPtr> written = owner->Pool().TakeBackWritesOfLostBatch(lost);
+    std::erase_if(written, [](const IRowPtr& row) {
+      const IRowHoldPtr hold{row};
+      HeldRow held;
+      return hold && SUCCEEDED(hold->HoldRow(&held)) && held.waits;
+    });
     if (written.empty()) [[likely]]
       continue;
     SayWhatStorageHolds(*owner, written);

@@ -182,6 +182,9 @@ class SqliteWorkspace
   /// The ids of the rows that the open operation wrote in each edited class that pools its rows,
   /// as its own copies tell them, leaving out the classes of none.
   std::vector<std::pair<SqliteTable*, std::vector<int64_t>>> WrittenInOperation();
+  /// After a step of the session was taken back, which may have taken back a switch of undo made
+  /// within it: the workspace and its edited classes keep undo as the journal does again.
+  void KeepUndoAsJournalDoes();
   /// Has no open class read again the rows that the rollback of a step, or of failed work of the
   /// module's own, took back: the write that owns the step, or the work, puts them back.
   void ForgetRowsToReadAgain();

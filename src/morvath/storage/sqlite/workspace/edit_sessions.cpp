@@ -318,6 +318,19 @@ HRESULT SqliteWorkspace::DisableUndoRedo() {
   return ForEachEditedClass(&IDatasetEditImpl::DisableUndoRedo);
 }
 
+// A class that goes on noting the writes of each operation while the journal keeps copies of them
+// again only reads more rows again at an abort; one that stops while the journal keeps none would
+// leave a row that its update cursor wrote saying so after the abort took the write back. Each is
+// told as a caller's switch tells it, within the open operation too.
+void SqliteWorkspace::KeepUndoAsJournalDoes() {
+  const VARIANT_BOOL kept = ToVariantBool(journal_->UndoRedoEnabled());
+  if (kept == withUndoRedo_) [[likely]]
+    return;
+  withUndoRedo_ = kept;
+  TellEachEditedClass(kept == VARIANT_TRUE ? &IDatasetEditImpl::EnableUndoRedo
+                                           : &IDatasetEditImpl::DisableUndoRedo);
+}
+
 // A class whose ids can't be read keeps its rows as they are after an abort.
 std::vector<std::pair<SqliteTable*, std::vector<int64_t>>> SqliteWorkspace::WrittenInOperation() {
   std::vector<std::pair<SqliteTable*, std::vector<int64_t>>> written;

@@ -545,7 +545,10 @@ HRESULT SqliteWorkspace::TakeBackStep() {
   // The owners of work steps end them with one call or the other, whether it succeeds or not.
   const std::optional<WorkStep> work = EndWorkStep();
   if (SUCCEEDED(rolledBack)) {
-    if (journal_ && !lost) journal_->TakeBackStep();
+    if (journal_ && !lost) {
+      journal_->TakeBackStep();
+      KeepUndoAsJournalDoes();
+    }
     if (!lost && step != 0) TellClassesOfStepTakenBack(step);
     // The write that owns the step puts back the rows that its flushes wrote.
     ForgetRowsToReadAgain();

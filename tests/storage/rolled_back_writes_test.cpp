@@ -1539,6 +1539,49 @@ TEST_P(RolledBackWrites, ARefusedWriteLeavesTheObjectsOfARowWhoseDeletionItWrote
   }
 }
 
+// A listener of a well's store deletes the pump that the caller holds, with a change put into it
+// and not stored, a search writes the deletion, and the listener refuses the store; once, or twice
+// over. The pump is no deletion written any more: the pool hands it out again, it keeps the
+// change, through an abort of the operation too, and its next store writes the change.
+TEST_P(RolledBackWrites, ARefusedWriteThatDeletedAHeldRowLeavesItsChangeNotStored) {
+  for (const Waiting mode : kEveryWaiting) {
+    for (const int writes : {1, 2}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + ", " + std::to_string(writes));
+      WellsAndPumps classes(GetParam(), mode);
+      const ITablePtr& pumps = classes.pumps;
+      IRowPtr held;
+      ASSERT_OK(pumps->GetRow(2, &held));
+      ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Brisk")));
+      classes.ofWells->onChange = [&] {
+        RETURN_IF_FAILED(held->Delete());
+        ICursorPtr cursor;
+        RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
+        return E_ACCESSDENIED;
+      };
+      for (int write = 0; write < writes; ++write) {
+        EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+      }
+      classes.ofWells->onChange = nullptr;
+      IRowPtr again;
+      ASSERT_OK(pumps->GetRow(2, &again));
+      EXPECT_TRUE(IsSameObject(again, held));
+      again = nullptr;
+      // An abort of the operation, which wrote nothing of the pump, leaves its change too.
+      if (mode == Waiting::kOperation) {
+        ASSERT_OK(classes.workspace.As<IWorkspaceEdit>()->AbortEditOperation());
+        ASSERT_OK(classes.workspace.As<IWorkspaceEdit>()->StartEditOperation());
+      }
+      EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+      EXPECT_EQ(ValueNamed(held, u"Name").AsString(), u"Brisk");
+      EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+      ASSERT_OK(held->Store());
+      held = nullptr;
+      ASSERT_OK(classes.waiting.End());
+      EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Brisk");
+    }
+  }
+}
+
 // A listener of a well's store makes a pump, which storage inserts at once, stores it and deletes
 // it, with a search of the pumps that writes what waits or without, and refuses the store. The pump
 // is the object that the class made, or the one that a fetch hands out of a pump that an insert

@@ -638,10 +638,27 @@ void RefusableWrite::PutBackDeletionsWritten(Flushed& entry, const std::vector<I
   const auto inNoStorage = [&](IRow* row) {
     return !lost.empty() && lost.contains(ValueOf(row, &IRow::get_OID, int64_t{-1}));
   };
+  // A row pooled again is no deletion written any more: the pool hands it out, and its deletion
+  // taken back changed nothing that it holds, a change not stored included. Unless another object
+  // of the id has been handed out since, which leaves it noted, to be asked.
+  ObjectPool& pool = entry.table->Pool();
+  std::unordered_set<IRow*> pooledAgain;
   for (const Flushed::Queued& queued : entry.queued[PendingChanges::kDeleted]) {
-    if (!waits(queued.row) && !madeWithin.contains(queued.row.Get()) && !inNoStorage(queued.row)) {
-      pending.PoolAgain(queued.row);
+    if (waits(queued.row) || madeWithin.contains(queued.row.Get()) || inNoStorage(queued.row)) {
+      continue;
     }
+    IRowPtr pooled;
+    if (pool.Find(ValueOf(queued.row, &IRow::get_OID, int64_t{-1}), nullptr, &pooled) == S_OK) {
+      continue;
+    }
+    pool.Remove(queued.row);
+    pending.PoolAgain(queued.row);
+    pooledAgain.insert(queued.row.Get());
+  }
+  if (!pooledAgain.empty()) {
+    std::erase_if(noted, [&](const ObjectPool::DeletedRow& row) {
+      return pooledAgain.contains(row.row.Get());
+    });
   }
   if (entry.toldDeleted.empty()) return;
   std::vector<PendingChanges::OtherObjectDeleted> told;

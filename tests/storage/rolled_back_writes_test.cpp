@@ -731,7 +731,8 @@ ICursorPtr InsertAWellTheFileHasNoRoomFor(ITable* wells) {
 // tells the loss of its own earlier writes once: with its write that lost them, or, when another
 // writer lost them, by refusing its next write; and it writes again after that. A failure that
 // took back only a later batch, after what the cursor wrote was committed, costs it nothing. The
-// row that the caller holds, which the lost deletion told it was deleted, says that it is there.
+// row that the caller holds, which the lost deletion told it was deleted, says that it is there,
+// and in update mode is what a fetch hands out again.
 TEST(RolledBackWritesOnAFullFile, AnUpdateCursorTellsTheLossOfItsDeferredWritesOnce) {
   constexpr const char* kLoss = "A failure has undone what the cursor wrote since it was last";
   enum class Lost { kNothing, kByItsWrite, kByAnother };
@@ -780,6 +781,11 @@ TEST(RolledBackWritesOnAFullFile, AnUpdateCursorTellsTheLossOfItsDeferredWritesO
       // Outside update mode the class holds no row, and tells the caller's nothing.
       EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted),
                 updating && lost == Lost::kNothing);
+      if (updating && lost != Lost::kNothing) {
+        IRowPtr again;
+        ASSERT_OK(notes->GetRow(1, &again));
+        EXPECT_TRUE(IsSameObject(again, held));
+      }
 
       ASSERT_OK(cursor->NextRow(&row));
       ASSERT_OK(PutValueNamed(row, u"Text", Variant(u"third")));

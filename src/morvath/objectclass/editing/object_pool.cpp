@@ -378,11 +378,16 @@ void ObjectPool::NoteCursorWriteInBatch(int64_t id, int64_t batch) {
 std::vector<IRowPtr> ObjectPool::TakeBackWritesOfLostBatch(int64_t batch) {
   if (batch != batchNoted_) return {};
   batchNoted_ = 0;
+  // A row whose deletion is taken back is the object of its id again while the class pools, as
+  // the rows that the batch did not delete still are, unless the pool has handed out another.
   if (const IObjectCachePtr noted = std::exchange(deletedInBatch_, nullptr)) {
+    const bool pooling = owner_.ObjectPoolingEnabled();
     for (const DeletedRow& told : RowsHeldIn({noted})) {
       if (const IRowHoldPtr hold{told.row};
           hold && ValueOf(told.row, &IRow::get_OID, -1) == told.oid) {
         hold->TakeBackDeletion();
+        IRowPtr pooled;
+        if (pooling && Find(told.oid, nullptr, &pooled) == S_FALSE) Add(told.row);
       }
     }
   }

@@ -125,9 +125,9 @@ class ObjectPool {
   /// should a failure lose the batch, the row that the pool then holds of the id is read again.
   void NoteCursorWriteInBatch(int64_t id, int64_t batch);
   /// For the batch of that number, which a failure has lost: tells the rows whose deletion was
-  /// noted for it that storage has them again, answers the rows that the pool holds of the ids
-  /// written in it, which storage holds as they were before, in the order of their ids, and
-  /// forgets both.
+  /// noted for it that storage has them again, and pools them again while the class pools, answers
+  /// the rows that the pool holds of the ids written in it, which storage holds as they were
+  /// before, in the order of their ids, and forgets both.
   std::vector<IRowPtr> TakeBackWritesOfLostBatch(int64_t batch);
   /// The same for the rows that the pool lets go of as a write empties the class, of which storage
   /// holds none now: a rollback that takes the emptying back, and brings their ids back, pools

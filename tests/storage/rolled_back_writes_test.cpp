@@ -1545,6 +1545,46 @@ TEST_P(RolledBackWrites, ARefusedWriteLeavesTheObjectsOfARowWhoseDeletionItWrote
   }
 }
 
+// The caller stores the pump that it holds, and the store waits; an update cursor opened before,
+// which hands out the held pump, writes it as it finds it within a well's store, whose listener
+// then refuses the store after the flush of another well's store began the write's step. The
+// refusal takes the cursor's write back, and the pump, whose store waits still, keeps what it
+// holds: its store is written as the mode ends.
+TEST_P(RolledBackWrites, ARefusedWriteOfAnUpdateCursorLeavesTheWaitingStoreOfTheRowItWrote) {
+  for (const Waiting mode : kEveryWaiting) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    WellsAndPumps classes(GetParam(), mode);
+    const ITablePtr& pumps = classes.pumps;
+    ICursorPtr cursor;
+    ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+    IRowPtr held;
+    ASSERT_OK(pumps->GetRow(2, &held));
+    ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Slow")));
+    ASSERT_OK(held->Store());
+    bool busy = false;
+    classes.ofWells->onChange = [&] {
+      if (std::exchange(busy, true)) return S_OK;  // the other well's store
+      RETURN_IF_FAILED(Rename(classes.wells, 2, u"Mid"));
+      ICursorPtr search;
+      RETURN_IF_FAILED(classes.wells->Search(nullptr, VARIANT_FALSE, &search));
+      IRowPtr row;
+      RETURN_IF_FAILED(cursor->NextRow(&row));
+      EXPECT_TRUE(IsSameObject(row, held));
+      RETURN_IF_FAILED(cursor->UpdateRow(row));
+      return E_ACCESSDENIED;
+    };
+    EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+    classes.ofWells->onChange = nullptr;
+    cursor = nullptr;
+    EXPECT_EQ(ValueNamed(held, u"Name").AsString(), u"Slow");
+    EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+    held = nullptr;
+    ASSERT_OK(classes.waiting.End());
+    EXPECT_EQ(Stored(classes.workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
+    EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Slow");
+  }
+}
+
 // A listener of a well's store deletes the pump that the caller holds, with a change put into it
 // and not stored, a search writes the deletion, and the listener refuses the store; once, or twice
 // over. The pump is no deletion written any more: the pool hands it out again, it keeps the

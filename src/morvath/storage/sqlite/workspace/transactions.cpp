@@ -26,6 +26,17 @@
 #include "morvath/workspace/open_datasets.h"
 
 namespace morvath::sqlite {
+namespace {
+
+/// Whether the row's last store waits to be written: no rollback took it back, as no flush wrote
+/// it.
+bool StoreWaits(const IRowPtr& row) {
+  const IRowHoldPtr hold{row};
+  HeldRow held;
+  return hold && SUCCEEDED(hold->HoldRow(&held)) && held.waits;
+}
+
+}  // namespace
 
 HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   if (statement.IsNull()) return E_POINTER;
@@ -574,9 +585,10 @@ HRESULT SqliteWorkspace::TakeBackStep() {
 
 // The rows that an update cursor wrote within the step say what storage holds again, in an edit
 // session or outside one; the write that owns the step then puts back those that it held itself,
-// as they were before it. What the classes noted within the step for an abort of the open
-// operation is no part of the operation any more. A row that can't be read keeps what the cursor
-// wrote.
+// as they were before it. A row whose store waits, queued before the cursor's write and written by
+// no flush within the step, keeps what it holds, which its store is still to write. What the
+// classes noted within the step for an abort of the open operation is no part of the operation any
+// more. A row that can't be read keeps what the cursor wrote.
 void SqliteWorkspace::TellClassesOfStepTakenBack(uint64_t step) {
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
@@ -593,7 +605,9 @@ void SqliteWorkspace::TellClassesOfStepTakenBack(uint64_t step) {
     std::vector<IRowPtr> rows;
     for (const int64_t oid : written) {
       IRowPtr row;
-      if (owner->Pool().Find(oid, nullptr, &row) == S_OK && row) rows.push_back(std::move(row));
+      if (owner->Pool().Find(oid, nullptr, &row) == S_OK && row && !StoreWaits(row)) {
+        rows.push_back(std::move(row));
+      }
     }
     if (!rows.empty()) SayWhatStorageHolds(*owner, rows);
     for (const IRowPtr& row : rows) {
@@ -669,11 +683,7 @@ void SqliteWorkspace::KeepIdsOfLostBatch() {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
     if (!owner) continue;
     std::vector<IRowPtr> written = owner->Pool().TakeBackWritesOfLostBatch(lost);
-    std::erase_if(written, [](const IRowPtr& row) {
-      const IRowHoldPtr hold{row};
-      HeldRow held;
-      return hold && SUCCEEDED(hold->HoldRow(&held)) && held.waits;
-    });
+    std::erase_if(written, StoreWaits);
     if (written.empty()) [[likely]]
       continue;
     SayWhatStorageHolds(*owner, written);

@@ -1382,6 +1382,45 @@ TEST_F(PendingRows, TellAHeldRowThatATriggerOrAStatementChangedInAnotherClassWha
     }
 }
 
+// Another connection may make a trigger between this one's transactions, after a rollback that
+// found none: the next rollback of a write that fires it still has the row that another class
+// fetched since read again.
+TEST_F(PendingRows, SeeATriggerThatAnotherConnectionMadeAfterARollbackFoundNone) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  InsertRow(notes, {{u"Text", u"One"}});
+  const auto text = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Text"))); };
+  for (const CallersRollback& end : CallersRollbacks()) {
+    SCOPED_TRACE(end.name);
+    Must(ITableUpdatePtr(notes)->StartUpdating());
+    // Answers the note, fetched as the write left it, which `seen` says, and held past the
+    // rollback.
+    std::string seen;
+    const auto writeAndTakeBack = [&] {
+      Must(end.begin());
+      Rename(Fetch(1), u"Dee");
+      Must(ITableUpdatePtr(table_)->FlushUpdates());
+      IRowPtr noted;
+      Must(notes->GetRow(1, &noted));
+      seen = text(noted);
+      for (const auto& step : end.end) Must(step());
+      return noted;
+    };
+    writeAndTakeBack();  // asks the database for its triggers, and finds none
+    workspace_.PlainSql(
+        "CREATE TRIGGER NoteStore AFTER UPDATE ON Parcels BEGIN "
+        "UPDATE Notes SET Text = NEW.Owner WHERE OBJECTID = 1; END");
+    const IRowPtr noted = writeAndTakeBack();
+    ASSERT_EQ(seen, "Dee");
+    EXPECT_EQ(workspace_.PlainSql("SELECT Text FROM Notes"), "One");
+    EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+    EXPECT_EQ(text(noted), "One");
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(noted), &IRowChangeState::get_HasChanges));
+    Must(ITableUpdatePtr(notes)->StopUpdating());
+    workspace_.PlainSql("DROP TRIGGER NoteStore");
+  }
+}
+
 // The class that inserted a row may be let go of and opened again within the caller's transaction:
 // the row that its new object hands out says it is deleted once the caller takes the insert back.
 TEST_F(PendingRows, TellAHeldRowThatAClassLetGoOfSinceInsertedThatTheCallersRollbackTookItAway) {

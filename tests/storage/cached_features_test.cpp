@@ -1089,6 +1089,54 @@ TEST_F(CachedFeatures, ForgetWhatATransactionTakenBackStored) {
   ASSERT_OK(Cache()->EmptyCache());
 }
 
+// A write within the caller's transaction while the class pooled nothing, its cache not yet filled
+// or suspended, is no write that the class noted: a feature that the cache holds once filled or
+// resumed says what storage holds once the caller takes the write back, and so does a search.
+TEST_F(CachedFeatures, HaveAFeatureCachedAfterAWriteItsClassDidNotNoteSayWhatStorageHolds) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const auto sql = [&](const char16_t* statement) {
+    return [&, statement] { return workspace_->ExecuteSQL(statement); };
+  };
+  const struct {
+    const char* name;
+    std::function<HRESULT()> begin, end;
+  } rollbacks[] = {
+      {"AbortTransaction", [&] { return transactions->StartTransaction(); },
+       [&] { return transactions->AbortTransaction(); }},
+      {"ROLLBACK TO", sql(u"SAVEPOINT mine"),
+       [&] {
+         RETURN_IF_FAILED(workspace_->ExecuteSQL(u"ROLLBACK TO mine"));
+         return workspace_->ExecuteSQL(u"RELEASE mine");
+       }},
+  };
+  const auto name = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Name"))); };
+  for (const auto& rollback : rollbacks)
+    for (const bool resumed : {false, true}) {
+      SCOPED_TRACE(std::string(rollback.name) + (resumed ? ", resumed" : ", filled"));
+      if (resumed) {
+        ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+        ASSERT_OK(Cache()->SuspendCache());
+      }
+      ASSERT_OK(rollback.begin());
+      ASSERT_OK(UpdateThroughCursor(ITablePtr(wells_), 2, u"Name", Variant(u"Eve")));
+      ASSERT_OK(resumed ? Cache()->ResumeCache()
+                        : Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+      IRowPtr held;
+      ASSERT_OK(ITablePtr(wells_)->GetRow(2, &held));
+      ASSERT_EQ(name(held), "Eve");
+      ASSERT_OK(rollback.end());
+      EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 2"), "Middle");
+      EXPECT_EQ(name(held), "Middle");
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+      EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+      IRowPtr again;
+      ASSERT_OK(ITablePtr(wells_)->GetRow(2, &again));
+      EXPECT_EQ(name(again), "Middle");
+      held = again = nullptr;
+      ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
+    }
+}
+
 // The feature that the caller holds, which the cache pools, says what storage holds after the
 // transaction is taken back, whichever way it was written or deleted within it, in a set too. A
 // feature removed in a set says that it is deleted until then, as one removed alone does.

@@ -352,27 +352,36 @@ void ObjectPool::NoteCursorDeletionWrittenInTransaction(IRow* row) {
   }
 }
 
-void ObjectPool::NoteInBatch(int64_t batch) {
+bool ObjectPool::NoteInBatch(int64_t batch) {
   if (batch == batchNoted_) [[likely]]
-    return;
-  deletedInBatch_ = nullptr;
-  writtenInBatch_.clear();
+    return false;
+  ForgetBatchNotes();
   batchNoted_ = batch;
+  return true;
 }
 
-void ObjectPool::NoteCursorDeletionWrittenInBatch(IRow* row, int64_t batch) {
-  if (!row) return;
-  NoteInBatch(batch);
+void ObjectPool::ForgetBatchNotes() {
+  batchNoted_ = 0;
+  deletedInBatch_ = nullptr;
+  // The room of a few thousand ids is kept for the next batch, which would otherwise take it again
+  // a little at a time; that of more is given back.
+  constexpr size_t kIdsKeptRoomFor = 4096;
+  if (writtenInBatch_.capacity() > kIdsKeptRoomFor) {
+    writtenInBatch_ = {};
+  } else {
+    writtenInBatch_.clear();
+  }
+}
+
+bool ObjectPool::NoteCursorDeletionWrittenInBatch(IRow* row, int64_t batch) {
+  if (!row) return false;
+  const bool first = NoteInBatch(batch);
   if (!deletedInBatch_ &&
       (FAILED(CreateObject(kObjectCacheClass, &deletedInBatch_)) || !deletedInBatch_)) {
-    return;
+    return first;
   }
   deletedInBatch_->CacheRow(row);
-}
-
-void ObjectPool::NoteCursorWriteInBatch(int64_t id, int64_t batch) {
-  NoteInBatch(batch);
-  writtenInBatch_.push_back(id);
+  return first;
 }
 
 std::vector<IRowPtr> ObjectPool::TakeBackWritesOfLostBatch(int64_t batch) {
@@ -393,7 +402,7 @@ std::vector<IRowPtr> ObjectPool::TakeBackWritesOfLostBatch(int64_t batch) {
   }
   // Read again as the rows whose write a rollback took back are.
   ReadAgainAfterRollback(writtenInBatch_);
-  writtenInBatch_.clear();
+  ForgetBatchNotes();
   return TakeRowsToReadAgain();
 }
 

@@ -120,15 +120,27 @@ class ObjectPool {
   /// The same outside a transaction, for a deletion that waits in the batch of that number to be
   /// committed: should a failure lose the batch, `TakeBackWritesOfLostBatch` tells the row that
   /// it is not deleted. What was noted for an earlier batch, committed since, is forgotten.
-  void NoteCursorDeletionWrittenInBatch(IRow* row, int64_t batch);
+  /// Answers whether nothing was noted for the batch before: the caller then has its commit call
+  /// `ForgetBatchNotes`.
+  bool NoteCursorDeletionWrittenInBatch(IRow* row, int64_t batch);
   /// The same for the id of a row that an update cursor has written into the batch of that number:
   /// should a failure lose the batch, the row that the pool then holds of the id is read again.
-  void NoteCursorWriteInBatch(int64_t id, int64_t batch);
+  /// Inline, since an update cursor in update mode notes every row that it writes.
+  bool NoteCursorWriteInBatch(int64_t id, int64_t batch) {
+    const bool first = batch != batchNoted_;
+    if (first) [[unlikely]]
+      NoteInBatch(batch);
+    writtenInBatch_.push_back(id);
+    return first;
+  }
   /// For the batch of that number, which a failure has lost: tells the rows whose deletion was
   /// noted for it that storage has them again, and pools them again while the class pools, answers
   /// the rows that the pool holds of the ids written in it, which storage holds as they were
   /// before, in the order of their ids, and forgets both.
   std::vector<IRowPtr> TakeBackWritesOfLostBatch(int64_t batch);
+  /// Forgets what was noted for the batch, which is committed, and gives back the room that many
+  /// ids took: those of a million rows written would hold 8 MB until the next batch.
+  void ForgetBatchNotes();
   /// The same for the rows that the pool lets go of as a write empties the class, of which storage
   /// holds none now: a rollback that takes the emptying back, and brings their ids back, pools
   /// again those still alive, each unless the pool has since handed out another object of its id.
@@ -337,8 +349,9 @@ class ObjectPool {
   IdsByStep deletedInSteps_;
   BlockBitset deletedWhileUpdating_;
   bool everyRowDeleted_ = false;
-  /// Forgets what was noted for another batch than `batch`, which is noted from now on.
-  void NoteInBatch(int64_t batch);
+  /// Forgets what was noted for another batch than `batch`, which is noted from now on; answers
+  /// whether it did.
+  bool NoteInBatch(int64_t batch);
   /// The rows noted by `NoteCursorDeletionWrittenInBatch`, while they live, the ids noted by
   /// `NoteCursorWriteInBatch`, and their batch.
   IObjectCachePtr deletedInBatch_;

@@ -109,6 +109,8 @@ HRESULT SqliteWorkspace::Connect() {
   // The writes that may still be refused open before the work are denied steps within it.
   database_.OnAtomicWork([] { return RefusableWrite::OpenEpoch(); });
   database_.OnCommit([this] {
+    if (batchNoted_) [[unlikely]]
+      ForgetBatchNotes();
     putBacks_.clear();
     inserted_.clear();
     tablesNamed_.clear();

@@ -188,6 +188,9 @@ class SqliteWorkspace
   /// Has no open class read again the rows that the rollback of a step, or of failed work of the
   /// module's own, took back: the write that owns the step, or the work, puts them back.
   void ForgetRowsToReadAgain();
+  /// Has the next commit, which ends the batch of deferred writes, tell every open class to forget
+  /// what it noted of the writes in the batch (`ObjectPool::ForgetBatchNotes`).
+  void ForgetBatchNotesAtCommit() { batchNoted_ = true; }
   /// Within a transaction, after a statement of the caller's that changed rows or the schema: a
   /// rollback that takes it back has every class that pools rows then, opened since too, ask
   /// storage about every row that it holds.
@@ -519,6 +522,9 @@ class SqliteWorkspace
   /// given in it from being given out again: no caller's abort is there to keep them. The rows
   /// whose deletion an update cursor wrote into it are told that they are not deleted.
   void KeepIdsOfLostBatch();
+  /// What `ForgetBatchNotesAtCommit` asks, as the batch is committed.
+  void ForgetBatchNotes();
+  bool batchNoted_ = false;
 
   // ---- workspace/transaction_statements.cpp
 

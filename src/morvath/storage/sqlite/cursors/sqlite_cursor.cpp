@@ -150,8 +150,9 @@ void SqliteCursor::TellPooledRowDeleted(FdbClass& owner, SqliteWorkspace& worksp
     owner.Pool().NoteDeletionWritten(pooled, edit.IsEditOperationInProgress());
   } else if (database.InTransaction()) {
     owner.Pool().NoteCursorDeletionWrittenInTransaction(pooled);
-  } else if (const int64_t batch = database.OpenBatchNumber(); batch != 0) {
-    owner.Pool().NoteCursorDeletionWrittenInBatch(pooled, batch);
+  } else if (const int64_t batch = database.OpenBatchNumber();
+             batch != 0 && owner.Pool().NoteCursorDeletionWrittenInBatch(pooled, batch)) {
+    workspace.ForgetBatchNotesAtCommit();
   }
   // A take-back of a step that took the deletion back hands the row out again.
   if (const uint64_t outermost = workspace.OutermostStep(); outermost != 0) [[unlikely]] {
@@ -179,8 +180,9 @@ void SqliteCursor::NoteWrittenInPool(int64_t id) const {
   } else if (Db().InTransaction()) {
     owner.Pool().NoteWrittenInTransaction(ids);
   } else {
-    if (const int64_t batch = Db().OpenBatchNumber(); batch != 0) {
-      owner.Pool().NoteCursorWriteInBatch(id, batch);
+    if (const int64_t batch = Db().OpenBatchNumber();
+        batch != 0 && owner.Pool().NoteCursorWriteInBatch(id, batch)) [[unlikely]] {
+      Workspace().ForgetBatchNotesAtCommit();
     }
     return;
   }

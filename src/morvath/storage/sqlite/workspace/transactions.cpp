@@ -673,6 +673,13 @@ void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
   }
 }
 
+void SqliteWorkspace::ForgetBatchNotes() {
+  batchNoted_ = false;
+  for (const auto& [name, table] : Registries().tables.All()) {
+    if (FdbClass* const owner = ImplementationOf<FdbClass>(table)) owner->Pool().ForgetBatchNotes();
+  }
+}
+
 void SqliteWorkspace::KeepIdsOfLostBatch() {
   lostBatchesKept_ = database_.LostBatches();
   // The rows whose deletion an update cursor wrote into the batch are there again, and those that

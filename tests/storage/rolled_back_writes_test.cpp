@@ -814,6 +814,50 @@ TEST(RolledBackWritesOnAFullFile, AnUpdateCursorTellsTheLossOfItsDeferredWritesO
   }
 }
 
+/// Notes of three rows, "short", in update mode beside the wells, of which the caller holds the
+/// first note.
+class NotesOfALostBatch {
+ public:
+  NotesOfALostBatch() {
+    for (int i = 0; i < 3; ++i) InsertRow(notes, {{u"Text", Variant(u"short")}});
+    wells = MakeWells(workspace);
+    Must(ITableUpdatePtr(notes)->StartUpdating());
+    Must(notes->GetRow(1, &held));
+  }
+
+  /// Opens an update cursor once the file can't grow, has `write` write the first note through it,
+  /// deferred into the batch while notes are left, and then has a failure lose the batch: the
+  /// cursor's next write, of a text that the file has no room for, or with `byInsert` an insert of
+  /// a well. The file can grow again after.
+  void LoseABatch(bool byInsert, const std::function<void(ICursor* cursor, IRow* first)>& write) {
+    KeepFromGrowing(workspace);
+    ICursorPtr cursor;
+    Must(notes->Update(nullptr, VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    Must(cursor->NextRow(&row));
+    write(cursor, row);
+    Must(cursor->NextRow(&row));
+    if (byInsert) {
+      InsertAWellTheFileHasNoRoomFor(wells);
+    } else {
+      Must(PutValueNamed(row, u"Text", Variant(String(20'000, u'x'))));
+      EXPECT_TRUE(FAILED(cursor->UpdateRow(row)));
+    }
+    TakeErrorText();
+    cursor = nullptr;
+    Must(workspace->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
+  }
+
+  std::string Stored() const {
+    return workspace.PlainSql("SELECT group_concat(Text, ' ') FROM Notes");
+  }
+
+  TempWorkspace workspace;
+  const ITablePtr notes = MakeNotes(workspace);
+  ITablePtr wells;
+  IRowPtr held;
+};
+
 // In update mode, the row that an update cursor wrote into the batch, deferred while rows were
 // left, says again what storage holds once a failure loses the batch, whether the cursor's next
 // write lost it or another writer's, and whether the caller wrote the row it holds or the cursor's.
@@ -823,43 +867,23 @@ TEST(RolledBackWritesOnAFullFile, AHeldRowThatAnUpdateCursorWroteIntoALostBatchI
     for (const bool heldGiven : {false, true}) {
       SCOPED_TRACE(std::string(byInsert ? "an insert fails" : "its own update fails") +
                    (heldGiven ? ", the held row written" : ""));
-      TempWorkspace workspace;
-      const ITablePtr notes = MakeNotes(workspace);
-      for (int i = 0; i < 3; ++i) InsertRow(notes, {{u"Text", Variant(u"short")}});
-      const ITablePtr wells = MakeWells(workspace);
-      ASSERT_OK(ITableUpdatePtr(notes)->StartUpdating());
-      IRowPtr held;
-      ASSERT_OK(notes->GetRow(1, &held));
-      KeepFromGrowing(workspace);
-      ICursorPtr cursor;
-      ASSERT_OK(notes->Update(nullptr, VARIANT_FALSE, &cursor));
-      IRowPtr row;
-      ASSERT_OK(cursor->NextRow(&row));
-      IRowPtr written = heldGiven ? held : row;
-      ASSERT_OK(PutValueNamed(written, u"Text", Variant(u"Eve")));
-      ASSERT_OK(cursor->UpdateRow(written));
-      ASSERT_OK(cursor->NextRow(&row));
-      if (byInsert) {
-        InsertAWellTheFileHasNoRoomFor(wells);
-      } else {
-        ASSERT_OK(PutValueNamed(row, u"Text", Variant(String(20'000, u'x'))));
-        EXPECT_TRUE(FAILED(cursor->UpdateRow(row)));
-      }
-      TakeErrorText();
-      cursor = nullptr;
-      ASSERT_OK(workspace->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
-      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Text, ' ') FROM Notes"),
-                "short short short");
+      NotesOfALostBatch lost;
+      const IRowPtr& held = lost.held;
+      lost.LoseABatch(byInsert, [&](ICursor* cursor, IRow* first) {
+        IRow* written = heldGiven ? held.Get() : first;
+        Must(PutValueNamed(written, u"Text", Variant(u"Eve")));
+        Must(cursor->UpdateRow(written));
+      });
+      EXPECT_EQ(lost.Stored(), "short short short");
       EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Text"))), "short");
       EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
       IRowPtr fetched;
-      ASSERT_OK(notes->GetRow(1, &fetched));
+      ASSERT_OK(lost.notes->GetRow(1, &fetched));
       EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Text"))), "short");
       ASSERT_OK(PutValueNamed(fetched, u"Text", Variant(u"kept")));
       EXPECT_OK(fetched->Store());
-      ASSERT_OK(ITableUpdatePtr(notes)->StopUpdating());
-      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Text, ' ') FROM Notes"),
-                "kept short short");
+      ASSERT_OK(ITableUpdatePtr(lost.notes)->StopUpdating());
+      EXPECT_EQ(lost.Stored(), "kept short short");
     }
 }
 
@@ -868,35 +892,17 @@ TEST(RolledBackWritesOnAFullFile, AHeldRowThatAnUpdateCursorWroteIntoALostBatchI
 TEST(RolledBackWritesOnAFullFile, AStoreThatWaitsOutlivesTheLossOfABatchThatWroteItsRow) {
   for (const bool byInsert : {false, true}) {
     SCOPED_TRACE(byInsert ? "an insert fails" : "its own update fails");
-    TempWorkspace workspace;
-    const ITablePtr notes = MakeNotes(workspace);
-    for (int i = 0; i < 3; ++i) InsertRow(notes, {{u"Text", Variant(u"short")}});
-    const ITablePtr wells = MakeWells(workspace);
-    ASSERT_OK(ITableUpdatePtr(notes)->StartUpdating());
-    IRowPtr held;
-    ASSERT_OK(notes->GetRow(1, &held));
-    KeepFromGrowing(workspace);
-    ICursorPtr cursor;
-    ASSERT_OK(notes->Update(nullptr, VARIANT_FALSE, &cursor));
-    IRowPtr row;
-    ASSERT_OK(cursor->NextRow(&row));
-    ASSERT_OK(PutValueNamed(held, u"Text", Variant(u"Eve")));
-    ASSERT_OK(cursor->UpdateRow(held));
-    ASSERT_OK(PutValueNamed(held, u"Text", Variant(u"kept")));
-    ASSERT_OK(held->Store());
-    ASSERT_OK(cursor->NextRow(&row));
-    if (byInsert) {
-      InsertAWellTheFileHasNoRoomFor(wells);
-    } else {
-      ASSERT_OK(PutValueNamed(row, u"Text", Variant(String(20'000, u'x'))));
-      EXPECT_TRUE(FAILED(cursor->UpdateRow(row)));
-    }
-    TakeErrorText();
-    cursor = nullptr;
-    ASSERT_OK(workspace->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
+    NotesOfALostBatch lost;
+    const IRowPtr& held = lost.held;
+    lost.LoseABatch(byInsert, [&](ICursor* cursor, IRow*) {
+      Must(PutValueNamed(held, u"Text", Variant(u"Eve")));
+      Must(cursor->UpdateRow(held));
+      Must(PutValueNamed(held, u"Text", Variant(u"kept")));
+      Must(held->Store());
+    });
     EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Text"))), "kept");
-    ASSERT_OK(ITableUpdatePtr(notes)->StopUpdating());
-    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Text, ' ') FROM Notes"), "kept short short");
+    ASSERT_OK(ITableUpdatePtr(lost.notes)->StopUpdating());
+    EXPECT_EQ(lost.Stored(), "kept short short");
   }
 }
 

@@ -884,9 +884,6 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   const ITablePtr notes = workspace_.CreateTable(
       u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
-  Must(
-      workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeParcel AFTER DELETE ON Notes "
-                             u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END"));
   const struct {
     const char* name;
     std::function<HRESULT(IRow*)> remove;
@@ -934,6 +931,14 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
                      (startedAgain ? ", update mode started again" : ""));
         Must(workspace_->ExecuteSQL(
             u"INSERT OR REPLACE INTO Notes (OBJECTID, Text) VALUES (1, 'x')"));
+        // The file has the trigger only for its own road: a file with one has every store of an
+        // object that the pool does not hand out ask storage anyway.
+        const bool triggered = name == roads[4].name;
+        if (triggered) {
+          Must(
+              workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeParcel AFTER DELETE ON Notes "
+                                     u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END"));
+        }
         if (rolledBack) Must(transactions->StartTransaction());
         const IRowPtr held = Fetch(2);
         const IRowPtr deleted = OtherObjectOf(table_, 2);
@@ -968,6 +973,7 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
         Must(ITableUpdatePtr(table_)->StopUpdating());
         const bool all = name == roads[2].name;
         EXPECT_EQ(Stored(), rolledBack ? "1|Ann\n2|Gus\n3|Cem" : all ? "" : "1|Ann\n3|Cem");
+        if (triggered) Must(workspace_->ExecuteSQL(u"DROP TRIGGER NotesTakeParcel"));
         Must(workspace_->ExecuteSQL(u"DELETE FROM Parcels"));
         Must(workspace_->ExecuteSQL(
             u"INSERT INTO Parcels (OBJECTID, Owner) VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Cem')"));

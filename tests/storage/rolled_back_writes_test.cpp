@@ -551,6 +551,7 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedSayWhatStorageHoldsWhenItsO
       {"a note, the failure left", false, false},
       {"a note, the failure passed on", false, true},
       {"a plot, the failure passed on", true, true},
+      {"a plot, the failure left", true, false},
   };
   for (const auto& [name, plot, passedOn] : cases) {
     SCOPED_TRACE(name);

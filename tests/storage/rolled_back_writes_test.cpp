@@ -1636,51 +1636,58 @@ TEST_P(RolledBackWrites, ARefusedWriteThatDeletedAHeldRowLeavesItsChangeNotStore
 }
 
 // A listener of a well's store makes a pump, which storage inserts at once, stores it and deletes
-// it, with a search of the pumps that writes what waits or without, and refuses the store. The pump
-// is the object that the class made, or the one that a fetch hands out of a pump that an insert
-// cursor inserted at once. The refusal takes the insert out of storage with the rest, as the class
-// counts its rows: the pump says it is deleted, and its next store is refused rather than written
-// to no row.
-TEST_P(RolledBackWrites, LeaveARowMadeAndDeletedWithinARefusedWriteDeleted) {
+// it or stores it again, with a search of the pumps that writes what waits or without, and refuses
+// the store. The pump is the object that the class made, or the one that a fetch hands out of a
+// pump that an insert cursor inserted at once. The refusal takes the insert out of storage with the
+// rest, as the class counts its rows: the pump says it is deleted, and its next store is refused
+// rather than written to no row.
+TEST_P(RolledBackWrites, LeaveARowMadeWithinARefusedWriteDeleted) {
   for (const Waiting mode : kEveryWaiting) {
     for (const bool inserted : {false, true}) {
-      for (const bool searches : {false, true}) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (inserted ? ", inserted" : "") +
-                     (searches ? ", searched" : ""));
-        WellsAndPumps classes(GetParam(), mode);
-        const ITablePtr& pumps = classes.pumps;
-        IRowPtr made;
-        classes.ofWells->onChange = [&] {
-          if (inserted) {
-            ICursorPtr inserting;
-            RETURN_IF_FAILED(pumps->Insert(VARIANT_FALSE, &inserting));
-            IRowBufferPtr buffer;
-            RETURN_IF_FAILED(pumps->CreateRowBuffer(&buffer));
-            RETURN_IF_FAILED(PutValueNamed(IRowPtr(buffer), u"Name", Variant(u"Made")));
-            Variant id;
-            RETURN_IF_FAILED(inserting->InsertRow(buffer, &id));
-            RETURN_IF_FAILED(pumps->GetRow(id.AsInt64(-1), &made));
-          } else {
-            RETURN_IF_FAILED(MakePump(pumps, made));
-          }
-          RETURN_IF_FAILED(made->Delete());
-          ICursorPtr cursor;
-          if (searches) RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
-          return E_ACCESSDENIED;
-        };
-        EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
-        classes.ofWells->onChange = nullptr;
-        int64_t count = 0;
-        EXPECT_OK(pumps->RowCount(nullptr, &count));
-        EXPECT_EQ(count, 2);
-        ASSERT_TRUE(made);
-        EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
-        ASSERT_OK(PutValueNamed(made, u"Name", Variant(u"Again")));
-        EXPECT_FALSE(Succeeded(made->Store()));
-        TakeErrorText();
-        made = nullptr;
-        ASSERT_OK(classes.waiting.End());
-        EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Idle");
+      for (const bool deletes : {true, false}) {
+        for (const bool searches : {false, true}) {
+          SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (inserted ? ", inserted" : "") +
+                       (deletes ? ", deleted" : ", stored again") + (searches ? ", searched" : ""));
+          WellsAndPumps classes(GetParam(), mode);
+          const ITablePtr& pumps = classes.pumps;
+          IRowPtr made;
+          classes.ofWells->onChange = [&] {
+            if (inserted) {
+              ICursorPtr inserting;
+              RETURN_IF_FAILED(pumps->Insert(VARIANT_FALSE, &inserting));
+              IRowBufferPtr buffer;
+              RETURN_IF_FAILED(pumps->CreateRowBuffer(&buffer));
+              RETURN_IF_FAILED(PutValueNamed(IRowPtr(buffer), u"Name", Variant(u"Made")));
+              Variant id;
+              RETURN_IF_FAILED(inserting->InsertRow(buffer, &id));
+              RETURN_IF_FAILED(pumps->GetRow(id.AsInt64(-1), &made));
+            } else {
+              RETURN_IF_FAILED(MakePump(pumps, made));
+            }
+            if (deletes) {
+              RETURN_IF_FAILED(made->Delete());
+            } else {
+              RETURN_IF_FAILED(PutValueNamed(made, u"Name", Variant(u"Changed")));
+              RETURN_IF_FAILED(made->Store());
+            }
+            ICursorPtr cursor;
+            if (searches) RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &cursor));
+            return E_ACCESSDENIED;
+          };
+          EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+          classes.ofWells->onChange = nullptr;
+          int64_t count = 0;
+          EXPECT_OK(pumps->RowCount(nullptr, &count));
+          EXPECT_EQ(count, 2);
+          ASSERT_TRUE(made);
+          EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
+          ASSERT_OK(PutValueNamed(made, u"Name", Variant(u"Again")));
+          EXPECT_FALSE(Succeeded(made->Store()));
+          TakeErrorText();
+          made = nullptr;
+          ASSERT_OK(classes.waiting.End());
+          EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Idle");
+        }
       }
     }
   }

@@ -35,17 +35,17 @@ struct RefusableWrite::OpenSpans {
 
 namespace {
 
-/// The ids of the rows whose deletion a refused write dropped that storage holds no more, as the
-/// step took their insert back too, by whatever road they were inserted: storage is asked about
-/// those from the lowest id whose insert the step's rollback took back on. None when it took no
-/// insert back, or when storage can't be asked.
-std::unordered_set<int64_t> IdsInNoStorage(FdbClass& table, const std::vector<IRowPtr>& deleted) {
+/// The ids of the rows, those whose deletion a refused write dropped or those that the pool holds,
+/// that storage holds no more, as the step took their insert back too, by whatever road they were
+/// inserted: storage is asked about those from the lowest id whose insert the step's rollback took
+/// back on. None when it took no insert back, or when storage can't be asked.
+std::unordered_set<int64_t> IdsInNoStorage(FdbClass& table, const std::vector<IRowPtr>& rows) {
   std::unordered_set<int64_t> lost;
   const std::optional<int64_t> from = table.Pool().LowestIdRolledBackSinceMark();
-  if (!from || deleted.empty()) [[likely]]
+  if (!from || rows.empty()) [[likely]]
     return lost;
   std::vector<int64_t> ids;
-  for (const IRowPtr& row : deleted) {
+  for (const IRowPtr& row : rows) {
     if (const int64_t oid = ValueOf(row, &IRow::get_OID, int64_t{-1}); oid >= *from) {
       ids.push_back(oid);
     }
@@ -150,8 +150,17 @@ HRESULT RefusableWrite::BeforeFlush(FdbClass& table) {
   return span ? span->NoteFlush(table, span->epoch_) : S_OK;
 }
 
+// The spans note the class, so that a refusal asks about the rows that the pool then holds of what
+// the insert gave, an object that a fetch handed out of it.
 HRESULT RefusableWrite::BeforeInsertAtOnce(FdbClass& table) {
-  return Spans().open ? BeginStepsOver(WorkspaceOf(table)) : S_OK;
+  RefusableWrite* const open = Spans().open;
+  if (!open) [[likely]]
+    return S_OK;
+  RETURN_IF_FAILED(BeginStepsOver(WorkspaceOf(table)));
+  for (RefusableWrite* span = open; span; span = span->outer_) {
+    if (span->step_) span->EntryOver(table);
+  }
+  return S_OK;
 }
 
 HRESULT RefusableWrite::BeforeQueue(FdbClass& table, IRow* row, bool deletion) {
@@ -467,6 +476,33 @@ void RefusableWrite::TakeBack() {
     for (RefusableWrite* span = outer_; span; span = span->outer_) {
       span->ForgetNotedWithin(*each.table, epoch_);
     }
+  }
+  for (Flushed& each : flushed_) TellHeldRowsInNoStorage(*each.table, own);
+}
+
+// A row that waits to be inserted is in no storage until its store is written, and the write's own
+// rows are left to the write.
+void RefusableWrite::TellHeldRowsInNoStorage(FdbClass& table,
+                                             const std::unordered_set<IUnknown*>& own) {
+  const std::optional<int64_t> from = table.Pool().LowestIdRolledBackSinceMark();
+  if (!from || !table.ObjectPoolingEnabled()) [[likely]]
+    return;
+  PendingChanges& pending = table.Pending();
+  std::vector<IRowPtr> rows;
+  for (ObjectPool::DeletedRow& held : table.Pool().PooledFrom(*from)) {
+    if (FlagOf(IRowBufferStatePtr(held.row), &IRowBufferState::get_IsDeleted) ||
+        own.contains(IdentityOf(held.row)) ||
+        std::ranges::any_of(pending.ListsHolding(held.row), std::identity{})) {
+      continue;
+    }
+    rows.push_back(std::move(held.row));
+  }
+  const std::unordered_set<int64_t> lost = IdsInNoStorage(table, rows);
+  if (lost.empty()) return;
+  for (const IRowPtr& row : rows) {
+    if (!lost.contains(ValueOf(row, &IRow::get_OID, int64_t{-1}))) continue;
+    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+    if (const IRowInternalPtr state{row}) state->NotifyDeleted();
   }
 }
 

@@ -79,10 +79,11 @@ class RefusableWrite {
   /// begin no step, as within work of the storage module's own begun after it: the flush stands
   /// whatever becomes of that span's write, and `ForgetWrittenWithoutStep` follows it.
   static HRESULT BeforeFlush(FdbClass& table);
-  /// Before `table` inserts a new row at once, for its id, while a span may be open on this thread:
-  /// begins the steps of the spans open over the class's workspace, so that the insert goes with
-  /// their writes, and a refusal takes it back out of storage, as any rollback of the workspace
-  /// that reaches it does, and tells the row.
+  /// Before `table` inserts a new row at once, for its id or through an insert cursor, while a span
+  /// may be open on this thread: begins the steps of the spans open over the class's workspace, so
+  /// that the insert goes with their writes, and a refusal takes it back out of storage, as any
+  /// rollback of the workspace that reaches it does, and tells the row, and the object that a
+  /// fetch handed out of it.
   static HRESULT BeforeInsertAtOnce(FdbClass& table);
   /// Before `table` queues `row` while a span is open on this thread (`OpenEpoch` is not 0): each
   /// span open over the class's workspace, hidden by `Apart` or not, notes the class and holds the
@@ -212,6 +213,10 @@ class RefusableWrite {
                                       const std::function<bool(IRow*)>& waits,
                                       const std::unordered_set<IRow*>& notedBefore,
                                       std::vector<ObjectPool::DeletedRow>& noted);
+  /// Once the lists are put back: has each row that the pool of `table` holds, and that storage
+  /// holds no more as the step took back its insert, say that it is deleted, as a new row dropped
+  /// unwritten does, so that its next store is refused. `own` are the write's own rows.
+  static void TellHeldRowsInNoStorage(FdbClass& table, const std::unordered_set<IUnknown*>& own);
   /// Before the step is taken back: notes which rows on the class's deleted lists it made at once.
   static void NoteDeletedMadeAtOnce(Flushed& entry);
   /// The write's own rows, by their identities.

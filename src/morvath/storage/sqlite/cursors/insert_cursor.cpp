@@ -397,7 +397,9 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   RETURN_IF_FAILED(CheckValid(writer_->Table().name));
   // Within a write that may still be refused the insert goes with the write, as one that the class
   // makes at once does: the write's step begins first, so that a refusal takes the row back.
-  RETURN_IF_FAILED(RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(&Workspace())));
+  RETURN_IF_FAILED(shape_.owner
+                       ? RefusableWrite::BeforeInsertAtOnce(*shape_.owner)
+                       : RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(&Workspace())));
   if (heldCount_ == kHeldRows) WriteHeld();
   if (!refusals_.empty()) return TellRefusal();
   // What another cursor holds changes the ids that SQLite gives.

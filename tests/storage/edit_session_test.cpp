@@ -827,6 +827,151 @@ TEST_F(EditSession, AnUndoOrARedoTakesBackWhatTriggersAndKeysWroteBeside) {
       "1a 3d");
 }
 
+// SQLite counts the rows that break a deferred key, or any key while the connection defers them,
+// until the transaction ends, and the commit fails unless the count is back at nought. An undo or a
+// redo puts rows back with no key acting, and must leave that count as the rows it puts back make
+// it: a save then commits exactly when no stored row breaks a key. An undo that no key could follow
+// is refused, and leaves the rows as they stand.
+TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
+  enum class Edits {
+    kOrphan,           // a claim of an owner that is not there
+    kOrphanThenOwner,  // the same, then its owner
+    kStoreOfAnOwner,   // a claim of owner 1, then a store of owner 1
+    kOwnerGoneBeside,  // a claim of owner 1 deleted, then owner 1, by a statement of the caller's
+  };
+  const struct {
+    const char* name;
+    const char* key;
+    const char* beside;  // a table that names one of the two
+    bool callerDefers;
+    Edits edits;
+    const char* moves;  // U for an undo, R for a redo
+    bool lastRefused;
+    bool saves;
+    // As committed, by the save or before the session when it is refused.
+    const char* claims;
+    const char* owners;
+  } cases[] = {
+      {"deferred: an orphan taken back", "DEFERRABLE INITIALLY DEFERRED", "", false, Edits::kOrphan,
+       "U", false, true, "", "1:10"},
+      {"deferred: an orphan taken back and made again", "DEFERRABLE INITIALLY DEFERRED", "", false,
+       Edits::kOrphan, "UR", false, false, "", "1:10"},
+      {"deferred: an owner taken back", "DEFERRABLE INITIALLY DEFERRED", "", false,
+       Edits::kOrphanThenOwner, "U", false, false, "", "1:10"},
+      {"deferred: an owner taken back and made again", "DEFERRABLE INITIALLY DEFERRED", "", false,
+       Edits::kOrphanThenOwner, "UR", false, true, "1:2", "1:10 2:20"},
+      {"immediate, deferred by the caller: an orphan taken back", "", "", true, Edits::kOrphan, "U",
+       false, true, "", "1:10"},
+      {"immediate, deferred by the caller: an owner taken back", "", "", true,
+       Edits::kOrphanThenOwner, "U", false, false, "", "1:10"},
+      {"immediate, deferred by the caller: a store of an owner taken back", "", "", true,
+       Edits::kStoreOfAnOwner, "U", false, true, "1:1", "1:10"},
+      // The cascade names the owners, of which no row is put back.
+      {"deferred, a cascade of the owners: an orphan taken back", "DEFERRABLE INITIALLY DEFERRED",
+       "CREATE TABLE Deeds (Owner REFERENCES Owners (OBJECTID) ON DELETE CASCADE)", false,
+       Edits::kOrphan, "U", false, true, "", "1:10"},
+      {"deferred, a cascade of the owners: an owner taken back", "DEFERRABLE INITIALLY DEFERRED",
+       "CREATE TABLE Deeds (Owner REFERENCES Owners (OBJECTID) ON DELETE CASCADE)", false,
+       Edits::kOrphanThenOwner, "U", true, true, "1:2", "1:10 2:20"},
+      {"deferred, a cascade of the claims: an orphan taken back", "DEFERRABLE INITIALLY DEFERRED",
+       "CREATE TABLE Stamps (Claim REFERENCES Claims (OBJECTID) ON DELETE CASCADE)", false,
+       Edits::kOrphan, "U", true, false, "", "1:10"},
+      {"deferred, a cascade of the owners: a store of an owner taken back",
+       "DEFERRABLE INITIALLY DEFERRED",
+       "CREATE TABLE Deeds (Owner REFERENCES Owners (OBJECTID) ON DELETE CASCADE)", false,
+       Edits::kStoreOfAnOwner, "U", false, true, "1:1", "1:10"},
+      {"immediate: a store of an owner taken back", "", "", false, Edits::kStoreOfAnOwner, "U",
+       false, true, "1:1", "1:10"},
+      {"restricted: a store of an owner taken back", "ON DELETE RESTRICT", "", false,
+       Edits::kStoreOfAnOwner, "U", false, true, "1:1", "1:10"},
+      {"immediate: a claim put back without its owner", "", "", false, Edits::kOwnerGoneBeside, "U",
+       true, true, "", ""},
+      {"deferred: a claim put back without its owner", "DEFERRABLE INITIALLY DEFERRED", "", false,
+       Edits::kOwnerGoneBeside, "U", false, false, "", "1:10"},
+      {"deferred, a cascade of the claims: a claim put back without its owner",
+       "DEFERRABLE INITIALLY DEFERRED",
+       "CREATE TABLE Stamps (Claim REFERENCES Claims (OBJECTID) ON DELETE CASCADE)", false,
+       Edits::kOwnerGoneBeside, "U", true, true, "", ""},
+  };
+  int round = 0;
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::string suffix = std::to_string(round++);
+    const std::string owners = "Owners" + suffix;
+    const std::string claims = "Claims" + suffix;
+    const auto named = [&](std::string sql) {
+      for (const auto& [from, to] :
+           {std::pair{"Owners", owners}, std::pair{"Claims", claims},
+            std::pair{"Deeds", "Deeds" + suffix}, std::pair{"Stamps", "Stamps" + suffix}}) {
+        for (size_t at = 0; (at = sql.find(from, at)) != std::string::npos; at += to.size()) {
+          sql.replace(at, std::string_view(from).size(), to);
+        }
+      }
+      return sql;
+    };
+    workspace_.PlainSql(
+        named(std::string("CREATE TABLE Owners (OBJECTID INTEGER PRIMARY KEY, Value INTEGER); "
+                          "INSERT INTO Owners VALUES (1, 10); "
+                          "CREATE TABLE Claims (OBJECTID INTEGER PRIMARY KEY, Value INTEGER "
+                          "REFERENCES Owners (OBJECTID) ") +
+              each.key + ")" + (*each.beside ? "; " : "") + each.beside));
+    const ITablePtr ownerRows = workspace_.OpenTable(FromUtf8(owners));
+    const ITablePtr claimRows = workspace_.OpenTable(FromUtf8(claims));
+    ASSERT_TRUE(ownerRows && claimRows);
+    sqlite::Database& db = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+    ASSERT_OK(db.Execute("PRAGMA foreign_keys = ON"));
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    if (each.callerDefers) {
+      ASSERT_OK(db.Execute("PRAGMA defer_foreign_keys = ON"));
+    }
+    switch (each.edits) {
+      case Edits::kOrphan:
+        Operation([&] { Create(claimRows, 9); });
+        break;
+      case Edits::kOrphanThenOwner:
+        Operation([&] { Create(claimRows, 2); });
+        Operation([&] { Create(ownerRows, 20); });
+        break;
+      case Edits::kStoreOfAnOwner:
+        Operation([&] { Create(claimRows, 1); });
+        Operation([&] { Change(ownerRows, 1, 11); });
+        break;
+      case Edits::kOwnerGoneBeside:
+        Operation([&] { Create(claimRows, 1); });
+        Operation([&] { Delete(claimRows, 1); });
+        ASSERT_OK(workspace_->ExecuteSQL(FromUtf8(named("DELETE FROM Owners"))));
+        break;
+    }
+    const std::string_view moves = each.moves;
+    for (size_t move = 0; move < moves.size(); ++move) {
+      const HRESULT moved =
+          moves[move] == 'U' ? edit_->UndoEditOperation() : edit_->RedoEditOperation();
+      if (each.lastRefused && move + 1 == moves.size()) {
+        const testing::AssertionResult refused = Succeeded(moved);
+        EXPECT_FALSE(refused);
+        EXPECT_THAT(refused.message(), testing::AnyOf(testing::HasSubstr("foreign key"),
+                                                      testing::HasSubstr("FOREIGN KEY")));
+      } else {
+        ASSERT_OK(moved);
+      }
+    }
+    const testing::AssertionResult saved = Succeeded(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(static_cast<bool>(saved), each.saves);
+    if (!saved) {
+      EXPECT_THAT(saved.message(), testing::HasSubstr("FOREIGN KEY constraint failed"));
+      ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+    }
+    const auto stored = [&](const char* table) {
+      const std::string rows = Stored(named(table).c_str());
+      return rows == "NULL" ? "" : rows;
+    };
+    EXPECT_EQ(stored("Claims"), each.claims);
+    EXPECT_EQ(stored("Owners"), each.owners);
+    EXPECT_EQ(workspace_.PlainSql("PRAGMA foreign_key_check"), "");
+    ASSERT_OK(db.Execute("PRAGMA foreign_keys = OFF"));
+  }
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

@@ -279,19 +279,25 @@ class Connection {
     return result;
   }
 
-  /// Runs `work` with no trigger firing on the connection, nor the action of a foreign key, for
-  /// writes that put stored rows back as they were, which their triggers and their keys' actions
-  /// wrote beside them the first time. No foreign key is checked meanwhile either: the rows are put
-  /// back as they stood together. The statements compiled before are compiled again as they next
-  /// run.
+  /// Runs `work` with no trigger firing on the connection, for writes that put stored rows back as
+  /// they were, which their triggers wrote beside them the first time. The statements compiled
+  /// before are compiled again as they next run.
   template <class Work>
   HRESULT WithoutTriggers(Work work) {
     if (!connection_) return work();
     const bool triggers = SwitchOff(SQLITE_DBCONFIG_ENABLE_TRIGGER);
-    const bool keys = SwitchOff(SQLITE_DBCONFIG_ENABLE_FKEY);
     const HRESULT result = work();
-    if (keys) sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
     if (triggers) sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+    return result;
+  }
+  /// The same, and with no foreign key acting nor checked meanwhile either, for rows that are put
+  /// back as they stood together. Nothing that `work` changes is counted against a deferred key.
+  template <class Work>
+  HRESULT WithoutTriggersOrKeys(Work work) {
+    if (!connection_) return work();
+    const bool keys = SwitchOff(SQLITE_DBCONFIG_ENABLE_FKEY);
+    const HRESULT result = WithoutTriggers(work);
+    if (keys) sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
     return result;
   }
 
@@ -415,6 +421,8 @@ class Connection {
 
   /// Chains the error for one of SQLite's result codes.
   HRESULT Fail(int code) const;
+  /// The same, for a refusal of the connection's own that SQLite would make in those words.
+  HRESULT Fail(int code, std::string_view reason) const;
 
  private:
   /// Switches off the setting of the connection, one of SQLite's on or off; whether it was on.

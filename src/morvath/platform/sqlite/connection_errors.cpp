@@ -19,6 +19,11 @@ HRESULT Connection::Fail(int code) const {
   return Report({.kind = kEngine, .code = code, .path = path_, .reason = message});
 }
 
+HRESULT Connection::Fail(int code, std::string_view reason) const {
+  return Report(
+      {.kind = ConnectionFailure::Kind::kEngine, .code = code, .path = path_, .reason = reason});
+}
+
 std::optional<int64_t> Connection::FindSyntaxError(std::string_view sql, std::string& reason) {
   reason.clear();
   const std::string text = terms_.Rewrite(sql);

@@ -902,9 +902,67 @@ HRESULT EditJournal::Restore(int64_t operation, int side) {
   RETURN_IF_FAILED(CountTriggers(database_, triggers));
   int64_t keys = 0;
   RETURN_IF_FAILED(database_.QueryInteger("PRAGMA foreign_keys", keys));
-  return triggers > 0 || keys != 0
-             ? database_.WithoutTriggers([&] { return RestoreRows(operation, side); })
-             : RestoreRows(operation, side);
+  const auto restore = [&] { return RestoreRows(operation, side); };
+  if (keys == 0) return triggers > 0 ? database_.WithoutTriggers(restore) : restore();
+  std::vector<std::string> tables;
+  RETURN_IF_FAILED(TablesOfOperation(operation, side, tables));
+  KeysAtStake stake;
+  RETURN_IF_FAILED(stake.Find(database_, tables));
+  if (!stake.Any()) return database_.WithoutTriggersOrKeys(restore);
+  // Where every key is deferred and none acts, SQLite itself counts what the rows put back break
+  // and mend, and checks it as the session is saved.
+  if (stake.AllDeferred() && !stake.Acts() && !stake.Restricts()) {
+    return database_.WithoutTriggers(restore);
+  }
+  return RestoreCheckingKeys(stake, restore);
+}
+
+// With the keys switched off, SQLite counts none of the rows that the restore makes break a key or
+// mend one, while a deferred key's count decides whether the transaction can commit: the rows put
+// back stand only where they break the keys as the rows before them did, or, where no count is
+// kept, break none that stood. Otherwise they are put back again with the keys on, to be checked
+// and counted, unless a key would act meanwhile on rows that no operation wrote.
+HRESULT EditJournal::RestoreCheckingKeys(const KeysAtStake& stake,
+                                         const std::function<HRESULT()>& restore) {
+  std::vector<KeysAtStake::BrokenKey> before;
+  std::vector<KeysAtStake::BrokenKey> after;
+  if (stake.Counted()) RETURN_IF_FAILED(stake.ReadBroken(database_, before));
+  bool checked = false;
+  const HRESULT put = database_.Atomically([&] {
+    RETURN_IF_FAILED(database_.WithoutTriggersOrKeys(restore));
+    RETURN_IF_FAILED(stake.ReadBroken(database_, after));
+    if (stake.Counted() ? after == before : after.empty()) return S_OK;
+    checked = true;
+    return E_ABORT;  // taken back
+  });
+  if (!checked) return put;
+  if (!stake.Counted()) {
+    // The rows put back may still break a key as they did before the operation, which the file
+    // held so when the session found it, or a write with the keys off left.
+    RETURN_IF_FAILED(stake.ReadBroken(database_, before));
+    if (std::ranges::includes(before, after)) return database_.WithoutTriggersOrKeys(restore);
+  }
+  if (stake.Acts()) {
+    return database_.Fail(SQLITE_CONSTRAINT_FOREIGNKEY,
+                          "the rows put back would change which rows break a foreign key, and a "
+                          "key of theirs acts on the rows that name a deleted row");
+  }
+  return database_.WithoutTriggers(restore);
+}
+
+HRESULT EditJournal::TablesOfOperation(int64_t operation, int side,
+                                       std::vector<std::string>& tables) {
+  tables.clear();
+  for (auto& [name, track] : tracks_) {
+    if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));
+    for (const Copied& copied : track.tables) {
+      int64_t any = 0;
+      RETURN_IF_FAILED(database_.QueryInteger(
+          "SELECT EXISTS (SELECT 1 FROM " + copied.copies + Where(operation, side) + ")", any));
+      if (any != 0) tables.push_back(copied.table);
+    }
+  }
+  return S_OK;
 }
 
 HRESULT EditJournal::RestoreRows(int64_t operation, int side) {

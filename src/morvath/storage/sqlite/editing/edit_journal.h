@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/sqlite/statement.h"
+#include "morvath/storage/sqlite/editing/keys_at_stake.h"
 #include "morvath/storage/sqlite/engine/database.h"
 
 namespace morvath::sqlite {
@@ -303,8 +305,14 @@ class EditJournal {
   /// `track` are apart from operations.
   template <class Note>
   HRESULT ForEachKeptOperation(const Track& track, Note note);
-  /// Puts back the rows of the operation as they were on `side` of it, with no trigger firing.
+  /// Puts back the rows of the operation as they were on `side` of it, with no trigger firing, nor
+  /// the action of a foreign key; a restore that no key could follow is refused.
   HRESULT Restore(int64_t operation, int side);
+  /// Runs `restore`, which puts back rows whose keys are at stake, so that the keys, and what the
+  /// transaction counts against them, come out as if they had been on.
+  HRESULT RestoreCheckingKeys(const KeysAtStake& stake, const std::function<HRESULT()>& restore);
+  /// The tables that the operation has rows of on `side`.
+  HRESULT TablesOfOperation(int64_t operation, int side, std::vector<std::string>& tables);
   HRESULT RestoreRows(int64_t operation, int side);
   /// Restores the last operation of `from` to its `side`, and moves it to the end of `to`.
   HRESULT MoveLastOperation(std::vector<int64_t>& from, std::vector<int64_t>& to, int side);

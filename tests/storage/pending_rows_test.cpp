@@ -983,32 +983,62 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
   }
 }
 
-// A trigger that a write of another class fires deletes a row and tells the class nothing, while
-// the caller holds the object that the class pools of it: the flush that finds the row gone drops
-// its store, and has the object say that it is deleted, so that fetches hand it out no more and a
-// later store of it is refused rather than dropped again.
+// A trigger that a write of another class fires, or another connection, deletes a row and tells
+// the class nothing, while the caller holds the object that the class pools of it: the flush that
+// finds the row gone drops its store, and has the object say that it is deleted, so that fetches
+// hand it out no more and a later store of it is refused rather than dropped again. So is a store,
+// or a write in a set, of another object of the row, which nothing could tell either.
 TEST_F(PendingRows, TellAHeldRowWhoseStoreTheFlushFoundGoneThatItIsDeleted) {
+  // Made in update mode, the class of notes would have every store ask storage.
+  Must(ITableUpdatePtr(table_)->StopUpdating());
   const ITablePtr notes = workspace_.CreateTable(
       u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
-  InsertRow(notes, {{u"Text", u"x"}});
-  Must(
-      workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeParcel AFTER DELETE ON Notes "
-                             u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END"));
-  const IRowPtr held = Fetch(2);
-  IRowPtr note;
-  Must(notes->GetRow(1, &note));
-  Must(note->Delete());
-  Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
-  held->Store();  // answered as it is queued: nothing told the class of the deletion
-  TakeErrorText();
-  Must(ITableUpdatePtr(table_)->FlushUpdates());
-  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
-  IRowPtr fetched;
-  EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
-  EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
-  TakeErrorText();
-  Must(ITableUpdatePtr(table_)->StopUpdating());
-  EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+  Must(ITableUpdatePtr(table_)->StartUpdating());
+  const struct {
+    const char* name;
+    std::function<void()> remove;
+  } roads[] = {
+      {"by another connection",
+       [&] { workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 2"); }},
+      {"by a trigger",
+       [&] {
+         IRowPtr note;
+         Must(notes->GetRow(1, &note));
+         Must(note->Delete());
+       }},
+  };
+  const ITableWritePtr writer(table_);
+  for (const auto& [name, remove] : roads) {
+    SCOPED_TRACE(name);
+    // Another connection's deletion comes first: while the file has a trigger, the class asks
+    // storage before it queues the store of an object that it does not hand out.
+    if (name == roads[1].name) {
+      InsertRow(notes, {{u"Text", u"x"}});
+      Must(
+          workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeParcel AFTER DELETE ON Notes "
+                                 u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END"));
+    }
+    const IRowPtr held = Fetch(2);
+    const IRowPtr untold = OtherObjectOf(table_, 2);
+    ASSERT_FALSE(IsSameObject(untold, held));
+    remove();
+    Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+    held->Store();  // answered as it is queued: nothing told the class of the deletion
+    TakeErrorText();
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    IRowPtr fetched;
+    EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
+    EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
+    Must(PutValueNamed(untold, u"Owner", Variant(u"Hal")));
+    EXPECT_EQ(untold->Store(), kErrorRowNotFound);
+    EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{untold})), kErrorRowNotFound);
+    TakeErrorText();
+    Must(ITableUpdatePtr(table_)->StopUpdating());
+    EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+    Must(workspace_->ExecuteSQL(u"INSERT INTO Parcels (OBJECTID, Owner) VALUES (2, 'Bob')"));
+    Must(ITableUpdatePtr(table_)->StartUpdating());
+  }
 }
 
 // Outside update mode a set is written at once: with a row that storage no longer holds, whose

@@ -1079,11 +1079,14 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   }
   // The rows that storage no longer held forget their changes too, and say that they are deleted,
   // as the objects of a row that a cursor deletes say: fetches hand out none of them, and a store
-  // of one is refused rather than dropped again.
+  // of one is refused rather than dropped again. In update mode so is a store of another object of
+  // the row, which nothing told, as after a deletion of the class's own.
   if (forgets) std::ranges::for_each(unwritten, forgetChanges);
   if (forgets && pooling) {
     for (IRow* row : unwritten) {
-      SqliteCursor::TellPooledRowDeleted(*this, *workspace_, ValueOf(row, &IRow::get_OID, -1), row);
+      const int64_t id = ValueOf(row, &IRow::get_OID, -1);
+      Pool().NoteRowDeletedWhileUpdating(id);
+      SqliteCursor::TellPooledRowDeleted(*this, *workspace_, id, row);
     }
   }
   // What the batch wrote stands whatever the listeners answer, and is noted before they hear of it.

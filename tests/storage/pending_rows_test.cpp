@@ -1041,6 +1041,37 @@ TEST_F(PendingRows, TellAHeldRowWhoseStoreTheFlushFoundGoneThatItIsDeleted) {
   }
 }
 
+// A trigger of the connection's own, which leaves the file's schema as it was, may delete rows that
+// a write of another class tells the class nothing of, as one in the file may: made after the class
+// last asked whether the database has one, it has the store of an object that the class does not
+// hand out ask storage too, and be refused.
+TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowThatATemporaryTriggerDeleted) {
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  InsertRow(notes, {{u"Text", u"x"}});
+  Must(ITableUpdatePtr(table_)->StartUpdating());
+  // Asked now, the database has no trigger.
+  const IRowPtr held = Fetch(2);
+  const IRowPtr other = OtherObjectOf(table_, 3);
+  Must(PutValueNamed(other, u"Owner", Variant(u"Cid")));
+  Must(other->Store());
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  Must(
+      workspace_->ExecuteSQL(u"CREATE TEMP TRIGGER NotesTakeParcel AFTER DELETE ON Notes "
+                             u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END"));
+  Must(ITableUpdatePtr(table_)->StartUpdating());
+  const IRowPtr untold = OtherObjectOf(table_, 2);
+  IRowPtr note;
+  Must(notes->GetRow(1, &note));
+  Must(note->Delete());
+  Must(PutValueNamed(untold, u"Owner", Variant(u"Gus")));
+  EXPECT_EQ(untold->Store(), kErrorRowNotFound);
+  TakeErrorText();
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Ann\n3|Cid");
+}
+
 // Outside update mode a set is written at once: with a row that storage no longer holds, whose
 // write would be lost, it is refused whole, and writes none of its rows.
 TEST_F(PendingRows, RefuseASetWrittenAtOnceWithARowThatStorageNoLongerHolds) {

@@ -972,6 +972,78 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
   }
 }
 
+// An operation whose triggers write rows that the session can't keep as they were, or can't copy,
+// can't be undone: it is forgotten as it stops, and what it wrote stands and is saved, though the
+// operations before it can still be undone. SQLite's own tables, and the workspace's system tables,
+// which hold the schema, are no one's to keep: a trigger that writes them leaves the operation to
+// be undone, and they are left as they stand.
+TEST_F(EditSession, AnOperationWhoseTriggeredRowsCantBeKeptIsForgotten) {
+  // A copy has four columns more than its table, past the most that a table can have.
+  std::string wide = "CREATE TABLE Beside (Value";
+  for (int column = 2; column <= 1998; ++column) wide += ", c" + std::to_string(column);
+  wide += ")";
+  const struct {
+    const char* name;
+    std::string table;
+    const char* written;
+    bool undone;
+    const char* beside;  // as the session leaves it
+    const char* left = "";
+    const char* leaves = "";
+  } cases[] = {
+      {"a table without row ids", "CREATE TABLE Beside (Value INTEGER PRIMARY KEY) WITHOUT ROWID",
+       "INSERT INTO Beside VALUES (NEW.Value)", false, "11"},
+      // Each row is kept with its eight megabytes, nine of them past the most that is kept.
+      {"more than is kept",
+       "CREATE TABLE Beside (Value, Bytes); INSERT INTO Beside SELECT 0, zeroblob(8388608) FROM "
+       "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9) "
+       "SELECT i FROM n)",
+       "UPDATE Beside SET Value = NEW.Value", false, "11 11 11 11 11 11 11 11 11"},
+      {"a copy that fails", wide, "INSERT INTO Beside (Value) VALUES (NEW.Value)", false, "11"},
+      // The sequence of the table's ids, and the item type that the trigger adds, stay.
+      {"SQLite's own table and a system table",
+       "CREATE TABLE Beside (Id INTEGER PRIMARY KEY AUTOINCREMENT, Value)",
+       "INSERT INTO Beside (Value) VALUES (NEW.Value); "
+       "INSERT INTO KIV_ItemTypes (UUID, ParentTypeID, Name) VALUES "
+       "('{7D3C1E52-0B8F-4A47-9C1D-5E2A6B9F0C11}', '{00000000-0000-0000-0000-000000000000}', "
+       "'Beside')",
+       true, "",
+       "SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'Beside') || "
+       "(SELECT group_concat(Name) FROM KIV_ItemTypes WHERE Name = 'Beside')",
+       "1Beside"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    workspace_.PlainSql("DROP TABLE IF EXISTS Beside; DROP TRIGGER IF EXISTS Writes; " +
+                        each.table + "; CREATE TRIGGER Writes AFTER UPDATE ON Parcels " +
+                        "WHEN NEW.Value = 11 BEGIN " + each.written + "; END");
+    const auto beside = [&] {
+      const std::string values =
+          workspace_.PlainSql("SELECT group_concat(Value, ' ') FROM Beside WHERE Value <> 0");
+      return values == "NULL" ? "" : values;
+    };
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] { Change(parcels_, 2, 22); });
+    Operation([&] { Change(parcels_, 1, 11); });
+    EXPECT_EQ(Written("Parcels"), "1:11 2:22 3:30");
+    // The second operation, or else the first, since the second was forgotten.
+    ASSERT_OK(edit_->UndoEditOperation());
+    const char* const parcels = each.undone ? "1:10 2:22 3:30" : "1:11 2:20 3:30";
+    EXPECT_EQ(Written("Parcels"), parcels);
+    EXPECT_EQ(FlagOf(edit_, &IWorkspaceEdit::HasUndos), each.undone);
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), parcels);
+    EXPECT_EQ(beside(), each.beside);
+    if (*each.left) {
+      EXPECT_EQ(workspace_.PlainSql(each.left), each.leaves);
+    }
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Change(parcels_, 1, 10);
+    Change(parcels_, 2, 20);
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  }
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

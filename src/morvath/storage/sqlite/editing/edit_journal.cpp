@@ -190,9 +190,18 @@ HRESULT EditJournal::KeepApartFromOperations(TextView table) {
   return S_OK;
 }
 
+// A table first met whose copies can't be made is not followed, as if never written: every pass
+// over the tables followed, as an operation stops or is undone, would fail on it.
 HRESULT EditJournal::TrackOf(TextView table, Track*& track) {
-  track = &tracks_[String(table)];
-  return track->ready ? S_OK : Prepare(*track, table);
+  const auto [found, added] = tracks_.try_emplace(String(table));
+  track = &found->second;
+  if (track->ready) return S_OK;
+  const HRESULT prepared = Prepare(*track, table);
+  if (FAILED(prepared) && added) {
+    tracks_.erase(found);
+    track = nullptr;
+  }
+  return prepared;
 }
 
 HRESULT EditJournal::TrackOfWrite(TextView table, Track*& track) {

@@ -749,6 +749,7 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
     heard.push_back("delete " + std::to_string(oid));
     double x = 0;
     deletedAt.push_back(extent && SUCCEEDED(extent->get_XMin(&x)) ? x : -1);
+    extents.emplace_back(extent);
     return refusal;
   }
   HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t oid) override {
@@ -767,6 +768,8 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
   std::vector<std::string> heard;
   /// Where each row deleted lay, by the extent told with it; -1 for none.
   std::vector<double> deletedAt;
+  /// The extent told with each row deleted; null for none.
+  std::vector<IEnvelopePtr> extents;
   /// What the listener answers of each row updated or deleted.
   HRESULT refusal = S_OK;
 
@@ -859,6 +862,100 @@ TEST_F(CachedFeatures, TellListenersWhereEachDeletedFeatureLay) {
     ASSERT_OK(road.erase());
     EXPECT_EQ(listener->deletedAt, (std::vector<double>{1, 20}));
     EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID) FROM Wells"), "2");
+    ASSERT_OK(listener->StopListening());
+  }
+}
+
+/// What a listener can tell of an extent: its bounds, its heights and measures, and its spatial
+/// reference's code; "none" for no extent.
+std::string Described(IEnvelope* extent) {
+  if (!extent) return "none";
+  WKSEnvelope bounds{};
+  EXPECT_OK(extent->QueryWKSEnvelope(&bounds));
+  std::string described =
+      FlagOf(extent, &IGeometry::get_IsEmpty)
+          ? "empty"
+          : ToUtf8(Format(u"%g %g %g %g", bounds.XMin, bounds.YMin, bounds.XMax, bounds.YMax));
+  if (FlagOf(IZAwarePtr(extent), &IZAware::get_ZAware)) {
+    described += ToUtf8(Format(u" z %g %g", ValueOf(extent, &IEnvelope::get_ZMin),
+                               ValueOf(extent, &IEnvelope::get_ZMax)));
+  }
+  if (FlagOf(IMAwarePtr(extent), &IMAware::get_MAware)) described += " m";
+  const ISpatialReferencePtr reference = ObjectOf(extent, &IGeometry::get_SpatialReference);
+  return described + " in " +
+         std::to_string(reference ? ValueOf(reference, &ISpatialReference::get_FactoryCode) : 0);
+}
+
+// The extent told of a deleted feature is the one that its shape, decoded, gives, whatever the
+// shape's type, and none for a feature without a shape: of the rows that an update cursor deletes,
+// and of those that a searched deletion in update mode deletes.
+TEST_F(CachedFeatures, TellListenersTheExtentThatEachDeletedShapeGives) {
+  const auto pointWithHeight = [&] {
+    const IPointPtr point = MakePoint(1.5, 2.25, reference_);
+    EXPECT_OK(IZAwarePtr(point)->put_ZAware(VARIANT_TRUE));
+    EXPECT_OK(point->put_Z(7));
+    return IGeometryPtr(point);
+  };
+  const auto emptyPoint = [&] {
+    const IGeometryPtr point = MakePoint(1.5, 2.25, reference_);
+    EXPECT_OK(point->SetEmpty());
+    return point;
+  };
+  const struct {
+    const char* name;
+    qeltGeometryType type;
+    bool hasZ;
+    IGeometryPtr shape;  // null for none
+  } kinds[] = {
+      {"point", qeltGeometryPoint, false, MakePoint(1.5, 2.25, reference_)},
+      {"point with a height", qeltGeometryPoint, true, pointWithHeight()},
+      {"no shape", qeltGeometryPoint, false, nullptr},
+      {"an empty point", qeltGeometryPoint, false, emptyPoint()},
+      {"multipoint", qeltGeometryMultipoint, false,
+       MakeMultipoint({{1, 2}, {3.5, 0.25}}, reference_)},
+      {"polyline", qeltGeometryPolyline, false,
+       MakeLine({{1, 2}, {3.5, 0.25}, {2, 4}}, reference_)},
+      {"polygon", qeltGeometryPolygon, false, MakeBox({1, 2, 3.5, 4.25}, reference_)},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const String name = FromUtf8(std::string("Kind") + std::to_string(&kind - kinds));
+    IFeatureClassPtr features;
+    ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"),
+                    MakeGeometryField(u"Shape", kind.type, reference_, kind.hasZ)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &features));
+    for (int i = 0; i < 4; ++i) {
+      IFeaturePtr feature;
+      ASSERT_OK(features->CreateFeature(&feature));
+      if (kind.shape) {
+        ASSERT_OK(feature->putref_Shape(kind.shape));
+      }
+      ASSERT_OK(feature->Store());
+    }
+    // As the shape of a fetched feature gives it.
+    IFeaturePtr fetched;
+    ASSERT_OK(features->GetFeature(1, &fetched));
+    const IGeometryPtr shape = ObjectOf(fetched, &IFeature::get_Shape);
+    const std::string expected =
+        Described(shape ? ObjectOf(shape, &IGeometry::get_Envelope) : nullptr);
+    fetched = nullptr;
+    const auto listener = MakeObject<CursorListener>();
+    ASSERT_OK(listener->ListenTo(features));
+    ICursorPtr cursor;
+    ASSERT_OK(
+        ITablePtr(features)->Update(MakeQueryFilter(u"OBJECTID <= 2"), VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    while (cursor->NextRow(&row) == S_OK) ASSERT_OK(cursor->DeleteRow());
+    cursor = nullptr;
+    ASSERT_OK(ITableUpdatePtr(features)->StartUpdating());
+    ASSERT_OK(ITablePtr(features)->DeleteSearchedRows(nullptr));
+    ASSERT_OK(ITableUpdatePtr(features)->StopUpdating());
+    std::vector<std::string> told;
+    for (const IEnvelopePtr& extent : listener->extents) told.push_back(Described(extent));
+    EXPECT_EQ(told, std::vector<std::string>(4, expected));
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + ToUtf8(name)), "0");
     ASSERT_OK(listener->StopListening());
   }
 }

@@ -433,7 +433,10 @@ HRESULT UpdateCursor::DeleteRow() {
   RETURN_IF_FAILED(CheckValid(writer_.Table().name));
   const int64_t id = *currentId_;
   RETURN_IF_FAILED(RefuseRowDeletedInPool(id, row_));
-  const IEnvelopePtr extent = ExtentOf(row_);
+  // Only the listeners of the class's cursors hear of the extent: a shape is decoded for nothing
+  // else.
+  const IEnvelopePtr extent =
+      Events() && HasCursorListeners(*shape_.owner) ? ExtentOf(row_) : nullptr;
   const auto erase = [&] { return writer_.Delete(id); };
   bool withErrors = false;
   if (Events()) RETURN_IF_FAILED(DeletesErrors(withErrors));

@@ -128,6 +128,20 @@ class CompressedShapeCodec final : public ShapeCodec {
     return Answer(shape, made);
   }
 
+  // A plain point is expanded as a decoding would, but into no geometry. The stream of any other
+  // shape states an extent in cells that a shape made of its vertices need not give to the bit,
+  // and it leaves out heights and measures.
+  HRESULT ReadExtent(std::span<const uint8_t> stored, WKSEnvelope& extent) const override {
+    if (type_ != qeltGeometryPoint) return S_FALSE;
+    Frondel::Point point;
+    if (compressor_.ExpandPoint(stored, point) != S_OK || point.is_empty() ||
+        point.get_description() != Frondel::Vertex_description{}) {
+      return S_FALSE;
+    }
+    extent = {point.get_x(), point.get_y(), point.get_x(), point.get_y()};
+    return S_OK;
+  }
+
   PointRefill RefillOfPoints() const override {
     if (type_ != qeltGeometryPoint) return {};
     return PointRefill(compressor_, spatialReference_);

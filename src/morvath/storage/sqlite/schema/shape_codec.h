@@ -23,6 +23,13 @@ class ShapeCodec : public Implements<IShapeDecoder> {
   /// Whether the column's shapes are said to have Z values, and measures.
   virtual bool HasZ() const { return false; }
   virtual bool HasM() const { return false; }
+  /// Reads from the stored bytes the extent that the decoded shape's envelope would have, without
+  /// decoding the shape. S_FALSE, with `extent` as it was, where only the decoded shape can tell:
+  /// it is read so only of a point without heights, measures or ids, whose stored coordinates
+  /// are its extent.
+  virtual HRESULT ReadExtent(std::span<const uint8_t> /*stored*/, WKSEnvelope& /*extent*/) const {
+    return S_FALSE;
+  }
   /// Makes a geometry of its own, unless the codec can fill a spare.
   HRESULT DecodeShapeInto(std::span<const uint8_t> stored, IGeometry*, IGeometry** shape) override {
     return DecodeShape(stored, shape);

@@ -12,6 +12,7 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/fields_subset.h"
@@ -29,6 +30,7 @@
 #include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/rows/shape_hold.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
@@ -952,8 +954,23 @@ HRESULT RequireStoredRows(FdbClass& table, std::span<IRow* const> rows) {
 }
 
 /// The extent of a deleted feature's shape, for the listeners of the class's cursors; null for a
-/// row without a shape.
-IEnvelopePtr ExtentToTell(IRow* row) {
+/// row without a shape. A shape that the row holds as stored by the codec of one of `columns`, not
+/// decoded yet, is not decoded where the codec reads the extent from the stored bytes: a large
+/// deletion would keep every row's shape decoded, with its extent, until the rows went.
+IEnvelopePtr ExtentToTell(IRow* row, const Columns& columns) {
+  HeldShape held;
+  if (const IFeatureShapeHoldPtr hold{row};
+      hold && SUCCEEDED(hold->HoldShape(&held)) && held.shape.decoder) {
+    const auto codec = std::ranges::find_if(columns, [&](const Column& column) {
+      return column.shapes &&
+             static_cast<IShapeDecoder*>(column.shapes.Get()) == held.shape.decoder.Get();
+    });
+    WKSEnvelope extent;
+    if (codec != columns.end() &&
+        codec->shapes->ReadExtent(held.shape.storedShape, extent) == S_OK) {
+      return MakeEnvelope(extent, codec->shapes->SpatialReference());
+    }
+  }
   const IGeometryPtr shape = ObjectOf(IFeaturePtr(row), &IFeature::get_Shape);
   return shape ? ObjectOf(shape, &IGeometry::get_Envelope) : nullptr;
 }
@@ -1025,7 +1042,7 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   // rows went.
   const bool tellsExtents = remove && CursorEventsPoint().HasSinks();
   const auto erase = [&](int64_t id, IRow* row) -> HRESULT {
-    const IEnvelopePtr extent = tellsExtents ? ExtentToTell(row) : nullptr;
+    const IEnvelopePtr extent = tellsExtents ? ExtentToTell(row, schema_.columns) : nullptr;
     RETURN_IF_FAILED(FireOnPreCursorDelete(extent, id));
     const HRESULT stored = writer->Delete(id);
     if (stored == kErrorRowNotFound) return S_OK;

@@ -838,6 +838,7 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
     kOrphanThenOwner,  // the same, then its owner
     kStoreOfAnOwner,   // a claim of owner 1, then a store of owner 1
     kOwnerGoneBeside,  // a claim of owner 1 deleted, then owner 1, by a statement of the caller's
+    kOwnerClaimedBeside,  // owner 2, then a claim of it, by a statement of the caller's
   };
   const struct {
     const char* name;
@@ -892,6 +893,10 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
        "DEFERRABLE INITIALLY DEFERRED",
        "CREATE TABLE Stamps (Claim REFERENCES Claims (OBJECTID) ON DELETE CASCADE)", false,
        Edits::kOwnerGoneBeside, "U", true, true, "", ""},
+      {"immediate: an owner taken back from under a claim", "", "", false,
+       Edits::kOwnerClaimedBeside, "U", true, true, "1:2", "1:10 2:20"},
+      {"deferred: an owner taken back from under a claim", "DEFERRABLE INITIALLY DEFERRED", "",
+       false, Edits::kOwnerClaimedBeside, "U", false, false, "", "1:10"},
   };
   int round = 0;
   for (const auto& each : cases) {
@@ -940,6 +945,10 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
         Operation([&] { Create(claimRows, 1); });
         Operation([&] { Delete(claimRows, 1); });
         ASSERT_OK(workspace_->ExecuteSQL(FromUtf8(named("DELETE FROM Owners"))));
+        break;
+      case Edits::kOwnerClaimedBeside:
+        Operation([&] { Create(ownerRows, 20); });
+        ASSERT_OK(workspace_->ExecuteSQL(FromUtf8(named("INSERT INTO Claims (Value) VALUES (2)"))));
         break;
     }
     const std::string_view moves = each.moves;

@@ -341,5 +341,42 @@ TEST_F(DatabaseTransactions, CountOwnSchemaChangesThatARollbackMayTakeBack) {
   EXPECT_TRUE(moved(run("DROP TABLE t")));
 }
 
+// A rollback tells whether it may have taken back a change of the schema, temporary tables too:
+// its listener, and whoever asks until the next rollback, can keep what it made before the
+// savepoint.
+TEST_F(DatabaseTransactions, TellWhetherARollbackMayHaveTakenBackAChangeOfTheSchema) {
+  bool heard = false;
+  database_.OnRollback([&](bool, uint64_t) { heard = database_.RollbackTookBackSchema(); });
+  const auto rollBackTo = [&](const char* name) {
+    EXPECT_OK(database_.RollbackToSavepoint(name, sqlite::Database::AfterRollback::kKeep));
+    EXPECT_EQ(heard, database_.RollbackTookBackSchema());
+    return database_.RollbackTookBackSchema();
+  };
+  ASSERT_OK(database_.Begin());
+  ASSERT_OK(database_.Execute("CREATE TEMP TABLE before (z)"));
+  ASSERT_OK(database_.Savepoint("outer"));
+  ASSERT_OK(database_.Execute("INSERT INTO t VALUES (1)"));
+  EXPECT_FALSE(rollBackTo("outer")) << "rows alone";
+  ASSERT_OK(database_.Execute("CREATE TEMP TABLE within (z)"));
+  ASSERT_OK(database_.Savepoint("inner"));
+  ASSERT_OK(database_.Execute("INSERT INTO within VALUES (1)"));
+  EXPECT_FALSE(rollBackTo("inner")) << "the table was made before the savepoint";
+  ASSERT_OK(database_.Execute("CREATE INDEX byZ ON within (z)"));
+  EXPECT_TRUE(rollBackTo("inner"));
+  EXPECT_FALSE(rollBackTo("inner")) << "as the last rollback left it";
+  ASSERT_OK(database_.ReleaseSavepoint("inner"));
+  EXPECT_TRUE(rollBackTo("outer"));
+  EXPECT_FALSE(rollBackTo("outer"));
+  // One that the connection did not make itself is taken to have changed it.
+  ASSERT_OK(database_.Execute("SAVEPOINT unmarked"));
+  ASSERT_OK(database_.Execute("INSERT INTO t VALUES (2)"));
+  EXPECT_TRUE(rollBackTo("unmarked"));
+  ASSERT_OK(database_.Savepoint("last"));
+  EXPECT_FALSE(rollBackTo("last"));
+  EXPECT_OK(database_.Rollback());
+  EXPECT_TRUE(heard) << "the whole transaction";
+  EXPECT_EQ(OwnValues(), "");
+}
+
 }  // namespace
 }  // namespace morvath

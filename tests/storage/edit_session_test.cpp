@@ -2714,6 +2714,61 @@ TEST_F(EditSession, CopiesOfWhatWasUndoneLetGoOfWithinARefusedStoreAreLetGoOfAga
   EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
 }
 
+// A class first written within a refused write, by a listener of another class's store, has the
+// tables of its copies made within the write's step, which the refusal takes back with them; so it
+// does the mark of the caller's statement that the listener runs. Refused again and again, the
+// session goes on as if nothing had been written: the class's next writes are copied, undone and
+// redone. The mark of a statement in a saved session is none of the next session's.
+TEST_F(EditSession, AClassFirstWrittenWithinARefusedWriteIsEditedAsAnyOther) {
+  workspace_.PlainSql("CREATE TABLE Beside (n); INSERT INTO Beside VALUES (0)");
+  const auto listener = MakeObject<ObjectListener>();
+  ASSERT_OK(listener->ListenTo(parcels_));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  int refusals = 0;
+  listener->onChange = [&](IObject*) {
+    Change(wells_, 2, 21 + refusals);
+    EXPECT_EQ(Read(wells_)[2], 21 + refusals);  // the search wrote it within the step
+    RETURN_IF_FAILED(workspace_->ExecuteSQL(u"UPDATE Beside SET n = n + 1"));
+    ++refusals;
+    return E_ACCESSDENIED;
+  };
+  for (int i = 0; i < 3; ++i) {
+    IRowPtr parcel;
+    ASSERT_OK(parcels_->GetRow(1, &parcel));
+    ASSERT_OK(PutValueNamed(parcel, u"Value", 11));
+    EXPECT_EQ(parcel->Store(), E_ACCESSDENIED);
+    TakeErrorText();
+  }
+  listener->onChange = nullptr;
+  EXPECT_EQ(refusals, 3);
+  EXPECT_EQ(Read(wells_), wellModel_);
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasEdits));
+  Change(wells_, 2, 25);
+  Change(parcels_, 1, 11);
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(wells_), wellModel_);
+  EXPECT_EQ(Read(parcels_), parcelModel_);
+  ASSERT_OK(edit_->RedoEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Wells"), "1:10 2:25 3:30");
+  EXPECT_EQ(Stored("Parcels"), "1:11 2:20 3:30");
+  EXPECT_EQ(Indexed(), IndexText({{1, 10}, {2, 25}, {3, 30}}));
+  EXPECT_EQ(workspace_.PlainSql("SELECT n FROM Beside"), "0");
+
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE Beside SET n = 5"));
+  EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasEdits));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  ASSERT_OK(edit_->AbortEditOperation());  // after which the mark is read again
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasEdits));
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+  EXPECT_EQ(workspace_.PlainSql("SELECT n FROM Beside"), "5");
+}
+
 // A write outside any operation that forgets what was undone, and stands, stops keeping the rows
 // that a refusal would read; when the write that it was made within is refused after, its rollback
 // takes the first back too, and what was undone can be redone again: the listener of a well's

@@ -236,6 +236,7 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   // SQLite would compile each again as it next runs, keeping the message that tells why for every
   // later statement to copy as it is reset. They are let go of now instead.
   if (compiled.use.changesSchema) {
+    ++schemaStatements_;
     idleBySql_.clear();
     idle_.clear();
     // Outside a transaction the change was committed with the statement.

@@ -362,6 +362,10 @@ class Connection {
   /// file was opened. Within a transaction the file's schema and the triggers change only so;
   /// between transactions another connection may change them, which the file's own count tells.
   int64_t OwnSchemaChanges() const { return ownSchemaChanges_; }
+  /// Whether the last rollback may have taken back a change of the schema, of the temporary
+  /// tables too: one of the whole transaction, or one to a savepoint that a statement changing the
+  /// schema ran after. Told as the rollback's listener hears of it, and until the next rollback.
+  bool RollbackTookBackSchema() const { return rollbackTookBackSchema_; }
   /// Whether SQLite rolled a transaction back on its own, as on a full disk, and it has not been
   /// ended here yet. Writes are refused meanwhile, since each would be committed alone.
   bool TransactionLost() const { return transactionLost_; }
@@ -561,6 +565,9 @@ class Connection {
   /// The file's own count of schema changes goes back with a rollback; this one never does.
   int64_t localSchemaChanges_ = 0;
   int64_t ownSchemaChanges_ = 0;
+  /// Counts the statements that may have changed the schema, temporary tables too; never goes back.
+  int64_t schemaStatements_ = 0;
+  bool rollbackTookBackSchema_ = true;
   /// `ownSchemaChanges_` as the last transaction ended: a rollback takes back a schema change only
   /// when one was made since.
   int64_t ownSchemaChangesAtEnd_ = 0;
@@ -584,6 +591,8 @@ class Connection {
     uint64_t mark;
     /// `ownSchemaChanges_` as it was made.
     int64_t ownSchemaChanges;
+    /// `schemaStatements_` as it was made, or as the last rollback to it left the schema.
+    int64_t schemaStatements;
   };
   /// The savepoints open, the earliest first.
   std::vector<OpenedSavepoint> savepoints_;

@@ -58,6 +58,7 @@ void Connection::NoteRollback(bool wholeTransaction, uint64_t since) {
   ++transactionEnds_;
   rowWatch_.DropTriggered();
   if (wholeTransaction) {
+    rollbackTookBackSchema_ = true;
     NoteSchemaChangesTakenBackSince(ownSchemaChangesAtEnd_);
     ownSchemaChangesAtEnd_ = ownSchemaChanges_;
   }
@@ -107,7 +108,8 @@ HRESULT Connection::OpenSavepoint(std::string_view name) {
   KeptSavepoint& kept = KeptSavepointNamed(name);
   std::string key = kept.key;
   RETURN_IF_FAILED(RunKept(kept.open, "SAVEPOINT ", name));
-  savepoints_.push_back({std::move(key), onSavepoint_ ? onSavepoint_() : 0, ownSchemaChanges_});
+  savepoints_.push_back(
+      {std::move(key), onSavepoint_ ? onSavepoint_() : 0, ownSchemaChanges_, schemaStatements_});
   return S_OK;
 }
 
@@ -155,9 +157,11 @@ HRESULT Connection::RollbackToSavepoint(std::string_view name, AfterRollback aft
   const uint64_t since = place >= 0 ? savepoints_[place].mark : onSavepoint_ ? onSavepoint_() : 0;
   NoteSchemaChangesTakenBackSince(place >= 0 ? savepoints_[place].ownSchemaChanges
                                              : ownSchemaChangesAtEnd_);
+  rollbackTookBackSchema_ = place < 0 || savepoints_[place].schemaStatements != schemaStatements_;
   // The schema is as it was at the savepoint, which a later rollback to it finds again.
   if (place >= 0) {
     savepoints_[place].ownSchemaChanges = ownSchemaChanges_;
+    savepoints_[place].schemaStatements = schemaStatements_;
     ForgetSavepoints(place + 1);
   }
   NoteRollback(false, since);

@@ -24,14 +24,13 @@ constexpr int kBefore = 0;
 constexpr int kAfter = 1;
 /// The operation whose copies hold the rows as the session found them.
 constexpr int64_t kSessionStart = 0;
-/// A temporary table marks that the session wrote beside the journal; no table's copies can have
-/// its name, since no table's name begins with a colon.
-constexpr std::string_view kMarkWrittenBeside =
-    "CREATE TEMP TABLE IF NOT EXISTS \"undo::written beside\" (written)";
-constexpr std::string_view kIsMarkedWrittenBeside =
+/// A row of a temporary table marks that the session wrote beside the journal; no table's copies
+/// can have its name, since no table's name begins with a colon. The table is made before the
+/// session's transaction begins, so that a refused write that marks takes back no change of the
+/// schema, after which the tables of every class's copies would be made again.
+constexpr std::string_view kMarks = "temp.\"undo::written beside\"";
+constexpr std::string_view kHasMarks =
     "SELECT count(*) FROM temp.sqlite_schema WHERE name = 'undo::written beside'";
-constexpr std::string_view kDropMarkOfWrittenBeside =
-    "DROP TABLE IF EXISTS temp.\"undo::written beside\"";
 
 /// Whether `id` lies in one of the runs of ids that the table `runs` holds. Runs never overlap, so
 /// only the last that begins at or before `id` can hold it.
@@ -227,6 +226,7 @@ HRESULT EditJournal::Prepare(Track& track, TextView table) {
   RETURN_IF_FAILED(found);
   if (found == S_OK) RETURN_IF_FAILED(AddCopied(track, index, false));
   track.ready = true;
+  track.preparedAt = ++prepares_;
   return S_OK;
 }
 
@@ -634,12 +634,21 @@ HRESULT EditJournal::NoteWriteBeside() {
   return ForgetUndoneOutsideOperations();
 }
 
-// The mark is a temporary table, which whatever takes back the write takes back with it: the
-// rollback of a savepoint, of an operation, of a step or of the whole transaction, though the
-// journal hears only that some rollback came.
+// Outside any transaction: the table outlasts every rollback of the session, and holds no mark of
+// an earlier session.
+HRESULT EditJournal::MakeMarks(Database& database) {
+  int64_t made = 0;
+  RETURN_IF_FAILED(database.QueryInteger(kHasMarks, made));
+  return database.Execute(made > 0 ? "DELETE FROM " + std::string(kMarks)
+                                   : "CREATE TEMP TABLE " + std::string(kMarks) + " (written)");
+}
+
+// The mark is a row, which whatever takes back the write takes back with it: the rollback of a
+// savepoint, of an operation, of a step or of the whole transaction, though the journal hears only
+// that some rollback came.
 HRESULT EditJournal::NoteWrittenBeside() {
   if (writtenBeside_ == true) return S_OK;
-  RETURN_IF_FAILED(database_.Execute(kMarkWrittenBeside));
+  RETURN_IF_FAILED(database_.Execute("INSERT INTO " + std::string(kMarks) + " VALUES (1)"));
   writtenBeside_ = true;
   return S_OK;
 }
@@ -647,7 +656,8 @@ HRESULT EditJournal::NoteWrittenBeside() {
 HRESULT EditJournal::ReadWrittenBeside() {
   if (writtenBeside_.has_value()) return S_OK;
   int64_t marked = 0;
-  RETURN_IF_FAILED(database_.QueryInteger(kIsMarkedWrittenBeside, marked));
+  RETURN_IF_FAILED(
+      database_.QueryInteger("SELECT EXISTS (SELECT 1 FROM " + std::string(kMarks) + ")", marked));
   writtenBeside_ = marked > 0;
   return S_OK;
 }
@@ -854,7 +864,9 @@ HRESULT EditJournal::AbortOperation() {
   return S_OK;
 }
 
-void EditJournal::OpenStep() { steps_.push_back({.undone = undone_, .operation = current_}); }
+void EditJournal::OpenStep() {
+  steps_.push_back({.undone = undone_, .operation = current_, .prepares = prepares_});
+}
 
 void EditJournal::KeepStep() {
   if (!steps_.empty()) steps_.pop_back();
@@ -879,12 +891,39 @@ void EditJournal::TakeBackStep() {
     lastOperation_ = found.lastOperation;
     lastSide_ = found.lastSide;
   }
+  const uint64_t preparesBefore = step.prepares;
   steps_.pop_back();
   NoteRollback();
+  // A table first written within the step had its tables made there: the step took them with it.
+  if (!database_.RollbackTookBackSchema()) return;
+  for (const auto& [name, track] : tracks_) {
+    if (!track.holdsSchema && track.preparedAt > preparesBefore &&
+        std::ranges::find(takenBack_, name) == takenBack_.end()) {
+      takenBack_.push_back(name);
+    }
+  }
 }
 
+// A failure here leaves the tables to the next note, which reports it.
+void EditJournal::MakeTablesTakenBack() {
+  if (takenBack_.empty()) [[likely]]
+    return;
+  IErrorInfoPtr failure;
+  GetErrorInfo(0, &failure);
+  for (const String& name : std::exchange(takenBack_, {})) {
+    const auto track = tracks_.find(name);
+    if (track != tracks_.end() && !track->second.ready) Prepare(track->second, track->first);
+  }
+  SetErrorInfo(0, failure);
+}
+
+// Where no statement changed the schema since the savepoint, the tables and the statements
+// prepared for them are all still there: making them again would cost each refused write as much
+// as the rest of it.
 void EditJournal::NoteRollback() {
-  for (auto& [name, track] : tracks_) track.ready = false;
+  if (database_.RollbackTookBackSchema()) {
+    for (auto& [name, track] : tracks_) track.ready = false;
+  }
   writtenBeside_.reset();
   if (!settledWithinWork_.empty()) settledMayBeBack_ = true;
 }
@@ -1342,6 +1381,7 @@ void EditJournal::Discard() {
     }
   }
   tracks_.clear();
+  takenBack_.clear();
   readAsFound_.clear();
   found_.reset();
   fileIsStart_ = unnotedAsAtStart_ = false;
@@ -1356,7 +1396,6 @@ void EditJournal::Discard() {
   forgetCurrent_ = false;
   keptAtStart_.reset();
   lastOperation_ = 0;
-  database_.Execute(kDropMarkOfWrittenBeside);
   writtenBeside_ = false;
 }
 

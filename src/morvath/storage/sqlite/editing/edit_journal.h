@@ -49,6 +49,10 @@ class EditJournal {
   EditJournal(const EditJournal&) = delete;
   ~EditJournal();
 
+  /// Before the session's transaction begins: makes the temporary table of the marks that the
+  /// session wrote what the journal keeps no copies of, or empties it.
+  static HRESULT MakeMarks(Database& database);
+
   /// As the session starts, within its transaction: whether the file as last committed can give
   /// the rows as the session found them, which it can where it keeps a write-ahead log and nothing
   /// in it writes rows behind the journal. Where it can't, every row is copied.
@@ -107,11 +111,17 @@ class EditJournal {
   void OpenStep();
   void KeepStep();
   void TakeBackStep();
+  /// Before the next step opens: makes again the temporary tables of the tables first written
+  /// within a step taken back, which took them with it, so that a refusal of that next step's
+  /// write takes back no change of the schema, and leaves the tables and their statements as
+  /// they are.
+  void MakeTablesTakenBack();
   /// Forgets the open steps, whose savepoints a failure took with the transaction.
   void ForgetSteps() { steps_.clear(); }
   /// After any rollback, to a savepoint or of the whole transaction: the temporary tables made
-  /// since are gone with it, so each table's are made again, and its statements prepared again,
-  /// before it is next noted. Runs no statement, since a rollback may come as one fails.
+  /// since are gone with it, so where it may have taken back a change of the schema each table's
+  /// are made again, and its statements prepared again, before it is next noted. Runs no
+  /// statement, since a rollback may come as one fails.
   void NoteRollback();
   /// Whether the open operation began before the latest step: its end would end the step too.
   bool OperationOutlastsStep() const {
@@ -236,6 +246,8 @@ class EditJournal {
     bool ready = false;
     bool holdsSchema = false;  ///< a system table, of which no copies are kept
     bool apartFromOperations = false;
+    /// `prepares_` as the tables were last made and their statements prepared.
+    uint64_t preparedAt = 0;
   };
 
   HRESULT TrackOf(TextView table, Track*& track);
@@ -376,8 +388,13 @@ class EditJournal {
     std::vector<int64_t> undone;
     int64_t operation = 0;
     std::optional<Operations> operations;
+    uint64_t prepares = 0;  ///< `prepares_` as it opened
   };
   std::vector<StepStart> steps_;
+  /// Counts the preparations of tables, which `Track::preparedAt` and `StepStart::prepares` note.
+  uint64_t prepares_ = 0;
+  /// The tables whose temporary tables a step taken back took with it, to be made again.
+  std::vector<String> takenBack_;
   /// Before the operations change: each open step that has not yet copied them does.
   void KeepOperationsForSteps();
   /// The schema's version as the session started; an abort or a rollback brings it back.

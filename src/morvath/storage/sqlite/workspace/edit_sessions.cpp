@@ -96,6 +96,7 @@ HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
   // them.
   RETURN_IF_FAILED(FlushPendingRows());
   RETURN_IF_FAILED(database_.Flush());
+  RETURN_IF_FAILED(EditJournal::MakeMarks(database_));
   RETURN_IF_FAILED(database_.Begin());
   journal_ = std::make_unique<EditJournal>(database_);
   withUndoRedo_ = withUndoRedo;

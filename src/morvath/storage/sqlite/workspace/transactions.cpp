@@ -474,6 +474,7 @@ HRESULT SqliteWorkspace::BeginStep() {
 }
 
 HRESULT SqliteWorkspace::OpenStep() {
+  if (journal_) journal_->MakeTablesTakenBack();
   RETURN_IF_FAILED(database_.Savepoint(kStep));
   ++stepsBegun_;
   if (journal_) journal_->OpenStep();

@@ -237,9 +237,10 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
 
   /// Checks that `pump`, the second pump, holds `name` and has changes to write when `changed`,
   /// and says it is not deleted, that a fetch hands it out, and that storage holds both pumps
-  /// "Idle"; then
-  /// stores it again as it now is, which writes only what it holds.
-  void ExpectSecondPump(ITable* pumps, IRow* pump, const char* name, bool changed) const {
+  /// "Idle", or the first "Running" when `firstStored`; then stores it again as it now is, which
+  /// writes only what it holds.
+  void ExpectSecondPump(ITable* pumps, IRow* pump, const char* name, bool changed,
+                        bool firstStored = false) const {
     EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), name);
     EXPECT_EQ(FlagOf(IRowChangeStatePtr(pump), &IRowChangeState::get_HasChanges), changed);
     EXPECT_FALSE(FlagOf(IRowBufferStatePtr(pump), &IRowBufferState::get_IsDeleted));
@@ -247,7 +248,8 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
     ASSERT_OK(pumps->GetRow(2, &fetched));
     EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), name);
     EXPECT_TRUE(IsSameObject(fetched, pump));
-    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle\n2|Idle");
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"),
+              firstStored ? "1|Running\n2|Idle" : "1|Idle\n2|Idle");
     EXPECT_OK(pump->Store());
   }
 
@@ -892,18 +894,21 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAnInnerWriteAloneOrWithTheOuterOne) {
 // with the rest, in every class of the workspace: the pump and its fetch say what storage holds,
 // and no later store of it writes the refused values. A pump whose earlier store waits, stored
 // again within the write, goes back to what that store left; so does a pump that an update cursor
-// wrote after the wells' search, in update mode within the caller's transaction or not too.
-// Without a search nothing was written, and the listener's store stays, as the refusal of a write
-// leaves what its listeners did.
+// wrote or deleted, in update mode within the caller's transaction or not too, after the wells'
+// search or without one, the cursor opened within the write or before it, with a pump waiting that
+// its search writes or none. Without a search nothing was written, and the listener's store stays,
+// as the refusal of a write leaves what its listeners did.
 TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsStorageHoldsThem) {
   const struct {
     const char* name;
-    bool pumpsBefore = false;  // the pumps are searched before the pump's store
-    bool pumpsAfter = false;   // and after it
-    bool wells = false;        // the wells are searched
-    bool again = false;        // the pump whose store waits is stored again within the write
-    bool byCursor = false;     // an update cursor writes the pump, after the wells' search
-    bool deletes = false;      // and deletes it, rather than storing it
+    bool pumpsBefore = false;    // the pumps are searched before the pump's store
+    bool pumpsAfter = false;     // and after it
+    bool wells = false;          // the wells are searched
+    bool again = false;          // the pump whose store waits is stored again within the write
+    bool byCursor = false;       // an update cursor writes the pump
+    bool deletes = false;        // and deletes it, rather than storing it
+    bool openedBefore = false;   // the cursor is opened before the write
+    bool flushedBefore = false;  // the pumps are searched before the write: none waits within it
   } cases[] = {
       {"pumps searched before", true},
       {"pumps searched after", false, true},
@@ -914,8 +919,19 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
        true},
       {"wells searched, then the pump deleted by an update cursor", false, false, true, false, true,
        true},
+      {"the pump written by an update cursor", false, false, false, false, true},
+      {"the pump deleted by an update cursor", false, false, false, false, true, true},
+      {"the pump written by an update cursor, no pump waiting", false, false, false, false, true,
+       false, false, true},
+      {"the pump deleted by an update cursor, no pump waiting", false, false, false, false, true,
+       true, false, true},
+      {"the pump written by an update cursor opened before", false, false, false, false, true,
+       false, true},
+      {"the pump deleted by an update cursor opened before", false, false, false, false, true, true,
+       true},
   };
-  for (const auto& [name, pumpsBefore, pumpsAfter, wells, again, byCursor, deletes] : cases) {
+  for (const auto& [name, pumpsBefore, pumpsAfter, wells, again, byCursor, deletes, openedBefore,
+                    flushedBefore] : cases) {
     for (const auto& [mode, inTransaction] : {std::pair{Mode::kUpdating, false},
                                               {Mode::kUpdating, true},
                                               {Mode::kSession, false},
@@ -933,13 +949,24 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
         ICursorPtr cursor;
         return pumps->Search(nullptr, VARIANT_FALSE, &cursor);
       };
+      if (flushedBefore) {
+        ASSERT_OK(searchPumps());
+      }
+      ICursorPtr cursor;
+      if (openedBefore) {
+        ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+      }
       const auto listener = MakeObject<Listener>();
       ASSERT_OK(Listen(listener));
       listener->onChange = [&] {
         if (byCursor) {
-          EXPECT_EQ(Found({0, 0, 100, 100}), "Refused Middling Far");
-          ICursorPtr cursor;
-          RETURN_IF_FAILED(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+          if (wells) {
+            EXPECT_EQ(Found({0, 0, 100, 100}), "Refused Middling Far");
+          }
+          if (!openedBefore) {
+            RETURN_IF_FAILED(
+                pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+          }
           IRowPtr current;
           RETURN_IF_FAILED(cursor->NextRow(&current));
           if (deletes) {
@@ -967,9 +994,12 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
 
       EXPECT_EQ(Rename(1, u"Refused"), E_ACCESSDENIED);
       listener->onChange = nullptr;
-      const bool kept = !pumpsBefore && !pumpsAfter && !wells;
+      cursor = nullptr;
+      const bool kept = !pumpsBefore && !pumpsAfter && !wells && !byCursor;
       EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), "Running");
-      ExpectSecondPump(pumps, second, kept ? "Broken" : "Idle", kept);
+      // In update mode, a search of the pumps before the write has stored the first pump.
+      ExpectSecondPump(pumps, second, kept ? "Broken" : "Idle", kept,
+                       (flushedBefore || openedBefore) && mode == Mode::kUpdating);
 
       second = nullptr;
       LeaveExpecting(mode, workspace_, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", pump,

@@ -24,15 +24,6 @@
 
 namespace morvath {
 
-/// The innermost span open on this thread, and the number of the last one opened. `queuing` is the
-/// innermost too while `Apart` hides it from `open`.
-struct RefusableWrite::OpenSpans {
-  RefusableWrite* open = nullptr;
-  RefusableWrite* queuing = nullptr;
-  uint64_t epoch = 0;
-  uint64_t last = 0;
-};
-
 namespace {
 
 /// The ids of the rows, those whose deletion a refused write dropped or those that the pool holds,
@@ -66,11 +57,6 @@ std::unordered_set<int64_t> IdsInNoStorage(FdbClass& table, const std::vector<IR
   return lost;
 }
 
-RefusableWrite::OpenSpans& Spans() {
-  thread_local RefusableWrite::OpenSpans spans;
-  return spans;
-}
-
 /// Makes what a row held when a store of it was queued what it held before that store: each field
 /// it changed goes back to its original, the value that the row held when it was last stored or
 /// fetched. A row that still waits keeps its marks, for its earlier store, whose values passed the
@@ -100,7 +86,7 @@ IUnknownPtr WorkspaceOf(FdbClass& table) {
 
 RefusableWrite::RefusableWrite(FdbClass& table, IUnknown* own) {
   if (!(table.EditState().beingEdited || table.EditState().beingUpdated)) return;
-  OpenSpans& spans = *(spans_ = &Spans());
+  OpenSpans& spans = *(spans_ = &onThread_);
   table_ = &table;
   own_ = own;
   outer_ = std::exchange(spans.open, this);
@@ -110,7 +96,7 @@ RefusableWrite::RefusableWrite(FdbClass& table, IUnknown* own) {
 
 RefusableWrite::RefusableWrite(IUnknown* workspace, ITransactionRollbackImpl* steps)
     : workspace_(workspace), step_(steps) {
-  OpenSpans& spans = *(spans_ = &Spans());
+  OpenSpans& spans = *(spans_ = &onThread_);
   outer_ = std::exchange(spans.open, this);
   enclosing_ = std::exchange(spans.queuing, this);
   outerEpoch_ = std::exchange(spans.epoch, epoch_ = ++spans.last);
@@ -118,7 +104,7 @@ RefusableWrite::RefusableWrite(IUnknown* workspace, ITransactionRollbackImpl* st
 
 RefusableWrite::~RefusableWrite() { End(S_OK); }
 
-uint64_t RefusableWrite::OpenEpoch() { return Spans().epoch; }
+uint64_t RefusableWrite::OpenEpoch() { return onThread_.epoch; }
 
 bool RefusableWrite::IsInnermost() const { return spans_ && spans_->queuing == this; }
 
@@ -146,14 +132,14 @@ HRESULT RefusableWrite::End(HRESULT result) {
 }
 
 HRESULT RefusableWrite::BeforeFlush(FdbClass& table) {
-  RefusableWrite* const span = Spans().open;
+  RefusableWrite* const span = onThread_.open;
   return span ? span->NoteFlush(table, span->epoch_) : S_OK;
 }
 
 // The spans note the class, so that a refusal asks about the rows that the pool then holds of what
 // the insert gave, an object that a fetch handed out of it.
 HRESULT RefusableWrite::BeforeInsertAtOnce(FdbClass& table) {
-  RefusableWrite* const open = Spans().open;
+  RefusableWrite* const open = onThread_.open;
   if (!open) [[likely]]
     return S_OK;
   RETURN_IF_FAILED(BeginStepsOver(WorkspaceOf(table)));
@@ -164,7 +150,7 @@ HRESULT RefusableWrite::BeforeInsertAtOnce(FdbClass& table) {
 }
 
 HRESULT RefusableWrite::BeforeQueue(FdbClass& table, IRow* row, bool deletion) {
-  const OpenSpans& spans = Spans();
+  const OpenSpans& spans = onThread_;
   std::optional<HeldRow> held;
   for (RefusableWrite* span = spans.queuing; span; span = span->enclosing_) {
     RETURN_IF_FAILED(
@@ -237,7 +223,7 @@ HRESULT RefusableWrite::NoteFlush(FdbClass& table, uint64_t innermost) {
 }
 
 bool RefusableWrite::WouldTakeBackWritesOf(FdbClass& table) {
-  for (RefusableWrite* span = Spans().open; span; span = span->outer_) {
+  for (RefusableWrite* span = onThread_.open; span; span = span->outer_) {
     if (!span->IsOver(table)) continue;
     const auto entry = std::ranges::find(span->flushed_, &table, &Flushed::table);
     const bool written = entry != span->flushed_.end() && entry->noted;
@@ -270,16 +256,16 @@ bool RefusableWrite::QueuedWithin(FdbClass& table, uint64_t epoch) {
 
 // The open epoch stays: rows queued meanwhile stand after the starts of the open spans, which the
 // lists keep.
-RefusableWrite::Apart::Apart() : open_(std::exchange(Spans().open, nullptr)) {}
+RefusableWrite::Apart::Apart() : open_(std::exchange(onThread_.open, nullptr)) {}
 
-RefusableWrite::Apart::~Apart() { Spans().open = open_; }
+RefusableWrite::Apart::~Apart() { onThread_.open = open_; }
 
 void RefusableWrite::ForgetWrittenApart(FdbClass& table) {
-  ForgetWritten(Spans().queuing, table, false);
+  ForgetWritten(onThread_.queuing, table, false);
 }
 
 void RefusableWrite::ForgetWrittenWithoutStep(FdbClass& table) {
-  ForgetWritten(Spans().queuing, table, true);
+  ForgetWritten(onThread_.queuing, table, true);
 }
 
 void RefusableWrite::ForgetWrittenAround() {
@@ -317,15 +303,10 @@ void RefusableWrite::ForgetWritten(RefusableWrite* from, FdbClass& table, bool t
 }
 
 bool RefusableWrite::IsOpenOver(IUnknown* workspace) {
-  for (RefusableWrite* span = Spans().open; span; span = span->outer_) {
+  for (RefusableWrite* span = onThread_.open; span; span = span->outer_) {
     if (span->IsOverWorkspace(workspace)) return true;
   }
   return false;
-}
-
-HRESULT RefusableWrite::BeginStepsOver(IUnknown* workspace) {
-  RefusableWrite* const span = Spans().open;
-  return span ? span->BeginStepsFromOutermost(workspace) : S_OK;
 }
 
 HRESULT RefusableWrite::BeginStepsFromOutermost(IUnknown* workspace) {

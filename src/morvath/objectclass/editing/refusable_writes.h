@@ -105,8 +105,12 @@ class RefusableWrite {
   /// Whether a span open on this thread writes a class of `workspace`.
   static bool IsOpenOver(IUnknown* workspace);
   /// Begins the step of each span open on this thread over `workspace` that has not begun its own,
-  /// the outermost first, as a flush would: what is begun within them then ends with them.
-  static HRESULT BeginStepsOver(IUnknown* workspace);
+  /// the outermost first, as a flush would: what is begun within them then ends with them. Inline,
+  /// as every row that a cursor writes asks it, which costs it one look when no span is open.
+  static HRESULT BeginStepsOver(IUnknown* workspace) {
+    RefusableWrite* const span = onThread_.open;
+    return span ? span->BeginStepsFromOutermost(workspace) : S_OK;
+  }
 
   /// After a flush of `table` made apart from the spans open on this thread: the rows that it
   /// wrote of those queued within them stand with it, and the spans that noted no flush of the
@@ -117,8 +121,14 @@ class RefusableWrite {
   /// for the spans around it as it keeps its step.
   static void ForgetWrittenWithoutStep(FdbClass& table);
 
-  /// The spans open on a thread.
-  struct OpenSpans;
+  /// The innermost span open on a thread, and the number of the last one opened. `queuing` is the
+  /// innermost too while `Apart` hides it from `open`.
+  struct OpenSpans {
+    RefusableWrite* open = nullptr;
+    RefusableWrite* queuing = nullptr;
+    uint64_t epoch = 0;
+    uint64_t last = 0;
+  };
 
   /// Hides the spans open on this thread while it lives: what is written meanwhile, a flush that
   /// the caller asked for, is no part of theirs. A row queued meanwhile still counts as queued
@@ -234,6 +244,9 @@ class RefusableWrite {
   /// Whether the lists of `table` hold rows queued within the span of `epoch`.
   static bool QueuedWithin(FdbClass& table, uint64_t epoch);
 
+  /// Those of this thread.
+  static thread_local OpenSpans onThread_;
+
   /// Null when the span does nothing, or spans work whose step its owner keeps or takes back.
   FdbClass* table_ = nullptr;
   OpenSpans* spans_ = nullptr;       ///< those of the thread, once the span does something
@@ -250,5 +263,7 @@ class RefusableWrite {
   bool ended_ = false;
   bool writingOwn_ = false;
 };
+
+inline thread_local RefusableWrite::OpenSpans RefusableWrite::onThread_;
 
 }  // namespace morvath

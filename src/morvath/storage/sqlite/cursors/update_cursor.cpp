@@ -378,6 +378,10 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   const int64_t id = *currentId_;
   IRow* row = &given;
   RETURN_IF_FAILED(RefuseRowDeletedInPool(id, row));
+  // Within a write that may still be refused, as a listener's, the row goes with the write, as one
+  // that an insert cursor writes does: the write's step begins first, so that a refusal takes the
+  // row back, whether the cursor was opened within the write or before it.
+  RETURN_IF_FAILED(RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(&Workspace())));
   if (ClassFieldsChanged()) [[unlikely]] {
     FdbClass& owner = *shape_.owner;
     if (owner.Tracking().enabled || owner.AttributeRules().enabled) {
@@ -433,6 +437,8 @@ HRESULT UpdateCursor::DeleteRow() {
   RETURN_IF_FAILED(CheckValid(writer_.Table().name));
   const int64_t id = *currentId_;
   RETURN_IF_FAILED(RefuseRowDeletedInPool(id, row_));
+  // As a write of the row does: a refusal of a write within which it is made takes it back.
+  RETURN_IF_FAILED(RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(&Workspace())));
   // Only the listeners of the class's cursors hear of the extent: a shape is decoded for nothing
   // else.
   const IEnvelopePtr extent =

@@ -588,6 +588,75 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedSayWhatStorageHoldsWhenItsO
   }
 }
 
+// In update mode or an edit session, a listener that hears of a note's deletion deletes a tag, of
+// a class outside both, which storage deletes at once, and whose own listener fails; the first
+// listener answers the failure, and the note's deletion fails. Where a step of the note's deletion
+// wrapped the tag's, begun by a search that wrote what waited, the refusal took the tag's deletion
+// back: the tag says it is there, and its store answers success. Where none did, nothing written
+// within the deletion before, or the tag another workspace's, storage keeps the tag's deletion: the
+// tag says it is deleted, and its store is refused as a deleted object's. The note is not deleted,
+// and the store that waited is saved.
+TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStorageHolds) {
+  const struct {
+    const char* name;
+    bool session;    // an edit session, else update mode of the notes
+    bool elsewhere;  // the tags are another workspace's
+    bool searched;   // the listener searches the notes first, which writes the store that waits
+  } cases[] = {
+      {"update mode", false, false, false},
+      {"update mode, a search first", false, false, true},
+      {"update mode, another workspace's tag", false, true, false},
+      {"update mode, another workspace's tag, a search first", false, true, true},
+      {"edit session, another workspace's tag", true, true, false},
+      {"edit session, another workspace's tag, a search first", true, true, true},
+  };
+  for (const auto& [name, session, elsewhere, searched] : cases) {
+    SCOPED_TRACE(name);
+    TempWorkspace workspace(GetParam());
+    TempWorkspace other(GetParam());
+    const TempWorkspace& home = elsewhere ? other : workspace;
+    const ITablePtr notes = MakeNotes(workspace);
+    const ITablePtr tags = home.CreateTable(
+        u"Tags", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)},
+        kObjectClass);
+    for (int i = 0; i < 2; ++i) InsertRow(notes, {{u"Text", Variant(u"kept")}});
+    InsertRow(tags, {{u"Text", Variant(u"tag")}});
+    const auto notesListener = MakeObject<ChangeListener>();
+    const auto tagsListener = MakeObject<CursorListener>();
+    ASSERT_OK(Listen(notes, notesListener));
+    ASSERT_OK(tagsListener->ListenTo(tags));
+    const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+    ASSERT_OK(session ? edit->StartEditing(VARIANT_FALSE)
+                      : ITableUpdatePtr(notes)->StartUpdating());
+    IRowPtr note, waiting, tag;
+    ASSERT_OK(notes->GetRow(1, &note));
+    ASSERT_OK(notes->GetRow(2, &waiting));
+    ASSERT_OK(PutValueNamed(waiting, u"Text", Variant(u"changed")));
+    ASSERT_OK(waiting->Store());
+    ASSERT_OK(tags->GetRow(1, &tag));
+    notesListener->onDelete = [&](IObject*) -> HRESULT {
+      if (searched) {
+        ICursorPtr cursor;
+        RETURN_IF_FAILED(notes->Search(nullptr, VARIANT_FALSE, &cursor));
+      }
+      return tag->Delete();
+    };
+    tagsListener->onDelete = [](int64_t) { return E_ACCESSDENIED; };
+    EXPECT_FALSE(Succeeded(note->Delete()));
+    TakeErrorText();
+    notesListener->onDelete = nullptr;
+    tagsListener->onDelete = nullptr;
+    const bool takenBack = searched && !elsewhere;
+    EXPECT_EQ(home.PlainSql("SELECT count(*) FROM Tags"), takenBack ? "1" : "0");
+    EXPECT_EQ(FlagOf(IRowBufferStatePtr(tag), &IRowBufferState::get_IsDeleted), !takenBack);
+    EXPECT_EQ(tag->Store(), takenBack ? S_OK : kErrorObjectIsDeleted);
+    TakeErrorText();
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(note), &IRowBufferState::get_IsDeleted));
+    ASSERT_OK(session ? edit->StopEditing(VARIANT_TRUE) : ITableUpdatePtr(notes)->StopUpdating());
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Text, ' ') FROM Notes"), "kept changed");
+  }
+}
+
 // Before a deletion's step, or the caller's transaction, what waits in every class is written, as
 // often as listeners store more meanwhile. Two listeners of the cursors that write the classes each
 // store a row of the other's class whenever a row of theirs is written, and never settle: the

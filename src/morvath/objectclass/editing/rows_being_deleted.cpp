@@ -1,15 +1,39 @@
 #include "morvath/objectclass/editing/rows_being_deleted.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/implements.h"
 
 namespace morvath {
+
+namespace {
+
+/// Whether storage holds `row` again, as a step taken back since its deletion was written put it
+/// back. A row whose class or storage can't be asked counts as held, as a rollback that reached it
+/// would have it.
+bool HeldByStorage(const IRowHoldPtr& row) {
+  const IRowPtr asRow{row};
+  const int64_t oid = ValueOf(asRow, &IRow::get_OID, int64_t{-1});
+  FdbClass* const table = ImplementationOf<FdbClass>(ObjectOf(asRow, &IRow::get_Table));
+  if (!table || oid < 0) return true;
+  bool held = false;
+  const int64_t ids[] = {oid};
+  const HRESULT read = ForEachStoredRow(*table, ids, table->Fields().OidQueryName(), [&](IRow*) {
+    held = true;
+    return S_OK;
+  });
+  return FAILED(read) || held;
+}
+
+}  // namespace
 
 RowsBeingDeleted::Open& RowsBeingDeleted::Opened() {
   thread_local Open open;
@@ -65,11 +89,15 @@ HRESULT RowsBeingDeleted::End(HRESULT result, bool kept) {
   if (FAILED(result)) {
     // The rows whose deletion storage keeps stay deleted, whatever failed after it was written, as
     // the rows' own deletion gives them back; a step that took the deletion back left them there.
+    // Where a step may have been taken back, storage tells which: a deletion written at once before
+    // the step began, or in another workspace, stands.
     const auto own = open.written.begin() + static_cast<ptrdiff_t>(writtenFrom_);
     if (kept) {
       std::for_each(own, open.written.end(), [](const IRowHoldPtr& row) { row->KeepDeletion(); });
-    } else {
-      open.written.erase(own, open.written.end());
+    } else if (own != open.written.end()) [[unlikely]] {
+      const auto gone = std::remove_if(own, open.written.end(), HeldByStorage);
+      std::for_each(own, gone, [](const IRowHoldPtr& row) { row->KeepDeletion(); });
+      open.written.erase(gone, open.written.end());
     }
   }
   if (open.depth > 1) {

@@ -1704,6 +1704,31 @@ TEST_P(RolledBackWrites, ARefusedWriteThatDeletedAHeldRowLeavesItsChangeNotStore
   }
 }
 
+/// Inserts a pump named "Made" through an insert cursor, and fetches it into `made`.
+HRESULT InsertPumpThroughACursor(const ITablePtr& pumps, IRowPtr& made) {
+  ICursorPtr inserting;
+  RETURN_IF_FAILED(pumps->Insert(VARIANT_FALSE, &inserting));
+  IRowBufferPtr buffer;
+  RETURN_IF_FAILED(pumps->CreateRowBuffer(&buffer));
+  RETURN_IF_FAILED(PutValueNamed(IRowPtr(buffer), u"Name", Variant(u"Made")));
+  Variant id;
+  RETURN_IF_FAILED(inserting->InsertRow(buffer, &id));
+  return pumps->GetRow(id.AsInt64(-1), &made);
+}
+
+/// After the refusal of the write within which `made` was inserted: the pump says it is deleted,
+/// its next store is refused, and once the mode ends storage holds the two pumps as they were.
+void ExpectMadeDeletedAndRefused(WellsAndPumps& classes, IRowPtr& made) {
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
+  ASSERT_OK(PutValueNamed(made, u"Name", Variant(u"Again")));
+  EXPECT_FALSE(Succeeded(made->Store()));
+  TakeErrorText();
+  made = nullptr;
+  ASSERT_OK(classes.waiting.End());
+  EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Idle");
+}
+
 // A listener of a well's store makes a pump, which storage inserts at once, stores it and deletes
 // it or stores it again, with a search of the pumps that writes what waits or without, and refuses
 // the store. The pump is the object that the class made, or the one that a fetch hands out of a
@@ -1722,14 +1747,7 @@ TEST_P(RolledBackWrites, LeaveARowMadeWithinARefusedWriteDeleted) {
           IRowPtr made;
           classes.ofWells->onChange = [&] {
             if (inserted) {
-              ICursorPtr inserting;
-              RETURN_IF_FAILED(pumps->Insert(VARIANT_FALSE, &inserting));
-              IRowBufferPtr buffer;
-              RETURN_IF_FAILED(pumps->CreateRowBuffer(&buffer));
-              RETURN_IF_FAILED(PutValueNamed(IRowPtr(buffer), u"Name", Variant(u"Made")));
-              Variant id;
-              RETURN_IF_FAILED(inserting->InsertRow(buffer, &id));
-              RETURN_IF_FAILED(pumps->GetRow(id.AsInt64(-1), &made));
+              RETURN_IF_FAILED(InsertPumpThroughACursor(pumps, made));
             } else {
               RETURN_IF_FAILED(MakePump(pumps, made));
             }
@@ -1748,15 +1766,50 @@ TEST_P(RolledBackWrites, LeaveARowMadeWithinARefusedWriteDeleted) {
           int64_t count = 0;
           EXPECT_OK(pumps->RowCount(nullptr, &count));
           EXPECT_EQ(count, 2);
-          ASSERT_TRUE(made);
-          EXPECT_TRUE(FlagOf(IRowBufferStatePtr(made), &IRowBufferState::get_IsDeleted));
-          ASSERT_OK(PutValueNamed(made, u"Name", Variant(u"Again")));
-          EXPECT_FALSE(Succeeded(made->Store()));
-          TakeErrorText();
-          made = nullptr;
-          ASSERT_OK(classes.waiting.End());
-          EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Idle");
+          ExpectMadeDeletedAndRefused(classes, made);
         }
+      }
+    }
+  }
+}
+
+// A listener of a well's store, or of a searched deletion of the wells, which the workspace rolls
+// back before the write ends, inserts a pump through an insert cursor, fetches it, holds it or
+// stores it again, and refuses the write: the pump says it is deleted, and its next store is
+// refused rather than written to no row.
+TEST_P(RolledBackWrites, LeaveARowMadeWithinARefusedWriteOrSearchedDeletionDeleted) {
+  for (const Waiting mode : {Waiting::kUpdating, Waiting::kSession, Waiting::kOperation}) {
+    for (const bool searched : {false, true}) {
+      for (const bool stores : {false, true}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(mode)) +
+                     (searched ? ", searched deletion" : "") +
+                     (stores ? ", stored again" : ", held"));
+        WellsAndPumps classes(GetParam(), mode);
+        const ITablePtr& pumps = classes.pumps;
+        IRowPtr made;
+        const auto insert = [&] {
+          RETURN_IF_FAILED(InsertPumpThroughACursor(pumps, made));
+          if (stores) {
+            RETURN_IF_FAILED(PutValueNamed(made, u"Name", Variant(u"Changed")));
+            RETURN_IF_FAILED(made->Store());
+          }
+          return E_ACCESSDENIED;
+        };
+        if (searched) {
+          classes.ofWells->onDelete = [&](IObject* well) {
+            return ValueOf(well, &IRow::get_OID, -1) == 1 ? insert() : S_OK;
+          };
+          EXPECT_FALSE(Succeeded(classes.wells->DeleteSearchedRows(nullptr)));
+          TakeErrorText();
+          classes.ofWells->onDelete = nullptr;
+        } else {
+          classes.ofWells->onChange = insert;
+          EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+          classes.ofWells->onChange = nullptr;
+        }
+        EXPECT_EQ(classes.workspace.PlainSql("SELECT count(*) FROM Pumps"), "2");
+        ExpectMadeDeletedAndRefused(classes, made);
+        EXPECT_EQ(Stored(classes.workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
       }
     }
   }

@@ -1439,50 +1439,77 @@ TEST_F(EditSession,
 // A listener of a write switches undo on, or off, within the write's step and then refuses the
 // write: the refusal takes the switch back, and the session and its classes keep undo as before it.
 // A held row that an update cursor writes in a later operation says what storage holds once that
-// operation is aborted, whether the session keeps copies of the operation's own or not.
+// operation is aborted, whether the session keeps copies of the operation's own or not, in a class
+// open over the refusal and in one that joins the session after it.
 TEST_F(EditSession, ARefusedWriteThatSwitchedUndoLeavesTheClassesKeepingUndoAsTheSessionDoes) {
-  for (const bool on : {false, true}) {
-    SCOPED_TRACE(on ? "undo switched off and back on" : "undo switched on and back off");
-    ASSERT_OK(edit_->StartEditing(ToVariantBool(on)));
-    IRowPtr held, refused;
-    ASSERT_OK(parcels_->GetRow(2, &held));
-    ASSERT_OK(edit_->StartEditOperation());
-    {
-      const AdvisedChangeListener advised(parcels_);
-      advised.listener->onChange = [&] {
-        // The flush of a well's store begins the step.
-        Change(wells_, 1, 11);
-        Read(wells_);
-        RETURN_IF_FAILED(on ? edit_->DisableUndoRedo() : edit_->EnableUndoRedo());
-        return E_ACCESSDENIED;
-      };
-      ASSERT_OK(parcels_->GetRow(3, &refused));
-      ASSERT_OK(PutValueNamed(refused, u"Value", 31));
-      EXPECT_EQ(refused->Store(), E_ACCESSDENIED);
+  for (const bool joinsLater : {false, true}) {
+    for (const bool on : {false, true}) {
+      SCOPED_TRACE(
+          std::string(on ? "undo switched off and back on" : "undo switched on and back off") +
+          (joinsLater ? ", the wells opened after the refusal" : ""));
+      // The wells, closed over the refusal, join the session after it as the workspace keeps undo.
+      if (joinsLater) wells_ = nullptr;
+      ASSERT_OK(edit_->StartEditing(ToVariantBool(on)));
+      ITable* const table = joinsLater ? nullptr : parcels_.Get();
+      IRowPtr held, refused;
+      if (table) {
+        ASSERT_OK(table->GetRow(2, &held));
+      }
+      ASSERT_OK(edit_->StartEditOperation());
+      {
+        const AdvisedChangeListener advised(parcels_);
+        bool busy = false;
+        advised.listener->onChange = [&] {
+          if (std::exchange(busy, true)) return S_OK;  // the listener's own store
+          // The flush of another store begins the step.
+          if (joinsLater) {
+            Change(parcels_, 1, 11);
+            Read(parcels_);
+          } else {
+            Change(wells_, 1, 11);
+            Read(wells_);
+          }
+          RETURN_IF_FAILED(on ? edit_->DisableUndoRedo() : edit_->EnableUndoRedo());
+          return E_ACCESSDENIED;
+        };
+        ASSERT_OK(parcels_->GetRow(3, &refused));
+        ASSERT_OK(PutValueNamed(refused, u"Value", 31));
+        EXPECT_EQ(refused->Store(), E_ACCESSDENIED);
+        TakeErrorText();
+      }
+      ASSERT_OK(edit_->StopEditOperation());
+      EXPECT_EQ(Written("Wells"), "1:10 2:20 3:30");
+      EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+      if (joinsLater) wells_ = workspace_.OpenTable(u"Wells");
+      ITable* const written = joinsLater ? wells_.Get() : parcels_.Get();
+      const char* const name = joinsLater ? "Wells" : "Parcels";
+      if (!held) {
+        ASSERT_OK(written->GetRow(2, &held));
+      }
+
+      ASSERT_OK(edit_->StartEditOperation());
+      ASSERT_OK(PutValueNamed(held, u"Value", 25));
+      ICursorPtr cursor;
+      ASSERT_OK(written->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+      IRowPtr current;
+      ASSERT_OK(cursor->NextRow(&current));
+      ASSERT_OK(cursor->UpdateRow(held));
+      cursor = nullptr;
+      current = nullptr;
+      EXPECT_EQ(Written(name), "1:10 2:25 3:30");
+      ASSERT_OK(edit_->AbortEditOperation());
+      EXPECT_EQ(Written(name), "1:10 2:20 3:30");
+      EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 20);
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+      held = nullptr;
+
+      Operation([&] { Change(parcels_, 1, 11); });
+      EXPECT_EQ(edit_->UndoEditOperation(), on ? S_OK : kErrorNothingToUndo);
       TakeErrorText();
+      ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+      EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+      EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30");
     }
-    ASSERT_OK(edit_->StopEditOperation());
-    EXPECT_EQ(Written("Wells"), "1:10 2:20 3:30");
-
-    ASSERT_OK(edit_->StartEditOperation());
-    ASSERT_OK(PutValueNamed(held, u"Value", 25));
-    ICursorPtr cursor;
-    ASSERT_OK(parcels_->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
-    IRowPtr current;
-    ASSERT_OK(cursor->NextRow(&current));
-    ASSERT_OK(cursor->UpdateRow(held));
-    cursor = nullptr;
-    EXPECT_EQ(Written("Parcels"), "1:10 2:25 3:30");
-    ASSERT_OK(edit_->AbortEditOperation());
-    EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
-    EXPECT_EQ(ValueNamed(held, u"Value").AsInt32(), 20);
-    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
-
-    Operation([&] { Change(parcels_, 1, 11); });
-    EXPECT_EQ(edit_->UndoEditOperation(), on ? S_OK : kErrorNothingToUndo);
-    TakeErrorText();
-    ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
-    EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
   }
 }
 

@@ -1053,6 +1053,93 @@ TEST_F(EditSession, AnOperationWhoseTriggeredRowsCantBeKeptIsForgotten) {
   }
 }
 
+// Within an operation a parcel that the class pools is deleted by a road that tells the class
+// nothing: a statement of the caller's, a trigger that an update cursor's deletion of a note fires,
+// the action of a foreign key that names the note, or a trigger of the parcels that the session's
+// write of another parcel fires. The object held says at once that it is
+// deleted: fetches hand it out no more, and its store, or its write in a set, is refused, as is the
+// store of another object of the parcel, rather than waiting to be dropped as the session writes
+// it. The session saved keeps the deletion; discarded, it brings the parcel back, which the held
+// object then says, and it can be stored again.
+TEST_F(EditSession, AHeldRowThatStorageDeletedBesideSaysSoAndIsNotStored) {
+  const ITablePtr notes = CreateNotes({1});
+  workspace_.PlainSql(
+      "ALTER TABLE Parcels ADD COLUMN Note INTEGER REFERENCES Notes (OBJECTID) ON DELETE CASCADE; "
+      "UPDATE Parcels SET Note = 1 WHERE OBJECTID = 2");
+  const auto deleteNote = [&] {
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(notes->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+    IRowPtr note;
+    RETURN_IF_FAILED(cursor->NextRow(&note));
+    return cursor->DeleteRow();
+  };
+  const struct {
+    const char* name;
+    const char16_t* made;
+    const char16_t* dropped;
+    std::function<HRESULT()> remove;
+    const char* left;
+  } roads[] = {
+      {"statement", u"SELECT 1", u"SELECT 1",
+       [&] { return workspace_->ExecuteSQL(u"DELETE FROM Parcels WHERE OBJECTID = 2"); },
+       "1:10 3:30"},
+      {"trigger",
+       u"CREATE TRIGGER NoteTakesParcel AFTER DELETE ON Notes "
+       u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END",
+       u"DROP TRIGGER NoteTakesParcel", deleteNote, "1:10 3:30"},
+      {"foreign key", u"PRAGMA foreign_keys = ON", u"PRAGMA foreign_keys = OFF", deleteNote,
+       "1:10 3:30"},
+      // The store of another parcel waits until a search has the session write it.
+      {"trigger of the class",
+       u"CREATE TRIGGER ParcelTakesParcel AFTER UPDATE OF Value ON Parcels WHEN NEW.Value = 99 "
+       u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END",
+       u"DROP TRIGGER ParcelTakesParcel",
+       [&] {
+         Change(parcels_, 1, 99);
+         Read(parcels_);
+         return S_OK;
+       },
+       "1:99 3:30"},
+  };
+  const ITableWritePtr writer(parcels_);
+  for (const bool saved : {true, false}) {
+    for (const auto& [name, made, dropped, remove, left] : roads) {
+      SCOPED_TRACE(std::string(name) + (saved ? ", saved" : ", discarded"));
+      ASSERT_OK(workspace_->ExecuteSQL(made));
+      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+      ASSERT_OK(edit_->StartEditOperation());
+      IRowPtr held;
+      ASSERT_OK(parcels_->GetRow(2, &held));
+      const IRowPtr untold = OtherObjectOf(parcels_, 2);
+      Must(PutValueNamed(held, u"Value", 21));
+      Must(PutValueNamed(untold, u"Value", 22));
+      ASSERT_OK(remove());
+      EXPECT_EQ(Written("Parcels"), left);
+      EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+      IRowPtr fetched;
+      EXPECT_EQ(parcels_->GetRow(2, &fetched), kErrorRowNotFound);
+      EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
+      EXPECT_EQ(untold->Store(), kErrorRowNotFound);
+      EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{held})), kErrorRowNotFound);
+      EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{untold})), kErrorRowNotFound);
+      TakeErrorText();
+      ASSERT_OK(edit_->StopEditOperation());
+      ASSERT_OK(edit_->StopEditing(ToVariantBool(saved)));
+      EXPECT_EQ(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted), saved);
+      if (!saved) {
+        Must(PutValueNamed(held, u"Value", 23));
+        EXPECT_OK(held->Store());
+      }
+      EXPECT_EQ(Stored("Parcels"), saved ? left : "1:10 2:23 3:30");
+      ASSERT_OK(workspace_->ExecuteSQL(dropped));
+      workspace_.PlainSql(
+          "UPDATE Parcels SET Value = 10 WHERE OBJECTID = 1; "
+          "INSERT OR REPLACE INTO Parcels (OBJECTID, Value, Note) VALUES (2, 20, 1); "
+          "INSERT OR REPLACE INTO Notes (OBJECTID, Value) VALUES (1, 1)");
+    }
+  }
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

@@ -959,13 +959,9 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
         }
         EXPECT_EQ(write(untold), kErrorRowNotFound);
         EXPECT_EQ(write(untold), kErrorRowNotFound);
-        // A trigger that a write of another class fires tells the class nothing: the object that
-        // it pools is handed out still, though a store of another is refused.
-        if (name != roads[4].name) {
-          IRowPtr fetched;
-          EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
-          TakeErrorText();
-        }
+        IRowPtr fetched;
+        EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
+        TakeErrorText();
         if (rolledBack) {
           Must(transactions->AbortTransaction());
           EXPECT_OK(write(untold));
@@ -983,62 +979,31 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
   }
 }
 
-// A trigger that a write of another class fires, or another connection, deletes a row and tells
-// the class nothing, while the caller holds the object that the class pools of it: the flush that
-// finds the row gone drops its store, and has the object say that it is deleted, so that fetches
-// hand it out no more and a later store of it is refused rather than dropped again. So is a store,
-// or a write in a set, of another object of the row, which nothing could tell either.
+// Another connection deletes a row and tells the class nothing, while the caller holds the object
+// that the class pools of it: the flush that finds the row gone drops its store, and has the object
+// say that it is deleted, so that fetches hand it out no more and a later store of it is refused
+// rather than dropped again. So is a store, or a write in a set, of another object of the row,
+// which nothing could tell either. (A trigger's deletion is told at once, below.)
 TEST_F(PendingRows, TellAHeldRowWhoseStoreTheFlushFoundGoneThatItIsDeleted) {
-  // Made in update mode, the class of notes would have every store ask storage.
-  Must(ITableUpdatePtr(table_)->StopUpdating());
-  const ITablePtr notes = workspace_.CreateTable(
-      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
-  Must(ITableUpdatePtr(table_)->StartUpdating());
-  const struct {
-    const char* name;
-    std::function<void()> remove;
-  } roads[] = {
-      {"by another connection",
-       [&] { workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 2"); }},
-      {"by a trigger",
-       [&] {
-         IRowPtr note;
-         Must(notes->GetRow(1, &note));
-         Must(note->Delete());
-       }},
-  };
   const ITableWritePtr writer(table_);
-  for (const auto& [name, remove] : roads) {
-    SCOPED_TRACE(name);
-    // Another connection's deletion comes first: while the file has a trigger, the class asks
-    // storage before it queues the store of an object that it does not hand out.
-    if (name == roads[1].name) {
-      InsertRow(notes, {{u"Text", u"x"}});
-      Must(
-          workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeParcel AFTER DELETE ON Notes "
-                                 u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END"));
-    }
-    const IRowPtr held = Fetch(2);
-    const IRowPtr untold = OtherObjectOf(table_, 2);
-    ASSERT_FALSE(IsSameObject(untold, held));
-    remove();
-    Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
-    held->Store();  // answered as it is queued: nothing told the class of the deletion
-    TakeErrorText();
-    Must(ITableUpdatePtr(table_)->FlushUpdates());
-    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
-    IRowPtr fetched;
-    EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
-    EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
-    Must(PutValueNamed(untold, u"Owner", Variant(u"Hal")));
-    EXPECT_EQ(untold->Store(), kErrorRowNotFound);
-    EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{untold})), kErrorRowNotFound);
-    TakeErrorText();
-    Must(ITableUpdatePtr(table_)->StopUpdating());
-    EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
-    Must(workspace_->ExecuteSQL(u"INSERT INTO Parcels (OBJECTID, Owner) VALUES (2, 'Bob')"));
-    Must(ITableUpdatePtr(table_)->StartUpdating());
-  }
+  const IRowPtr held = Fetch(2);
+  const IRowPtr untold = OtherObjectOf(table_, 2);
+  ASSERT_FALSE(IsSameObject(untold, held));
+  workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 2");
+  Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+  held->Store();  // answered as it is queued: nothing told the class of the deletion
+  TakeErrorText();
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+  IRowPtr fetched;
+  EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
+  EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
+  Must(PutValueNamed(untold, u"Owner", Variant(u"Hal")));
+  EXPECT_EQ(untold->Store(), kErrorRowNotFound);
+  EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{untold})), kErrorRowNotFound);
+  TakeErrorText();
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
 }
 
 // A trigger of the connection's own, which leaves the file's schema as it was, may delete rows that
@@ -1070,6 +1035,101 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowThatATemporaryTriggerDel
   TakeErrorText();
   Must(ITableUpdatePtr(table_)->StopUpdating());
   EXPECT_EQ(Stored(), "1|Ann\n3|Cid");
+}
+
+// A row that the class pools is deleted by storage, which tells the class nothing, as it writes: by
+// a trigger that a write of another class fires, by the action of a foreign key that names a row of
+// another class, or by a trigger of the class's own that a flush of its waiting writes fires. The
+// class lets go of the object held at once, as of the rows of a class that is emptied, so that
+// fetches hand it out no more and its store, or its write in a set, is refused rather than dropped
+// by the next flush; so is the store of another object of the row. A rollback of the transaction
+// brings the row back, and the held object's store, with its change, is written.
+TEST_F(PendingRows, TellTheHeldRowOfARowThatStorageDeletedBeside) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  const ITablePtr deeds = workspace_.CreateTable(
+      u"Deeds", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  Must(
+      workspace_->ExecuteSQL(u"ALTER TABLE Parcels ADD COLUMN Deed INTEGER REFERENCES Deeds "
+                             u"(OBJECTID) ON DELETE CASCADE"));
+  Must(workspace_->ExecuteSQL(u"CREATE TABLE Filler (x)"));
+  const auto deleteFirstOf = [&](ITable* table) {
+    IRowPtr row;
+    RETURN_IF_FAILED(table->GetRow(1, &row));
+    return row->Delete();
+  };
+  // Each road alone gives the file a trigger or a key's action, made as the class is updated.
+  const struct {
+    const char* name;
+    const char16_t* made;
+    const char16_t* dropped;
+    std::function<HRESULT()> remove;
+    const char* stored;
+  } roads[] = {
+      {"trigger of another class",
+       u"CREATE TRIGGER NotesTakeParcel AFTER DELETE ON Notes "
+       u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END",
+       u"DROP TRIGGER NotesTakeParcel", [&] { return deleteFirstOf(notes); }, "1|Ann\n3|Cem"},
+      {"foreign key", u"PRAGMA foreign_keys = ON", u"PRAGMA foreign_keys = OFF",
+       [&] { return deleteFirstOf(deeds); }, "1|Ann\n3|Cem"},
+      // More rows than are noted one by one: every row that the class pools is asked about.
+      {"trigger of many rows",
+       u"CREATE TRIGGER NotesTakeAll AFTER DELETE ON Notes "
+       u"BEGIN DELETE FROM Filler; DELETE FROM Parcels WHERE OBJECTID = 2; END",
+       u"DROP TRIGGER NotesTakeAll",
+       [&] {
+         RETURN_IF_FAILED(workspace_->ExecuteSQL(
+             u"WITH RECURSIVE n (x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 100001) "
+             u"INSERT INTO Filler SELECT x FROM n"));
+         return deleteFirstOf(notes);
+       },
+       "1|Ann\n3|Cem"},
+      {"trigger of the class",
+       u"CREATE TRIGGER ZedTakesParcel AFTER UPDATE OF Owner ON Parcels WHEN NEW.Owner = 'Zed' "
+       u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END",
+       u"DROP TRIGGER ZedTakesParcel",
+       [&] {
+         Rename(Fetch(1), u"Zed");
+         return ITableUpdatePtr(table_)->FlushUpdates();
+       },
+       "1|Zed\n3|Cem"},
+  };
+  const ITableWritePtr writer(table_);
+  for (const bool rolledBack : {false, true}) {
+    for (const auto& [name, made, dropped, remove, stored] : roads) {
+      SCOPED_TRACE(std::string(name) + (rolledBack ? ", rolled back" : ""));
+      workspace_.PlainSql(
+          "INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x'); "
+          "INSERT INTO Deeds (OBJECTID, Text) VALUES (1, 'x'); "
+          "UPDATE Parcels SET Deed = 1 WHERE OBJECTID = 2");
+      Must(workspace_->ExecuteSQL(made));
+      if (rolledBack) Must(transactions->StartTransaction());
+      const IRowPtr held = Fetch(2);
+      const IRowPtr untold = OtherObjectOf(table_, 2);
+      Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+      Must(PutValueNamed(untold, u"Owner", Variant(u"Hal")));
+      ASSERT_OK(remove());
+      IRowPtr fetched;
+      EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
+      EXPECT_EQ(held->Store(), kErrorRowNotFound);
+      EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{held})), kErrorRowNotFound);
+      EXPECT_EQ(untold->Store(), kErrorRowNotFound);
+      EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{untold})), kErrorRowNotFound);
+      TakeErrorText();
+      if (rolledBack) {
+        Must(transactions->AbortTransaction());
+        EXPECT_OK(held->Store());
+      }
+      Must(ITableUpdatePtr(table_)->StopUpdating());
+      EXPECT_EQ(Stored(), rolledBack ? "1|Ann\n2|Gus\n3|Cem" : stored);
+      Must(workspace_->ExecuteSQL(dropped));
+      workspace_.PlainSql(
+          "DELETE FROM Notes; DELETE FROM Deeds; DELETE FROM Parcels; "
+          "INSERT INTO Parcels (OBJECTID, Owner) VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Cem')");
+      Must(ITableUpdatePtr(table_)->StartUpdating());
+    }
+  }
 }
 
 // Outside update mode a set is written at once: with a row that storage no longer holds, whose

@@ -243,14 +243,27 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
     if (!EngineInTransaction()) ownSchemaChangesAtEnd_ = ownSchemaChanges_;
   }
   const HRESULT ended = EndStep(compiled, code, wasInTransaction);
-  if (rowWatch_.KeepsTriggered()) [[unlikely]]
+  if (rowWatch_.FollowsStatements()) [[unlikely]]
     AfterWriteKeepingTriggered(code);
   return ended;
 }
 
 void Connection::AfterWriteKeepingTriggered(int code) {
   changesBeforeTriggeredRows_.reset();
-  if (rowWatch_.HasTriggered() && code != SQLITE_ROW) TellOfTriggeredRows();
+  if (code == SQLITE_ROW) return;
+  if (rowWatch_.HasTriggered()) TellOfTriggeredRows();
+  if (rowWatch_.HasTriggeredDeletions()) TellOfTriggeredDeletions();
+}
+
+// The listener only reads, and so changes neither count.
+void Connection::TellOfTriggeredDeletions() {
+  if (!onTriggeredDeletions_ || tellingOfTriggeredDeletions_ || !connection_) {
+    if (!tellingOfTriggeredDeletions_) rowWatch_.DropTriggeredDeletions();
+    return;
+  }
+  tellingOfTriggeredDeletions_ = true;
+  onTriggeredDeletions_();
+  tellingOfTriggeredDeletions_ = false;
 }
 
 // The listener writes copies of the rows, which no caller of the statement is to count.

@@ -212,6 +212,19 @@ class Connection {
                             const std::function<HRESULT(const RowWatch::TriggeredRow&)>& visit) {
     return rowWatch_.TakeTriggered(complete, visit);
   }
+  /// From now on, until it is called with no listener, notes each row of the main database that a
+  /// trigger or the action of a foreign key deletes, as `RowWatch::NoteTriggeredDeletions` does,
+  /// and calls `listener` as a statement that so deleted rows ends, whether or not it succeeded,
+  /// for it to take them with `TakeTriggeredDeletions`. The listener may read, but not write. A
+  /// rollback lets go of the rows noted.
+  void NoteTriggeredDeletions(std::function<void()> listener) {
+    onTriggeredDeletions_ = std::move(listener);
+    rowWatch_.NoteTriggeredDeletions(connection_, onTriggeredDeletions_ != nullptr);
+  }
+  bool NotesTriggeredDeletions() const { return onTriggeredDeletions_ != nullptr; }
+  RowWatch::TriggeredDeletions TakeTriggeredDeletions() {
+    return rowWatch_.TakeTriggeredDeletions();
+  }
   /// Runs `work`, keeping none of the rows that triggers change meanwhile: for statements whose
   /// changes, those of their triggers too, are no one's to copy.
   template <class Work>
@@ -436,10 +449,12 @@ class Connection {
     return sqlite3_db_config(connection_, setting, -1, &enabled) == SQLITE_OK && enabled &&
            sqlite3_db_config(connection_, setting, 0, nullptr) == SQLITE_OK;
   }
-  /// After each statement that writes while the rows that triggers change are kept: tells the
-  /// listener of `KeepTriggeredRows` of those kept, as the statement ends.
+  /// After each statement that writes while the rows that triggers change are kept, or their
+  /// deletions noted: tells the listeners of `KeepTriggeredRows` and `NoteTriggeredDeletions` of
+  /// those, as the statement ends.
   [[gnu::noinline]] void AfterWriteKeepingTriggered(int code);
   void TellOfTriggeredRows();
+  void TellOfTriggeredDeletions();
 
   friend class Statement;
 
@@ -576,6 +591,8 @@ class Connection {
   RowWatch rowWatch_;
   std::function<void()> onTriggeredRows_;
   bool tellingOfTriggeredRows_ = false;
+  std::function<void()> onTriggeredDeletions_;
+  bool tellingOfTriggeredDeletions_ = false;
   /// What `sqlite3_changes64` answered before the listener of the triggered rows ran, until the
   /// next statement that writes, or the keeping ends.
   std::optional<int64_t> changesBeforeTriggeredRows_;

@@ -198,7 +198,9 @@ void Connection::Close() {
   }
   rowWatch_.Stop();
   rowWatch_.KeepTriggered(nullptr, false);
+  rowWatch_.NoteTriggeredDeletions(nullptr, false);
   onTriggeredRows_ = nullptr;
+  onTriggeredDeletions_ = nullptr;
   changesBeforeTriggeredRows_.reset();
   const bool rollsBack = EngineInTransaction();
   if (rollsBack) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);

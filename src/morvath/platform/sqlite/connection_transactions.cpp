@@ -57,6 +57,7 @@ HRESULT Connection::Rollback() {
 void Connection::NoteRollback(bool wholeTransaction, uint64_t since) {
   ++transactionEnds_;
   rowWatch_.DropTriggered();
+  rowWatch_.DropTriggeredDeletions();
   if (wholeTransaction) {
     rollbackTookBackSchema_ = true;
     NoteSchemaChangesTakenBackSince(ownSchemaChangesAtEnd_);

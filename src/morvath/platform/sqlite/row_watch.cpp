@@ -80,8 +80,15 @@ void RowWatch::KeepTriggered(sqlite3* connection, bool keep) {
   Hook(connection ? connection : connection_);
 }
 
+void RowWatch::NoteTriggeredDeletions(sqlite3* connection, bool note) {
+  DropTriggeredDeletions();
+  notingDeletions_ = note && connection;
+  Hook(connection ? connection : connection_);
+}
+
 void RowWatch::Hook(sqlite3* connection) {
-  const bool on = watching_ || keepingTriggered_;
+  followsStatements_ = keepingTriggered_ || notingDeletions_;
+  const bool on = watching_ || followsStatements_;
   if (on && connection && connection_ != connection) {
     connection_ = connection;
     sqlite3_preupdate_hook(connection_, &RowWatch::OnPreUpdate, this);
@@ -115,10 +122,31 @@ void RowWatch::OnPreUpdate(void* watch, sqlite3*, int operation, const char* sch
     }
   };
   if (self.watching_) keep(self.watched_, kMostRows, kMostBytes);
-  if (self.keepingTriggered_ && sqlite3_preupdate_depth(self.connection_) > 0 &&
-      std::strcmp(schema, "main") == 0 && std::strncmp(table, "sqlite_", 7) != 0) {
-    keep(self.triggered_, SIZE_MAX, kMostTriggeredBytes);
+  if (!self.FollowsStatements() || sqlite3_preupdate_depth(self.connection_) == 0 ||
+      std::strcmp(schema, "main") != 0 || std::strncmp(table, "sqlite_", 7) == 0) {
+    return;
   }
+  if (self.keepingTriggered_) keep(self.triggered_, SIZE_MAX, kMostTriggeredBytes);
+  if (self.notingDeletions_ &&
+      (operation == SQLITE_DELETE || (operation == SQLITE_UPDATE && newId != id))) {
+    self.NoteDeletion(table, id);
+  }
+}
+
+void RowWatch::NoteDeletion(const char* table, int64_t id) {
+  TriggeredDeletions& noted = deletions_;
+  if (noted.full) return;
+  if (noted.rows.size() >= kMostTriggeredDeletions) {
+    noted.rows.clear();
+    noted.full = true;
+    return;
+  }
+  if (lastDeletedTable_ >= noted.tables.size() || noted.tables[lastDeletedTable_] != table) {
+    const auto found = std::ranges::find(noted.tables, std::string_view(table));
+    lastDeletedTable_ = static_cast<size_t>(found - noted.tables.begin());
+    if (found == noted.tables.end()) noted.tables.emplace_back(table);
+  }
+  noted.rows.emplace_back(lastDeletedTable_, id);
 }
 
 size_t RowWatch::KeptRows::PlaceOf(const char* schema, const char* table) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "morvath/platform/com/hresult.h"
@@ -44,6 +45,7 @@ class RowWatch {
   ~RowWatch() {
     Stop();
     KeepTriggered(nullptr, false);
+    NoteTriggeredDeletions(nullptr, false);
   }
 
   /// Watches `connection` from now on, afresh: what a watch running kept is let go of.
@@ -78,6 +80,31 @@ class RowWatch {
   HRESULT TakeTriggered(bool& complete, const std::function<HRESULT(const TriggeredRow&)>& visit);
   /// Lets go of the rows kept so, as after a rollback that took their changes back.
   void DropTriggered() { triggered_.Clear(); }
+
+  /// Past this, the rows that triggers deleted are noted no more, and what is handed out is told
+  /// to be less than they deleted.
+  static constexpr size_t kMostTriggeredDeletions = 100'000;
+  /// From now on notes, by table and row id alone, each row of a table of the main database, but
+  /// SQLite's own, that a trigger or the action of a foreign key deletes, or moves to another id;
+  /// `note` false stops, and lets go of what was noted. Apart from the keeping of triggered rows,
+  /// and far cheaper: no value is copied.
+  void NoteTriggeredDeletions(sqlite3* connection, bool note);
+  bool NotesTriggeredDeletions() const { return notingDeletions_; }
+  bool HasTriggeredDeletions() const { return !deletions_.rows.empty() || deletions_.full; }
+  /// The rows noted so: the names of their tables, and each row by the place of its table among
+  /// them and its row id, as they were deleted, an id more than once too. `full` tells that fewer
+  /// were noted than deleted. A row may be there again, as a statement that failed took its
+  /// deletion back.
+  struct TriggeredDeletions {
+    std::vector<std::string> tables;
+    std::vector<std::pair<size_t, int64_t>> rows;
+    bool full = false;
+  };
+  /// Hands them out, and lets go of them.
+  TriggeredDeletions TakeTriggeredDeletions() { return std::exchange(deletions_, {}); }
+  void DropTriggeredDeletions() { deletions_ = {}; }
+  /// Whether the connection has anything to do as a statement that changed rows ends.
+  bool FollowsStatements() const { return followsStatements_; }
 
  private:
   /// A table that a change was kept of.
@@ -130,9 +157,17 @@ class RowWatch {
   /// Sets the hook while the watch or the keeping of triggered rows is on, and takes it off after.
   void Hook(sqlite3* connection);
 
+  /// Notes the row that a trigger deletes.
+  void NoteDeletion(const char* table, int64_t id);
+
   sqlite3* connection_ = nullptr;
   bool watching_ = false;
   bool keepingTriggered_ = false;
+  bool notingDeletions_ = false;
+  /// One or the other, asked as each statement that writes ends.
+  bool followsStatements_ = false;
+  TriggeredDeletions deletions_;
+  size_t lastDeletedTable_ = 0;
   KeptRows watched_;
   KeptRows triggered_;
 };

@@ -21,6 +21,7 @@
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/relationships/keyset_table.h"
@@ -198,8 +199,15 @@ class SqliteWorkspace
   /// After a statement of the caller's that changed rows or the schema, which may have deleted rows
   /// of any class, by itself or by its triggers: each class in update mode lets go of the rows
   /// that it pools and that storage no longer holds, and asks storage before it takes a store of
-  /// an object that it does not pool.
+  /// an object that it does not pool; each class that an edit session edits tells the objects of
+  /// such rows that they are deleted.
   void TellUpdatedClassesOfStatement();
+  /// While a class is in update mode, or an edit session is open, and the database has a trigger
+  /// or a foreign key with an action, either of which may delete rows of any class as a write of
+  /// another runs: has the connection note the rows so deleted, and each class that pools rows
+  /// told of those of its own as each statement ends. Asked again as either may change; otherwise
+  /// the connection notes nothing.
+  void FollowTriggeredDeletions();
   /// Notes that rows of `table` went into storage from `id` on, within the open transaction: a
   /// rollback that takes them back has the class ask storage about the rows that it holds of those
   /// ids and higher. False, noting nothing, outside a transaction.
@@ -595,6 +603,21 @@ class SqliteWorkspace
   /// about all of them where a statement of the caller's was noted, or a trigger may have written
   /// rows of any table as the module wrote.
   void TellInsertsRolledBackSince(uint64_t first);
+  /// Has the class let go of the rows that it pools and that storage no longer holds, by a road
+  /// that told it nothing. In update mode they leave the pool, as the rows of a class that is
+  /// emptied do, and a rollback that brings them back pools them again, with what they held; a
+  /// store of one meanwhile asks storage, and is refused. Otherwise, in an edit session above all,
+  /// they leave the pool and say that they are deleted, as an update cursor's deletion has them.
+  void LetGoOfRowsGone(FdbClass& owner, const std::vector<ObjectPool::DeletedRow>& gone);
+  /// Whether the database enforces a foreign key with an action; also when it can't be told.
+  bool HasKeyActions();
+  /// The listener of the rows that triggers and the actions of keys deleted: the class lets go of
+  /// the objects that it pools of those that storage no longer holds (`LetGoOfRowsGone`), and in
+  /// update mode a store of another object of one asks storage. Runs within the statement that
+  /// fired them, and only reads.
+  void TellClassesOfTriggeredDeletions();
+  /// The same for the rows of `ids` of the class, and of the table of that name.
+  void TellClassOfTriggeredDeletions(FdbClass& owner, TextView table, std::span<const int64_t> ids);
   std::pair<int64_t, int64_t> triggersSeenAt_{-1, -1};
   bool hasTriggers_ = false;
   /// Set while a rollback puts back what the transaction changed in memory since a savepoint.

@@ -114,6 +114,8 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// back may have left open with nothing in it: a flush or a stop of update mode leaves the file's
   /// write lock to other connections.
   HRESULT FlushUpdates() override;
+  HRESULT StartUpdating() override;
+  HRESULT StopUpdating() override;
   /// Writes the rows of a batch by their ids, all or none, telling the class of each as a cursor
   /// would: the rows are at hand, so storage need not read them again.
   HRESULT UpdateArray(IRow* const* rows, size_t count, bool remove) override;

@@ -935,6 +935,19 @@ HRESULT SqliteTable::FlushUpdates() {
   return TellUpdatesDroppedOnRelease();
 }
 
+// While the class pools rows that a trigger of any table may delete, the workspace has them noted.
+HRESULT SqliteTable::StartUpdating() {
+  const HRESULT started = FdbClass::StartUpdating();
+  workspace_->FollowTriggeredDeletions();
+  return started;
+}
+
+HRESULT SqliteTable::StopUpdating() {
+  const HRESULT stopped = FdbClass::StopUpdating();
+  workspace_->FollowTriggeredDeletions();
+  return stopped;
+}
+
 namespace {
 
 /// Refuses rows of which storage no longer holds some, before the general road, which writes

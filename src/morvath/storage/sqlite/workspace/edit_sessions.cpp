@@ -115,6 +115,7 @@ HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
     return result;
   }
   OnStartEditing(withUndoRedo);
+  FollowTriggeredDeletions();
   return S_OK;
 }
 
@@ -204,6 +205,7 @@ HRESULT SqliteWorkspace::EndEditSession(bool saved) {
   if (!saved) ForgetRowsOfRollback();
   journal_->Discard();
   journal_.reset();
+  FollowTriggeredDeletions();
   return FAILED(rolledBack) ? rolledBack : result;
 }
 

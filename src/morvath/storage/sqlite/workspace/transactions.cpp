@@ -21,6 +21,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/open_datasets.h"
@@ -51,6 +52,9 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
       NoteRowsThatAStatementMayHaveInserted();
       TellUpdatedClassesOfStatement();
     }
+    // A trigger or a foreign key made or dropped, or keys enforced or not, change what a write
+    // may delete beside.
+    FollowTriggeredDeletions();
     return executed;
   }
   // Within an edit session the statement's changes are kept with the session's, beside the
@@ -79,6 +83,7 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   // A trigger or a foreign key made or dropped changes what the session's writes may write beside.
   const HRESULT followed =
       database_.LocalSchemaChanges() != schemaBefore ? journal_->FollowTriggers() : S_OK;
+  FollowTriggeredDeletions();
   if (!wrote) return FAILED(executed) ? executed : followed;
   const HRESULT noted = journal_->NoteWriteBeside();
   return FAILED(executed) ? executed : FAILED(noted) ? noted : followed;
@@ -215,18 +220,19 @@ void SqliteWorkspace::NoteRowsThatAStatementMayHaveInserted() {
   NoteInsertedSince(nullptr, std::numeric_limits<int64_t>::min());
 }
 
-// The rows are asked about by their ids, some at a time. Those gone leave the pool, as the rows
-// of a class that is emptied do, and a rollback that brings them back pools them again, with what
-// they held; a store of one meanwhile asks storage, and is refused. A class whose rows can't be
-// read keeps them, and still asks storage before a store of an object that it does not pool.
+// The rows are asked about by their ids, some at a time. In update mode those gone leave the pool,
+// as the rows of a class that is emptied do, and a rollback that brings them back pools them
+// again, with what they held; a store of one meanwhile asks storage, and is refused. A class whose
+// rows can't be read keeps them, and still asks storage before a store of an object that it does
+// not pool. In an edit session, where such a store asks storage anyway, those gone leave the pool
+// and say that they are deleted, as an update cursor's deletion within the session has them: the
+// session's steps that bring the rows back, or take them, tell them what storage holds.
 void SqliteWorkspace::TellUpdatedClassesOfStatement() {
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
     if (!owner || !owner->ObjectPoolingEnabled()) continue;
-    if (const ClassEditState& state = owner->EditState();
-        !state.beingUpdated || state.beingEdited) {
-      continue;
-    }
+    const ClassEditState& state = owner->EditState();
+    if (!state.beingUpdated && !state.beingEdited) continue;
     ObjectPool& pool = owner->Pool();
     pool.NoteEveryRowDeletedWhileUpdating();
     std::vector<ObjectPool::DeletedRow> pooled = pool.Pooled();
@@ -246,9 +252,18 @@ void SqliteWorkspace::TellUpdatedClassesOfStatement() {
     }
     std::erase_if(pooled,
                   [&](const ObjectPool::DeletedRow& row) { return held.contains(row.oid); });
-    pool.NoteLetGoInTransaction(pooled);
-    for (const ObjectPool::DeletedRow& row : pooled) owner->RemoveFromObjectPool(row.row);
+    LetGoOfRowsGone(*owner, pooled);
   }
+}
+
+void SqliteWorkspace::LetGoOfRowsGone(FdbClass& owner,
+                                      const std::vector<ObjectPool::DeletedRow>& gone) {
+  if (owner.EditState().beingEdited || !owner.EditState().beingUpdated) {
+    for (const auto& [oid, row] : gone) SqliteCursor::TellPooledRowDeleted(owner, *this, oid, row);
+    return;
+  }
+  owner.Pool().NoteLetGoInTransaction(gone);
+  for (const ObjectPool::DeletedRow& row : gone) owner.RemoveFromObjectPool(row.row);
 }
 
 bool SqliteWorkspace::NoteInserted(FdbClass& table, int64_t id) {

@@ -1,0 +1,105 @@
+// Rows that triggers and the actions of foreign keys delete as a write of the module runs, which
+// no class is told of by the write: the objects that classes pool of them are told as the
+// statement ends.
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/fdb_class.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/sqlite/sql_names.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/storage/sqlite/tables/sqlite_table.h"
+#include "morvath/workspace/open_datasets.h"
+
+namespace morvath::sqlite {
+
+// A class pools its rows while it is updated or edited; the session's classes may be opened at
+// any time within it. Only then, and only where something may delete rows beside a write, does
+// the connection's hook note them.
+void SqliteWorkspace::FollowTriggeredDeletions() {
+  bool pools = journal_ != nullptr;
+  for (const auto& [name, table] : Registries().tables.All()) {
+    if (pools) break;
+    const FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    pools = owner && owner->EditState().beingUpdated;
+  }
+  const bool wanted = pools && (HasTriggers() || HasKeyActions());
+  if (wanted == database_.NotesTriggeredDeletions()) return;
+  database_.NoteTriggeredDeletions(
+      wanted ? std::function<void()>([this] { TellClassesOfTriggeredDeletions(); }) : nullptr);
+}
+
+bool SqliteWorkspace::HasKeyActions() {
+  int64_t enforced = 1;
+  if (FAILED(database_.QueryInteger("PRAGMA foreign_keys", enforced))) return true;
+  if (enforced == 0) return false;
+  int64_t actions = 1;
+  const HRESULT asked = database_.QueryInteger(
+      "SELECT EXISTS (SELECT 1 FROM main.sqlite_schema AS s, pragma_foreign_key_list(s.name) AS k "
+      "WHERE s.type = 'table' AND (k.on_delete NOT IN ('NO ACTION', 'RESTRICT') OR "
+      "k.on_update NOT IN ('NO ACTION', 'RESTRICT')))",
+      actions);
+  return FAILED(asked) || actions != 0;
+}
+
+// More rows deleted than were noted may be any of them: every row that a class pools is asked
+// about.
+void SqliteWorkspace::TellClassesOfTriggeredDeletions() {
+  RowWatch::TriggeredDeletions deleted = database_.TakeTriggeredDeletions();
+  std::ranges::sort(deleted.rows);
+  deleted.rows.erase(std::ranges::unique(deleted.rows).begin(), deleted.rows.end());
+  std::vector<int64_t> ids;
+  for (const auto& [name, table] : Registries().tables.All()) {
+    SqliteTable* const owner = ImplementationOf<SqliteTable>(table);
+    if (!owner || !owner->ObjectPoolingEnabled()) continue;
+    const TextView stored = owner->StoredName();
+    const auto place = std::ranges::find_if(deleted.tables, [&](const std::string& noted) {
+      return EqualsNoCase(FromUtf8(noted), stored);
+    });
+    if (deleted.full) {
+      owner->Pool().NoteEveryRowDeletedWhileUpdating();
+      ids = owner->Pool().HeldIds();
+    } else if (place != deleted.tables.end()) {
+      const size_t index = static_cast<size_t>(place - deleted.tables.begin());
+      ids.clear();
+      for (const auto& [table, id] : deleted.rows) {
+        if (table == index) ids.push_back(id);
+      }
+    } else {
+      continue;
+    }
+    TellClassOfTriggeredDeletions(*owner, stored, ids);
+  }
+}
+
+// A statement that failed may have taken back the deletions that its triggers made: the object
+// of a row that storage holds again is left as it is.
+void SqliteWorkspace::TellClassOfTriggeredDeletions(FdbClass& owner, TextView table,
+                                                    std::span<const int64_t> ids) {
+  Statement there;
+  std::vector<ObjectPool::DeletedRow> gone;
+  for (const int64_t id : ids) {
+    owner.Pool().NoteRowDeletedWhileUpdating(id);
+    IRowPtr pooled;
+    if (owner.FindInObjectPool(id, &pooled) != S_OK || !pooled) continue;
+    if (!there.IsOfOpenConnection() &&
+        FAILED(database_.Prepare("SELECT 1 FROM main." + QuoteName(table) + " WHERE _rowid_ = ?",
+                                 there))) {
+      break;
+    }
+    there.BindInteger(1, id);
+    const HRESULT found = there.Step();
+    there.Reset();
+    if (found == S_FALSE) gone.push_back({id, pooled});
+  }
+  LetGoOfRowsGone(owner, gone);
+}
+
+}  // namespace morvath::sqlite

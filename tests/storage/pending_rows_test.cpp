@@ -983,27 +983,42 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
 // that the class pools of it: the flush that finds the row gone drops its store, and has the object
 // say that it is deleted, so that fetches hand it out no more and a later store of it is refused
 // rather than dropped again. So is a store, or a write in a set, of another object of the row,
-// which nothing could tell either. (A trigger's deletion is told at once, below.)
+// which nothing could tell either. (A trigger's deletion is told at once, below.) The same holds of
+// a flush that writes the general way, as one of a row fetched before the class gained a field and
+// began to track its editors does.
 TEST_F(PendingRows, TellAHeldRowWhoseStoreTheFlushFoundGoneThatItIsDeleted) {
   const ITableWritePtr writer(table_);
-  const IRowPtr held = Fetch(2);
-  const IRowPtr untold = OtherObjectOf(table_, 2);
-  ASSERT_FALSE(IsSameObject(untold, held));
-  workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 2");
-  Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
-  held->Store();  // answered as it is queued: nothing told the class of the deletion
-  TakeErrorText();
-  Must(ITableUpdatePtr(table_)->FlushUpdates());
-  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
-  IRowPtr fetched;
-  EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
-  EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
-  Must(PutValueNamed(untold, u"Owner", Variant(u"Hal")));
-  EXPECT_EQ(untold->Store(), kErrorRowNotFound);
-  EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{untold})), kErrorRowNotFound);
-  TakeErrorText();
-  Must(ITableUpdatePtr(table_)->StopUpdating());
-  EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+  for (const bool staleFields : {false, true}) {
+    SCOPED_TRACE(staleFields ? "fetched before a field was added" : "fetched as the fields stand");
+    IRowPtr held;
+    if (staleFields) {
+      Must(ITableUpdatePtr(table_)->StopUpdating());
+      Must(workspace_->ExecuteSQL(u"INSERT INTO Parcels (OBJECTID, Owner) VALUES (2, 'Bob')"));
+      held = Fetch(2);
+      Must(table_->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+      Must(IClassSchemaEdit4Ptr(table_)->put_EditorFieldName(u"Editor"));
+      Must(ITableUpdatePtr(table_)->StartUpdating());
+    } else {
+      held = Fetch(2);
+    }
+    const IRowPtr untold = OtherObjectOf(table_, 2);
+    ASSERT_FALSE(IsSameObject(untold, held));
+    workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 2");
+    Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+    held->Store();  // answered as it is queued: nothing told the class of the deletion
+    TakeErrorText();
+    Must(ITableUpdatePtr(table_)->FlushUpdates());
+    EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    IRowPtr fetched;
+    EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
+    EXPECT_EQ(held->Store(), kErrorObjectIsDeleted);
+    Must(PutValueNamed(untold, u"Owner", Variant(u"Hal")));
+    EXPECT_EQ(untold->Store(), kErrorRowNotFound);
+    EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{untold})), kErrorRowNotFound);
+    TakeErrorText();
+    Must(ITableUpdatePtr(table_)->StopUpdating());
+    EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+  }
 }
 
 // A trigger of the connection's own, which leaves the file's schema as it was, may delete rows that

@@ -309,6 +309,14 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
     /// Whether the write changes the stored row: a delete, or a row that holds changes.
     bool writes;
   };
+  /// A flush's batch that goes the general way, which writes through the storage module's cursor
+  /// and so passes over a row that storage no longer holds: writes the others, and then has each
+  /// such row forget its changes and say that it is deleted, as the batch's own way does.
+  HRESULT FlushWholeRows(IRow* const* rows, size_t count);
+  /// Has the rows of a flush's batch that storage no longer held, once the batch is written, forget
+  /// their changes and say that they are deleted; in update mode their ids are noted, so that the
+  /// store of another object of one asks storage.
+  void ForgetRowsFoundGone(std::span<IRow* const> gone);
   /// Notes the rows of a batch that `UpdateArray` is about to write in the session's journal, if
   /// there is one, and tells `writer` which.
   HRESULT NoteBatchInJournal(const std::vector<BatchRow>& batch, RowWriter& writer);

@@ -966,6 +966,15 @@ HRESULT RequireStoredRows(FdbClass& table, std::span<IRow* const> rows) {
   return held == ids.size() ? S_OK : FdaCoreUtil::ChainError(kErrorRowNotFound, IRow::kId);
 }
 
+/// Has a row that a batch wrote, or found gone, forget its changes and the rules that ran on them.
+void ForgetChangesWritten(IRow* row) {
+  if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+  if (const IRowInternalPtr markers{row}) {
+    markers->put_CalculationRulesDone(VARIANT_FALSE);
+    markers->put_ConstraintRulesDone(VARIANT_FALSE);
+  }
+}
+
 /// The extent of a deleted feature's shape, for the listeners of the class's cursors; null for a
 /// row without a shape. A shape that the row holds as stored by the codec of one of `columns`, not
 /// decoded yet, is not decoded where the codec reads the extent from the stored bytes: a large
@@ -990,6 +999,45 @@ IEnvelopePtr ExtentToTell(IRow* row, const Columns& columns) {
 
 }  // namespace
 
+HRESULT SqliteTable::FlushWholeRows(IRow* const* rows, size_t count) {
+  std::vector<int64_t> ids;
+  ids.reserve(count);
+  for (IRow* row : std::span(rows, count)) ids.push_back(ValueOf(row, &IRow::get_OID, -1));
+  std::vector<int64_t> sorted = ids;
+  std::ranges::sort(sorted);
+  sorted.erase(std::ranges::unique(sorted).begin(), sorted.end());
+  std::vector<int64_t> held;
+  held.reserve(sorted.size());
+  RETURN_IF_FAILED(ForEachStoredRow(*this, sorted, Fields().OidQueryName(), [&](IRow* row) {
+    held.push_back(ValueOf(row, &IRow::get_OID, -1));
+    return S_OK;
+  }));
+  if (held.size() == sorted.size()) return FdbClass::UpdateArray(rows, count, false);
+  std::ranges::sort(held);
+  std::vector<IRow*> stored;
+  std::vector<IRow*> gone;
+  for (size_t i = 0; i < count; ++i) {
+    (std::ranges::binary_search(held, ids[i]) ? stored : gone).push_back(rows[i]);
+  }
+  RETURN_IF_FAILED(FdbClass::UpdateArray(stored.data(), stored.size(), false));
+  ForgetRowsFoundGone(gone);
+  return S_OK;
+}
+
+// The rows that storage no longer held say that they are deleted, as the objects of a row that a
+// cursor deletes say: fetches hand out none of them, and a store of one is refused rather than
+// dropped again. In update mode so is a store of another object of the row, which nothing told, as
+// after a deletion of the class's own.
+void SqliteTable::ForgetRowsFoundGone(std::span<IRow* const> gone) {
+  std::ranges::for_each(gone, ForgetChangesWritten);
+  if (!ObjectPoolingEnabled()) return;
+  for (IRow* row : gone) {
+    const int64_t id = ValueOf(row, &IRow::get_OID, -1);
+    Pool().NoteRowDeletedWhileUpdating(id);
+    SqliteCursor::TellPooledRowDeleted(*this, *workspace_, id, row);
+  }
+}
+
 HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   if (count == 0) return S_OK;
   if (!rows) return E_POINTER;
@@ -1011,7 +1059,8 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   batch.reserve(count);
   for (IRow* row : std::span(rows, count)) {
     if (writesMore && check.Needs(row)) {
-      if (refusesGone) RETURN_IF_FAILED(RequireStoredRows(*this, std::span(rows, count)));
+      if (!refusesGone) return FlushWholeRows(rows, count);
+      RETURN_IF_FAILED(RequireStoredRows(*this, std::span(rows, count)));
       return FdbClass::UpdateArray(rows, count, remove);
     }
     const bool writes = remove || FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges);
@@ -1083,13 +1132,6 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   // deleted id, or another object than the one written for its id, no longer holds what storage
   // holds, and fetches must not hand it out. Each row is visited once for both, as it has gone cold
   // again since it was written.
-  const auto forgetChanges = [](IRow* row) {
-    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
-    if (const IRowInternalPtr markers{row}) {
-      markers->put_CalculationRulesDone(VARIANT_FALSE);
-      markers->put_ConstraintRulesDone(VARIANT_FALSE);
-    }
-  };
   const bool pooling = ObjectPoolingEnabled();
   const bool forgets = SUCCEEDED(result) && !remove;
   // A flush notes what it wrote of its lists itself.
@@ -1097,7 +1139,7 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
       pooling && SUCCEEDED(result) && !EditState().beingEdited && !Pending().IsBeingFlushed();
   std::vector<IRowPtr> removed;
   for (const auto& [id, row, extent] : written) {
-    if (forgets) forgetChanges(row);
+    if (forgets) ForgetChangesWritten(row);
     if (!pooling) continue;
     if (remove) Pool().NoteRowDeletedWhileUpdating(id);
     IRowPtr pooled;
@@ -1107,18 +1149,7 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
       if (remove && notesSet) removed.push_back(std::move(pooled));
     }
   }
-  // The rows that storage no longer held forget their changes too, and say that they are deleted,
-  // as the objects of a row that a cursor deletes say: fetches hand out none of them, and a store
-  // of one is refused rather than dropped again. In update mode so is a store of another object of
-  // the row, which nothing told, as after a deletion of the class's own.
-  if (forgets) std::ranges::for_each(unwritten, forgetChanges);
-  if (forgets && pooling) {
-    for (IRow* row : unwritten) {
-      const int64_t id = ValueOf(row, &IRow::get_OID, -1);
-      Pool().NoteRowDeletedWhileUpdating(id);
-      SqliteCursor::TellPooledRowDeleted(*this, *workspace_, id, row);
-    }
-  }
+  if (forgets) ForgetRowsFoundGone(unwritten);
   // What the batch wrote stands whatever the listeners answer, and is noted before they hear of it.
   if (notesSet) NoteSetWritten(batch, removed, remove);
   // Listeners hear of the rows once they are stored, past the batch's atomic step: a failure of

@@ -34,6 +34,7 @@
 #include "morvath/model/queries/query_descriptions.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/rows/shape_hold.h"
 #include "morvath/model/values/progress.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
@@ -958,6 +959,44 @@ TEST_F(CachedFeatures, TellListenersTheExtentThatEachDeletedShapeGives) {
     EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + ToUtf8(name)), "0");
     ASSERT_OK(listener->StopListening());
   }
+}
+
+/// Whether the feature holds its shape as storage gave it, not decoded yet.
+bool HoldsShapeUndecoded(IRow* row) {
+  HeldShape held;
+  const IFeatureShapeHoldPtr hold(row);
+  return hold && SUCCEEDED(hold->HoldShape(&held)) && held.shape.decoder;
+}
+
+// A deletion decodes no shape for nothing: an update cursor's while no one listens to the class's
+// cursors, and a searched deletion's in update mode, whose listeners hear the extent of a point as
+// its stored bytes give it. The rows deleted keep their shapes as stored.
+TEST_F(CachedFeatures, DecodeNoShapeOfADeletedPointForItsExtent) {
+  ICursorPtr cursor;
+  ASSERT_OK(ITablePtr(wells_)->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+  IRowPtr row;
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_TRUE(HoldsShapeUndecoded(row));
+  ASSERT_OK(cursor->DeleteRow());
+  EXPECT_TRUE(HoldsShapeUndecoded(row));
+  cursor = nullptr;
+
+  const auto listener = MakeObject<CursorListener>();
+  ASSERT_OK(listener->ListenTo(wells_));
+  ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+  IRowPtr held;
+  ASSERT_OK(ITablePtr(wells_)->GetRow(2, &held));
+  ASSERT_TRUE(HoldsShapeUndecoded(held));
+  ASSERT_OK(ITablePtr(wells_)->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 2")));
+  ASSERT_OK(ITableUpdatePtr(wells_)->StopUpdating());
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+  EXPECT_TRUE(HoldsShapeUndecoded(held));
+  ASSERT_EQ(listener->extents.size(), 1u);
+  EXPECT_EQ(
+      Described(listener->extents[0]),
+      "5 5 5 5 in " + std::to_string(ValueOf(reference_, &ISpatialReference::get_FactoryCode)));
+  ASSERT_OK(listener->StopListening());
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID) FROM Wells"), "3");
 }
 
 /// A query class of the wells that joins them to themselves `ways` times and keeps the rows of

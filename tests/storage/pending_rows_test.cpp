@@ -812,6 +812,34 @@ TEST_F(PendingRows, KeepNoPutBackForEachRowThatAnUpdateCursorDeletesInTheCallers
   }
 }
 
+// In update mode the class notes what an update cursor writes into the batch of deferred writes,
+// for a failure that would lose the batch. Once the batch is committed nothing can lose it, and the
+// notes go with the commit rather than holding the ids of every row written until the next batch:
+// a loss told of that batch afterwards finds nothing to take back.
+TEST_F(PendingRows, ForgetWhatAnUpdateCursorWroteIntoABatchOnceItIsCommitted) {
+  sqlite::Database& database = ImplementationOf<sqlite::SqliteWorkspace>(workspace_.Get())->Db();
+  const IRowPtr first = Fetch(1);
+  const IRowPtr second = Fetch(2);
+  ICursorPtr cursor;
+  Must(table_->Update(nullptr, VARIANT_FALSE, &cursor));
+  IRowPtr row;
+  Must(cursor->NextRow(&row));
+  Must(PutValueNamed(row, u"Owner", Variant(u"Eve")));
+  Must(cursor->UpdateRow(row));
+  Must(cursor->NextRow(&row));
+  Must(cursor->DeleteRow());
+  const int64_t batch = database.OpenBatchNumber();
+  ASSERT_NE(batch, 0);
+  cursor = nullptr;
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  ASSERT_EQ(database.OpenBatchNumber(), 0);
+  EXPECT_TRUE(Class().Pool().TakeBackWritesOfLostBatch(batch).empty());
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(second), &IRowBufferState::get_IsDeleted));
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(first, u"Owner"))), "Eve");
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Eve\n3|Cem");
+}
+
 // The caller holds the object of a row that the class hands out while another object of it, found
 // by a recycling search, is deleted: by its own deletion, within a set that the class has delete
 // itself, or by the class's removal, which tells the removed object nothing. The held object says

@@ -124,6 +124,36 @@ class SessionCopies : public testing::TestWithParam<SchemaForm> {
   IWorkspaceEditPtr edit_;
 };
 
+// The triggers of an operation's row write a table too wide for the session to copy, one of more
+// than 1,996 columns, and then a row of the class: the operation can't be undone, but the session
+// still knows the class's row as it found it, and that it changed.
+TEST_P(SessionCopies, KnowARowThatATriggerWroteAfterATableTooWideToCopyAsItWasFound) {
+  std::string wide = "CREATE TABLE Beside (Value";
+  for (int column = 2; column <= 1998; ++column) wide += ", c" + std::to_string(column);
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  IRowPtr note;
+  ASSERT_OK(notes->CreateRow(&note));
+  ASSERT_OK(note->Store());
+  workspace_.PlainSql(wide +
+                      "); CREATE TRIGGER Writes AFTER UPDATE ON Notes BEGIN "
+                      "INSERT INTO Beside (Value) VALUES (NEW.Value); "
+                      "UPDATE Parcels SET Value = 11 WHERE OBJECTID = 1; END");
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] {
+    ASSERT_OK(PutValueNamed(note, u"Value", 2));
+    ASSERT_OK(note->Store());
+  });
+  EXPECT_EQ(Read(), "1:11 2:20 3:30");
+  EXPECT_EQ(AsFound(), "1:10 2:20 3:30");
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), (ChangedIds{{{}, {1}, {}}}));
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasUndos));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored(), "1:11 2:20 3:30");
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Value) FROM Beside"), "2");
+}
+
 // Rows 1 and 2 are first written outside any operation, so that the session's copy of them is
 // older than the operations' copies; rows 3 and 4 are first written inside operations.
 TEST_P(SessionCopies, AnUndoPutsBackEachRowAsItsOperationFoundIt) {

@@ -529,20 +529,30 @@ void EditJournal::NoteTriggeredRows() {
   SetErrorInfo(0, told);
 }
 
+// A table whose copies can't be made, as one too wide, is passed over: the rows of the other tables
+// that the triggers wrote are still copied, so that the session knows them as it found them.
 HRESULT EditJournal::CopyTriggeredRows() {
   bool complete = true;
   bool copiedAny = false;
   std::string_view lastTable;
   Track* track = nullptr;
+  bool passedOver = false;  // the last table met is not followed
   Copied* copied = nullptr;
   const HRESULT taken =
       database_.TakeTriggeredRows(complete, [&](const RowWatch::TriggeredRow& row) -> HRESULT {
-        if (!track || row.table != lastTable) {
+        if ((!track && !passedOver) || row.table != lastTable) {
           lastTable = row.table;
           const String name = FromUtf8(row.table);
           const auto known = std::ranges::find_if(
               tracks_, [&](const auto& entry) { return EqualsNoCase(entry.first, name); });
-          RETURN_IF_FAILED(TrackOfWrite(known == tracks_.end() ? name : known->first, track));
+          passedOver = FAILED(TrackOf(known == tracks_.end() ? name : known->first, track));
+          if (passedOver) {
+            track = nullptr;
+            copied = nullptr;
+            complete = false;
+            return S_OK;
+          }
+          if (track->holdsSchema) RETURN_IF_FAILED(NoteWrittenBeside());
           copied = track->holdsSchema ? nullptr : StoredOf(*track);
           if (!copied && !track->holdsSchema) complete = false;
         }

@@ -1175,6 +1175,41 @@ TEST_F(PendingRows, TellTheHeldRowOfARowThatStorageDeletedBeside) {
   }
 }
 
+// A write whose search within it flushes the store of a row fires a trigger that deletes another,
+// whose held object the class lets go of; a listener then refuses the write, which takes the
+// deletion back. The object held is the row's again: fetches hand it out, as before, and its store
+// is written.
+TEST_F(PendingRows, HandOutTheHeldRowAgainOnceARefusedWriteTookBackATriggersDeletion) {
+  Must(workspace_->ExecuteSQL(
+      u"CREATE TRIGGER ZedTakesParcel AFTER UPDATE OF Owner ON Parcels WHEN NEW.Owner = 'Zed' "
+      u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END"));
+  RowListener listener;
+  const Advised<IInternalRowEvents, RowListener> advised(table_, &listener);
+  const IRowPtr held = Fetch(2);
+  Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+  bool deletedWithin = false;
+  listener.onUpdate = [&](qeltDataChangePhaseEnum phase, IRow*) {
+    if (phase != qeltDataChangeAfter) return S_OK;
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(table_->Search(nullptr, VARIANT_FALSE, &cursor));
+    IRowPtr fetched;
+    deletedWithin = FAILED(table_->GetRow(2, &fetched));
+    return E_ACCESSDENIED;
+  };
+  const IRowPtr first = Fetch(1);
+  Must(PutValueNamed(first, u"Owner", Variant(u"Zed")));
+  EXPECT_EQ(ITableWritePtr(table_)->WriteRow(first), E_ACCESSDENIED);
+  listener.onUpdate = nullptr;
+  TakeErrorText();
+  EXPECT_TRUE(deletedWithin);
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+  EXPECT_TRUE(IsSameObject(Fetch(2), held));
+  EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+  EXPECT_OK(held->Store());
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Gus\n3|Cem");
+}
+
 // Outside update mode a set is written at once: with a row that storage no longer holds, whose
 // write would be lost, it is refused whole, and writes none of its rows.
 TEST_F(PendingRows, RefuseASetWrittenAtOnceWithARowThatStorageNoLongerHolds) {

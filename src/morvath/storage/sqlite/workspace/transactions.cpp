@@ -256,6 +256,8 @@ void SqliteWorkspace::TellUpdatedClassesOfStatement() {
   }
 }
 
+// In update mode the rows leave the pool noted, as it keeps its rows: a rollback that brings them
+// back pools them again, and fetches hand out the objects that their holders have.
 void SqliteWorkspace::LetGoOfRowsGone(FdbClass& owner,
                                       const std::vector<ObjectPool::DeletedRow>& gone) {
   if (owner.EditState().beingEdited || !owner.EditState().beingUpdated) {
@@ -263,7 +265,7 @@ void SqliteWorkspace::LetGoOfRowsGone(FdbClass& owner,
     return;
   }
   owner.Pool().NoteLetGoInTransaction(gone);
-  for (const ObjectPool::DeletedRow& row : gone) owner.RemoveFromObjectPool(row.row);
+  for (const ObjectPool::DeletedRow& row : gone) owner.Pool().Unpool(row.row);
 }
 
 bool SqliteWorkspace::NoteInserted(FdbClass& table, int64_t id) {

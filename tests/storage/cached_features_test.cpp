@@ -1204,6 +1204,46 @@ TEST_F(CachedFeatures, AnswerNoSearchWithAStoreThatWasTakenBack) {
   }
 }
 
+// A trigger that a write of another class fires deletes cached features, one of them held, which
+// the class is told of as the write ends: the cache answers a search without them, as storage
+// does, in update mode and in an edit session. Taken back with the session, they are found again.
+TEST_F(CachedFeatures, AnswerNoSearchWithAFeatureThatATriggerDeleted) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  Must(workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeWells AFTER DELETE ON Notes "
+                              u"BEGIN DELETE FROM Wells WHERE OBJECTID IN (1, 2); END"));
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  const auto deleteNote = [&] {
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(notes->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+    IRowPtr note;
+    RETURN_IF_FAILED(cursor->NextRow(&note));
+    return cursor->DeleteRow();
+  };
+  // The session, discarded, leaves the wells for update mode.
+  for (const bool inSession : {true, false}) {
+    SCOPED_TRACE(inSession ? "edit session" : "update mode");
+    workspace_.PlainSql("INSERT OR REPLACE INTO Notes (OBJECTID, Text) VALUES (1, 'x')");
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    ASSERT_OK(inSession ? edit->StartEditing(VARIANT_FALSE)
+                        : ITableUpdatePtr(wells_)->StartUpdating());
+    IFeaturePtr west;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    ASSERT_EQ(Found({0, 0, 6, 6}), "West Middle");
+    ASSERT_OK(deleteNote());
+    // The session's writes are its own until it is saved.
+    if (!inSession) {
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells"), "3");
+    }
+    EXPECT_EQ(Found({0, 0, 6, 6}), "");
+    EXPECT_EQ(Found({0, 0, 6, 6}, u"Name = 'Middle'"), "");
+    ASSERT_OK(inSession ? edit->StopEditing(VARIANT_FALSE)
+                        : ITableUpdatePtr(wells_)->StopUpdating());
+    EXPECT_EQ(Found({0, 0, 6, 6}), inSession ? "West Middle" : "");
+    ASSERT_OK(Cache()->EmptyCache());
+  }
+}
+
 // A transaction taken back takes back what it stored from the cache and the pooled rows too.
 TEST_F(CachedFeatures, ForgetWhatATransactionTakenBackStored) {
   ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));

@@ -256,10 +256,15 @@ void SqliteWorkspace::TellUpdatedClassesOfStatement() {
   }
 }
 
-// In update mode the rows leave the pool noted, as it keeps its rows: a rollback that brings them
-// back pools them again, and fetches hand out the objects that their holders have.
+// The rows leave a full spatial cache, whose searches would hand them out still. In update mode
+// they leave the pool noted: a rollback that brings them back pools them again, and fetches hand
+// out the objects that their holders have.
 void SqliteWorkspace::LetGoOfRowsGone(FdbClass& owner,
                                       const std::vector<ObjectPool::DeletedRow>& gone) {
+  if (gone.empty()) return;
+  if (const ClassSpatialCache& cache = owner.SpatialCache(); cache.IsFull()) {
+    for (const ObjectPool::DeletedRow& row : gone) cache.Mirror(row.row, true, owner);
+  }
   if (owner.EditState().beingEdited || !owner.EditState().beingUpdated) {
     for (const auto& [oid, row] : gone) SqliteCursor::TellPooledRowDeleted(owner, *this, oid, row);
     return;

@@ -1175,6 +1175,52 @@ TEST_F(PendingRows, TellTheHeldRowOfARowThatStorageDeletedBeside) {
   }
 }
 
+// Another connection gives the file a trigger, or a foreign key with an action, after the class
+// began its update mode in a file that had neither: the class follows them as its next write
+// begins, and a row that they delete as a write of another class runs is told at once, as when the
+// file had them all along.
+TEST_F(PendingRows, FollowTheTriggersAndKeysThatAnotherConnectionGivesTheFile) {
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  Must(workspace_->ExecuteSQL(u"PRAGMA foreign_keys = ON"));
+  const struct {
+    const char* name;
+    const char* made;
+    const char* dropped;
+  } roads[] = {
+      {"trigger",
+       "CREATE TRIGGER NotesTakeParcel AFTER DELETE ON Notes "
+       "BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END",
+       "DROP TRIGGER NotesTakeParcel"},
+      {"foreign key",
+       "ALTER TABLE Parcels ADD COLUMN Note INTEGER REFERENCES Notes (OBJECTID) ON DELETE CASCADE; "
+       "UPDATE Parcels SET Note = 1 WHERE OBJECTID = 2",
+       "ALTER TABLE Parcels DROP COLUMN Note"},
+  };
+  const ITableWritePtr writer(table_);
+  for (const auto& [name, made, dropped] : roads) {
+    SCOPED_TRACE(name);
+    workspace_.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x')");
+    Must(ITableUpdatePtr(table_)->StartUpdating());
+    const IRowPtr held = Fetch(2);
+    workspace_.PlainSql(made);
+    IRowPtr note;
+    ASSERT_OK(notes->GetRow(1, &note));
+    ASSERT_OK(note->Delete());
+    EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+    IRowPtr fetched;
+    EXPECT_EQ(table_->GetRow(2, &fetched), kErrorRowNotFound);
+    ASSERT_OK(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+    EXPECT_EQ(held->Store(), kErrorRowNotFound);
+    EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{held})), kErrorRowNotFound);
+    TakeErrorText();
+    Must(ITableUpdatePtr(table_)->StopUpdating());
+    workspace_.PlainSql(dropped);
+    workspace_.PlainSql("DELETE FROM Notes; INSERT INTO Parcels (OBJECTID, Owner) VALUES (2, 'Bob')");
+  }
+}
+
 // A write whose search within it flushes the store of a row fires a trigger that deletes another,
 // whose held object the class lets go of; a listener then refuses the write, which takes the
 // deletion back. The object held is the row's again: fetches hand it out, as before, and its store

@@ -222,6 +222,15 @@ class Connection {
     rowWatch_.NoteTriggeredDeletions(connection_, onTriggeredDeletions_ != nullptr);
   }
   bool NotesTriggeredDeletions() const { return onTriggeredDeletions_ != nullptr; }
+  /// From now on, until it is called with no listener, calls `listener` as a transaction, the
+  /// batch or a savepoint outside either begins on another version of the file's schema than
+  /// `seen`, or than the one the listener was last called on: another connection can change the
+  /// schema only between this one's transactions. Each such begin reads the schema's version once.
+  void WatchSchemaAtBegin(std::function<void()> listener, int64_t seen) {
+    onSchemaAtBegin_ = std::move(listener);
+    schemaSeenAtBegin_ = seen;
+  }
+  bool WatchesSchemaAtBegin() const { return onSchemaAtBegin_ != nullptr; }
   RowWatch::TriggeredDeletions TakeTriggeredDeletions() {
     return rowWatch_.TakeTriggeredDeletions();
   }
@@ -593,6 +602,15 @@ class Connection {
   bool tellingOfTriggeredRows_ = false;
   std::function<void()> onTriggeredDeletions_;
   bool tellingOfTriggeredDeletions_ = false;
+  /// The listener of `WatchSchemaAtBegin`, and the schema's version it was last told of.
+  std::function<void()> onSchemaAtBegin_;
+  int64_t schemaSeenAtBegin_ = -1;
+  /// As a transaction begins: tells the listener of a schema changed by another connection.
+  void AfterBegin() {
+    if (onSchemaAtBegin_) [[unlikely]]
+      TellOfSchemaAtBegin();
+  }
+  void TellOfSchemaAtBegin();
   /// What `sqlite3_changes64` answered before the listener of the triggered rows ran, until the
   /// next statement that writes, or the keeping ends.
   std::optional<int64_t> changesBeforeTriggeredRows_;

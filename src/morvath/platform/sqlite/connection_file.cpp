@@ -201,6 +201,7 @@ void Connection::Close() {
   rowWatch_.NoteTriggeredDeletions(nullptr, false);
   onTriggeredRows_ = nullptr;
   onTriggeredDeletions_ = nullptr;
+  onSchemaAtBegin_ = nullptr;
   changesBeforeTriggeredRows_.reset();
   const bool rollsBack = EngineInTransaction();
   if (rollsBack) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -39,7 +39,23 @@ bool Connection::InTransaction() const {
   return openScopes_ > 0 || transactionLost_ || (EngineInTransaction() && !batchOpen_);
 }
 
-HRESULT Connection::Begin() { return InTransaction() ? S_FALSE : Execute(kBegin); }
+HRESULT Connection::Begin() {
+  if (InTransaction()) return S_FALSE;
+  RETURN_IF_FAILED(Execute(kBegin));
+  AfterBegin();
+  return S_OK;
+}
+
+// The listener may watch no more, or watch afresh, as it runs.
+void Connection::TellOfSchemaAtBegin() {
+  int64_t version = -1;
+  if (FAILED(QueryInteger("PRAGMA schema_version", version)) || version == schemaSeenAtBegin_) {
+    return;
+  }
+  schemaSeenAtBegin_ = version;
+  const std::function<void()> listener = onSchemaAtBegin_;
+  listener();
+}
 
 HRESULT Connection::Commit() {
   if (!InTransaction() || openScopes_ > 0) return S_FALSE;
@@ -108,9 +124,11 @@ HRESULT Connection::RunKept(Statement& statement, std::string_view verb, std::st
 HRESULT Connection::OpenSavepoint(std::string_view name) {
   KeptSavepoint& kept = KeptSavepointNamed(name);
   std::string key = kept.key;
+  const bool begins = onSchemaAtBegin_ && !EngineInTransaction();
   RETURN_IF_FAILED(RunKept(kept.open, "SAVEPOINT ", name));
   savepoints_.push_back(
       {std::move(key), onSavepoint_ ? onSavepoint_() : 0, ownSchemaChanges_, schemaStatements_});
+  if (begins) AfterBegin();
   return S_OK;
 }
 
@@ -234,6 +252,7 @@ HRESULT Connection::OpenBatch() {
   RETURN_IF_FAILED(RunOnce(kBegin));
   batchOpen_ = true;
   ++batchesOpened_;
+  AfterBegin();
   return S_OK;
 }
 
@@ -280,6 +299,7 @@ HRESULT Connection::Scope::Begin() {
   open_ = true;
   ++database_.openScopes_;
   database_.atomicMarks_.push_back(database_.onAtomicWork_ ? database_.onAtomicWork_() : 0);
+  if (ownsTransaction_) database_.AfterBegin();
   return S_OK;
 }
 

@@ -205,8 +205,9 @@ class SqliteWorkspace
   /// While a class is in update mode, or an edit session is open, and the database has a trigger
   /// or a foreign key with an action, either of which may delete rows of any class as a write of
   /// another runs: has the connection note the rows so deleted, and each class that pools rows
-  /// told of those of its own as each statement ends. Asked again as either may change; otherwise
-  /// the connection notes nothing.
+  /// told of those of its own as each statement ends. Asked again as either may change, and as a
+  /// transaction begins on a schema changed since, as by another connection, while a class pools;
+  /// otherwise the connection notes nothing.
   void FollowTriggeredDeletions();
   /// Notes that rows of `table` went into storage from `id` on, within the open transaction: a
   /// rollback that takes them back has the class ask storage about the rows that it holds of those

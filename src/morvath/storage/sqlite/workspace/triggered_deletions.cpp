@@ -22,7 +22,10 @@ namespace morvath::sqlite {
 
 // A class pools its rows while it is updated or edited; the session's classes may be opened at
 // any time within it. Only then, and only where something may delete rows beside a write, does
-// the connection's hook note them.
+// the connection's hook note them. Another connection may give the file a trigger or a key with
+// an action meanwhile, between two transactions of this one: while a class pools and the file has
+// neither, the connection asks the schema's version as each transaction begins, and this is asked
+// again where it changed.
 void SqliteWorkspace::FollowTriggeredDeletions() {
   bool pools = journal_ != nullptr;
   for (const auto& [name, table] : Registries().tables.All()) {
@@ -31,6 +34,13 @@ void SqliteWorkspace::FollowTriggeredDeletions() {
     pools = owner && owner->EditState().beingUpdated;
   }
   const bool wanted = pools && (HasTriggers() || HasKeyActions());
+  const bool watched = pools && !wanted;
+  if (watched != database_.WatchesSchemaAtBegin()) {
+    // From the version that the file's triggers were last looked for in.
+    database_.WatchSchemaAtBegin(
+        watched ? std::function<void()>([this] { FollowTriggeredDeletions(); }) : nullptr,
+        triggersSeenAt_.first);
+  }
   if (wanted == database_.NotesTriggeredDeletions()) return;
   database_.NoteTriggeredDeletions(
       wanted ? std::function<void()>([this] { TellClassesOfTriggeredDeletions(); }) : nullptr);

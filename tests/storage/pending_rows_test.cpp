@@ -1221,6 +1221,39 @@ TEST_F(PendingRows, FollowTheTriggersAndKeysThatAnotherConnectionGivesTheFile) {
   }
 }
 
+// The flush of one class fires a trigger that deletes a row of another, also in update mode, whose
+// store waits: the other class lets go of the row within the flush, which goes on to write the rest
+// of its rows. The store that waited is dropped as its own flush finds the row gone, and the object
+// says that it is deleted.
+TEST_F(PendingRows, LetGoOfARowThatTheFlushOfAnotherClassDeletedAndWriteTheRest) {
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  InsertRow(notes, {{u"Text", u"x"}});
+  Must(workspace_->ExecuteSQL(
+      u"CREATE TRIGGER ZedTakesNote AFTER UPDATE OF Owner ON Parcels WHEN NEW.Owner = 'Zed' "
+      u"BEGIN DELETE FROM Notes WHERE OBJECTID = 1; END"));
+  Must(ITableUpdatePtr(table_)->StartUpdating());
+  Must(ITableUpdatePtr(notes)->StartUpdating());
+  IRowPtr note;
+  ASSERT_OK(notes->GetRow(1, &note));
+  ASSERT_OK(PutValueNamed(note, u"Text", Variant(u"y")));
+  ASSERT_OK(note->Store());
+  Rename(Fetch(1), u"Zed");
+  Rename(Fetch(3), u"Cid");
+  ASSERT_OK(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Zed\n2|Bob\n3|Cid");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Notes"), "0");
+  IRowPtr fetched;
+  EXPECT_EQ(notes->GetRow(1, &fetched), kErrorRowNotFound);
+  ASSERT_OK(ITableUpdatePtr(notes)->FlushUpdates());
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(note), &IRowBufferState::get_IsDeleted));
+  EXPECT_EQ(note->Store(), kErrorObjectIsDeleted);
+  TakeErrorText();
+  Must(ITableUpdatePtr(notes)->StopUpdating());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Notes"), "0");
+}
+
 // A write whose search within it flushes the store of a row fires a trigger that deletes another,
 // whose held object the class lets go of; a listener then refuses the write, which takes the
 // deletion back. The object held is the row's again: fetches hand it out, as before, and its store

@@ -1990,6 +1990,52 @@ TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {
   ExpectStored();
 }
 
+// The tables that keep a class's copies are made as the session begins: a field added, renamed or
+// deleted before the class is first written within the session is copied, undone and redone as
+// one that was there.
+TEST_F(EditSession, AFieldChangedBeforeTheClassIsFirstWrittenIsUndoneWithTheRest) {
+  ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeString)));
+  const auto fieldNamed = [&](const char16_t* name) {
+    return FieldNamed(ObjectOf(parcels_, &ITable::get_Fields), name);
+  };
+  const struct {
+    const char* change;
+    std::function<HRESULT()> make;
+    const char16_t* written;
+  } cases[] = {
+      {"add",
+       [&] { return IClassPtr(parcels_)->AddField(MakeField(u"Extra", qeltFieldTypeString)); },
+       u"Extra"},
+      {"rename", [&] { return IClassSchemaEdit4Ptr(parcels_)->AlterFieldName(u"Note", u"Remark"); },
+       u"Remark"},
+      {"delete", [&] { return IClassPtr(parcels_)->DeleteField(fieldNamed(u"Extra")); }, u"Remark"},
+  };
+  for (const auto& [change, make, written] : cases) {
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(make());
+    const auto texts = [&] { return ReadRows(parcels_, written); };
+    const ValueRows none = {{Variant::Null()}, {Variant::Null()}, {Variant::Null()}};
+    Operation([&] {
+      IRowPtr row;
+      Must(parcels_->GetRow(2, &row));
+      Must(PutValueNamed(row, u"Value", 22));
+      Must(PutValueNamed(row, written, u"kept"));
+      Must(row->Store());
+    });
+    ASSERT_OK(edit_->UndoEditOperation());
+    EXPECT_EQ(Read(parcels_), parcelModel_) << change;
+    EXPECT_EQ(texts(), none) << change;
+    ASSERT_OK(edit_->RedoEditOperation());
+    EXPECT_EQ(texts(), (ValueRows{{Variant::Null()}, {u"kept"}, {Variant::Null()}})) << change;
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Value, " + ToUtf8(written) + " FROM Parcels"),
+              "1|10|NULL\n2|22|kept\n3|30|NULL")
+        << change;
+    workspace_.PlainSql("UPDATE Parcels SET Value = 20, " + ToUtf8(written) +
+                        " = NULL WHERE OBJECTID = 2");
+  }
+}
+
 // Undo and redo go on writing the fields that are left after one is renamed or deleted.
 TEST_F(EditSession, AFieldRenamedOrDeletedDuringTheSessionLeavesTheOthersUndone) {
   ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeString)));
@@ -2266,22 +2312,39 @@ TEST_F(EditSession, ARowThatACursorWritesOrDeletesIsFetchedAsStorageHasIt) {
   EXPECT_EQ(Stored("Parcels"), "1:11 2:22");
 }
 
-// A cursor still open when the session is discarded loses its rows with the rollback. Stopping
-// succeeds and leaves no description of that behind; the cursor reports the loss itself, with it.
+// A cursor still open when the session is discarded loses its rows with the rollback where the
+// session changed the schema, as SQLite then cuts every query short. Stopping succeeds and leaves
+// no description of that behind; the cursor reports the loss itself, with it. Where the session
+// wrote rows alone, the cursor reads on, the rows as storage holds them again.
 TEST_F(EditSession, ACursorCutShortByADiscardedSessionReportsItWhenRead) {
-  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-  Change(parcels_, 1, 11);
-  ICursorPtr cursor;
-  ASSERT_OK(parcels_->Search(nullptr, VARIANT_FALSE, &cursor));
-  IRowPtr row;
-  ASSERT_OK(cursor->NextRow(&row));
-  TakeErrorText();
+  for (const bool schemaChanged : {true, false}) {
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Change(parcels_, 1, 11);
+    if (schemaChanged) {
+      ASSERT_OK(workspace_->ExecuteSQL(u"CREATE TABLE Beside (n)"));
+    }
+    ICursorPtr cursor;
+    ASSERT_OK(parcels_->Search(nullptr, VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    EXPECT_EQ(ValueNamed(row, u"Value"), Variant(11));
+    TakeErrorText();
 
-  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
-  EXPECT_EQ(TakeErrorText(), "");
-  EXPECT_EQ(cursor->NextRow(&row), kErrorDatabaseError);
-  EXPECT_THAT(TakeErrorText(), testing::HasSubstr("abort due to ROLLBACK"));
-  EXPECT_EQ(Read(parcels_), parcelModel_);
+    ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+    EXPECT_EQ(TakeErrorText(), "");
+    if (schemaChanged) {
+      EXPECT_EQ(cursor->NextRow(&row), kErrorDatabaseError);
+      EXPECT_THAT(TakeErrorText(), testing::HasSubstr("abort due to ROLLBACK"));
+    } else {
+      Model read;
+      while (cursor->NextRow(&row) == S_OK && row) {
+        read[ValueOf(row, &IRow::get_OID)] = ValueNamed(row, u"Value").AsInt32();
+      }
+      EXPECT_EQ(read, (Model{{2, 20}, {3, 30}}));
+      EXPECT_EQ(TakeErrorText(), "");
+    }
+    EXPECT_EQ(Read(parcels_), parcelModel_);
+  }
 }
 
 /// A row held across the undo or abort that took its creation back has no stored row to write: it

@@ -515,6 +515,9 @@ class SqliteWorkspace
   /// Tells every class that the session is over, after its transaction was committed when `saved`,
   /// or is rolled back here.
   HRESULT EndEditSession(bool saved);
+  /// Before the session's transaction begins: has the journal make the tables of its copies of
+  /// the classes open.
+  void MakeJournalTablesAhead(EditJournal& journal);
 
   // ---- workspace/cache_staleness.cpp
 

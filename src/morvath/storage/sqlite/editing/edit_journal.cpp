@@ -69,6 +69,24 @@ HRESULT ColumnsOf(Database& database, const std::string& table, std::string_view
   });
 }
 
+/// The statements that make the temporary tables of a table's copies, whose stored columns, quoted,
+/// are `columns`. The key of the operations' copies is a constraint of their table, rather than an
+/// index of its own, whose making would cost as much again.
+std::string MakeCopies(const std::string& bareCopies, const std::string& columns) {
+  return "CREATE TEMP TABLE IF NOT EXISTS " + bareCopies +
+         " (\"undo:operation\", \"undo:side\", \"undo:id\", \"undo:present\", " + columns +
+         ", UNIQUE (" + std::string(kKey) + "))";
+}
+std::string MakeStart(const std::string& bareStart, const std::string& columns) {
+  // The id is the table's own key, so that a row copied before is passed over by its look-up.
+  return "CREATE TEMP TABLE IF NOT EXISTS " + bareStart +
+         " (\"undo:id\" INTEGER PRIMARY KEY, \"undo:present\", " + columns + ")";
+}
+std::string MakeRuns(const std::string& bareRuns) {
+  return "CREATE TEMP TABLE IF NOT EXISTS " + bareRuns +
+         " (\"undo:first\" INTEGER PRIMARY KEY, \"undo:last\")";
+}
+
 std::string Where(int64_t operation, int side) {
   return " WHERE \"undo:operation\" = " + std::to_string(operation) +
          " AND \"undo:side\" = " + std::to_string(side);
@@ -111,6 +129,79 @@ HRESULT EditJournal::UseFileAsStart() {
   fileIsStart_ = unnotedAsAtStart_ = mode.Column(0).Text() == "wal";
   mode.Reset();
   return S_OK;
+}
+
+// SQLite reads the whole schema again at every rollback to a savepoint once the transaction has
+// changed it, temporary tables too, and compiles every statement again: made within the session,
+// the tables would cost each refused write more than the rest of it. The columns are all read
+// before the first table is made, which has the connection compile its statements again.
+HRESULT EditJournal::MakeTablesAhead(std::span<const String> tables) {
+  if (database_.InTransaction()) return E_UNEXPECTED;
+  // Runs are kept only where the file keeps a write-ahead log; the rest of what decides it is asked
+  // within the transaction, and costs more than the few tables that it may spare.
+  Statement mode;
+  RETURN_IF_FAILED(database_.Prepare("PRAGMA main.journal_mode", mode));
+  RETURN_IF_FAILED(mode.Step());
+  const bool runs = mode.Column(0).Text() == "wal";
+  mode = Statement();
+  struct Ahead {
+    std::string name;
+    std::string columns;
+    bool withRowId;
+  };
+  std::vector<Ahead> ahead;
+  Statement exists;
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?", exists));
+  for (const String& table : tables) {
+    if (HoldsSchema(table)) continue;
+    ahead.push_back({ToUtf8(table), {}, true});
+    const std::string index = ToUtf8(ShapeIndexTable(table));
+    exists.BindText(1, index);
+    const HRESULT found = exists.Step();
+    exists.Reset();
+    RETURN_IF_FAILED(found);
+    if (found == S_OK) ahead.push_back({index, {}, false});
+  }
+  exists = Statement();
+  for (Ahead& table : ahead)
+    RETURN_IF_FAILED(ColumnsOf(database_, table.name, "main", table.columns));
+  for (const Ahead& table : ahead) {
+    RETURN_IF_FAILED(MakeAhead(table.name, table.columns, table.withRowId, runs));
+  }
+  return S_OK;
+}
+
+// A table that is there already, left by a session that could not drop it, is not taken for one
+// made for these columns: the failure ends the making ahead, and the first write of each table
+// that is left makes its tables as it would have.
+HRESULT EditJournal::MakeAhead(const std::string& name, const std::string& columns, bool withRowId,
+                               bool withRuns) {
+  if (columns.empty()) return S_OK;
+  const auto make = [&](const std::string& bare, const std::string& sql,
+                        const std::string& fitting) {
+    const std::string quoted = "temp." + bare;
+    if (madeAhead_.contains(quoted)) return S_OK;
+    constexpr std::string_view kIfNotExists = "IF NOT EXISTS ";
+    std::string once = sql;
+    once.erase(once.find(kIfNotExists), kIfNotExists.size());
+    RETURN_IF_FAILED(database_.Execute(once));
+    madeAhead_.emplace(quoted, fitting);
+    return S_OK;
+  };
+  const std::string bareCopies = QuoteName(FromUtf8("undo:" + name));
+  RETURN_IF_FAILED(make(bareCopies, MakeCopies(bareCopies, columns), columns));
+  if (!withRowId) return S_OK;
+  const std::string bareStart = QuoteName(FromUtf8("start:" + name));
+  RETURN_IF_FAILED(make(bareStart, MakeStart(bareStart, columns), columns));
+  if (!withRuns) return S_OK;
+  const std::string bareRuns = QuoteName(FromUtf8("runs:" + name));
+  return make(bareRuns, MakeRuns(bareRuns), std::string());
+}
+
+bool EditJournal::MadeAhead(const std::string& table, const std::string& columns) const {
+  const auto made = madeAhead_.find(table);
+  return made != madeAhead_.end() && made->second == columns;
 }
 
 // Only where a trigger or the action of a key may write does the connection watch the writes: the
@@ -252,19 +343,16 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
   }));
   if (copied.columns.empty()) return S_OK;  // the table is gone; nothing of it can be restored
 
-  RETURN_IF_FAILED(database_.Execute("CREATE TEMP TABLE IF NOT EXISTS " + bareCopies +
-                                     " (\"undo:operation\", \"undo:side\", \"undo:id\", "
-                                     "\"undo:present\", " +
-                                     copied.columns + ")"));
-  RETURN_IF_FAILED(database_.Execute("CREATE UNIQUE INDEX IF NOT EXISTS temp." +
-                                     QuoteName(FromUtf8("undo:" + name + ":key")) + " ON " +
-                                     bareCopies + " (" + std::string(kKey) + ")"));
+  // Even where it is there, a statement that makes a table has the connection compile every
+  // statement again.
+  if (!MadeAhead(copied.copies, copied.columns)) {
+    RETURN_IF_FAILED(database_.Execute(MakeCopies(bareCopies, copied.columns)));
+  }
   RETURN_IF_FAILED(PrepareNotes(copied.copies, copied, true, copied.operations));
   if (withRowId) {
-    // The id is the table's own key, so that a row copied before is passed over by its look-up.
-    RETURN_IF_FAILED(database_.Execute("CREATE TEMP TABLE IF NOT EXISTS " + bareStart +
-                                       " (\"undo:id\" INTEGER PRIMARY KEY, \"undo:present\", " +
-                                       copied.columns + ")"));
+    if (!MadeAhead(copied.start, copied.columns)) {
+      RETURN_IF_FAILED(database_.Execute(MakeStart(bareStart, copied.columns)));
+    }
     const std::string bareRuns = QuoteName(FromUtf8("runs:" + name));
     copied.runs = "temp." + bareRuns;
     if (fileIsStart_) RETURN_IF_FAILED(PrepareRuns(bareRuns, copied));
@@ -308,8 +396,8 @@ HRESULT EditJournal::PrepareNotes(const std::string& copies, const Copied& copie
 }
 
 HRESULT EditJournal::PrepareRuns(const std::string& bareRuns, Copied& copied) {
-  RETURN_IF_FAILED(database_.Execute("CREATE TEMP TABLE IF NOT EXISTS " + bareRuns +
-                                     " (\"undo:first\" INTEGER PRIMARY KEY, \"undo:last\")"));
+  if (!MadeAhead(copied.runs, std::string()))
+    RETURN_IF_FAILED(database_.Execute(MakeRuns(bareRuns)));
   RETURN_IF_FAILED(database_.Prepare(
       "SELECT EXISTS (SELECT 1 FROM " + copied.start +
           " WHERE \"undo:id\" BETWEEN ?1 AND ?2) OR coalesce((SELECT \"undo:last\" >= ?1 FROM " +
@@ -676,11 +764,13 @@ HRESULT EditJournal::LetGoOfStartView(TextView table) {
   return database_.Execute("DROP VIEW IF EXISTS temp." + QuoteName(u"undo:" + table + u":start"));
 }
 
+// The tables made before the session's transaction follow the stored table's columns too, before
+// it is first written.
 HRESULT EditJournal::FollowColumns(TextView table) {
   const auto found = tracks_.find(String(table));
-  if (found == tracks_.end()) return S_OK;
   const std::string name = ToUtf8(table);
   const std::string bareCopies = QuoteName(FromUtf8("undo:" + name));
+  if (found == tracks_.end() && !madeAhead_.contains("temp." + bareCopies)) return S_OK;
   const auto columnsOf = [&](const char* schema, const std::string& of,
                              std::vector<std::string>& names) {
     Statement columns;
@@ -720,7 +810,7 @@ HRESULT EditJournal::FollowColumns(TextView table) {
   RETURN_IF_FAILED(CopyRuns(name, copiedColumns, ofRow));
   // The view of the rows as the session found them names the columns too.
   RETURN_IF_FAILED(LetGoOfStartView(table));
-  found->second.ready = false;
+  if (found != tracks_.end()) found->second.ready = false;
   const auto follow = [&](const std::string& bare) {
     const std::string alter = "ALTER TABLE temp." + bare;
     if (dropped.size() == 1 && added.size() == 1) {
@@ -1385,11 +1475,15 @@ void EditJournal::Discard() {
       copied.addRun = Statement();
       copied.copyGiven = Statement();
       copied.copyGivenAtStart = Statement();
-      database_.Execute("DROP TABLE IF EXISTS " + copied.copies);
-      if (!copied.start.empty()) database_.Execute("DROP TABLE IF EXISTS " + copied.start);
-      if (!copied.runs.empty()) database_.Execute("DROP TABLE IF EXISTS " + copied.runs);
+      for (const std::string* made : {&copied.copies, &copied.start, &copied.runs}) {
+        if (made->empty()) continue;
+        database_.Execute("DROP TABLE IF EXISTS " + *made);
+        madeAhead_.erase(*made);
+      }
     }
   }
+  for (const auto& [made, columns] : madeAhead_) database_.Execute("DROP TABLE IF EXISTS " + made);
+  madeAhead_.clear();
   tracks_.clear();
   takenBack_.clear();
   readAsFound_.clear();

@@ -52,6 +52,11 @@ class EditJournal {
   /// Before the session's transaction begins: makes the temporary table of the marks that the
   /// session wrote what the journal keeps no copies of, or empties it.
   static HRESULT MakeMarks(Database& database);
+  /// Before the session's transaction begins: makes the temporary tables of the copies of each of
+  /// `tables`, stored tables that the session may write, so that a rollback within the session
+  /// takes back no change of the schema that the session made to keep them. They are no part of
+  /// what the session tracks until a write notes them, and they are dropped as it is discarded.
+  HRESULT MakeTablesAhead(std::span<const String> tables);
 
   /// As the session starts, within its transaction: whether the file as last committed can give
   /// the rows as the session found them, which it can where it keeps a write-ahead log and nothing
@@ -286,6 +291,12 @@ class EditJournal {
   /// The stored table among those of `track`; null when it is gone.
   static Copied* StoredOf(Track& track);
   HRESULT Prepare(Track& track, TextView table);
+  /// Makes the temporary tables of the copies of the stored table `name`, whose columns, quoted,
+  /// are `columns`, ahead, and its start and runs tables with `withRowId` and `withRuns`.
+  HRESULT MakeAhead(const std::string& name, const std::string& columns, bool withRowId,
+                    bool withRuns);
+  /// Whether the temporary table `table`, quoted, was made ahead for the stored `columns`.
+  bool MadeAhead(const std::string& table, const std::string& columns) const;
   HRESULT AddCopied(Track& track, const std::string& name, bool withRowId);
   /// Prepares the notes into `copies`, a table of copies of `copied`: keyed by operation, side and
   /// id when `byOperation`, else by id alone.
@@ -333,6 +344,9 @@ class EditJournal {
 
   Database& database_;
   std::map<String, Track> tracks_;
+  /// The temporary tables made before the session's transaction, quoted, with the stored columns,
+  /// quoted, that they were made for.
+  std::map<std::string, std::string> madeAhead_;
   /// Whether the file as last committed gives the rows as the session found them.
   bool fileIsStart_ = false;
   std::unique_ptr<Database> found_;  ///< reads the file so; null until it is needed

@@ -86,6 +86,22 @@ HRESULT SqliteWorkspace::get_IsInEditOperation(VARIANT_BOOL* inOperation) {
   return Answer(inOperation, journal_ && journal_->InOperation());
 }
 
+// The tables of the copies of the classes open are made before the session's transaction begins,
+// so that none is made within it. A class opened later has its tables made at its first write. One
+// whose tables can't be made now has them made so too, where a failure is told.
+void SqliteWorkspace::MakeJournalTablesAhead(EditJournal& journal) {
+  std::vector<String> tables;
+  for (const auto& [name, table] : Registries().tables.All()) {
+    if (const SqliteTable* const open = ImplementationOf<SqliteTable>(table)) {
+      tables.emplace_back(open->StoredName());
+    }
+  }
+  IErrorInfoPtr failure;
+  GetErrorInfo(0, &failure);
+  journal.MakeTablesAhead(tables);
+  SetErrorInfo(0, failure);
+}
+
 HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
   if (journal_) return kErrorEditSessionInProgress;
   RETURN_IF_FAILED(RefuseWithinRefusableWrite());
@@ -97,8 +113,13 @@ HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
   RETURN_IF_FAILED(FlushPendingRows());
   RETURN_IF_FAILED(database_.Flush());
   RETURN_IF_FAILED(EditJournal::MakeMarks(database_));
-  RETURN_IF_FAILED(database_.Begin());
-  journal_ = std::make_unique<EditJournal>(database_);
+  auto journal = std::make_unique<EditJournal>(database_);
+  MakeJournalTablesAhead(*journal);
+  if (const HRESULT begun = database_.Begin(); FAILED(begun)) {
+    journal->Discard();
+    return begun;
+  }
+  journal_ = std::move(journal);
   withUndoRedo_ = withUndoRedo;
   const HRESULT result = [&] {
     RETURN_IF_FAILED(journal_->ReadSchemaAtStart());

@@ -1009,6 +1009,76 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
   }
 }
 
+// In update mode of the wells alone, a listener of a well's store writes or deletes the second
+// pump, of a class outside the mode, which storage writes at once, on each road a caller has, and
+// then refuses: nothing had begun the write's step, and the pump's write begins it, so that the
+// refusal takes the write back, within the caller's transaction or not.
+TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteAtOnceInAClassOutsideTheModes) {
+  const struct {
+    const char* name;
+    std::function<HRESULT(ITable*, IRow*)> write;
+  } roads[] = {
+      {"store", [](ITable*, IRow* pump) { return pump->Store(); }},
+      {"written row",
+       [](ITable* pumps, IRow* pump) { return ITableWritePtr(pumps)->WriteRow(pump); }},
+      {"written rows",
+       [](ITable* pumps, IRow* pump) {
+         return ITableWritePtr(pumps)->WriteRows(MakeSet(std::vector{IRowPtr(pump)}));
+       }},
+      {"removed row",
+       [](ITable* pumps, IRow* pump) { return ITableWritePtr(pumps)->RemoveRow(pump); }},
+      {"removed rows",
+       [](ITable* pumps, IRow* pump) {
+         return ITableWritePtr(pumps)->RemoveRows(MakeSet(std::vector{IRowPtr(pump)}));
+       }},
+      {"update cursor",
+       [](ITable* pumps, IRow* pump) {
+         ICursorPtr cursor;
+         RETURN_IF_FAILED(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+         IRowPtr current;
+         RETURN_IF_FAILED(cursor->NextRow(&current));
+         return cursor->UpdateRow(pump);
+       }},
+  };
+  for (const auto& [name, write] : roads) {
+    for (const bool inTransaction : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (inTransaction ? ", in the caller's transaction" : ""));
+      ASSERT_OK(OpenAfresh());
+      ITablePtr pumps = MakePumps(workspace_);
+      ASSERT_TRUE(pumps);
+      InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+      const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+      if (inTransaction) {
+        ASSERT_OK(transactions->StartTransaction());
+      }
+      ASSERT_OK(Enter(Mode::kUpdating));
+      IRowPtr pump;
+      ASSERT_OK(pumps->GetRow(2, &pump));
+      const auto listener = MakeObject<Listener>();
+      ASSERT_OK(Listen(listener));
+      listener->onChange = [&]() -> HRESULT {
+        RETURN_IF_FAILED(PutValueNamed(pump, u"Name", Variant(u"Broken")));
+        RETURN_IF_FAILED(write(pumps, pump));
+        return E_ACCESSDENIED;
+      };
+      EXPECT_EQ(Rename(1, u"Refused"), E_ACCESSDENIED);
+      TakeErrorText();
+      listener->onChange = nullptr;
+      IRowPtr fetched;
+      ASSERT_OK(pumps->GetRow(2, &fetched));
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Idle");
+      fetched = pump = nullptr;
+      EXPECT_OK(Leave(Mode::kUpdating));
+      if (inTransaction) {
+        EXPECT_OK(transactions->CommitTransaction());
+      }
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle\n2|Idle");
+      EXPECT_EQ(Stored(), kAsBefore);
+      Close(pumps);
+    }
+  }
+}
+
 // A listener of a write stores a pump, makes another, and searches the pumps, which writes the
 // store, and then refuses the write: the pump is as storage held it, and the one made is in no
 // storage, whichever way the wells are written or deleted, in every mode, and in update mode within

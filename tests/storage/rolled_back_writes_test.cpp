@@ -591,11 +591,11 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedSayWhatStorageHoldsWhenItsO
 // In update mode or an edit session, a listener that hears of a note's deletion deletes a tag, of
 // a class outside both, which storage deletes at once, and whose own listener fails; the first
 // listener answers the failure, and the note's deletion fails. Where a step of the note's deletion
-// wrapped the tag's, begun by a search that wrote what waited, the refusal took the tag's deletion
-// back: the tag says it is there, and its store answers success. Where none did, nothing written
-// within the deletion before, or the tag another workspace's, storage keeps the tag's deletion: the
-// tag says it is deleted, and its store is refused as a deleted object's. The note is not deleted,
-// and the store that waited is saved.
+// wrapped the tag's, begun by the tag's deletion or before it by a search that wrote what waited,
+// the refusal took the tag's deletion back: the tag says it is there, and its store answers
+// success. Where none did, the tag another workspace's, storage keeps the tag's deletion: the tag
+// says it is deleted, and its store is refused as a deleted object's. The note is not deleted, and
+// the store that waited is saved.
 TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStorageHolds) {
   const struct {
     const char* name;
@@ -646,7 +646,7 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStora
     TakeErrorText();
     notesListener->onDelete = nullptr;
     tagsListener->onDelete = nullptr;
-    const bool takenBack = searched && !elsewhere;
+    const bool takenBack = !elsewhere;
     EXPECT_EQ(home.PlainSql("SELECT count(*) FROM Tags"), takenBack ? "1" : "0");
     EXPECT_EQ(FlagOf(IRowBufferStatePtr(tag), &IRowBufferState::get_IsDeleted), !takenBack);
     EXPECT_EQ(tag->Store(), takenBack ? S_OK : kErrorObjectIsDeleted);

@@ -1043,6 +1043,10 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(CheckWritable());
   if (schema_.idColumn < 0) return Refuse(kErrorTableNoObjectIdField, IObjectClass::kId);
+  // A set that a listener writes or removes at once, within a write that may still be refused,
+  // goes with the write, as a row that an update cursor writes does: the write's step begins
+  // first, so that a refusal takes the set back. A flush within the write has begun it already.
+  RETURN_IF_FAILED(RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(workspace_.Get())));
 
   // A write adds the editor's stamp, and what the rules set, to a row that may not carry those
   // fields: a batch with such a row goes the general way, whose cursor's rows carry every field.

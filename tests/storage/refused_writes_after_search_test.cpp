@@ -1079,6 +1079,64 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteAtOnceInAClassOutside
   }
 }
 
+// In update mode of the wells alone, a listener of a well's store deletes the second pump, of a
+// class outside the mode, which storage deletes at once and whose cursor's listener then fails, so
+// that the pump's deletion fails though storage holds it. Where the first listener answers that
+// failure, the well's store is refused, and its step takes the deletion back, a search of the
+// wells made before the deletion or not: the pump says it is there, and its store answers success.
+// Where the listener lets the failure pass, the store and the deletion stand, and the pump says it
+// is deleted. Within the caller's transaction or not.
+TEST_P(RefusedWritesAfterSearch, HaveARowThatAListenerDeletedAtOnceSayWhatStorageHolds) {
+  for (const bool inTransaction : {false, true}) {
+    for (const bool searched : {false, true}) {
+      for (const bool passed : {true, false}) {
+        SCOPED_TRACE(std::string(passed ? "failure passed on" : "failure let pass") +
+                     (searched ? ", searched first" : "") +
+                     (inTransaction ? ", in the caller's transaction" : ""));
+        ASSERT_OK(OpenAfresh());
+        ITablePtr pumps = MakePumps(workspace_);
+        ASSERT_TRUE(pumps);
+        InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+        const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+        if (inTransaction) {
+          ASSERT_OK(transactions->StartTransaction());
+        }
+        ASSERT_OK(Enter(Mode::kUpdating));
+        IRowPtr pump;
+        ASSERT_OK(pumps->GetRow(2, &pump));
+        const auto pumpsListener = MakeObject<CursorListener>();
+        ASSERT_OK(pumpsListener->ListenTo(pumps));
+        pumpsListener->onDelete = [](int64_t) { return E_ACCESSDENIED; };
+        const auto listener = MakeObject<Listener>();
+        ASSERT_OK(Listen(listener));
+        listener->onChange = [&]() -> HRESULT {
+          if (searched) {
+            EXPECT_EQ(Found({0, 0, 100, 100}), "Refused Middle Far");
+          }
+          const HRESULT deleted = pump->Delete();
+          EXPECT_EQ(deleted, E_ACCESSDENIED);
+          return passed ? deleted : S_OK;
+        };
+        EXPECT_EQ(Rename(1, u"Refused"), passed ? E_ACCESSDENIED : S_OK);
+        TakeErrorText();
+        listener->onChange = nullptr;
+        pumpsListener->onDelete = nullptr;
+        EXPECT_EQ(FlagOf(IRowBufferStatePtr(pump), &IRowBufferState::get_IsDeleted), !passed);
+        EXPECT_EQ(pump->Store(), passed ? S_OK : kErrorObjectIsDeleted);
+        TakeErrorText();
+        pump = nullptr;
+        EXPECT_OK(Leave(Mode::kUpdating));
+        if (inTransaction) {
+          EXPECT_OK(transactions->CommitTransaction());
+        }
+        EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"),
+                  passed ? "1|Idle\n2|Idle" : "1|Idle");
+        Close(pumps);
+      }
+    }
+  }
+}
+
 // A listener of a write stores a pump, makes another, and searches the pumps, which writes the
 // store, and then refuses the write: the pump is as storage held it, and the one made is in no
 // storage, whichever way the wells are written or deleted, in every mode, and in update mode within

@@ -1169,6 +1169,14 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   // what the batch wrote of them.
   if (remove && (FAILED(result) || FAILED(ended))) {
     for (const auto& [id, row, extent] : written) RowsBeingDeleted::NoteDeletionWritten(row);
+    // The deletion stands for now, and the rows say so; a class that does not pool holds none of
+    // them, and a rollback of a step around the batch, a write of a listener's refused after, tells
+    // them what storage then holds, as after a deletion that succeeded.
+    if (!pooling && Pool().NotesWrittenInTransaction()) [[unlikely]] {
+      for (const auto& [id, row, extent] : written) {
+        Pool().NoteCursorDeletionWrittenInTransaction(row);
+      }
+    }
   }
   return FAILED(result) ? result : ended;
 }

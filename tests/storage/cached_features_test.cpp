@@ -1210,8 +1210,9 @@ TEST_F(CachedFeatures, AnswerNoSearchWithAStoreThatWasTakenBack) {
 TEST_F(CachedFeatures, AnswerNoSearchWithAFeatureThatATriggerDeleted) {
   const ITablePtr notes = workspace_.CreateTable(
       u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
-  Must(workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeWells AFTER DELETE ON Notes "
-                              u"BEGIN DELETE FROM Wells WHERE OBJECTID IN (1, 2); END"));
+  Must(
+      workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeWells AFTER DELETE ON Notes "
+                             u"BEGIN DELETE FROM Wells WHERE OBJECTID IN (1, 2); END"));
   const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
   const auto deleteNote = [&] {
     ICursorPtr cursor;

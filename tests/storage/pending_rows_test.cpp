@@ -1217,7 +1217,8 @@ TEST_F(PendingRows, FollowTheTriggersAndKeysThatAnotherConnectionGivesTheFile) {
     TakeErrorText();
     Must(ITableUpdatePtr(table_)->StopUpdating());
     workspace_.PlainSql(dropped);
-    workspace_.PlainSql("DELETE FROM Notes; INSERT INTO Parcels (OBJECTID, Owner) VALUES (2, 'Bob')");
+    workspace_.PlainSql(
+        "DELETE FROM Notes; INSERT INTO Parcels (OBJECTID, Owner) VALUES (2, 'Bob')");
   }
 }
 

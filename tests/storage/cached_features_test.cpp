@@ -1214,13 +1214,6 @@ TEST_F(CachedFeatures, AnswerNoSearchWithAFeatureThatATriggerDeleted) {
       workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeWells AFTER DELETE ON Notes "
                              u"BEGIN DELETE FROM Wells WHERE OBJECTID IN (1, 2); END"));
   const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
-  const auto deleteNote = [&] {
-    ICursorPtr cursor;
-    RETURN_IF_FAILED(notes->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
-    IRowPtr note;
-    RETURN_IF_FAILED(cursor->NextRow(&note));
-    return cursor->DeleteRow();
-  };
   // The session, discarded, leaves the wells for update mode.
   for (const bool inSession : {true, false}) {
     SCOPED_TRACE(inSession ? "edit session" : "update mode");
@@ -1231,7 +1224,7 @@ TEST_F(CachedFeatures, AnswerNoSearchWithAFeatureThatATriggerDeleted) {
     IFeaturePtr west;
     ASSERT_OK(wells_->GetFeature(1, &west));
     ASSERT_EQ(Found({0, 0, 6, 6}), "West Middle");
-    ASSERT_OK(deleteNote());
+    ASSERT_OK(DeleteThroughCursor(notes, 1));
     // The session's writes are its own until it is saved.
     if (!inSession) {
       EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells"), "3");

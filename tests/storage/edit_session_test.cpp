@@ -1066,13 +1066,7 @@ TEST_F(EditSession, AHeldRowThatStorageDeletedBesideSaysSoAndIsNotStored) {
   workspace_.PlainSql(
       "ALTER TABLE Parcels ADD COLUMN Note INTEGER REFERENCES Notes (OBJECTID) ON DELETE CASCADE; "
       "UPDATE Parcels SET Note = 1 WHERE OBJECTID = 2");
-  const auto deleteNote = [&] {
-    ICursorPtr cursor;
-    RETURN_IF_FAILED(notes->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
-    IRowPtr note;
-    RETURN_IF_FAILED(cursor->NextRow(&note));
-    return cursor->DeleteRow();
-  };
+  const auto deleteNote = [&] { return DeleteThroughCursor(notes, 1); };
   const struct {
     const char* name;
     const char16_t* made;

@@ -192,6 +192,15 @@ HRESULT UpdateThroughCursor(ITable* table, int64_t id, TextView fieldName, const
   return cursor->UpdateRow(written);
 }
 
+HRESULT DeleteThroughCursor(ITable* table, int64_t id) {
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(table->Update(MakeQueryFilter(FromUtf8("OBJECTID = " + std::to_string(id))),
+                                 VARIANT_FALSE, &cursor));
+  IRowPtr row;
+  RETURN_IF_FAILED(cursor->NextRow(&row));
+  return row ? cursor->DeleteRow() : kErrorRowNotFound;
+}
+
 ValueRows ReadRows(ITable* table, TextView fieldNames, TextView whereClause) {
   ICursorPtr cursor;
   Must(table->Search(MakeQueryFilter(whereClause, fieldNames), VARIANT_TRUE, &cursor));

@@ -106,6 +106,10 @@ ICursorPtr InsertBuffered(ITable* table, int64_t* id = nullptr);
 HRESULT UpdateThroughCursor(ITable* table, int64_t id, TextView fieldName, const Variant& value,
                             IRow* written = nullptr, VARIANT_BOOL recycling = VARIANT_TRUE);
 
+/// Opens an update cursor on the row of the id and has it delete the row; kErrorRowNotFound when
+/// there is none.
+HRESULT DeleteThroughCursor(ITable* table, int64_t id);
+
 /// The values of the fields, which are listed with commas, in the rows that match.
 ValueRows ReadRows(ITable* table, TextView fieldNames, TextView whereClause = {});
 

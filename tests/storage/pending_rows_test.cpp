@@ -818,26 +818,26 @@ TEST_F(PendingRows, KeepNoPutBackForEachRowThatAnUpdateCursorDeletesInTheCallers
 // a loss told of that batch afterwards finds nothing to take back.
 TEST_F(PendingRows, ForgetWhatAnUpdateCursorWroteIntoABatchOnceItIsCommitted) {
   sqlite::Database& database = ImplementationOf<sqlite::SqliteWorkspace>(workspace_.Get())->Db();
-  const IRowPtr first = Fetch(1);
-  const IRowPtr second = Fetch(2);
+  const IRowPtr deleted = Fetch(1);
+  const IRowPtr written = Fetch(2);
   ICursorPtr cursor;
   Must(table_->Update(nullptr, VARIANT_FALSE, &cursor));
   IRowPtr row;
   Must(cursor->NextRow(&row));
-  Must(PutValueNamed(row, u"Owner", Variant(u"Eve")));
-  Must(cursor->UpdateRow(row));
-  Must(cursor->NextRow(&row));
   Must(cursor->DeleteRow());
+  Must(cursor->NextRow(&row));
+  Must(PutValueNamed(written, u"Owner", Variant(u"Eve")));
+  Must(cursor->UpdateRow(written));
   const int64_t batch = database.OpenBatchNumber();
   ASSERT_NE(batch, 0);
   cursor = nullptr;
   Must(ITableUpdatePtr(table_)->FlushUpdates());
   ASSERT_EQ(database.OpenBatchNumber(), 0);
   EXPECT_TRUE(Class().Pool().TakeBackWritesOfLostBatch(batch).empty());
-  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(second), &IRowBufferState::get_IsDeleted));
-  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(first, u"Owner"))), "Eve");
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(deleted), &IRowBufferState::get_IsDeleted));
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(written, u"Owner"))), "Eve");
   Must(ITableUpdatePtr(table_)->StopUpdating());
-  EXPECT_EQ(Stored(), "1|Eve\n3|Cem");
+  EXPECT_EQ(Stored(), "2|Eve\n3|Cem");
 }
 
 // The caller holds the object of a row that the class hands out while another object of it, found

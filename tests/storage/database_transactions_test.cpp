@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/sqlite/result_reader.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "support/errors.h"
@@ -375,6 +377,65 @@ TEST_F(DatabaseTransactions, TellWhetherARollbackMayHaveTakenBackAChangeOfTheSch
   EXPECT_FALSE(rollBackTo("last"));
   EXPECT_OK(database_.Rollback());
   EXPECT_TRUE(heard) << "the whole transaction";
+  EXPECT_EQ(OwnValues(), "");
+}
+
+// While kept, a rollback tells the tables that writes may have written since its savepoint, those
+// of their triggers and of the triggers that theirs fire too; what a released savepoint wrote is
+// the one around's. Tables that were not kept all that while can't be told.
+TEST_F(DatabaseTransactions, TellTheTablesThatARollbackMayHaveTakenWritesOfBack) {
+  ASSERT_OK(database_.Execute("CREATE TABLE a (x)"));
+  ASSERT_OK(database_.Execute("CREATE TABLE b (x)"));
+  ASSERT_OK(database_.Execute("CREATE TABLE c (x)"));
+  ASSERT_OK(database_.Execute(
+      "CREATE TRIGGER ab AFTER INSERT ON a BEGIN INSERT INTO b VALUES (NEW.x); END"));
+  ASSERT_OK(database_.Execute(
+      "CREATE TRIGGER bc AFTER INSERT ON b BEGIN INSERT INTO c VALUES (NEW.x); END"));
+  const auto told = [&]() -> std::string {
+    const auto& written = database_.TablesWrittenInRollback();
+    if (!written) return "unknown";
+    std::string names;
+    for (const char16_t* name : {u"t", u"a", u"b", u"c"}) {
+      if (std::ranges::find(*written, HashNoCase(name)) != written->end()) names += ToUtf8(name);
+    }
+    return names;
+  };
+  ASSERT_OK(database_.Begin());
+  ASSERT_OK(database_.Savepoint("outer"));
+  ASSERT_OK(database_.Execute("INSERT INTO t VALUES (1)"));
+  ASSERT_OK(database_.RollbackToSavepoint("outer", sqlite::Database::AfterRollback::kKeep));
+  EXPECT_EQ(told(), "unknown") << "not kept";
+  ASSERT_OK(database_.Rollback());
+  EXPECT_EQ(told(), "unknown");
+
+  database_.KeepTablesWritten(true);
+  ASSERT_OK(database_.Begin());
+  ASSERT_OK(database_.Execute("INSERT INTO t VALUES (1)"));
+  ASSERT_OK(database_.Savepoint("outer"));
+  ASSERT_OK(database_.Savepoint("inner"));
+  ASSERT_OK(database_.Execute("INSERT INTO a VALUES (2)"));
+  ASSERT_OK(database_.RollbackToSavepoint("inner", sqlite::Database::AfterRollback::kKeep));
+  EXPECT_EQ(told(), "abc") << "a trigger of a trigger";
+  ASSERT_OK(database_.RollbackToSavepoint("outer", sqlite::Database::AfterRollback::kKeep));
+  EXPECT_EQ(told(), "") << "taken back by the inner rollback";
+  ASSERT_OK(database_.Savepoint("inner"));
+  ASSERT_OK(database_.Execute("INSERT INTO b VALUES (3)"));
+  ASSERT_OK(database_.ReleaseSavepoint("inner"));
+  ASSERT_OK(database_.RollbackToSavepoint("outer", sqlite::Database::AfterRollback::kKeep));
+  EXPECT_EQ(told(), "bc") << "released into the outer";
+  ASSERT_OK(database_.Rollback());
+  EXPECT_EQ(told(), "t");
+
+  ASSERT_OK(database_.Begin());
+  ASSERT_OK(database_.Execute("INSERT INTO t VALUES (1)"));
+  database_.KeepTablesWritten(false);
+  database_.KeepTablesWritten(true);
+  ASSERT_OK(database_.Savepoint("outer"));
+  ASSERT_OK(database_.Execute("INSERT INTO b VALUES (3)"));
+  ASSERT_OK(database_.RollbackToSavepoint("outer"));
+  EXPECT_EQ(told(), "bc");
+  ASSERT_OK(database_.Rollback());
+  EXPECT_EQ(told(), "unknown") << "kept only since the write of t";
   EXPECT_EQ(OwnValues(), "");
 }
 

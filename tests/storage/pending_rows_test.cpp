@@ -1667,6 +1667,92 @@ TEST_F(PendingRows, TellAHeldRowThatATriggerOrAStatementChangedInAnotherClassWha
     }
 }
 
+// A write's triggers, the triggers that theirs fire, and the actions of its keys change rows of
+// other classes that pool them: once the caller takes the write back, the rows of those classes
+// fetched since say again what storage holds. So do those that a trigger changed which another
+// connection made after the write's statement was first compiled, which SQLite compiles again as it
+// next runs.
+TEST_F(PendingRows, TellHeldRowsThatTriggersOfTriggersOrKeysChangedWhatStorageHolds) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  const ITablePtr memos = workspace_.CreateTable(
+      u"Memos", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  // The same columns, a memo's text naming a parcel's owner.
+  workspace_.PlainSql(
+      "CREATE UNIQUE INDEX ParcelsByOwner ON Parcels (Owner); "
+      "CREATE TABLE Keyed (OBJECTID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL CONSTRAINT oid32 "
+      "CHECK (OBJECTID <= 2147483647), Text TEXT REFERENCES Parcels (Owner) ON UPDATE CASCADE); "
+      "DROP TABLE Memos; ALTER TABLE Keyed RENAME TO Memos");
+  InsertRow(notes, {{u"Text", u"Ann"}});
+  InsertRow(memos, {{u"Text", u"Ann"}});
+  workspace_.PlainSql("CREATE TABLE Filler (x)");
+  const auto text = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Text"))); };
+  const auto fetched = [](ITable* table) {
+    IRowPtr row;
+    Must(table->GetRow(1, &row));
+    return row;
+  };
+  const struct {
+    const char* name;
+    const char* made;
+    const char16_t* keys;
+    const char* dropped;
+    const char* written;  ///< the note's text and the memo's, as the write left them
+    bool triggerMadeLater = false;
+  } cases[] = {
+      // The file has a trigger all along, which writes no held row. First, so that no statement
+      // of the write was compiled with another trigger.
+      {"a trigger made after the write was compiled",
+       "CREATE TRIGGER Idle AFTER INSERT ON Filler BEGIN DELETE FROM Filler; END", nullptr,
+       "DROP TRIGGER Idle", "Dee Ann", true},
+      {"a trigger of a trigger",
+       "CREATE TRIGGER ParcelNote AFTER UPDATE ON Parcels "
+       "BEGIN UPDATE Notes SET Text = NEW.Owner WHERE OBJECTID = 1; END; "
+       "CREATE TRIGGER NoteMemo AFTER UPDATE ON Notes "
+       "BEGIN UPDATE Memos SET Text = NEW.Text || '!' WHERE OBJECTID = 1; END",
+       nullptr, "DROP TRIGGER ParcelNote; DROP TRIGGER NoteMemo", "Dee Dee!"},
+      {"a key's cascade", nullptr, u"PRAGMA foreign_keys = ON", nullptr, "Ann Dee"},
+  };
+  for (const auto& each : cases)
+    for (const CallersRollback& end : CallersRollbacks()) {
+      SCOPED_TRACE(std::string(each.name) + ", " + end.name);
+      if (each.made) workspace_.PlainSql(each.made);
+      if (each.keys) Must(workspace_->ExecuteSQL(each.keys));
+      Must(ITableUpdatePtr(notes)->StartUpdating());
+      Must(ITableUpdatePtr(memos)->StartUpdating());
+      const auto writeAndTakeBack = [&] {
+        Must(end.begin());
+        Rename(Fetch(1), u"Dee");
+        Must(ITableUpdatePtr(table_)->FlushUpdates());
+        std::vector<IRowPtr> held = {fetched(notes), fetched(memos)};
+        const std::string seen = text(held[0]) + " " + text(held[1]);
+        for (const auto& step : end.end) Must(step());
+        return std::pair{held, seen};
+      };
+      const bool later = each.triggerMadeLater;
+      if (later) {
+        writeAndTakeBack();
+        workspace_.PlainSql(
+            "CREATE TRIGGER ParcelNote AFTER UPDATE ON Parcels "
+            "BEGIN UPDATE Notes SET Text = NEW.Owner WHERE OBJECTID = 1; END");
+      }
+      const auto [held, seen] = writeAndTakeBack();
+      EXPECT_EQ(seen, each.written);
+      EXPECT_EQ(workspace_.PlainSql("SELECT Text FROM Notes UNION ALL SELECT Text FROM Memos"),
+                "Ann\nAnn");
+      EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+      for (const IRowPtr& row : held) {
+        EXPECT_EQ(text(row), "Ann");
+        EXPECT_FALSE(FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges));
+      }
+      Must(ITableUpdatePtr(memos)->StopUpdating());
+      Must(ITableUpdatePtr(notes)->StopUpdating());
+      if (each.keys) Must(workspace_->ExecuteSQL(u"PRAGMA foreign_keys = OFF"));
+      if (each.dropped) workspace_.PlainSql(each.dropped);
+      if (later) workspace_.PlainSql("DROP TRIGGER ParcelNote");
+    }
+}
+
 // Another connection may make a trigger between this one's transactions, after a rollback that
 // found none: the next rollback of a write that fires it still has the row that another class
 // fetched since read again.

@@ -79,10 +79,11 @@ HRESULT Connection::Compile(std::string_view sql, CompiledStatement& compiled) {
   if (text.size() >= INT_MAX) return Fail(SQLITE_TOOBIG);
 
   const char* rest = nullptr;
-  compiling_ = &compiled.use;
+  // A statement may be compiled while another runs, which SQLite may compile again as it does.
+  TableUse* const compilingBefore = std::exchange(compiling_, &compiled.use);
   const int code = sqlite3_prepare_v2(connection_, text.c_str(), static_cast<int>(text.size() + 1),
                                       &compiled.handle, &rest);
-  compiling_ = nullptr;
+  compiling_ = compilingBefore;
   if (code != SQLITE_OK) return Fail(code);
   if (!compiled.handle) return RefuseStatement("There is no statement to run.");
   if (!HoldsNoStatement(rest)) return RefuseStatement("Only one statement can be run at a time.");
@@ -225,12 +226,21 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   ownSchemaChanges_ += compiled.use.changesSchema &&
                        (compiled.use.changesLastingSchema || !compiled.use.makesTemporaryTable);
   const bool wasInTransaction = EngineInTransaction();
+  // SQLite compiles the statement again as it runs when the schema changed since, and its
+  // triggers and keys' actions may write other tables then.
+  TableUse* const compilingBefore = compiling_;
+  if (keepTablesWritten_) [[unlikely]]
+    compiling_ = &compiled.use;
   int code = sqlite3_step(compiled.handle);
   if ((code & 0xFF) == SQLITE_BUSY && !wasInTransaction && !readers_.empty()) {
     // While a query holds on to an old state of the file, SQLite neither waits nor writes.
     sqlite3_reset(compiled.handle);
     DetachReaders(nullptr);
     code = sqlite3_step(compiled.handle);
+  }
+  if (keepTablesWritten_) [[unlikely]] {
+    compiling_ = compilingBefore;
+    NoteTablesWritten(compiled, wasInTransaction);
   }
   // The statements in the cache were compiled for the schema before this one changed it, and
   // SQLite would compile each again as it next runs, keeping the message that tells why for every
@@ -246,6 +256,20 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   if (rowWatch_.FollowsStatements()) [[unlikely]]
     AfterWriteKeepingTriggered(code);
   return ended;
+}
+
+// A write outside any transaction was committed with it, and began after the last one ended.
+void Connection::NoteTablesWritten(const CompiledStatement& compiled, bool wasInTransaction) {
+  if (!wasInTransaction) ForgetTablesWritten();
+  if (!EngineInTransaction()) return;
+  const size_t from =
+      savepoints_.empty() ? 0 : std::min(savepoints_.back().tablesWrittenAt, tablesWritten_.size());
+  for (const uint64_t table : compiled.use.written) {
+    const auto since = tablesWritten_.begin() + static_cast<ptrdiff_t>(from);
+    if (std::find(since, tablesWritten_.end(), table) == tablesWritten_.end()) {
+      tablesWritten_.push_back(table);
+    }
+  }
 }
 
 void Connection::AfterWriteKeepingTriggered(int code) {

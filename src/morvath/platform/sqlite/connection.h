@@ -388,6 +388,20 @@ class Connection {
   /// tables too: one of the whole transaction, or one to a savepoint that a statement changing the
   /// schema ran after. Told as the rollback's listener hears of it, and until the next rollback.
   bool RollbackTookBackSchema() const { return rollbackTookBackSchema_; }
+  /// From now on, while `keep` holds, notes the tables that each write within a transaction may
+  /// write, by its triggers and the actions of its keys too, as SQLite compiles it, and again as it
+  /// compiles it anew for a changed schema; so that a rollback can tell which tables it may have
+  /// taken writes of back. For a file whose triggers or keys may write beside a write: the rest pay
+  /// nothing for it.
+  void KeepTablesWritten(bool keep);
+  bool KeepsTablesWritten() const { return keepTablesWritten_; }
+  /// The tables, by `HashNoCase` of their names, that a write may have written since the savepoint
+  /// that the last rollback went back to was made, or since the transaction began; none where
+  /// that can't be told, as when they were not kept all that while. Told as the rollback's
+  /// listener hears of it, and until the next rollback.
+  const std::optional<std::vector<uint64_t>>& TablesWrittenInRollback() const {
+    return tablesRolledBack_;
+  }
   /// Whether SQLite rolled a transaction back on its own, as on a full disk, and it has not been
   /// ended here yet. Writes are refused meanwhile, since each would be committed alone.
   bool TransactionLost() const { return transactionLost_; }
@@ -514,6 +528,17 @@ class Connection {
   }
   /// Kept out of line, so that a read pays for none of what a write must do.
   [[gnu::noinline]] HRESULT StepWriting(CompiledStatement& compiled);
+  /// After a write, while the tables written are kept: notes those of `compiled`.
+  [[gnu::noinline]] void NoteTablesWritten(const CompiledStatement& compiled,
+                                           bool wasInTransaction);
+  /// As the transaction ends, and the tables written in it are known no more.
+  void ForgetTablesWritten() {
+    tablesWritten_.clear();
+    tablesWrittenSinceBegin_ = keepTablesWritten_;
+    changesAtBegin_ = connection_ ? TotalChangedRowCount() : 0;
+  }
+  /// As the savepoints from `place` on are released: their tables join those of the one around.
+  void MergeTablesWritten(ptrdiff_t place);
   HRESULT EndStep(CompiledStatement& compiled, int code, bool wasInTransaction);
   HRESULT FailStep(CompiledStatement& compiled, int code, bool wasInTransaction);
   HRESULT FailLostTransaction() const;
@@ -628,9 +653,23 @@ class Connection {
     int64_t ownSchemaChanges;
     /// `schemaStatements_` as it was made, or as the last rollback to it left the schema.
     int64_t schemaStatements;
+    /// Where its tables written begin in `tablesWritten_`, and `tablesWrittenEpoch_` then.
+    size_t tablesWrittenAt = 0;
+    uint64_t tablesWrittenEpoch = 0;
   };
   /// The savepoints open, the earliest first.
   std::vector<OpenedSavepoint> savepoints_;
+  bool keepTablesWritten_ = false;
+  /// Moves each time the keeping of the tables written begins or ends.
+  uint64_t tablesWrittenEpoch_ = 0;
+  /// Whether the tables written have been kept since the open transaction began, and
+  /// `TotalChangedRowCount` as it began.
+  bool tablesWrittenSinceBegin_ = false;
+  int64_t changesAtBegin_ = 0;
+  /// The tables written within the transaction, by `HashNoCase` of their names, in the order first
+  /// written since each savepoint open was made: each once after its place.
+  std::vector<uint64_t> tablesWritten_;
+  std::optional<std::vector<uint64_t>> tablesRolledBack_;
   std::vector<KeptSavepoint> keptSavepoints_;
   uint64_t savepointUses_ = 0;
   SchemaMark compiledFor_;

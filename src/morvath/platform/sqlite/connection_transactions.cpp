@@ -42,6 +42,7 @@ bool Connection::InTransaction() const {
 HRESULT Connection::Begin() {
   if (InTransaction()) return S_FALSE;
   RETURN_IF_FAILED(Execute(kBegin));
+  ForgetTablesWritten();
   AfterBegin();
   return S_OK;
 }
@@ -78,6 +79,9 @@ void Connection::NoteRollback(bool wholeTransaction, uint64_t since) {
     rollbackTookBackSchema_ = true;
     NoteSchemaChangesTakenBackSince(ownSchemaChangesAtEnd_);
     ownSchemaChangesAtEnd_ = ownSchemaChanges_;
+    tablesRolledBack_.reset();
+    if (keepTablesWritten_ && tablesWrittenSinceBegin_) tablesRolledBack_ = tablesWritten_;
+    ForgetTablesWritten();
   }
   TellReadersOfTransactionEnd();
   if (wholeTransaction) ForgetSavepoints();
@@ -88,8 +92,35 @@ void Connection::NoteSchemaChangesTakenBackSince(int64_t ownSchemaChanges) {
   if (ownSchemaChanges_ != ownSchemaChanges) ++ownSchemaChanges_;
 }
 
+void Connection::KeepTablesWritten(bool keep) {
+  if (keep == keepTablesWritten_) return;
+  keepTablesWritten_ = keep;
+  ++tablesWrittenEpoch_;
+  tablesWritten_.clear();
+  // As a transaction begins, its listener may have it kept from then on.
+  tablesWrittenSinceBegin_ =
+      keep && (!EngineInTransaction() || TotalChangedRowCount() == changesAtBegin_);
+}
+
+// Each table stays once, where it was first written since the savepoint around.
+void Connection::MergeTablesWritten(ptrdiff_t place) {
+  if (!keepTablesWritten_ || place < 0 || place >= std::ssize(savepoints_)) return;
+  const size_t from = place == 0 ? 0 : savepoints_[place - 1].tablesWrittenAt;
+  const size_t merged = std::min(savepoints_[place].tablesWrittenAt, tablesWritten_.size());
+  size_t kept = merged;
+  for (size_t i = merged; i < tablesWritten_.size(); ++i) {
+    const auto before = tablesWritten_.begin() + static_cast<ptrdiff_t>(from);
+    if (std::find(before, tablesWritten_.begin() + static_cast<ptrdiff_t>(kept),
+                  tablesWritten_[i]) == tablesWritten_.begin() + static_cast<ptrdiff_t>(kept)) {
+      tablesWritten_[kept++] = tablesWritten_[i];
+    }
+  }
+  tablesWritten_.resize(kept);
+}
+
 HRESULT Connection::RunCommit() {
   RETURN_IF_FAILED(RunOnce("COMMIT"));
+  ForgetTablesWritten();
   ++transactionEnds_;
   ownSchemaChangesAtEnd_ = ownSchemaChanges_;
   ForgetSavepoints();
@@ -124,10 +155,13 @@ HRESULT Connection::RunKept(Statement& statement, std::string_view verb, std::st
 HRESULT Connection::OpenSavepoint(std::string_view name) {
   KeptSavepoint& kept = KeptSavepointNamed(name);
   std::string key = kept.key;
-  const bool begins = onSchemaAtBegin_ && !EngineInTransaction();
+  // A savepoint outside any transaction begins one.
+  const bool wasInTransaction = EngineInTransaction();
+  const bool begins = onSchemaAtBegin_ && !wasInTransaction;
   RETURN_IF_FAILED(RunKept(kept.open, "SAVEPOINT ", name));
-  savepoints_.push_back(
-      {std::move(key), onSavepoint_ ? onSavepoint_() : 0, ownSchemaChanges_, schemaStatements_});
+  if (!wasInTransaction) ForgetTablesWritten();
+  savepoints_.push_back({std::move(key), onSavepoint_ ? onSavepoint_() : 0, ownSchemaChanges_,
+                         schemaStatements_, tablesWritten_.size(), tablesWrittenEpoch_});
   if (begins) AfterBegin();
   return S_OK;
 }
@@ -155,9 +189,13 @@ HRESULT Connection::ReleaseSavepoint(std::string_view name) {
   if (transactionLost_) return FailLostTransaction();
   const bool wasInTransaction = EngineInTransaction();
   RETURN_IF_FAILED(RunKept(KeptSavepointNamed(name).release, "RELEASE ", name));
-  if (const ptrdiff_t place = FindSavepoint(name); place >= 0) ForgetSavepoints(place);
+  if (const ptrdiff_t place = FindSavepoint(name); place >= 0) {
+    MergeTablesWritten(place);
+    ForgetSavepoints(place);
+  }
   // The savepoint began the transaction, which its release has committed.
   if (wasInTransaction && !EngineInTransaction()) {
+    ForgetTablesWritten();
     ++transactionEnds_;
     ownSchemaChangesAtEnd_ = ownSchemaChanges_;
     ForgetSavepoints();
@@ -177,6 +215,16 @@ HRESULT Connection::RollbackToSavepoint(std::string_view name, AfterRollback aft
   NoteSchemaChangesTakenBackSince(place >= 0 ? savepoints_[place].ownSchemaChanges
                                              : ownSchemaChangesAtEnd_);
   rollbackTookBackSchema_ = place < 0 || savepoints_[place].schemaStatements != schemaStatements_;
+  // What was written since the savepoint is taken back: a later rollback to an earlier one finds
+  // the tables written before it alone.
+  tablesRolledBack_.reset();
+  if (place >= 0 && keepTablesWritten_ &&
+      savepoints_[place].tablesWrittenEpoch == tablesWrittenEpoch_) {
+    const size_t at = std::min(savepoints_[place].tablesWrittenAt, tablesWritten_.size());
+    tablesRolledBack_.emplace(tablesWritten_.begin() + static_cast<ptrdiff_t>(at),
+                              tablesWritten_.end());
+    tablesWritten_.resize(at);
+  }
   // The schema is as it was at the savepoint, which a later rollback to it finds again.
   if (place >= 0) {
     savepoints_[place].ownSchemaChanges = ownSchemaChanges_;
@@ -250,6 +298,7 @@ void Connection::EndBatchStepHere() {
 
 HRESULT Connection::OpenBatch() {
   RETURN_IF_FAILED(RunOnce(kBegin));
+  ForgetTablesWritten();
   batchOpen_ = true;
   ++batchesOpened_;
   AfterBegin();
@@ -296,6 +345,7 @@ HRESULT Connection::Scope::Begin() {
   ownsTransaction_ = !database_.EngineInTransaction();
   inBatch_ = database_.batchOpen_ && database_.openScopes_ == 0;
   RETURN_IF_FAILED(ownsTransaction_ ? database_.RunOnce(kBegin) : database_.OpenSavepoint(kScope));
+  if (ownsTransaction_) database_.ForgetTablesWritten();
   open_ = true;
   ++database_.openScopes_;
   database_.atomicMarks_.push_back(database_.onAtomicWork_ ? database_.onAtomicWork_() : 0);

@@ -21,9 +21,11 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/storage/sqlite/tables/sqlite_table.h"
 #include "morvath/workspace/open_datasets.h"
 
 namespace morvath::sqlite {
@@ -304,9 +306,12 @@ void SqliteWorkspace::NoteInsertedSince(FdbClass* table, int64_t id) {
 }
 
 // A trigger fires on the module's own writes too, and may insert, change or delete rows of any
-// table under any ids, which no cursor of the module notes: while the database has one, every
-// rollback asks as a statement of the caller's has it ask, and has the rows held read again. One
-// made within what was rolled back was made by such a statement, which was noted.
+// table under any ids, which no cursor of the module notes, and so may the action of a foreign key:
+// while the database has one, a rollback asks as a statement of the caller's has it ask, and has
+// the rows held read again. Where the connection kept the tables that the writes taken back may
+// have written, their triggers' and keys' too, only the classes of those tables are asked; else
+// every class is. One made within what was rolled back was made by such a statement, which was
+// noted.
 void SqliteWorkspace::TellInsertsRolledBackSince(uint64_t first) {
   bool everyClass = false;
   while (!inserted_.empty() && inserted_.back().number >= first) {
@@ -318,10 +323,21 @@ void SqliteWorkspace::TellInsertsRolledBackSince(uint64_t first) {
       taken.table->Pool().InsertsRolledBackFrom(taken.lowest);
     }
   }
-  if (!everyClass && (!SomeClassPoolsRows() || !HasTriggers())) return;
+  if (!everyClass &&
+      (!SomeClassPoolsRows() || (!database_.KeepsTablesWritten() && !HasTriggers()))) {
+    return;
+  }
+  const std::optional<std::vector<uint64_t>>& written = database_.TablesWrittenInRollback();
+  const bool asWritten = !everyClass && written.has_value();
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
-    if (owner && owner->ObjectPoolingEnabled()) owner->Pool().AnyRowsRolledBack();
+    if (!owner || !owner->ObjectPoolingEnabled()) continue;
+    const SqliteTable* const stored = ImplementationOf<SqliteTable>(table);
+    if (asWritten && stored &&
+        std::ranges::find(*written, HashNoCase(stored->StoredName())) == written->end()) {
+      continue;
+    }
+    owner->Pool().AnyRowsRolledBack();
   }
 }
 

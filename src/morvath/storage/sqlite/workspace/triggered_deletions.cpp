@@ -41,6 +41,8 @@ void SqliteWorkspace::FollowTriggeredDeletions() {
         watched ? std::function<void()>([this] { FollowTriggeredDeletions(); }) : nullptr,
         triggersSeenAt_.first);
   }
+  // So a rollback asks only the classes of the tables that it may have taken writes of back.
+  database_.KeepTablesWritten(wanted);
   if (wanted == database_.NotesTriggeredDeletions()) return;
   database_.NoteTriggeredDeletions(
       wanted ? std::function<void()>([this] { TellClassesOfTriggeredDeletions(); }) : nullptr);

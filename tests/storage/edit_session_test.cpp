@@ -1134,6 +1134,39 @@ TEST_F(EditSession, AHeldRowThatStorageDeletedBesideSaysSoAndIsNotStored) {
   }
 }
 
+// A table that the session follows, widened by a statement of the caller's after a rollback took
+// back a change of the schema, is still followed with the columns that its copies were made with,
+// even past the most that a new copy could hold: the operations that wrote it are undone whole.
+TEST_F(EditSession, ATableWidenedByTheCallerAfterARollbackOfTheSchemaIsStillUndone) {
+  // 1,994 columns, and copies of four more: a fifth added column is past the most a copy can have.
+  std::string table = "CREATE TABLE Beside (Value";
+  for (int column = 2; column <= 1994; ++column) table += ", c" + std::to_string(column);
+  table += ")";
+  for (const int added : {1, 5}) {
+    SCOPED_TRACE(added);
+    workspace_.PlainSql("DROP TABLE IF EXISTS Beside; DROP TRIGGER IF EXISTS Writes; " + table +
+                        "; CREATE TRIGGER Writes AFTER UPDATE ON Parcels WHEN NEW.Value = 11 "
+                        "BEGIN INSERT INTO Beside (Value) VALUES (NEW.Value); END");
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] { Change(parcels_, 1, 11); });
+    ASSERT_OK(edit_->StartEditOperation());
+    ASSERT_OK(workspace_->ExecuteSQL(u"CREATE TABLE Scratch (Value)"));
+    ASSERT_OK(edit_->AbortEditOperation());
+    for (int column = 0; column < added; ++column) {
+      ASSERT_OK(workspace_->ExecuteSQL(
+          FromUtf8("ALTER TABLE Beside ADD COLUMN w" + std::to_string(column))));
+    }
+    Operation([&] { Change(parcels_, 2, 22); });
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Beside"), "0");
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM pragma_table_info('Beside')"),
+              std::to_string(1994 + added));
+  }
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

@@ -331,9 +331,20 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
   if (withRowId) copied.start = "temp." + bareStart;
   copied.withRowId = withRowId;
 
+  // Copies made before, which a rollback of a change of the schema left, keep the columns that
+  // they were made with, as the statements prepared for them did: a column that a statement of the
+  // caller's added since is not followed, and a table widened so past what a copy can hold is
+  // followed still.
   Statement columns;
-  RETURN_IF_FAILED(database_.Prepare("SELECT name FROM pragma_table_info(?, 'main')", columns));
+  RETURN_IF_FAILED(
+      database_.Prepare("SELECT name FROM pragma_table_info(?2, 'temp') WHERE cid >= 4 AND EXISTS "
+                        "(SELECT 1 FROM pragma_table_info(?1, 'main')) UNION ALL "
+                        "SELECT name FROM pragma_table_info(?1, 'main') WHERE NOT EXISTS "
+                        "(SELECT 1 FROM pragma_table_info(?2, 'temp'))",
+                        columns));
+  const std::string copiesName = "undo:" + name;
   columns.BindText(1, name);
+  columns.BindText(2, copiesName);
   RETURN_IF_FAILED(columns.ForEachRow([&] {
     const std::string column = QuoteName(FromUtf8(columns.Column(0).Text()));
     AppendItem(copied.columns, column);

@@ -53,6 +53,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/sqlite/statement.h"
+#include "morvath/storage/sqlite/editing/keys_at_stake.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/open_datasets.h"
@@ -827,6 +828,84 @@ TEST_F(EditSession, AnUndoOrARedoTakesBackWhatTriggersAndKeysWroteBeside) {
       "1a 3d");
 }
 
+// SQLite keeps a foreign key deferred where it is declared DEFERRABLE INITIALLY DEFERRED, and tells
+// it nowhere but in the text that declares it. Each declaration is read as the session reads it,
+// and SQLite is asked too: a row that breaks only that key is refused at once, unless the key is
+// deferred.
+TEST_F(EditSession, ReadsEachForeignKeysDeferralAsSqliteKeepsIt) {
+  const struct {
+    const char* name;
+    const char* columns;
+    const char* deferred;  // D or I for each key, in the order declared
+  } cases[] = {
+      {"deferred", "a REFERENCES P DEFERRABLE INITIALLY DEFERRED", "D"},
+      {"initially immediate", "a REFERENCES P DEFERRABLE INITIALLY IMMEDIATE", "I"},
+      {"deferrable alone", "a REFERENCES P DEFERRABLE", "I"},
+      {"not deferrable, initially deferred", "a REFERENCES P NOT DEFERRABLE INITIALLY DEFERRED",
+       "I"},
+      {"not deferrable", "a REFERENCES P (Id) NOT DEFERRABLE", "I"},
+      {"table constraints",
+       "a, b, FOREIGN KEY (a) REFERENCES P (Id) ON DELETE CASCADE "
+       "DEFERRABLE INITIALLY DEFERRED, FOREIGN KEY (b) REFERENCES P",
+       "DI"},
+      {"mixed with columns",
+       "a REFERENCES P, b REFERENCES P deferrable initially deferred, "
+       "c, CONSTRAINT k FOREIGN KEY (c) REFERENCES [P] MATCH FULL ON UPDATE SET NULL",
+       "IDI"},
+      {"comments, quotes and texts",
+       "a REFERENCES P /* DEFERRABLE INITIALLY DEFERRED */, b REFERENCES P -- INITIALLY DEFERRED\n"
+       ", \"DEFERRABLE INITIALLY DEFERRED\" REFERENCES `P`, c DEFAULT 'INITIALLY DEFERRED' "
+       "REFERENCES P",
+       "IIII"},
+      {"keywords as names",
+       "deferred initially REFERENCES P CONSTRAINT deferred DEFERRABLE "
+       "INITIALLY DEFERRED, immediate deferred REFERENCES P",
+       "DI"},
+      // A clause of deferral is that of the key declared last before it, in any column.
+      {"a clause after the key's column",
+       "a REFERENCES P, b INTEGER DEFERRABLE INITIALLY "
+       "DEFERRED",
+       "D"},
+      {"a clause before any key", "a DEFERRABLE INITIALLY DEFERRED, b REFERENCES P", "I"},
+      {"the last of two clauses", "a REFERENCES P DEFERRABLE INITIALLY DEFERRED NOT DEFERRABLE",
+       "I"},
+  };
+  sqlite::Database& db = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+  ASSERT_OK(db.Execute("CREATE TABLE P (Id INTEGER PRIMARY KEY)"));
+  ASSERT_OK(db.Execute("PRAGMA foreign_keys = ON"));
+  int round = 0;
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::string table = "Keys" + std::to_string(round++);
+    ASSERT_OK(db.Execute("CREATE TABLE " + table + " (" + each.columns + ")"));
+    sqlite::Statement text;
+    ASSERT_OK(db.Prepare("SELECT sql FROM sqlite_schema WHERE name = '" + table + "'", text));
+    ASSERT_EQ(text.Step(), S_OK);
+    const std::vector<bool> read = sqlite::DeferredKeys(text.Column(0).Text());
+    text.Reset();
+    std::string found;
+    for (auto key = read.rbegin(); key != read.rend(); ++key) found += *key ? 'D' : 'I';
+    EXPECT_EQ(found, each.deferred);
+    // SQLite numbers the keys from the last declared.
+    sqlite::Statement keys;
+    ASSERT_OK(db.Prepare(
+        "SELECT id, \"from\" FROM pragma_foreign_key_list('" + table + "') ORDER BY id DESC",
+        keys));
+    std::string kept;
+    ASSERT_OK(keys.ForEachRow([&] {
+      const std::string column(keys.Column(1).Text());
+      EXPECT_OK(db.Begin());
+      const HRESULT broken =
+          db.Execute("INSERT INTO " + table + " (\"" + column + "\") VALUES (99)");
+      EXPECT_OK(db.Rollback());
+      kept += SUCCEEDED(broken) ? 'D' : 'I';
+      return S_OK;
+    }));
+    EXPECT_EQ(kept, each.deferred);
+  }
+  ASSERT_OK(db.Execute("PRAGMA foreign_keys = OFF"));
+}
+
 // SQLite counts the rows that break a deferred key, or any key while the connection defers them,
 // until the transaction ends, and the commit fails unless the count is back at nought. An undo or a
 // redo puts rows back with no key acting, and must leave that count as the rows it puts back make
@@ -838,7 +917,8 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
     kOrphanThenOwner,  // the same, then its owner
     kStoreOfAnOwner,   // a claim of owner 1, then a store of owner 1
     kOwnerGoneBeside,  // a claim of owner 1 deleted, then owner 1, by a statement of the caller's
-    kOwnerClaimedBeside,  // owner 2, then a claim of it, by a statement of the caller's
+    kOwnerClaimedBeside,        // owner 2, then a claim of it, by a statement of the caller's
+    kOrphanWithStoreOfAnOwner,  // a claim of an owner that is not there, and a store of owner 1
   };
   const struct {
     const char* name;
@@ -852,6 +932,7 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
     // As committed, by the save or before the session when it is refused.
     const char* claims;
     const char* owners;
+    const char* deeds = nullptr;  // the owners that the deeds name, where there are deeds
   } cases[] = {
       {"deferred: an orphan taken back", "DEFERRABLE INITIALLY DEFERRED", "", false, Edits::kOrphan,
        "U", false, true, "", "1:10"},
@@ -897,6 +978,22 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
        Edits::kOwnerClaimedBeside, "U", true, true, "1:2", "1:10 2:20"},
       {"deferred: an owner taken back from under a claim", "DEFERRABLE INITIALLY DEFERRED", "",
        false, Edits::kOwnerClaimedBeside, "U", false, false, "", "1:10"},
+      // The rows put back change what the deferred key counts, and are put back with the keys
+      // on, the owner in place under the deed's immediate key.
+      {"deferred, an immediate key of deeds: an orphan taken back with a store of an owner",
+       "DEFERRABLE INITIALLY DEFERRED",
+       "CREATE TABLE Deeds (Owner REFERENCES Owners (OBJECTID)); INSERT INTO Deeds VALUES (1)",
+       false, Edits::kOrphanWithStoreOfAnOwner, "U", false, true, "", "1:10", "1"},
+      {"deferred, an immediate key of deeds: the same taken back and made again",
+       "DEFERRABLE INITIALLY DEFERRED",
+       "CREATE TABLE Deeds (Owner REFERENCES Owners (OBJECTID)); INSERT INTO Deeds VALUES (1)",
+       false, Edits::kOrphanWithStoreOfAnOwner, "UR", false, false, "", "1:10", "1"},
+      // The owner's deed, which a trigger wrote, is put back after the owner that it names.
+      {"deferred, an immediate key of deeds that owners make: an owner taken back and made again",
+       "DEFERRABLE INITIALLY DEFERRED",
+       "CREATE TABLE Deeds (Owner REFERENCES Owners (OBJECTID)); CREATE TRIGGER DeedsOfOwners "
+       "AFTER INSERT ON Owners BEGIN INSERT INTO Deeds VALUES (NEW.OBJECTID); END",
+       false, Edits::kOrphanThenOwner, "UR", false, true, "1:2", "1:10 2:20", "2"},
   };
   int round = 0;
   for (const auto& each : cases) {
@@ -946,6 +1043,12 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
         Operation([&] { Delete(claimRows, 1); });
         ASSERT_OK(workspace_->ExecuteSQL(FromUtf8(named("DELETE FROM Owners"))));
         break;
+      case Edits::kOrphanWithStoreOfAnOwner:
+        Operation([&] {
+          Create(claimRows, 9);
+          Change(ownerRows, 1, 11);
+        });
+        break;
       case Edits::kOwnerClaimedBeside:
         Operation([&] { Create(ownerRows, 20); });
         ASSERT_OK(workspace_->ExecuteSQL(FromUtf8(named("INSERT INTO Claims (Value) VALUES (2)"))));
@@ -976,6 +1079,10 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
     };
     EXPECT_EQ(stored("Claims"), each.claims);
     EXPECT_EQ(stored("Owners"), each.owners);
+    if (each.deeds) {
+      EXPECT_EQ(workspace_.PlainSql(named("SELECT group_concat(Owner, ' ') FROM Deeds")),
+                each.deeds);
+    }
     EXPECT_EQ(workspace_.PlainSql("PRAGMA foreign_key_check"), "");
     ASSERT_OK(db.Execute("PRAGMA foreign_keys = OFF"));
   }

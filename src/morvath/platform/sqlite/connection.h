@@ -289,6 +289,24 @@ class Connection {
     return result;
   }
 
+  /// Runs `work` as `Atomically` does, as a trial: where it answers S_FALSE, its writes are taken
+  /// back, and `kept` is false. The rollback listener is not told of such a take-back, for work
+  /// that writes only rows that nothing in memory holds, as they stood before it, and no schema:
+  /// where it changed the schema even so, the listener is told. A failure is taken back and told
+  /// as by `Atomically`.
+  template <class Work>
+  HRESULT OnTrial(Work work, bool& kept) {
+    kept = false;
+    Scope scope(*this);
+    RETURN_IF_FAILED(scope.Begin());
+    const HRESULT result = work();
+    RETURN_IF_FAILED(result);
+    if (result == S_FALSE) return scope.TakeBackUntold();
+    RETURN_IF_FAILED(scope.Keep());
+    kept = true;
+    return S_OK;
+  }
+
   /// Runs `work` so that a statement that meets another connection's write fails at once, for a
   /// caller that tries again after pauses of its own: waiting here as well would multiply the
   /// waits.
@@ -490,6 +508,9 @@ class Connection {
 
     HRESULT Begin();
     HRESULT Keep();
+    /// Takes the work back without telling the rollback listener, where it changed no schema;
+    /// otherwise, or where that fails, the scope's end takes it back as any.
+    HRESULT TakeBackUntold();
 
    private:
     Connection& database_;

@@ -362,6 +362,25 @@ HRESULT Connection::Scope::Keep() {
   return S_OK;
 }
 
+HRESULT Connection::Scope::TakeBackUntold() {
+  if (database_.transactionLost_ || ownsTransaction_) return S_OK;
+  const ptrdiff_t place = database_.FindSavepoint(kScope);
+  if (place < 0 || database_.savepoints_[place].schemaStatements != database_.schemaStatements_) {
+    return S_OK;
+  }
+  KeptSavepoint& kept = database_.KeptSavepointNamed(kScope);
+  if (FAILED(database_.RunKept(kept.rollBack, "ROLLBACK TO ", kScope))) return S_OK;
+  ++database_.localSchemaChanges_;
+  ++database_.transactionEnds_;
+  database_.TellReadersOfTransactionEnd();
+  database_.ForgetSavepoints(place + 1);
+  RETURN_IF_FAILED(database_.ReleaseSavepoint(kScope));
+  open_ = false;
+  --database_.openScopes_;
+  database_.atomicMarks_.pop_back();
+  return S_OK;
+}
+
 // A loss within the caller's transaction is left to the caller, whose rollback puts back what the
 // transaction changed in memory; any other rollback here is the work's own.
 Connection::Scope::~Scope() {

@@ -1073,28 +1073,29 @@ HRESULT EditJournal::Restore(int64_t operation, int side) {
   if (stake.AllDeferred() && !stake.Acts() && !stake.Restricts()) {
     return database_.WithoutTriggers(restore);
   }
-  return RestoreCheckingKeys(stake, restore);
+  return RestoreCheckingKeys(stake, operation, side);
 }
 
 // With the keys switched off, SQLite counts none of the rows that the restore makes break a key or
 // mend one, while a deferred key's count decides whether the transaction can commit: the rows put
 // back stand only where they break the keys as the rows before them did, or, where no count is
 // kept, break none that stood. Otherwise they are put back again with the keys on, to be checked
-// and counted, unless a key would act meanwhile on rows that no operation wrote.
-HRESULT EditJournal::RestoreCheckingKeys(const KeysAtStake& stake,
-                                         const std::function<HRESULT()>& restore) {
+// and counted, unless a key would act meanwhile on rows that no operation wrote. The trial is
+// taken back unheard, as it leaves every row as it found it.
+HRESULT EditJournal::RestoreCheckingKeys(const KeysAtStake& stake, int64_t operation, int side) {
+  const auto restore = [&] { return RestoreRows(operation, side); };
   std::vector<KeysAtStake::BrokenKey> before;
   std::vector<KeysAtStake::BrokenKey> after;
   if (stake.Counted()) RETURN_IF_FAILED(stake.ReadBroken(database_, before));
-  bool checked = false;
-  const HRESULT put = database_.Atomically([&] {
-    RETURN_IF_FAILED(database_.WithoutTriggersOrKeys(restore));
-    RETURN_IF_FAILED(stake.ReadBroken(database_, after));
-    if (stake.Counted() ? after == before : after.empty()) return S_OK;
-    checked = true;
-    return E_ABORT;  // taken back
-  });
-  if (!checked) return put;
+  bool stood = false;
+  RETURN_IF_FAILED(database_.OnTrial(
+      [&] {
+        RETURN_IF_FAILED(database_.WithoutTriggersOrKeys(restore));
+        RETURN_IF_FAILED(stake.ReadBroken(database_, after));
+        return (stake.Counted() ? after == before : after.empty()) ? S_OK : S_FALSE;
+      },
+      stood));
+  if (stood) return S_OK;
   if (!stake.Counted()) {
     // The rows put back may still break a key as they did before the operation, which the file
     // held so when the session found it, or a write with the keys off left.
@@ -1105,6 +1106,24 @@ HRESULT EditJournal::RestoreCheckingKeys(const KeysAtStake& stake,
     return database_.Fail(SQLITE_CONSTRAINT_FOREIGNKEY,
                           "the rows put back would change which rows break a foreign key, and a "
                           "key of theirs acts on the rows that name a deleted row");
+  }
+  // An immediate key is checked as each statement ends: the rows that stand on both sides are put
+  // back in place, which leaves the rows that name them as they are, and of the others those of
+  // named tables are put back first, and deleted last. Where that can't be, as where a row's key
+  // changes while rows name it, or where a unique column's values go round, each table's rows
+  // are put back whole, one table after another.
+  if (!stake.ActsOnUpdate()) {
+    bool inPlace = false;
+    RETURN_IF_FAILED(database_.OnTrial(
+        [&] {
+          const HRESULT put =
+              database_.WithoutTriggers([&] { return PutBackRowsInPlace(stake, operation, side); });
+          if (SUCCEEDED(put)) return S_OK;
+          SetErrorInfo(0, nullptr);
+          return S_FALSE;
+        },
+        inPlace));
+    if (inPlace) return S_OK;
   }
   return database_.WithoutTriggers(restore);
 }
@@ -1129,26 +1148,86 @@ HRESULT EditJournal::RestoreRows(int64_t operation, int side) {
     for (auto& [name, track] : tracks_) {
       if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));
       for (const Copied& copied : track.tables) {
+        if (side == kBefore) RETURN_IF_FAILED(KeepRowsAfter(copied, operation));
         const std::string ids = "SELECT \"undo:id\" FROM " + copied.copies + Where(operation, side);
-        if (side == kBefore) {
-          RETURN_IF_FAILED(database_.Execute(
-              "INSERT OR REPLACE INTO " + copied.copies + " SELECT " + std::to_string(operation) +
-              ", " + std::to_string(kAfter) + ", k.\"undo:id\", t._rowid_ IS NOT NULL, " +
-              copied.ofRow + " FROM (" + ids + ") AS k LEFT JOIN " + copied.name +
-              " AS t ON t._rowid_ = k.\"undo:id\""));
-        }
         RETURN_IF_FAILED(
             database_.Execute("DELETE FROM " + copied.name + " WHERE _rowid_ IN (" + ids + ")"));
-        const std::string rowId = copied.withRowId ? "_rowid_, " : "";
-        const std::string storedId = copied.withRowId ? "\"undo:id\", " : "";
-        RETURN_IF_FAILED(database_.Execute("INSERT INTO " + copied.name + " (" + rowId +
-                                           copied.columns + ") SELECT " + storedId +
-                                           copied.columns + " FROM " + copied.copies +
-                                           Where(operation, side) + " AND \"undo:present\""));
+        RETURN_IF_FAILED(InsertRowsOf(copied, operation, side, ""));
       }
     }
     return S_OK;
   });
+}
+
+// The copies of the undo are those of its redo, as the rows stand now.
+HRESULT EditJournal::KeepRowsAfter(const Copied& copied, int64_t operation) {
+  const std::string ids = "SELECT \"undo:id\" FROM " + copied.copies + Where(operation, kBefore);
+  return database_.Execute(
+      "INSERT OR REPLACE INTO " + copied.copies + " SELECT " + std::to_string(operation) + ", " +
+      std::to_string(kAfter) + ", k.\"undo:id\", t._rowid_ IS NOT NULL, " + copied.ofRow +
+      " FROM (" + ids + ") AS k LEFT JOIN " + copied.name + " AS t ON t._rowid_ = k.\"undo:id\"");
+}
+
+HRESULT EditJournal::InsertRowsOf(const Copied& copied, int64_t operation, int side,
+                                  std::string_view also) {
+  const std::string rowId = copied.withRowId ? "_rowid_, " : "";
+  const std::string storedId = copied.withRowId ? "\"undo:id\", " : "";
+  return database_.Execute("INSERT INTO " + copied.name + " (" + rowId + copied.columns +
+                           ") SELECT " + storedId + copied.columns + " FROM " + copied.copies +
+                           Where(operation, side) + " AND \"undo:present\"" + std::string(also));
+}
+
+HRESULT EditJournal::PutBackRowsInPlace(const KeysAtStake& stake, int64_t operation, int side) {
+  std::vector<Copied*> copies;
+  std::vector<std::string> names;
+  for (auto& [name, track] : tracks_) {
+    if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));
+    for (Copied& copied : track.tables) {
+      copies.push_back(&copied);
+      names.push_back(copied.table);
+    }
+  }
+  std::vector<Copied*> ordered;
+  for (const std::string& name : stake.NamedFirst(names)) {
+    const auto found = std::ranges::find(copies, name, &Copied::table);
+    ordered.push_back(*found);
+    copies.erase(found);
+  }
+  const std::string where = Where(operation, side);
+  for (const Copied* copied : ordered) {
+    if (side == kBefore) RETURN_IF_FAILED(KeepRowsAfter(*copied, operation));
+  }
+  for (const Copied* copied : ordered) {
+    if (!copied->withRowId) {
+      // A spatial index: no key names it, nor does it name any.
+      const std::string ids = "SELECT \"undo:id\" FROM " + copied->copies + where;
+      RETURN_IF_FAILED(
+          database_.Execute("DELETE FROM " + copied->name + " WHERE _rowid_ IN (" + ids + ")"));
+      RETURN_IF_FAILED(InsertRowsOf(*copied, operation, side, ""));
+      continue;
+    }
+    RETURN_IF_FAILED(InsertRowsOf(
+        *copied, operation, side,
+        " AND NOT EXISTS (SELECT 1 FROM " + copied->name + " AS t WHERE t._rowid_ = \"undo:id\")"));
+  }
+  for (const Copied* copied : ordered) {
+    if (!copied->withRowId) continue;
+    std::string fromCopy;
+    for (const std::string_view column : SplitList(copied->columns)) {
+      AppendItem(fromCopy, "k." + std::string(column));
+    }
+    RETURN_IF_FAILED(database_.Execute("UPDATE " + copied->name + " AS t SET (" + copied->columns +
+                                       ") = (" + fromCopy + ") FROM " + copied->copies + " AS k" +
+                                       where +
+                                       " AND \"undo:present\" AND t._rowid_ = k.\"undo:id\""));
+  }
+  for (auto copied = ordered.rbegin(); copied != ordered.rend(); ++copied) {
+    if (!(*copied)->withRowId) continue;
+    RETURN_IF_FAILED(database_.Execute("DELETE FROM " + (*copied)->name +
+                                       " WHERE _rowid_ IN (SELECT \"undo:id\" FROM " +
+                                       (*copied)->copies + where + " AND NOT \"undo:present\")"));
+  }
+  return S_OK;
 }
 
 HRESULT EditJournal::Undo() { return MoveLastOperation(done_, undone_, kBefore); }

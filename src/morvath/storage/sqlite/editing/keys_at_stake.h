@@ -3,13 +3,22 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "morvath/platform/com/hresult.h"
 #include "morvath/storage/sqlite/engine/database.h"
 
 namespace morvath::sqlite {
+
+/// Whether each foreign key that the statement making a table declares is deferred, in SQLite's
+/// numbering of the table's keys, which counts from the last declared. SQLite tells it nowhere but
+/// in that text: a key is deferred where it is declared DEFERRABLE INITIALLY DEFERRED, and the
+/// clause that says so, as a column's constraint or after a table's, is the key's that was
+/// declared last before it.
+std::vector<bool> DeferredKeys(std::string_view createTable);
 
 /// The foreign keys of the main database that a write of the rows of some tables may break or
 /// mend: those of the tables themselves, and those that name one of them. An undo or a redo puts
@@ -35,6 +44,12 @@ class KeysAtStake {
   /// it, or refuses the deletion even on the way.
   bool Acts() const { return acts_; }
   bool Restricts() const { return restricts_; }
+  /// Whether one of them, as the key of a row of the tables changes, changes the rows that name it.
+  bool ActsOnUpdate() const { return actsOnUpdate_; }
+
+  /// `tables` ordered so that a table comes after those that its keys name, where they do not
+  /// name each other round.
+  std::vector<std::string> NamedFirst(std::vector<std::string> tables) const;
 
   /// The rows that break one of them now, in order.
   HRESULT ReadBroken(Database& database, std::vector<BrokenKey>& broken) const;
@@ -42,10 +57,13 @@ class KeysAtStake {
  private:
   /// The tables whose keys are at stake.
   std::vector<std::string> children_;
+  /// A table of the write, and one that a key of it names, itself apart.
+  std::vector<std::pair<std::string, std::string>> names_;
   bool counted_ = false;
   bool allDeferred_ = false;
   bool acts_ = false;
   bool restricts_ = false;
+  bool actsOnUpdate_ = false;
 };
 
 }  // namespace morvath::sqlite

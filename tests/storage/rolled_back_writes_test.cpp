@@ -958,22 +958,34 @@ TEST(RolledBackWritesOnAFullFile, AHeldRowThatAnUpdateCursorWroteIntoALostBatchI
 }
 
 // A store of the held row that waits, made after an update cursor wrote the row into a batch that
-// a failure then loses, is no part of the batch: it is written as the mode ends.
+// a failure then loses, is no part of the batch: it is written as the mode ends. So is one made
+// before, after which a change put into the row was written by the cursor into the lost batch: the
+// row says again what its store left, and not what the lost write wrote.
 TEST(RolledBackWritesOnAFullFile, AStoreThatWaitsOutlivesTheLossOfABatchThatWroteItsRow) {
-  for (const bool byInsert : {false, true}) {
-    SCOPED_TRACE(byInsert ? "an insert fails" : "its own update fails");
-    NotesOfALostBatch lost;
-    const IRowPtr& held = lost.held;
-    lost.LoseABatch(byInsert, [&](ICursor* cursor, IRow*) {
-      Must(PutValueNamed(held, u"Text", Variant(u"Eve")));
-      Must(cursor->UpdateRow(held));
-      Must(PutValueNamed(held, u"Text", Variant(u"kept")));
-      Must(held->Store());
-    });
-    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Text"))), "kept");
-    ASSERT_OK(ITableUpdatePtr(lost.notes)->StopUpdating());
-    EXPECT_EQ(lost.Stored(), "kept short short");
-  }
+  for (const bool byInsert : {false, true})
+    for (const bool storedBefore : {false, true}) {
+      SCOPED_TRACE(std::string(byInsert ? "an insert fails" : "its own update fails") +
+                   (storedBefore ? ", stored before the write" : ""));
+      NotesOfALostBatch lost;
+      const IRowPtr& held = lost.held;
+      lost.LoseABatch(byInsert, [&](ICursor* cursor, IRow*) {
+        if (storedBefore) {
+          Must(PutValueNamed(held, u"Text", Variant(u"kept")));
+          Must(held->Store());
+        }
+        Must(PutValueNamed(held, u"Text", Variant(u"Eve")));
+        Must(cursor->UpdateRow(held));
+        if (!storedBefore) {
+          Must(PutValueNamed(held, u"Text", Variant(u"kept")));
+          Must(held->Store());
+        }
+      });
+      EXPECT_EQ(lost.Stored(), "short short short");
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Text"))), "kept");
+      EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+      ASSERT_OK(ITableUpdatePtr(lost.notes)->StopUpdating());
+      EXPECT_EQ(lost.Stored(), "kept short short");
+    }
 }
 
 /// Makes a pump, which is inserted at once for its id, names it "Made" and stores it.
@@ -1621,43 +1633,92 @@ TEST_P(RolledBackWrites, ARefusedWriteLeavesTheObjectsOfARowWhoseDeletionItWrote
   }
 }
 
-// The caller stores the pump that it holds, and the store waits; an update cursor opened before,
-// which hands out the held pump, writes it as it finds it within a well's store, whose listener
-// then refuses the store after the flush of another well's store began the write's step. The
-// refusal takes the cursor's write back, and the pump, whose store waits still, keeps what it
-// holds: its store is written as the mode ends.
-TEST_P(RolledBackWrites, ARefusedWriteOfAnUpdateCursorLeavesTheWaitingStoreOfTheRowItWrote) {
-  for (const Waiting mode : kEveryWaiting) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    WellsAndPumps classes(GetParam(), mode);
-    const ITablePtr& pumps = classes.pumps;
-    ICursorPtr cursor;
-    ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
-    IRowPtr held;
-    ASSERT_OK(pumps->GetRow(2, &held));
-    ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Slow")));
-    ASSERT_OK(held->Store());
-    bool busy = false;
-    classes.ofWells->onChange = [&] {
-      if (std::exchange(busy, true)) return S_OK;  // the other well's store
-      RETURN_IF_FAILED(Rename(classes.wells, 2, u"Mid"));
-      ICursorPtr search;
-      RETURN_IF_FAILED(classes.wells->Search(nullptr, VARIANT_FALSE, &search));
-      IRowPtr row;
-      RETURN_IF_FAILED(cursor->NextRow(&row));
-      EXPECT_TRUE(IsSameObject(row, held));
-      RETURN_IF_FAILED(cursor->UpdateRow(row));
-      return E_ACCESSDENIED;
-    };
-    EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
-    classes.ofWells->onChange = nullptr;
-    cursor = nullptr;
-    EXPECT_EQ(ValueNamed(held, u"Name").AsString(), u"Slow");
-    EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
-    held = nullptr;
-    ASSERT_OK(classes.waiting.End());
-    EXPECT_EQ(Stored(classes.workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
-    EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Slow");
+// An update cursor opened before a well's store hands out the pump that the caller holds, and
+// writes it within the store, whose listener then refuses the store after the flush of another
+// well's store began the write's step. The pump's store waits from before the write, or not; the
+// listener writes the pump as it finds it, or puts a name into it first; it then stores the pump
+// again under another name, or not; and a search of the pumps then writes what waits, or not. The
+// refusal takes the cursor's write back: a pump whose store waits says again what that store left,
+// which the mode's end writes, and one whose store did not wait says what storage holds, with no
+// change, and nothing more of it is written.
+TEST_P(RolledBackWrites, ARefusedWriteOfAnUpdateCursorLeavesTheRowItWroteAsItsWaitingStoreLeftIt) {
+  struct Case {
+    const char* name;
+    bool storedBefore;
+    const char16_t* putBeforeWrite;    // null: written as found
+    const char16_t* storedAfterWrite;  // null: not stored again; empty: stored as it is
+    bool searchesPumps;
+    bool fetchedBefore = true;
+  };
+  const Case cases[] = {
+      {"written as its waiting store left it", true, nullptr, nullptr, false},
+      {"changed and written", true, u"Broken", nullptr, false},
+      {"changed, written and flushed", true, u"Broken", nullptr, true},
+      {"changed, written and stored again", true, u"Broken", u"Brisk", false},
+      {"not waiting: changed, written and stored", false, u"Broken", u"Brisk", false},
+      {"not waiting: written, stored as found and flushed", false, u"Broken", u"", true},
+      {"handed out by the cursor, not waiting", false, u"Broken", u"Brisk", false, false},
+  };
+  for (const Case& each : cases) {
+    for (const Waiting mode : kEveryWaiting) {
+      SCOPED_TRACE(std::string(each.name) + ", " + std::to_string(static_cast<int>(mode)));
+      WellsAndPumps classes(GetParam(), mode);
+      const ITablePtr& pumps = classes.pumps;
+      ICursorPtr cursor;
+      ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+      IRowPtr held;
+      if (each.fetchedBefore) {
+        ASSERT_OK(pumps->GetRow(2, &held));
+      }
+      if (each.storedBefore) {
+        ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Slow")));
+        ASSERT_OK(held->Store());
+      }
+      bool busy = false;
+      classes.ofWells->onChange = [&] {
+        if (std::exchange(busy, true)) return S_OK;  // the other well's store
+        RETURN_IF_FAILED(Rename(classes.wells, 2, u"Mid"));
+        ICursorPtr search;
+        RETURN_IF_FAILED(classes.wells->Search(nullptr, VARIANT_FALSE, &search));
+        IRowPtr row;
+        RETURN_IF_FAILED(cursor->NextRow(&row));
+        if (held) {
+          EXPECT_TRUE(IsSameObject(row, held));
+        } else {
+          held = row;
+        }
+        if (each.putBeforeWrite) {
+          RETURN_IF_FAILED(PutValueNamed(row, u"Name", Variant(each.putBeforeWrite)));
+        }
+        RETURN_IF_FAILED(cursor->UpdateRow(row));
+        if (each.storedAfterWrite) {
+          if (*each.storedAfterWrite) {
+            RETURN_IF_FAILED(PutValueNamed(row, u"Name", Variant(each.storedAfterWrite)));
+          }
+          RETURN_IF_FAILED(row->Store());
+        }
+        if (each.searchesPumps) RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &search));
+        return E_ACCESSDENIED;
+      };
+      EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+      classes.ofWells->onChange = nullptr;
+      cursor = nullptr;
+      EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Idle");
+      const char16_t* const says = each.storedBefore ? u"Slow" : u"Idle";
+      EXPECT_EQ(ValueNamed(held, u"Name").AsString(), says);
+      EXPECT_EQ(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges),
+                each.storedBefore);
+      EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+      IRowPtr again;
+      ASSERT_OK(pumps->GetRow(2, &again));
+      EXPECT_TRUE(IsSameObject(again, held));
+      again = nullptr;
+      held = nullptr;
+      ASSERT_OK(classes.waiting.End());
+      EXPECT_EQ(Stored(classes.workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
+      EXPECT_EQ(StoredPumps(classes.workspace),
+                each.storedBefore ? "1:Idle 2:Slow" : "1:Idle 2:Idle");
+    }
   }
 }
 

@@ -317,6 +317,34 @@ HRESULT RefusableWrite::BeginStepsFromOutermost(IUnknown* workspace) {
   return FAILED(begun) ? begun : S_OK;
 }
 
+HRESULT RefusableWrite::BeginStepsAndHold(FdbClass* table, IUnknown* workspace, IRow& row) {
+  RETURN_IF_FAILED(BeginStepsFromOutermost(workspace));
+  if (!table) return S_OK;
+  const IRowHoldPtr hold{&row};
+  if (!hold) return S_OK;
+  // A row whose store does not wait says what storage holds once the step is taken back; one whose
+  // store waits keeps what it holds, and so must hold what that store left, and not a change that
+  // the cursor writes within the span, which a flush would write later.
+  std::optional<HeldRow> held;
+  const uint64_t innermost = spans_->epoch;
+  for (RefusableWrite* span = this; span; span = span->outer_) {
+    if (!span->step_ || span->IsOwn(*table, &row)) continue;
+    Flushed* const entry = span->EntryOver(*table);
+    if (!entry || entry->seen.contains(&row)) continue;
+    if (!held) {
+      HeldRow values;
+      RETURN_IF_FAILED(hold->HoldRow(&values));
+      if (!values.waits) return S_OK;
+      held = std::move(values);
+    }
+    entry->seen.emplace(&row, entry->held.size());
+    // Written within the span as a store within it is: its take-back puts back what the store that
+    // waits left.
+    entry->held.push_back({IRowPtr(&row), *held, innermost, innermost});
+  }
+  return S_OK;
+}
+
 bool RefusableWrite::IsOver(FdbClass& table) {
   if (&table == table_) return true;
   if (!workspace_) workspace_ = WorkspaceOf(*table_);

@@ -112,6 +112,19 @@ class RefusableWrite {
     return span ? span->BeginStepsFromOutermost(workspace) : S_OK;
   }
 
+  /// Before an update cursor of `table` writes `row`, the object that its caller gave it, while a
+  /// span may be open on this thread: begins the steps as `BeginStepsOver` does, and has each span
+  /// that began its step over the class's workspace hold the row, when its store waits and the span
+  /// holds it not yet, as it is before the write. A refusal takes the write back as it takes back a
+  /// store within the span: the row says again what its waiting store left, which is still to be
+  /// written, and not what the cursor wrote. Fails, and nothing is written, when the row can't be
+  /// held. Inline, as every row that a cursor writes asks it, which costs it one look when no span
+  /// is open.
+  static HRESULT BeforeCursorWrite(FdbClass* table, IUnknown* workspace, IRow& row) {
+    RefusableWrite* const span = onThread_.open;
+    return span ? span->BeginStepsAndHold(table, workspace, row) : S_OK;
+  }
+
   /// After a flush of `table` made apart from the spans open on this thread: the rows that it
   /// wrote of those queued within them stand with it, and the spans that noted no flush of the
   /// class no longer hold them.
@@ -209,6 +222,8 @@ class RefusableWrite {
   HRESULT BeginStep();
   /// Begins the steps of this span and of those around it over `workspace`.
   HRESULT BeginStepsFromOutermost(IUnknown* workspace);
+  /// `BeforeCursorWrite` once a span is open.
+  HRESULT BeginStepsAndHold(FdbClass* table, IUnknown* workspace, IRow& row);
   bool IsOverWorkspace(IUnknown* workspace);
   /// Notes what the lists of `table` hold; `first` for its first flush within the span.
   HRESULT NoteLists(FdbClass& table, Flushed& entry, bool first, uint64_t innermost) const;

@@ -380,8 +380,10 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   RETURN_IF_FAILED(RefuseRowDeletedInPool(id, row));
   // Within a write that may still be refused, as a listener's, the row goes with the write, as one
   // that an insert cursor writes does: the write's step begins first, so that a refusal takes the
-  // row back, whether the cursor was opened within the write or before it.
-  RETURN_IF_FAILED(RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(&Workspace())));
+  // row back, whether the cursor was opened within the write or before it, and the row whose store
+  // waits then goes back to what that store left.
+  RETURN_IF_FAILED(RefusableWrite::BeforeCursorWrite(
+      shape_.owner, static_cast<IWorkspace*>(&Workspace()), given));
   if (ClassFieldsChanged()) [[unlikely]] {
     FdbClass& owner = *shape_.owner;
     if (owner.Tracking().enabled || owner.AttributeRules().enabled) {

@@ -722,14 +722,20 @@ void SqliteWorkspace::ForgetBatchNotes() {
 void SqliteWorkspace::KeepIdsOfLostBatch() {
   lostBatchesKept_ = database_.LostBatches();
   // The rows whose deletion an update cursor wrote into the batch are there again, and those that
-  // it wrote say again what storage holds, but for one stored since, whose store waits: it is no
-  // part of the batch, and is written still.
+  // it wrote say again what storage holds, but for one whose store waits: that store is no part of
+  // the batch, and is written still. Such a row goes back to what its store left, as a refused
+  // write of it leaves it, so that a change put into it since, which the lost write wrote, is not
+  // written later.
   const int64_t lost = database_.LastLostBatch();
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
     if (!owner) continue;
     std::vector<IRowPtr> written = owner->Pool().TakeBackWritesOfLostBatch(lost);
-    std::erase_if(written, StoreWaits);
+    std::erase_if(written, [](const IRowPtr& row) {
+      if (!StoreWaits(row)) return false;
+      IRowHoldPtr(row)->KeepWhatWaits();
+      return true;
+    });
     if (written.empty()) [[likely]]
       continue;
     SayWhatStorageHolds(*owner, written);

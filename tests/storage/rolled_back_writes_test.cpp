@@ -1259,6 +1259,23 @@ struct WellsAndPumps {
       EXPECT_EQ(ValueNamed(pump, u"Name").AsString(), name);
     }
     held.clear();
+    EndExpecting(storedPumps);
+  }
+
+  /// After a refused write: a fetch of the pump `held` hands out the held object again, which is
+  /// then let go, and the mode ends as `EndExpecting` says.
+  void LetGoAndEndExpecting(IRowPtr& held, const std::string& storedPumps) {
+    IRowPtr again;
+    ASSERT_OK(pumps->GetRow(ValueOf(held, &IRow::get_OID), &again));
+    EXPECT_TRUE(IsSameObject(again, held));
+    again = nullptr;
+    held = nullptr;
+    EndExpecting(storedPumps);
+  }
+
+  /// Ends the mode: storage holds the wells as they were made, and the pumps as `StoredPumps`
+  /// gives them.
+  void EndExpecting(const std::string& storedPumps) {
     ASSERT_OK(waiting.End());
     EXPECT_EQ(Stored(workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
     EXPECT_EQ(StoredPumps(workspace), storedPumps);
@@ -1709,15 +1726,49 @@ TEST_P(RolledBackWrites, ARefusedWriteOfAnUpdateCursorLeavesTheRowItWroteAsItsWa
       EXPECT_EQ(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges),
                 each.storedBefore);
       EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
-      IRowPtr again;
-      ASSERT_OK(pumps->GetRow(2, &again));
-      EXPECT_TRUE(IsSameObject(again, held));
-      again = nullptr;
-      held = nullptr;
-      ASSERT_OK(classes.waiting.End());
-      EXPECT_EQ(Stored(classes.workspace), "1:West@4.0 2:Middle@6.0 3:Far@3.0");
-      EXPECT_EQ(StoredPumps(classes.workspace),
-                each.storedBefore ? "1:Idle 2:Slow" : "1:Idle 2:Idle");
+      classes.LetGoAndEndExpecting(held, each.storedBefore ? "1:Idle 2:Slow" : "1:Idle 2:Idle");
+    }
+  }
+}
+
+// An update cursor writes the pump that the caller holds under a new name, before a well's store
+// and apart from it, and is let go of then or not; a listener of the store then stores the pump
+// under another name and refuses the store after the flush of another well's store began its step.
+// The refusal takes the pump's store back: the pump says what storage holds, the cursor's name,
+// with no change, and not the name that it held before the cursor wrote it.
+TEST_P(RolledBackWrites, ARefusedStoreLeavesARowThatAnUpdateCursorWroteBeforeAsStorageHoldsIt) {
+  for (const bool cursorKept : {false, true}) {
+    for (const Waiting mode : kEveryWaiting) {
+      SCOPED_TRACE(std::string(cursorKept ? "cursor kept, " : "") +
+                   std::to_string(static_cast<int>(mode)));
+      WellsAndPumps classes(GetParam(), mode);
+      const ITablePtr& pumps = classes.pumps;
+      IRowPtr held;
+      ASSERT_OK(pumps->GetRow(2, &held));
+      ICursorPtr cursor;
+      ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+      IRowPtr row;
+      ASSERT_OK(cursor->NextRow(&row));
+      row = nullptr;
+      ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Fast")));
+      ASSERT_OK(cursor->UpdateRow(held));
+      if (!cursorKept) cursor = nullptr;
+      bool busy = false;
+      classes.ofWells->onChange = [&] {
+        if (std::exchange(busy, true)) return S_OK;  // the other well's store
+        RETURN_IF_FAILED(Rename(classes.wells, 2, u"Mid"));
+        ICursorPtr search;
+        RETURN_IF_FAILED(classes.wells->Search(nullptr, VARIANT_FALSE, &search));
+        RETURN_IF_FAILED(PutValueNamed(held, u"Name", Variant(u"Brisk")));
+        RETURN_IF_FAILED(held->Store());
+        return E_ACCESSDENIED;
+      };
+      EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+      classes.ofWells->onChange = nullptr;
+      cursor = nullptr;
+      EXPECT_EQ(ValueNamed(held, u"Name").AsString(), u"Fast");
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+      classes.LetGoAndEndExpecting(held, "1:Idle 2:Fast");
     }
   }
 }

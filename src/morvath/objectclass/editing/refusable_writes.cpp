@@ -603,6 +603,10 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
                                std::identity{});
   };
   const auto isOwn = [&](IRow* row) { return !own.empty() && own.contains(IdentityOf(row)); };
+  // A row stored within the span whose store did not wait before it says what storage holds: the
+  // originals of its changes are what it held when last fetched or stored, which an update cursor
+  // may have written over since.
+  std::vector<IRowPtr> readAgain;
   for (Flushed::Held& held : entry.held) {
     const IRowHoldPtr hold{held.row};
     if (!hold) continue;
@@ -610,7 +614,10 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
     // lists are put back: a row stored within the span was held before that store marked it
     // waiting, and one that a flush without a step wrote was let go of then.
     // A store within the span goes with it; the write's own rows are left to the write.
-    if (held.stored != 0 && !isOwn(held.row)) TakeBackStore(held.values);
+    if (held.stored != 0 && !isOwn(held.row)) {
+      if (!held.values.waits) readAgain.push_back(held.row);
+      TakeBackStore(held.values);
+    }
     hold->PutBackRow(held.values);
   }
   // A dropped row says what storage now holds of it.
@@ -652,6 +659,11 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
                               noted);
     pending.PutBackPooling(entry.pooled);
   }
+  // One that waits again, or that is in no storage, is left as it was put back.
+  std::erase_if(readAgain, [&](const IRowPtr& row) {
+    return waits(row) || FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
+  });
+  if (!readAgain.empty()) SayWhatStorageHolds(*entry.table, readAgain);
   if (!noted.empty()) [[unlikely]] {
     for (const ObjectPool::DeletedRow& row : noted) pool.NoteDeletionWritten(row.row, false);
     // A row that can't be read keeps what it was told.

@@ -588,29 +588,37 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedSayWhatStorageHoldsWhenItsO
   }
 }
 
-// In update mode or an edit session, a listener that hears of a note's deletion deletes a tag, of
-// a class outside both, which storage deletes at once, and whose own listener fails; the first
-// listener answers the failure, and the note's deletion fails. Where a step of the note's deletion
-// wrapped the tag's, begun by the tag's deletion or before it by a search that wrote what waited,
-// the refusal took the tag's deletion back: the tag says it is there, and its store answers
-// success. Where none did, the tag another workspace's, storage keeps the tag's deletion: the tag
-// says it is deleted, and its store is refused as a deleted object's. The note is not deleted, and
-// the store that waited is saved.
+// In update mode or an edit session, a listener that hears of a note's deletion, or of its change,
+// deletes a tag, of a class outside both, which storage deletes at once. The tag's own listener
+// fails and the first listener answers the failure, or the tag goes and the first listener refuses
+// after it: the note's write fails. Where a step of the note's write wrapped the tag's deletion,
+// begun by the tag's deletion or before it by a search that wrote what waited, the refusal took the
+// tag's deletion back: the tag says it is there, and its store answers success. Where none did, the
+// tag another workspace's, storage keeps the tag's deletion: the tag says it is deleted, and its
+// store is refused as a deleted object's. The note is not deleted, and the store that waited is
+// saved.
 TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStorageHolds) {
   const struct {
     const char* name;
     bool session;    // an edit session, else update mode of the notes
     bool elsewhere;  // the tags are another workspace's
     bool searched;   // the listener searches the notes first, which writes the store that waits
+    bool refuses;    // the first listener refuses once the tag is deleted, else the tag's fails
+    bool stored;     // the note is changed and stored, else deleted
   } cases[] = {
-      {"update mode", false, false, false},
-      {"update mode, a search first", false, false, true},
-      {"update mode, another workspace's tag", false, true, false},
-      {"update mode, another workspace's tag, a search first", false, true, true},
-      {"edit session, another workspace's tag", true, true, false},
-      {"edit session, another workspace's tag, a search first", true, true, true},
+      {"update mode", false, false, false, false, false},
+      {"update mode, a search first", false, false, true, false, false},
+      {"update mode, another workspace's tag", false, true, false, false, false},
+      {"update mode, another workspace's tag, a search first", false, true, true, false, false},
+      {"edit session, another workspace's tag", true, true, false, false, false},
+      {"edit session, another workspace's tag, a search first", true, true, true, false, false},
+      {"update mode, refused after", false, false, false, true, false},
+      {"update mode, another workspace's tag, refused after", false, true, false, true, false},
+      {"edit session, another workspace's tag, refused after", true, true, false, true, false},
+      {"update mode, a store refused after", false, false, false, true, true},
+      {"edit session, another workspace's tag, a store", true, true, false, false, true},
   };
-  for (const auto& [name, session, elsewhere, searched] : cases) {
+  for (const auto& [name, session, elsewhere, searched, refuses, stored] : cases) {
     SCOPED_TRACE(name);
     TempWorkspace workspace(GetParam());
     TempWorkspace other(GetParam());
@@ -634,17 +642,31 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStora
     ASSERT_OK(PutValueNamed(waiting, u"Text", Variant(u"changed")));
     ASSERT_OK(waiting->Store());
     ASSERT_OK(tags->GetRow(1, &tag));
-    notesListener->onDelete = [&](IObject*) -> HRESULT {
+    bool told = false;
+    const auto deleteTag = [&]() -> HRESULT {
+      if (std::exchange(told, true)) return S_OK;  // the note's own store
       if (searched) {
         ICursorPtr cursor;
         RETURN_IF_FAILED(notes->Search(nullptr, VARIANT_FALSE, &cursor));
       }
-      return tag->Delete();
+      RETURN_IF_FAILED(tag->Delete());
+      return refuses ? E_ACCESSDENIED : S_OK;
     };
-    tagsListener->onDelete = [](int64_t) { return E_ACCESSDENIED; };
-    EXPECT_FALSE(Succeeded(note->Delete()));
+    if (stored) {
+      notesListener->onChange = deleteTag;
+    } else {
+      notesListener->onDelete = [&](IObject*) { return deleteTag(); };
+    }
+    if (!refuses) tagsListener->onDelete = [](int64_t) { return E_ACCESSDENIED; };
+    if (stored) {
+      ASSERT_OK(PutValueNamed(note, u"Text", Variant(u"refused")));
+      EXPECT_FALSE(Succeeded(note->Store()));
+    } else {
+      EXPECT_FALSE(Succeeded(note->Delete()));
+    }
     TakeErrorText();
     notesListener->onDelete = nullptr;
+    notesListener->onChange = nullptr;
     tagsListener->onDelete = nullptr;
     const bool takenBack = !elsewhere;
     EXPECT_EQ(home.PlainSql("SELECT count(*) FROM Tags"), takenBack ? "1" : "0");

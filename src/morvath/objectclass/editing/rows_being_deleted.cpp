@@ -44,6 +44,9 @@ RowsBeingDeleted::RowsBeingDeleted(FdbClass& table, ISet* rows)
     : table_(table), from_(table.Pending().Now()) {
   Open& open = Opened();
   writtenFrom_ = open.written.size();
+  markedFrom_ = open.marked.size();
+  const ClassEditState& state = table.EditState();
+  atOnce_ = !state.beingEdited && !state.beingUpdated;
   const bool within = ++open.depth > 1;
   ForEachMember<IUnknown>(rows, [&](IUnknown* row) {
     open.rows.insert(IUnknownPtr(row));
@@ -55,6 +58,7 @@ RowsBeingDeleted::RowsBeingDeleted(FdbClass& table, ISet* rows)
       open.marked.push_back(hold);
     }
   });
+  markedTo_ = open.marked.size();
 }
 
 RowsBeingDeleted::~RowsBeingDeleted() {
@@ -103,6 +107,13 @@ HRESULT RowsBeingDeleted::End(HRESULT result, bool kept) {
   if (open.depth > 1) {
     if (SUCCEEDED(result)) {
       open.queued.push_back({table_.AsUnknown(), &table_, from_, table_.Pending().Now(), {}});
+      // Written at once, the deletion stands in storage unless a step around it is taken back: a
+      // refusal further on asks storage about its rows, as about those of a batch that failed.
+      if (atOnce_ && markedTo_ > markedFrom_) [[unlikely]] {
+        open.written.insert(open.written.end(),
+                            open.marked.begin() + static_cast<ptrdiff_t>(markedFrom_),
+                            open.marked.begin() + static_cast<ptrdiff_t>(markedTo_));
+      }
     }
     return result;
   }

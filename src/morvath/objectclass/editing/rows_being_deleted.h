@@ -91,6 +91,11 @@ class RowsBeingDeleted {
   /// How many rows were noted in `Open::written` as this deletion began: those noted since are its
   /// own, or of the deletions within it.
   size_t writtenFrom_ = 0;
+  /// Where this deletion's own rows lie in `Open::marked`, for a deletion within another.
+  size_t markedFrom_ = 0;
+  size_t markedTo_ = 0;
+  /// Whether the class writes the deletion at once, outside an edit session and update mode.
+  bool atOnce_ = false;
 };
 
 }  // namespace morvath

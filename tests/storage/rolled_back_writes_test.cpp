@@ -679,6 +679,69 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStora
   }
 }
 
+// A row whose deletion waits from before a store of another class is removed again by a listener
+// of that store, after a flush of the store's own class began the write's step, and the listener
+// then refuses the store. The refusal drops what was queued within the write alone: the row's
+// deletion still waits, the row says it is deleted and refuses its store, and the end of the mode
+// writes the deletion. What the flush wrote is taken back.
+TEST_P(RolledBackWrites, KeepWaitingTheDeletionOfARowRemovedAgainWithinARefusedWrite) {
+  for (const bool session : {false, true}) {
+    for (const bool asSet : {false, true}) {
+      SCOPED_TRACE(std::string(session ? "edit session" : "update mode") +
+                   (asSet ? ", RemoveRows" : ", RemoveRow"));
+      TempWorkspace workspace(GetParam());
+      const ITablePtr notes = MakeNotes(workspace);
+      const ITablePtr tags = workspace.CreateTable(
+          u"Tags", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)},
+          kObjectClass);
+      for (int i = 0; i < 2; ++i) InsertRow(notes, {{u"Text", Variant(u"kept")}});
+      InsertRow(tags, {{u"Text", Variant(u"tag")}});
+      const auto listener = MakeObject<ChangeListener>();
+      ASSERT_OK(Listen(notes, listener));
+      const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
+      if (session) {
+        ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+      } else {
+        ASSERT_OK(ITableUpdatePtr(notes)->StartUpdating());
+        ASSERT_OK(ITableUpdatePtr(tags)->StartUpdating());
+      }
+      IRowPtr note, tag;
+      ASSERT_OK(notes->GetRow(1, &note));
+      ASSERT_OK(tags->GetRow(1, &tag));
+      ASSERT_OK(tag->Delete());
+      bool told = false;
+      listener->onChange = [&]() -> HRESULT {
+        if (std::exchange(told, true)) return S_OK;  // the listener's own store
+        IRowPtr other;
+        RETURN_IF_FAILED(notes->GetRow(2, &other));
+        RETURN_IF_FAILED(PutValueNamed(other, u"Text", Variant(u"other")));
+        RETURN_IF_FAILED(other->Store());
+        ICursorPtr cursor;
+        RETURN_IF_FAILED(notes->Search(nullptr, VARIANT_FALSE, &cursor));
+        const ITableWritePtr writer(tags);
+        RETURN_IF_FAILED(asSet ? writer->RemoveRows(MakeSet(std::vector{tag}))
+                               : writer->RemoveRow(tag));
+        return E_ACCESSDENIED;
+      };
+      ASSERT_OK(PutValueNamed(note, u"Text", Variant(u"refused")));
+      EXPECT_EQ(note->Store(), E_ACCESSDENIED);
+      TakeErrorText();
+      listener->onChange = nullptr;
+      EXPECT_TRUE(FlagOf(IRowBufferStatePtr(tag), &IRowBufferState::get_IsDeleted));
+      EXPECT_EQ(tag->Store(), kErrorObjectIsDeleted);
+      TakeErrorText();
+      if (session) {
+        ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+      } else {
+        ASSERT_OK(ITableUpdatePtr(notes)->StopUpdating());
+        ASSERT_OK(ITableUpdatePtr(tags)->StopUpdating());
+      }
+      EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Tags"), "0");
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Text, ' ') FROM Notes"), "kept kept");
+    }
+  }
+}
+
 // Before a deletion's step, or the caller's transaction, what waits in every class is written, as
 // often as listeners store more meanwhile. Two listeners of the cursors that write the classes each
 // store a row of the other's class whenever a row of theirs is written, and never settle: the

@@ -1307,6 +1307,109 @@ TEST_F(PendingRows, RefuseASetWrittenAtOnceWithARowThatStorageNoLongerHolds) {
   EXPECT_EQ(Stored(), "1|Dan\n3|Cem");
 }
 
+// A set deleted with a row that another connection has deleted answers S_OK in every mode, and
+// deletes the others: nothing that the caller gave is lost, and storage is left without the row, as
+// asked. The objects that the deletion tells say they are deleted, and fetches find neither row. A
+// single row removed at once that storage lacks is refused as a row not found.
+TEST_F(PendingRows, DeleteASetWithARowThatStorageNoLongerHoldsInEveryMode) {
+  const ITableWritePtr writer(table_);
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  enum class Mode { kOutside, kUpdating, kTransaction, kSession, kOperation };
+  constexpr const char* kModes[] = {"outside the modes", "in update mode",
+                                    "in the caller's transaction", "in an edit session",
+                                    "in an edit operation"};
+  const struct {
+    const char* name;
+    std::function<HRESULT(const std::vector<IRowPtr>&)> remove;
+    bool tells;  // the deletion tells the objects given, fetched before the mode, they are deleted
+  } ways[] = {
+      {"Delete",
+       [](const std::vector<IRowPtr>& rows) {
+         for (const IRowPtr& row : rows) RETURN_IF_FAILED(row->Delete());
+         return S_OK;
+       },
+       true},
+      {"DeleteSet",
+       [](const std::vector<IRowPtr>& rows) {
+         return IRowSetDeletePtr(rows.front())->DeleteSet(MakeSet(rows));
+       },
+       true},
+      {"DeleteRows",
+       [&](const std::vector<IRowPtr>& rows) {
+         return ITableWrite2Ptr(table_)->DeleteRows(MakeSet(rows));
+       },
+       true},
+      {"RemoveRows",
+       [&](const std::vector<IRowPtr>& rows) { return writer->RemoveRows(MakeSet(rows)); }, false},
+      {"DeleteSearchedRows",
+       [&](const std::vector<IRowPtr>&) {
+         return table_->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID IN (1, 2)"));
+       },
+       false},
+  };
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  for (const Mode mode :
+       {Mode::kOutside, Mode::kUpdating, Mode::kTransaction, Mode::kSession, Mode::kOperation}) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(way.name) + " " + kModes[static_cast<int>(mode)]);
+      // By another connection, before the mode, which a transaction of the caller's or an edit
+      // session would keep from writing.
+      const std::vector<IRowPtr> rows{Fetch(1), Fetch(2)};
+      workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 2");
+      switch (mode) {
+        case Mode::kOutside:
+          break;
+        case Mode::kUpdating:
+          Must(ITableUpdatePtr(table_)->StartUpdating());
+          break;
+        case Mode::kTransaction:
+          Must(transactions->StartTransaction());
+          break;
+        case Mode::kSession:
+          Must(edit->StartEditing(VARIANT_FALSE));
+          break;
+        case Mode::kOperation:
+          Must(edit->StartEditing(VARIANT_TRUE));
+          Must(edit->StartEditOperation());
+          break;
+      }
+      EXPECT_OK(way.remove(rows));
+      switch (mode) {
+        case Mode::kOutside:
+          break;
+        case Mode::kUpdating:
+          EXPECT_OK(ITableUpdatePtr(table_)->StopUpdating());
+          break;
+        case Mode::kTransaction:
+          EXPECT_OK(transactions->CommitTransaction());
+          break;
+        case Mode::kOperation:
+          EXPECT_OK(edit->StopEditOperation());
+          [[fallthrough]];
+        case Mode::kSession:
+          EXPECT_OK(edit->StopEditing(VARIANT_TRUE));
+          break;
+      }
+      EXPECT_EQ(Stored(), "3|Cem");
+      for (const IRowPtr& row : rows) {
+        EXPECT_EQ(FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted), way.tells);
+      }
+      for (const int64_t oid : {1, 2}) {
+        IRowPtr fetched;
+        EXPECT_EQ(table_->GetRow(oid, &fetched), kErrorRowNotFound) << oid;
+        TakeErrorText();
+      }
+      workspace_.PlainSql("INSERT INTO Parcels (OBJECTID, Owner) VALUES (1, 'Ann'), (2, 'Bob')");
+    }
+  }
+  const IRowPtr gone = Fetch(2);
+  workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 2");
+  EXPECT_EQ(writer->RemoveRow(gone), kErrorRowNotFound);
+  TakeErrorText();
+  EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+}
+
 TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   const auto ownerOf = [&](int64_t oid) {

@@ -1658,10 +1658,13 @@ TEST_F(EditSession,
 }
 
 // A listener of a write switches undo on, or off, within the write's step and then refuses the
-// write: the refusal takes the switch back, and the session and its classes keep undo as before it.
-// A held row that an update cursor writes in a later operation says what storage holds once that
-// operation is aborted, whether the session keeps copies of the operation's own or not, in a class
-// open over the refusal and in one that joins the session after it.
+// write: the refusal takes the switch back, and the session keeps undo as before it. Where undo was
+// switched on and back off, a class that went on believing the session kept copies of each
+// operation would note nothing of what an update cursor writes: a held row that the cursor writes
+// in a later operation says what storage holds once that operation is aborted, in a class open over
+// the refusal and in one that joins the session after it. Where undo was switched off and back on,
+// a class that went on believing the session kept none would only note more than it needs, which
+// nothing shows: those rounds check that the aborted write is put back and the session undoes.
 TEST_F(EditSession, ARefusedWriteThatSwitchedUndoLeavesTheClassesKeepingUndoAsTheSessionDoes) {
   for (const bool joinsLater : {false, true}) {
     for (const bool on : {false, true}) {

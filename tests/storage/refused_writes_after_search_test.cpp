@@ -254,17 +254,18 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
   }
 
   /// Opens the wells afresh, after `sql` when given, with `count` pumps "Idle" beside them in
-  /// `pumps`, and enters `mode`, in which the pumps are updated too; within a transaction of the
-  /// caller's, begun first, when `transactions` is given.
+  /// `pumps`, and enters `mode`, in which the pumps are updated too unless `pumpsOutside`; within a
+  /// transaction of the caller's, begun first, when `inTransaction`.
   HRESULT OpenWithPumps(Mode mode, ITablePtr& pumps, int count = 1, const char* sql = nullptr,
-                        ITransactions* transactions = nullptr) {
+                        bool inTransaction = false, bool pumpsOutside = false) {
     RETURN_IF_FAILED(OpenAfresh(sql));
     pumps = MakePumps(workspace_);
     if (!pumps) return E_FAIL;
     for (int more = 1; more < count; ++more) InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
-    if (transactions) RETURN_IF_FAILED(transactions->StartTransaction());
+    if (inTransaction) RETURN_IF_FAILED(workspace_.As<ITransactions>()->StartTransaction());
     RETURN_IF_FAILED(Enter(mode));
-    return mode == Mode::kUpdating ? ITableUpdatePtr(pumps)->StartUpdating() : S_OK;
+    return mode == Mode::kUpdating && !pumpsOutside ? ITableUpdatePtr(pumps)->StartUpdating()
+                                                    : S_OK;
   }
 
   /// Puts back the workspace as the set-up left it, runs `sql` on it when given, and opens the
@@ -939,8 +940,8 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
       SCOPED_TRACE(std::string(name) + ", " + NameOf(mode) +
                    (inTransaction ? ", in the caller's transaction" : ""));
       ITablePtr pumps;
+      ASSERT_OK(OpenWithPumps(mode, pumps, 2, nullptr, inTransaction));
       const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-      ASSERT_OK(OpenWithPumps(mode, pumps, 2, nullptr, inTransaction ? transactions : nullptr));
       ASSERT_OK(Rename(2, u"Middling"));
       IRowPtr pump = StoreRunningPump(pumps);
       IRowPtr second;
@@ -997,9 +998,11 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
       cursor = nullptr;
       const bool kept = !pumpsBefore && !pumpsAfter && !wells && !byCursor;
       EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), "Running");
-      // In update mode, a search of the pumps before the write has stored the first pump.
-      ExpectSecondPump(pumps, second, kept ? "Broken" : "Idle", kept,
-                       (flushedBefore || openedBefore) && mode == Mode::kUpdating);
+      // In update mode, a search of the pumps before the write has stored the first pump, which
+      // another connection sees outside the caller's transaction.
+      ExpectSecondPump(
+          pumps, second, kept ? "Broken" : "Idle", kept,
+          (flushedBefore || openedBefore) && mode == Mode::kUpdating && !inTransaction);
 
       second = nullptr;
       LeaveExpecting(mode, workspace_, "1|West|1.0|1.0\n2|Middling|5.0|5.0\n3|Far|20.0|20.0", pump,
@@ -1043,15 +1046,9 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteAtOnceInAClassOutside
   for (const auto& [name, write] : roads) {
     for (const bool inTransaction : {false, true}) {
       SCOPED_TRACE(std::string(name) + (inTransaction ? ", in the caller's transaction" : ""));
-      ASSERT_OK(OpenAfresh());
-      ITablePtr pumps = MakePumps(workspace_);
-      ASSERT_TRUE(pumps);
-      InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+      ITablePtr pumps;
+      ASSERT_OK(OpenWithPumps(Mode::kUpdating, pumps, 2, nullptr, inTransaction, true));
       const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-      if (inTransaction) {
-        ASSERT_OK(transactions->StartTransaction());
-      }
-      ASSERT_OK(Enter(Mode::kUpdating));
       IRowPtr pump;
       ASSERT_OK(pumps->GetRow(2, &pump));
       const auto listener = MakeObject<Listener>();
@@ -1093,15 +1090,9 @@ TEST_P(RefusedWritesAfterSearch, HaveARowThatAListenerDeletedAtOnceSayWhatStorag
         SCOPED_TRACE(std::string(passed ? "failure passed on" : "failure let pass") +
                      (searched ? ", searched first" : "") +
                      (inTransaction ? ", in the caller's transaction" : ""));
-        ASSERT_OK(OpenAfresh());
-        ITablePtr pumps = MakePumps(workspace_);
-        ASSERT_TRUE(pumps);
-        InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+        ITablePtr pumps;
+        ASSERT_OK(OpenWithPumps(Mode::kUpdating, pumps, 2, nullptr, inTransaction, true));
         const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-        if (inTransaction) {
-          ASSERT_OK(transactions->StartTransaction());
-        }
-        ASSERT_OK(Enter(Mode::kUpdating));
         IRowPtr pump;
         ASSERT_OK(pumps->GetRow(2, &pump));
         const auto pumpsListener = MakeObject<CursorListener>();

@@ -138,12 +138,9 @@ HRESULT RefusableWrite::BeforeFlush(FdbClass& table) {
 
 // The spans note the class, so that a refusal asks about the rows that the pool then holds of what
 // the insert gave, an object that a fetch handed out of it.
-HRESULT RefusableWrite::BeforeInsertAtOnce(FdbClass& table) {
-  RefusableWrite* const open = onThread_.open;
-  if (!open) [[likely]]
-    return S_OK;
-  RETURN_IF_FAILED(BeginStepsOver(WorkspaceOf(table)));
-  for (RefusableWrite* span = open; span; span = span->outer_) {
+HRESULT RefusableWrite::BeginStepsForInsert(FdbClass& table) {
+  RETURN_IF_FAILED(BeginStepsFromOutermost(WorkspaceOf(table)));
+  for (RefusableWrite* span = this; span; span = span->outer_) {
     if (span->step_) span->EntryOver(table);
   }
   return S_OK;

@@ -83,8 +83,12 @@ class RefusableWrite {
   /// may be open on this thread: begins the steps of the spans open over the class's workspace, so
   /// that the insert goes with their writes, and a refusal takes it back out of storage, as any
   /// rollback of the workspace that reaches it does, and tells the row, and the object that a
-  /// fetch handed out of it.
-  static HRESULT BeforeInsertAtOnce(FdbClass& table);
+  /// fetch handed out of it. Inline, as every row that an insert cursor writes asks it, which
+  /// costs it one look when no span is open.
+  static HRESULT BeforeInsertAtOnce(FdbClass& table) {
+    RefusableWrite* const span = onThread_.open;
+    return span ? span->BeginStepsForInsert(table) : S_OK;
+  }
   /// Before `table` queues `row` while a span is open on this thread (`OpenEpoch` is not 0): each
   /// span open over the class's workspace, hidden by `Apart` or not, notes the class and holds the
   /// row at its first queue within the span, unless it is a deletion. Fails, and nothing is
@@ -224,6 +228,8 @@ class RefusableWrite {
   HRESULT BeginStepsFromOutermost(IUnknown* workspace);
   /// `BeforeCursorWrite` once a span is open.
   HRESULT BeginStepsAndHold(FdbClass* table, IUnknown* workspace, IRow& row);
+  /// `BeforeInsertAtOnce` with this span the innermost open.
+  HRESULT BeginStepsForInsert(FdbClass& table);
   bool IsOverWorkspace(IUnknown* workspace);
   /// Notes what the lists of `table` hold; `first` for its first flush within the span.
   HRESULT NoteLists(FdbClass& table, Flushed& entry, bool first, uint64_t innermost) const;

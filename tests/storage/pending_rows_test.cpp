@@ -1080,6 +1080,60 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowThatATemporaryTriggerDel
   EXPECT_EQ(Stored(), "1|Ann\n3|Cid");
 }
 
+// In update mode, a statement may have deleted a row that the class does not hand out an object of
+// only where it wrote the class's table, or where a trigger or a key's action may have written it
+// beside: the store of such an object then asks storage, and is refused where the row is gone.
+// Another class made meanwhile, whose catalog rows and table a statement writes, or a statement
+// that writes another table alone, leaves the class's stores as they were.
+TEST_F(PendingRows, AskStorageForTheStoreOfAnUntoldObjectOnlyAfterAStatementThatMayHaveDeletedIt) {
+  const struct {
+    const char* name;
+    const char16_t* trigger;  // made before the statement, when given
+    const char16_t* statement;
+    bool deletes;  // the statement takes row 2 away
+    const char* stored;
+  } cases[] = {
+      {"a deletion of the class's row", nullptr, u"DELETE FROM Parcels WHERE OBJECTID = 2", true,
+       "1|Ann\n3|Cid"},
+      {"an id changed", nullptr, u"UPDATE Parcels SET OBJECTID = 9 WHERE OBJECTID = 2", true,
+       "1|Ann\n3|Cid\n9|Bob"},
+      {"a trigger of another table",
+       u"AFTER DELETE ON %s BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END", u"DELETE FROM %s",
+       true, "1|Ann\n3|Cid"},
+      {"another table alone", nullptr, u"DELETE FROM %s", false, "1|Ann\n2|Gus\n3|Cid"},
+  };
+  int made = 0;
+  for (const auto& [name, trigger, statement, deletes, stored] : cases) {
+    SCOPED_TRACE(name);
+    const String notesName = Format(u"Notes%d", ++made);
+    const IRowPtr gone = OtherObjectOf(table_, 2);
+    const IRowPtr kept = OtherObjectOf(table_, 3);
+    const ITablePtr notes = workspace_.CreateTable(
+        notesName, {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)},
+        kObjectClass);
+    InsertRow(notes, {{u"Text", u"x"}});
+    EXPECT_FALSE(Class().Pool().MayHaveDeleted(3));
+    if (trigger) {
+      Must(workspace_->ExecuteSQL(
+          Format(u"CREATE TEMP TRIGGER NotesTakeParcel %s", Format(trigger, notesName))));
+    }
+    Must(workspace_->ExecuteSQL(Format(statement, notesName)));
+    EXPECT_EQ(Class().Pool().MayHaveDeleted(3), deletes);
+    Must(PutValueNamed(gone, u"Owner", Variant(u"Gus")));
+    EXPECT_EQ(gone->Store(), deletes ? kErrorRowNotFound : S_OK);
+    TakeErrorText();
+    Must(PutValueNamed(kept, u"Owner", Variant(u"Cid")));
+    EXPECT_OK(kept->Store());
+    Must(ITableUpdatePtr(table_)->StopUpdating());
+    EXPECT_EQ(Stored(), stored);
+    if (trigger) Must(workspace_->ExecuteSQL(u"DROP TRIGGER NotesTakeParcel"));
+    Must(workspace_->ExecuteSQL(u"DELETE FROM Parcels"));
+    Must(workspace_->ExecuteSQL(
+        u"INSERT INTO Parcels (OBJECTID, Owner) VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Cem')"));
+    Must(ITableUpdatePtr(table_)->StartUpdating());
+  }
+}
+
 // A row that the class pools is deleted by storage, which tells the class nothing, as it writes: by
 // a trigger that a write of another class fires, by the action of a foreign key that names a row of
 // another class, or by a trigger of the class's own that a flush of its waiting writes fires. The

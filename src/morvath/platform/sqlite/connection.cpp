@@ -36,7 +36,9 @@ int Connection::NoteTableUse(void* database, int action, const char* table, cons
   TableUse* use = static_cast<Connection*>(database)->compiling_;
   if (!use) return SQLITE_OK;
   if (action == SQLITE_READ) AddTable(use->read, table);
-  if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) {
+  // A table dropped loses its rows, as one emptied does.
+  if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE ||
+      action == SQLITE_DROP_TABLE || action == SQLITE_DROP_TEMP_TABLE) {
     AddTable(use->written, table);
   }
   switch (action) {
@@ -339,12 +341,18 @@ HRESULT Connection::RunOnce(std::string_view sql) {
   return statement.Run();
 }
 
-HRESULT Connection::Execute(std::string_view sql) {
+HRESULT Connection::Execute(std::string_view sql, TableUse* use) {
   RETURN_IF_FAILED(Flush());
-  return RunOnce(sql);
+  if (!use) return RunOnce(sql);
+  Statement statement;
+  RETURN_IF_FAILED(Prepare(sql, statement));
+  const HRESULT ran = statement.Run();
+  // Compiled again as it ran, it may have told more.
+  *use = statement.Use();
+  return ran;
 }
 
-HRESULT Connection::ExecuteWatchingRows(std::string_view sql, bool& watched) {
+HRESULT Connection::ExecuteWatchingRows(std::string_view sql, bool& watched, TableUse* use) {
   watched = false;
   RETURN_IF_FAILED(Flush());
   Statement statement;
@@ -353,7 +361,9 @@ HRESULT Connection::ExecuteWatchingRows(std::string_view sql, bool& watched) {
     WatchRows();
     watched = true;
   }
-  return statement.Run();
+  const HRESULT ran = statement.Run();
+  if (use) *use = statement.Use();
+  return ran;
 }
 
 HRESULT Connection::QueryInteger(std::string_view sql, int64_t& value) {

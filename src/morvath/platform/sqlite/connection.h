@@ -161,8 +161,9 @@ class Connection {
   /// The same for a statement whose columns are asked about before it has run. SQLite notices a
   /// changed schema only when a statement runs, so this first drops what was compiled for another.
   HRESULT PrepareAfresh(std::string_view sql, Statement& statement);
-  /// Runs one statement to its end.
-  HRESULT Execute(std::string_view sql);
+  /// Runs one statement to its end. `use`, when given, receives the tables that it touches, its
+  /// triggers' too, as it was compiled, or compiled again as it ran.
+  HRESULT Execute(std::string_view sql, TableUse* use = nullptr);
   /// The first column of the first row; 0 when there is no row.
   HRESULT QueryInteger(std::string_view sql, int64_t& value);
   /// Where SQLite's parser gives up on `sql`, as the terms rewrite it: nothing when it parses,
@@ -188,7 +189,7 @@ class Connection {
   /// compiled before the watch starts: SQLite empties a whole table at once only where no hook was
   /// set as the statement was compiled, and such a statement, which no trigger follows, empties
   /// it or is refused whole.
-  HRESULT ExecuteWatchingRows(std::string_view sql, bool& watched);
+  HRESULT ExecuteWatchingRows(std::string_view sql, bool& watched, TableUse* use = nullptr);
   void StopWatchingRows() { rowWatch_.Stop(); }
   bool WatchesRows() const { return rowWatch_.IsWatching(); }
   /// Whether anything that changed since `WatchRows` stands; also when it can't be told.

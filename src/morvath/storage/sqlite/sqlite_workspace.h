@@ -196,12 +196,13 @@ class SqliteWorkspace
   /// rollback that takes it back has every class that pools rows then, opened since too, ask
   /// storage about every row that it holds.
   void NoteRowsThatAStatementMayHaveInserted();
-  /// After a statement of the caller's that changed rows or the schema, which may have deleted rows
-  /// of any class, by itself or by its triggers: each class in update mode lets go of the rows
-  /// that it pools and that storage no longer holds, and asks storage before it takes a store of
-  /// an object that it does not pool; each class that an edit session edits tells the objects of
-  /// such rows that they are deleted.
-  void TellUpdatedClassesOfStatement();
+  /// After a statement of the caller's that changed rows or the schema, which touched what `use`
+  /// tells, and may have deleted rows of the classes whose tables it wrote, or of any class where
+  /// the database has a trigger or a key's action: each such class in update mode lets go of the
+  /// rows that it pools and that storage no longer holds, and asks storage before it takes a store
+  /// of an object that it does not pool; each such class that an edit session edits tells the
+  /// objects of those rows that they are deleted.
+  void TellUpdatedClassesOfStatement(const TableUse& use);
   /// While a class is in update mode, or an edit session is open, and the database has a trigger
   /// or a foreign key with an action, either of which may delete rows of any class as a write of
   /// another runs: has the connection note the rows so deleted, and each class that pools rows

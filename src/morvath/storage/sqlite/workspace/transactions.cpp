@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -48,11 +49,12 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   if (!journal_) {
     const int64_t rowsBefore = database_.TotalChangedRowCount();
     const int64_t schemaBefore = database_.LocalSchemaChanges();
-    const HRESULT executed = database_.Execute(sql);
+    TableUse use;
+    const HRESULT executed = database_.Execute(sql, &use);
     if (database_.TotalChangedRowCount() != rowsBefore ||
         database_.LocalSchemaChanges() != schemaBefore) {
       NoteRowsThatAStatementMayHaveInserted();
-      TellUpdatedClassesOfStatement();
+      TellUpdatedClassesOfStatement(use);
     }
     // A trigger or a foreign key made or dropped, or keys enforced or not, change what a write
     // may delete beside.
@@ -71,8 +73,9 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   const int64_t rowsBefore = database_.TotalChangedRowCount();
   const int64_t schemaBefore = database_.LocalSchemaChanges();
   bool watched = false;
+  TableUse use;
   const HRESULT executed = database_.WithoutKeepingTriggeredRows(
-      [&] { return database_.ExecuteWatchingRows(sql, watched); });
+      [&] { return database_.ExecuteWatchingRows(sql, watched, &use); });
   const bool wrote = SUCCEEDED(executed) ? database_.TotalChangedRowCount() != rowsBefore ||
                                                database_.LocalSchemaChanges() != schemaBefore
                                          : watched && database_.WatchedChangesStand();
@@ -80,7 +83,7 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   if (database_.TotalChangedRowCount() != rowsBefore ||
       database_.LocalSchemaChanges() != schemaBefore) {
     NoteRowsThatAStatementMayHaveInserted();
-    TellUpdatedClassesOfStatement();
+    TellUpdatedClassesOfStatement(use);
   }
   // A trigger or a foreign key made or dropped changes what the session's writes may write beside.
   const HRESULT followed =
@@ -222,19 +225,29 @@ void SqliteWorkspace::NoteRowsThatAStatementMayHaveInserted() {
   NoteInsertedSince(nullptr, std::numeric_limits<int64_t>::min());
 }
 
-// The rows are asked about by their ids, some at a time. In update mode those gone leave the pool,
-// as the rows of a class that is emptied do, and a rollback that brings them back pools them
-// again, with what they held; a store of one meanwhile asks storage, and is refused. A class whose
-// rows can't be read keeps them, and still asks storage before a store of an object that it does
-// not pool. In an edit session, where such a store asks storage anyway, those gone leave the pool
-// and say that they are deleted, as an update cursor's deletion within the session has them: the
-// session's steps that bring the rows back, or take them, tell them what storage holds.
-void SqliteWorkspace::TellUpdatedClassesOfStatement() {
+// A statement deletes rows of the tables that it writes, a table that it drops among them, and
+// beside them those that its triggers write, which SQLite tells as it compiles them; a trigger made
+// since it was compiled, or a key's action, may write any other. A class that it could not have
+// written, such as one whose catalog rows or table another class's making writes, keeps its rows
+// and its stores as they were. The rows are asked about by their ids, some at a time. In update
+// mode those gone leave the pool, as the rows of a class that is emptied do, and a rollback that
+// brings them back pools them again, with what they held; a store of one meanwhile asks storage,
+// and is refused. A class whose rows can't be read keeps them, and still asks storage before a
+// store of an object that it does not pool. In an edit session, where such a store asks storage
+// anyway, those gone leave the pool and say that they are deleted, as an update cursor's deletion
+// within the session has them: the session's steps that bring the rows back, or take them, tell
+// them what storage holds.
+void SqliteWorkspace::TellUpdatedClassesOfStatement(const TableUse& use) {
+  std::optional<bool> writesBeside;
   for (const auto& [name, table] : Registries().tables.All()) {
-    FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    SqliteTable* const owner = ImplementationOf<SqliteTable>(table);
     if (!owner || !owner->ObjectPoolingEnabled()) continue;
     const ClassEditState& state = owner->EditState();
     if (!state.beingUpdated && !state.beingEdited) continue;
+    if (std::ranges::find(use.written, HashNoCase(owner->StoredName())) == use.written.end()) {
+      if (!writesBeside) writesBeside = HasTriggers() || HasKeyActions();
+      if (!*writesBeside) continue;
+    }
     ObjectPool& pool = owner->Pool();
     pool.NoteEveryRowDeletedWhileUpdating();
     std::vector<ObjectPool::DeletedRow> pooled = pool.Pooled();

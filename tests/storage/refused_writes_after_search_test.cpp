@@ -268,6 +268,13 @@ class RefusedWritesAfterSearch : public testing::TestWithParam<SchemaForm> {
                                                     : S_OK;
   }
 
+  /// Enters update mode of the wells alone, with a second pump beside them outside the mode, within
+  /// a transaction of the caller's when `inTransaction`, and fetches that pump into `pump`.
+  HRESULT OpenAtTheSecondPumpOutside(ITablePtr& pumps, IRowPtr& pump, bool inTransaction) {
+    RETURN_IF_FAILED(OpenWithPumps(Mode::kUpdating, pumps, 2, nullptr, inTransaction, true));
+    return pumps->GetRow(2, &pump);
+  }
+
   /// Puts back the workspace as the set-up left it, runs `sql` on it when given, and opens the
   /// wells again.
   HRESULT OpenAfresh(const char* sql = nullptr) {
@@ -1047,10 +1054,9 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteAtOnceInAClassOutside
     for (const bool inTransaction : {false, true}) {
       SCOPED_TRACE(std::string(name) + (inTransaction ? ", in the caller's transaction" : ""));
       ITablePtr pumps;
-      ASSERT_OK(OpenWithPumps(Mode::kUpdating, pumps, 2, nullptr, inTransaction, true));
-      const ITransactionsPtr transactions = workspace_.As<ITransactions>();
       IRowPtr pump;
-      ASSERT_OK(pumps->GetRow(2, &pump));
+      ASSERT_OK(OpenAtTheSecondPumpOutside(pumps, pump, inTransaction));
+      const ITransactionsPtr transactions = workspace_.As<ITransactions>();
       const auto listener = MakeObject<Listener>();
       ASSERT_OK(Listen(listener));
       listener->onChange = [&]() -> HRESULT {
@@ -1091,10 +1097,9 @@ TEST_P(RefusedWritesAfterSearch, HaveARowThatAListenerDeletedAtOnceSayWhatStorag
                      (searched ? ", searched first" : "") +
                      (inTransaction ? ", in the caller's transaction" : ""));
         ITablePtr pumps;
-        ASSERT_OK(OpenWithPumps(Mode::kUpdating, pumps, 2, nullptr, inTransaction, true));
-        const ITransactionsPtr transactions = workspace_.As<ITransactions>();
         IRowPtr pump;
-        ASSERT_OK(pumps->GetRow(2, &pump));
+        ASSERT_OK(OpenAtTheSecondPumpOutside(pumps, pump, inTransaction));
+        const ITransactionsPtr transactions = workspace_.As<ITransactions>();
         const auto pumpsListener = MakeObject<CursorListener>();
         ASSERT_OK(pumpsListener->ListenTo(pumps));
         pumpsListener->onDelete = [](int64_t) { return E_ACCESSDENIED; };

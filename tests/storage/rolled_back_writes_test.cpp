@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -69,9 +70,21 @@ ITablePtr MakeWells(const TempWorkspace& workspace) {
 }
 
 /// A class of notes, which a long note makes the file grow.
-ITablePtr MakeNotes(const TempWorkspace& workspace) {
+ITablePtr MakeTextClass(const TempWorkspace& workspace, const char16_t* name) {
   return workspace.CreateTable(
-      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+      name, {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+}
+
+ITablePtr MakeNotes(const TempWorkspace& workspace) { return MakeTextClass(workspace, u"Notes"); }
+
+/// Two notes that say "kept", and a class of tags, in `home`, with one tag.
+std::pair<ITablePtr, ITablePtr> MakeNotesAndATag(const TempWorkspace& workspace,
+                                                 const TempWorkspace& home) {
+  const ITablePtr notes = MakeNotes(workspace);
+  const ITablePtr tags = MakeTextClass(home, u"Tags");
+  for (int i = 0; i < 2; ++i) InsertRow(notes, {{u"Text", Variant(u"kept")}});
+  InsertRow(tags, {{u"Text", Variant(u"tag")}});
+  return {notes, tags};
 }
 
 /// Lets the file grow no further, as a full disk would: a write that needs more pages fails, and
@@ -623,12 +636,8 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStora
     TempWorkspace workspace(GetParam());
     TempWorkspace other(GetParam());
     const TempWorkspace& home = elsewhere ? other : workspace;
-    const ITablePtr notes = MakeNotes(workspace);
-    const ITablePtr tags = home.CreateTable(
-        u"Tags", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)},
-        kObjectClass);
-    for (int i = 0; i < 2; ++i) InsertRow(notes, {{u"Text", Variant(u"kept")}});
-    InsertRow(tags, {{u"Text", Variant(u"tag")}});
+    ITablePtr notes, tags;
+    std::tie(notes, tags) = MakeNotesAndATag(workspace, home);
     const auto notesListener = MakeObject<ChangeListener>();
     const auto tagsListener = MakeObject<CursorListener>();
     ASSERT_OK(Listen(notes, notesListener));
@@ -690,12 +699,8 @@ TEST_P(RolledBackWrites, KeepWaitingTheDeletionOfARowRemovedAgainWithinARefusedW
       SCOPED_TRACE(std::string(session ? "edit session" : "update mode") +
                    (asSet ? ", RemoveRows" : ", RemoveRow"));
       TempWorkspace workspace(GetParam());
-      const ITablePtr notes = MakeNotes(workspace);
-      const ITablePtr tags = workspace.CreateTable(
-          u"Tags", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)},
-          kObjectClass);
-      for (int i = 0; i < 2; ++i) InsertRow(notes, {{u"Text", Variant(u"kept")}});
-      InsertRow(tags, {{u"Text", Variant(u"tag")}});
+      ITablePtr notes, tags;
+      std::tie(notes, tags) = MakeNotesAndATag(workspace, workspace);
       const auto listener = MakeObject<ChangeListener>();
       ASSERT_OK(Listen(notes, listener));
       const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
@@ -1013,33 +1018,42 @@ class NotesOfALostBatch {
   IRowPtr held;
 };
 
+/// Runs `round` on fresh notes over both ways of losing the batch, with its `flag` off and on; the
+/// round's trace says "`said`" when the flag is on.
+void ForEachLoss(const char* said,
+                 const std::function<void(NotesOfALostBatch&, bool byInsert, bool flag)>& round) {
+  for (const bool byInsert : {false, true})
+    for (const bool flag : {false, true}) {
+      SCOPED_TRACE(std::string(byInsert ? "an insert fails" : "its own update fails") +
+                   (flag ? said : ""));
+      NotesOfALostBatch lost;
+      round(lost, byInsert, flag);
+    }
+}
+
 // In update mode, the row that an update cursor wrote into the batch, deferred while rows were
 // left, says again what storage holds once a failure loses the batch, whether the cursor's next
 // write lost it or another writer's, and whether the caller wrote the row it holds or the cursor's.
 // Its next store writes what it then says.
 TEST(RolledBackWritesOnAFullFile, AHeldRowThatAnUpdateCursorWroteIntoALostBatchIsReadAgain) {
-  for (const bool byInsert : {false, true})
-    for (const bool heldGiven : {false, true}) {
-      SCOPED_TRACE(std::string(byInsert ? "an insert fails" : "its own update fails") +
-                   (heldGiven ? ", the held row written" : ""));
-      NotesOfALostBatch lost;
-      const IRowPtr& held = lost.held;
-      lost.LoseABatch(byInsert, [&](ICursor* cursor, IRow* first) {
-        IRow* written = heldGiven ? held.Get() : first;
-        Must(PutValueNamed(written, u"Text", Variant(u"Eve")));
-        Must(cursor->UpdateRow(written));
-      });
-      EXPECT_EQ(lost.Stored(), "short short short");
-      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Text"))), "short");
-      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
-      IRowPtr fetched;
-      ASSERT_OK(lost.notes->GetRow(1, &fetched));
-      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Text"))), "short");
-      ASSERT_OK(PutValueNamed(fetched, u"Text", Variant(u"kept")));
-      EXPECT_OK(fetched->Store());
-      ASSERT_OK(ITableUpdatePtr(lost.notes)->StopUpdating());
-      EXPECT_EQ(lost.Stored(), "kept short short");
-    }
+  ForEachLoss(", the held row written", [](NotesOfALostBatch& lost, bool byInsert, bool heldGiven) {
+    const IRowPtr& held = lost.held;
+    lost.LoseABatch(byInsert, [&](ICursor* cursor, IRow* first) {
+      IRow* written = heldGiven ? held.Get() : first;
+      Must(PutValueNamed(written, u"Text", Variant(u"Eve")));
+      Must(cursor->UpdateRow(written));
+    });
+    EXPECT_EQ(lost.Stored(), "short short short");
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Text"))), "short");
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+    IRowPtr fetched;
+    ASSERT_OK(lost.notes->GetRow(1, &fetched));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Text"))), "short");
+    ASSERT_OK(PutValueNamed(fetched, u"Text", Variant(u"kept")));
+    EXPECT_OK(fetched->Store());
+    ASSERT_OK(ITableUpdatePtr(lost.notes)->StopUpdating());
+    EXPECT_EQ(lost.Stored(), "kept short short");
+  });
 }
 
 // A store of the held row that waits, made after an update cursor wrote the row into a batch that
@@ -1047,30 +1061,27 @@ TEST(RolledBackWritesOnAFullFile, AHeldRowThatAnUpdateCursorWroteIntoALostBatchI
 // before, after which a change put into the row was written by the cursor into the lost batch: the
 // row says again what its store left, and not what the lost write wrote.
 TEST(RolledBackWritesOnAFullFile, AStoreThatWaitsOutlivesTheLossOfABatchThatWroteItsRow) {
-  for (const bool byInsert : {false, true})
-    for (const bool storedBefore : {false, true}) {
-      SCOPED_TRACE(std::string(byInsert ? "an insert fails" : "its own update fails") +
-                   (storedBefore ? ", stored before the write" : ""));
-      NotesOfALostBatch lost;
-      const IRowPtr& held = lost.held;
-      lost.LoseABatch(byInsert, [&](ICursor* cursor, IRow*) {
-        if (storedBefore) {
-          Must(PutValueNamed(held, u"Text", Variant(u"kept")));
-          Must(held->Store());
-        }
-        Must(PutValueNamed(held, u"Text", Variant(u"Eve")));
-        Must(cursor->UpdateRow(held));
-        if (!storedBefore) {
-          Must(PutValueNamed(held, u"Text", Variant(u"kept")));
-          Must(held->Store());
-        }
-      });
-      EXPECT_EQ(lost.Stored(), "short short short");
-      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Text"))), "kept");
-      EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
-      ASSERT_OK(ITableUpdatePtr(lost.notes)->StopUpdating());
-      EXPECT_EQ(lost.Stored(), "kept short short");
-    }
+  ForEachLoss(", stored before the write",
+              [](NotesOfALostBatch& lost, bool byInsert, bool storedBefore) {
+                const IRowPtr& held = lost.held;
+                lost.LoseABatch(byInsert, [&](ICursor* cursor, IRow*) {
+                  if (storedBefore) {
+                    Must(PutValueNamed(held, u"Text", Variant(u"kept")));
+                    Must(held->Store());
+                  }
+                  Must(PutValueNamed(held, u"Text", Variant(u"Eve")));
+                  Must(cursor->UpdateRow(held));
+                  if (!storedBefore) {
+                    Must(PutValueNamed(held, u"Text", Variant(u"kept")));
+                    Must(held->Store());
+                  }
+                });
+                EXPECT_EQ(lost.Stored(), "short short short");
+                EXPECT_EQ(ToUtf8(TextOf(ValueNamed(held, u"Text"))), "kept");
+                EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+                ASSERT_OK(ITableUpdatePtr(lost.notes)->StopUpdating());
+                EXPECT_EQ(lost.Stored(), "kept short short");
+              });
 }
 
 /// Makes a pump, which is inserted at once for its id, names it "Made" and stores it.

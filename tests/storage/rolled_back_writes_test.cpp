@@ -609,7 +609,8 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedSayWhatStorageHoldsWhenItsO
 // tag's deletion back: the tag says it is there, and its store answers success. Where none did, the
 // tag another workspace's, storage keeps the tag's deletion: the tag says it is deleted, and its
 // store is refused as a deleted object's. The note is not deleted, and the store that waited is
-// saved.
+// saved. So too when the listener deletes a set of tags larger than storage is asked about at once,
+// whose last one's listener fails.
 TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStorageHolds) {
   const struct {
     const char* name;
@@ -618,6 +619,7 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStora
     bool searched;   // the listener searches the notes first, which writes the store that waits
     bool refuses;    // the first listener refuses once the tag is deleted, else the tag's fails
     bool stored;     // the note is changed and stored, else deleted
+    int64_t tagCount = 1;  // more than one: the listener deletes them all as a set
   } cases[] = {
       {"update mode", false, false, false, false, false},
       {"update mode, a search first", false, false, true, false, false},
@@ -630,14 +632,20 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStora
       {"edit session, another workspace's tag, refused after", true, true, false, true, false},
       {"update mode, a store refused after", false, false, false, true, true},
       {"edit session, another workspace's tag, a store", true, true, false, false, true},
+      {"update mode, a set of tags", false, false, false, false, false, 250},
+      {"update mode, a set of tags, a search first", false, false, true, false, false, 250},
+      {"edit session, another workspace's set of tags", true, true, false, false, false, 250},
+      {"edit session, another workspace's set of tags, a search first", true, true, true, false,
+       false, 250},
   };
-  for (const auto& [name, session, elsewhere, searched, refuses, stored] : cases) {
+  for (const auto& [name, session, elsewhere, searched, refuses, stored, tagCount] : cases) {
     SCOPED_TRACE(name);
     TempWorkspace workspace(GetParam());
     TempWorkspace other(GetParam());
     const TempWorkspace& home = elsewhere ? other : workspace;
     ITablePtr notes, tags;
     std::tie(notes, tags) = MakeNotesAndATag(workspace, home);
+    for (int64_t more = 1; more < tagCount; ++more) InsertRow(tags, {{u"Text", Variant(u"tag")}});
     const auto notesListener = MakeObject<ChangeListener>();
     const auto tagsListener = MakeObject<CursorListener>();
     ASSERT_OK(Listen(notes, notesListener));
@@ -645,12 +653,13 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStora
     const IWorkspaceEditPtr edit = workspace.As<IWorkspaceEdit>();
     ASSERT_OK(session ? edit->StartEditing(VARIANT_FALSE)
                       : ITableUpdatePtr(notes)->StartUpdating());
-    IRowPtr note, waiting, tag;
+    IRowPtr note, waiting;
     ASSERT_OK(notes->GetRow(1, &note));
     ASSERT_OK(notes->GetRow(2, &waiting));
     ASSERT_OK(PutValueNamed(waiting, u"Text", Variant(u"changed")));
     ASSERT_OK(waiting->Store());
-    ASSERT_OK(tags->GetRow(1, &tag));
+    std::vector<IRowPtr> tagRows(static_cast<size_t>(tagCount));
+    for (int64_t id = 1; id <= tagCount; ++id) ASSERT_OK(tags->GetRow(id, &tagRows[id - 1]));
     bool told = false;
     const auto deleteTag = [&]() -> HRESULT {
       if (std::exchange(told, true)) return S_OK;  // the note's own store
@@ -658,7 +667,8 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStora
         ICursorPtr cursor;
         RETURN_IF_FAILED(notes->Search(nullptr, VARIANT_FALSE, &cursor));
       }
-      RETURN_IF_FAILED(tag->Delete());
+      RETURN_IF_FAILED(tagCount == 1 ? tagRows[0]->Delete()
+                                     : IRowSetDeletePtr(tagRows[0])->DeleteSet(MakeSet(tagRows)));
       return refuses ? E_ACCESSDENIED : S_OK;
     };
     if (stored) {
@@ -666,7 +676,9 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStora
     } else {
       notesListener->onDelete = [&](IObject*) { return deleteTag(); };
     }
-    if (!refuses) tagsListener->onDelete = [](int64_t) { return E_ACCESSDENIED; };
+    if (!refuses) {
+      tagsListener->onDelete = [&](int64_t oid) { return oid == tagCount ? E_ACCESSDENIED : S_OK; };
+    }
     if (stored) {
       ASSERT_OK(PutValueNamed(note, u"Text", Variant(u"refused")));
       EXPECT_FALSE(Succeeded(note->Store()));
@@ -678,10 +690,13 @@ TEST_P(RolledBackWrites, HaveARowThatAListenerDeletedOutsideTheModesSayWhatStora
     notesListener->onChange = nullptr;
     tagsListener->onDelete = nullptr;
     const bool takenBack = !elsewhere;
-    EXPECT_EQ(home.PlainSql("SELECT count(*) FROM Tags"), takenBack ? "1" : "0");
-    EXPECT_EQ(FlagOf(IRowBufferStatePtr(tag), &IRowBufferState::get_IsDeleted), !takenBack);
-    EXPECT_EQ(tag->Store(), takenBack ? S_OK : kErrorObjectIsDeleted);
-    TakeErrorText();
+    EXPECT_EQ(home.PlainSql("SELECT count(*) FROM Tags"), std::to_string(takenBack ? tagCount : 0));
+    for (const IRowPtr& tag : tagRows) {
+      SCOPED_TRACE(ValueOf(tag, &IRow::get_OID, int64_t{-1}));
+      EXPECT_EQ(FlagOf(IRowBufferStatePtr(tag), &IRowBufferState::get_IsDeleted), !takenBack);
+      EXPECT_EQ(tag->Store(), takenBack ? S_OK : kErrorObjectIsDeleted);
+      TakeErrorText();
+    }
     EXPECT_FALSE(FlagOf(IRowBufferStatePtr(note), &IRowBufferState::get_IsDeleted));
     ASSERT_OK(session ? edit->StopEditing(VARIANT_TRUE) : ITableUpdatePtr(notes)->StopUpdating());
     EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Text, ' ') FROM Notes"), "kept changed");

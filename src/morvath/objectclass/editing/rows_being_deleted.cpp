@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "morvath/core/values/for_each.h"
@@ -16,21 +18,53 @@ namespace morvath {
 
 namespace {
 
-/// Whether storage holds `row` again, as a step taken back since its deletion was written put it
-/// back. A row whose class or storage can't be asked counts as held, as a rollback that reached it
-/// would have it.
-bool HeldByStorage(const IRowHoldPtr& row) {
-  const IRowPtr asRow{row};
-  const int64_t oid = ValueOf(asRow, &IRow::get_OID, int64_t{-1});
-  FdbClass* const table = ImplementationOf<FdbClass>(ObjectOf(asRow, &IRow::get_Table));
-  if (!table || oid < 0) return true;
-  bool held = false;
-  const int64_t ids[] = {oid};
-  const HRESULT read = ForEachStoredRow(*table, ids, table->Fields().OidQueryName(), [&](IRow*) {
-    held = true;
-    return S_OK;
-  });
-  return FAILED(read) || held;
+/// Moves to the front of the rows from `first` to `last`, in their order, those that storage does
+/// not hold, and answers where they end: the others a step taken back since their deletion was
+/// written put back. Storage is asked class by class, some ids at a time, as a large set deletion
+/// notes each of its rows. A row whose class or storage can't be asked counts as held, as a
+/// rollback that reached it would have it.
+std::vector<IRowHoldPtr>::iterator KeepOnlyGone(std::vector<IRowHoldPtr>::iterator first,
+                                                std::vector<IRowHoldPtr>::iterator last) {
+  struct Noted {
+    FdbClass* table;
+    int64_t oid;
+  };
+  std::vector<Noted> noted;
+  noted.reserve(static_cast<size_t>(last - first));
+  std::unordered_map<FdbClass*, std::vector<int64_t>> idsOf;
+  std::vector<IUnknownPtr> classes;
+  for (auto each = first; each != last; ++each) {
+    const IRowPtr asRow{*each};
+    const int64_t oid = ValueOf(asRow, &IRow::get_OID, int64_t{-1});
+    IUnknownPtr owner = ObjectOf(asRow, &IRow::get_Table);
+    FdbClass* const table = oid < 0 ? nullptr : ImplementationOf<FdbClass>(owner);
+    noted.push_back({table, oid});
+    if (!table) continue;
+    const auto [ids, made] = idsOf.try_emplace(table);
+    if (made) classes.push_back(std::move(owner));
+    ids->second.push_back(oid);
+  }
+  std::unordered_map<FdbClass*, std::unordered_set<int64_t>> heldOf;
+  std::unordered_set<FdbClass*> unread;
+  for (auto& [table, ids] : idsOf) {
+    std::ranges::sort(ids);
+    ids.erase(std::ranges::unique(ids).begin(), ids.end());
+    std::unordered_set<int64_t>& held = heldOf[table];
+    const HRESULT read =
+        ForEachStoredRow(*table, ids, table->Fields().OidQueryName(), [&](IRow* stored) {
+          held.insert(ValueOf(stored, &IRow::get_OID, int64_t{-1}));
+          return S_OK;
+        });
+    if (FAILED(read)) unread.insert(table);
+  }
+  auto gone = first;
+  for (size_t at = 0; at < noted.size(); ++at) {
+    const auto [table, oid] = noted[at];
+    if (!table || unread.contains(table) || heldOf[table].contains(oid)) continue;
+    if (gone != first + static_cast<ptrdiff_t>(at)) *gone = std::move(first[at]);
+    ++gone;
+  }
+  return gone;
 }
 
 }  // namespace
@@ -99,7 +133,7 @@ HRESULT RowsBeingDeleted::End(HRESULT result, bool kept) {
     if (kept) {
       std::for_each(own, open.written.end(), [](const IRowHoldPtr& row) { row->KeepDeletion(); });
     } else if (own != open.written.end()) [[unlikely]] {
-      const auto gone = std::remove_if(own, open.written.end(), HeldByStorage);
+      const auto gone = KeepOnlyGone(own, open.written.end());
       std::for_each(own, gone, [](const IRowHoldPtr& row) { row->KeepDeletion(); });
       open.written.erase(gone, open.written.end());
     }
@@ -125,8 +159,13 @@ HRESULT RowsBeingDeleted::End(HRESULT result, bool kept) {
     // Each class tells its rows that they are deleted before storage has agreed: the rows that went
     // with the outermost's are given back, those of the relationships that went with a part too,
     // which no row's own deletion gives back.
+    std::unordered_set<IRowHold*> written;
+    if (!open.marked.empty()) {
+      written.reserve(open.written.size());
+      for (const IRowHoldPtr& row : open.written) written.insert(row.Get());
+    }
     for (const IRowHoldPtr& row : open.marked) {
-      if (std::ranges::find(open.written, row) == open.written.end()) row->TakeBackDeletion();
+      if (!written.contains(row.Get())) row->TakeBackDeletion();
     }
   }
   open.marked.clear();

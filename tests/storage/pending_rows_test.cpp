@@ -1253,26 +1253,39 @@ TEST_F(PendingRows, FollowTheTriggersAndKeysThatAnotherConnectionGivesTheFile) {
        "ALTER TABLE Parcels DROP COLUMN Note"},
   };
   const ITableWritePtr writer(table_);
-  for (const auto& [name, made, dropped] : roads) {
-    SCOPED_TRACE(name);
-    workspace_.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x')");
-    Must(ITableUpdatePtr(table_)->StartUpdating());
-    const IRowPtr held = Fetch(2);
-    workspace_.PlainSql(made);
-    IRowPtr note;
-    ASSERT_OK(notes->GetRow(1, &note));
-    ASSERT_OK(note->Delete());
-    EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
-    IRowPtr fetched;
-    EXPECT_EQ(table_->GetRow(2, &fetched), kErrorRowNotFound);
-    ASSERT_OK(PutValueNamed(held, u"Owner", Variant(u"Gus")));
-    EXPECT_EQ(held->Store(), kErrorRowNotFound);
-    EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{held})), kErrorRowNotFound);
-    TakeErrorText();
-    Must(ITableUpdatePtr(table_)->StopUpdating());
-    workspace_.PlainSql(dropped);
-    workspace_.PlainSql(
-        "DELETE FROM Notes; INSERT INTO Parcels (OBJECTID, Owner) VALUES (2, 'Bob')");
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  // The note's deletion is written at once, or within a transaction of the caller's begun after
+  // the trigger or the key was made.
+  for (const bool inTransaction : {false, true}) {
+    for (const auto& [name, made, dropped] : roads) {
+      SCOPED_TRACE(std::string(name) + (inTransaction ? ", in a transaction" : ", at once"));
+      workspace_.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x')");
+      Must(ITableUpdatePtr(table_)->StartUpdating());
+      const IRowPtr held = Fetch(2);
+      workspace_.PlainSql(made);
+      if (inTransaction) Must(transactions->StartTransaction());
+      IRowPtr note;
+      ASSERT_OK(notes->GetRow(1, &note));
+      ASSERT_OK(note->Delete());
+      // Another connection sees the transaction's writes once it is committed.
+      if (!inTransaction) {
+        EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+      }
+      IRowPtr fetched;
+      EXPECT_EQ(table_->GetRow(2, &fetched), kErrorRowNotFound);
+      ASSERT_OK(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+      EXPECT_EQ(held->Store(), kErrorRowNotFound);
+      EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{held})), kErrorRowNotFound);
+      TakeErrorText();
+      if (inTransaction) {
+        Must(transactions->CommitTransaction());
+        EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+      }
+      Must(ITableUpdatePtr(table_)->StopUpdating());
+      workspace_.PlainSql(dropped);
+      workspace_.PlainSql(
+          "DELETE FROM Notes; INSERT INTO Parcels (OBJECTID, Owner) VALUES (2, 'Bob')");
+    }
   }
 }
 

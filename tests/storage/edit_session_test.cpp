@@ -1274,6 +1274,45 @@ TEST_F(EditSession, ATableWidenedByTheCallerAfterARollbackOfTheSchemaIsStillUndo
   }
 }
 
+// A column that the caller adds through a statement within the session, before the class is first
+// written or after, is the row's as much as the others: the undo and the redo of a later operation
+// put back the values that the caller gave it, with the rest of the row. An operation kept from
+// before the column was added puts back the value that the column gave each row as it was added.
+TEST_F(EditSession, AColumnTheCallerAddsKeepsItsValuesThroughTheUndoAndRedoOfLaterOperations) {
+  bool marked = false;
+  const auto notes = [&](bool committed = false) {
+    const std::string sql = std::string("SELECT group_concat(Note || '/' || ") +
+                            (marked ? "coalesce(Mark, '-')" : "'-'") +
+                            ", ' ') FROM (SELECT * FROM Parcels ORDER BY OBJECTID)";
+    if (committed) return workspace_.PlainSql(sql);
+    sqlite::Statement rows;
+    Must(static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db().Prepare(sql, rows));
+    Must(rows.Step());
+    return std::string(rows.Column(0).Text());
+  };
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(workspace_->ExecuteSQL(u"ALTER TABLE Parcels ADD COLUMN Note"));
+  ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE Parcels SET Note = 'n' || OBJECTID"));
+  Operation([&] { Change(parcels_, 1, 11); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(notes(), "n1/- n2/- n3/-");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(notes(), "n1/- n2/- n3/-");
+  ASSERT_OK(workspace_->ExecuteSQL(u"ALTER TABLE Parcels ADD COLUMN Mark"));
+  marked = true;
+  ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE Parcels SET Mark = 'm' || OBJECTID"));
+  Operation([&] { Change(parcels_, 2, 22); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(notes(), "n1/m1 n2/m2 n3/m3");
+  // The first operation's row is put back whole as it was before it, when it had no mark.
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(notes(), "n1/- n2/m2 n3/m3");
+  ASSERT_OK(edit_->RedoEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:11 2:20 3:30");
+  EXPECT_EQ(notes(true), "n1/m1 n2/m2 n3/m3");
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

@@ -846,6 +846,24 @@ HRESULT EditJournal::FollowColumns(TextView table) {
   return atStart.empty() ? S_OK : follow(QuoteName(FromUtf8("start:" + name)));
 }
 
+HRESULT EditJournal::FollowColumnsOfEveryTable() {
+  std::vector<String> tables;
+  Statement names;
+  RETURN_IF_FAILED(
+      database_.Prepare("SELECT name FROM main.sqlite_schema WHERE type = 'table'", names));
+  RETURN_IF_FAILED(names.ForEachRow([&] {
+    tables.push_back(FromUtf8(names.Column(0).Text()));
+    return S_OK;
+  }));
+  names = Statement();
+  for (const String& table : tables) {
+    // Copies that can't follow, as of a table widened past what a copy can hold, are prepared
+    // again by the table's next write with the columns that they have.
+    if (FAILED(FollowColumns(table))) SetErrorInfo(0, nullptr);
+  }
+  return S_OK;
+}
+
 HRESULT EditJournal::ForgetUnfitOperations(TextView table, const std::string& unfit) {
   RETURN_IF_FAILED(SettleForgotten());
   KeepOperationsForSteps();

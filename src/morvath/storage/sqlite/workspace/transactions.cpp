@@ -85,9 +85,11 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
     NoteRowsThatAStatementMayHaveInserted();
     TellUpdatedClassesOfStatement(use);
   }
-  // A trigger or a foreign key made or dropped changes what the session's writes may write beside.
-  const HRESULT followed =
-      database_.LocalSchemaChanges() != schemaBefore ? journal_->FollowTriggers() : S_OK;
+  // A trigger or a foreign key made or dropped changes what the session's writes may write beside,
+  // and a column added, dropped or renamed what the copies of its table must hold.
+  const bool schemaChanged = database_.LocalSchemaChanges() != schemaBefore;
+  HRESULT followed = schemaChanged ? journal_->FollowTriggers() : S_OK;
+  if (schemaChanged && SUCCEEDED(followed)) followed = journal_->FollowColumnsOfEveryTable();
   FollowTriggeredDeletions();
   if (!wrote) return FAILED(executed) ? executed : followed;
   const HRESULT noted = journal_->NoteWriteBeside();

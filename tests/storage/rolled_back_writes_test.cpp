@@ -1384,6 +1384,20 @@ struct WellsAndPumps {
     EndExpecting(storedPumps);
   }
 
+  /// Has the listener of the wells, told of the first well's store, store the other well under a
+  /// new name and search the wells, so that the flush of that store begins the step; then do
+  /// `then` and refuse the first store. The other well's store is let through.
+  void RefuseAfterTheOtherWellsFlush(std::function<HRESULT()> then) {
+    ofWells->onChange = [this, then = std::move(then), busy = false]() mutable -> HRESULT {
+      if (std::exchange(busy, true)) return S_OK;  // the other well's store
+      RETURN_IF_FAILED(Rename(wells, 2, u"Mid"));
+      ICursorPtr search;
+      RETURN_IF_FAILED(wells->Search(nullptr, VARIANT_FALSE, &search));
+      RETURN_IF_FAILED(then());
+      return E_ACCESSDENIED;
+    };
+  }
+
   /// Ends the mode: storage holds the wells as they were made, and the pumps as `StoredPumps`
   /// gives them.
   void EndExpecting(const std::string& storedPumps) {
@@ -1802,12 +1816,7 @@ TEST_P(RolledBackWrites, ARefusedWriteOfAnUpdateCursorLeavesTheRowItWroteAsItsWa
         ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Slow")));
         ASSERT_OK(held->Store());
       }
-      bool busy = false;
-      classes.ofWells->onChange = [&] {
-        if (std::exchange(busy, true)) return S_OK;  // the other well's store
-        RETURN_IF_FAILED(Rename(classes.wells, 2, u"Mid"));
-        ICursorPtr search;
-        RETURN_IF_FAILED(classes.wells->Search(nullptr, VARIANT_FALSE, &search));
+      classes.RefuseAfterTheOtherWellsFlush([&] {
         IRowPtr row;
         RETURN_IF_FAILED(cursor->NextRow(&row));
         if (held) {
@@ -1825,9 +1834,10 @@ TEST_P(RolledBackWrites, ARefusedWriteOfAnUpdateCursorLeavesTheRowItWroteAsItsWa
           }
           RETURN_IF_FAILED(row->Store());
         }
+        ICursorPtr search;
         if (each.searchesPumps) RETURN_IF_FAILED(pumps->Search(nullptr, VARIANT_FALSE, &search));
-        return E_ACCESSDENIED;
-      };
+        return S_OK;
+      });
       EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
       classes.ofWells->onChange = nullptr;
       cursor = nullptr;
@@ -1864,16 +1874,10 @@ TEST_P(RolledBackWrites, ARefusedStoreLeavesARowThatAnUpdateCursorWroteBeforeAsS
       ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Fast")));
       ASSERT_OK(cursor->UpdateRow(held));
       if (!cursorKept) cursor = nullptr;
-      bool busy = false;
-      classes.ofWells->onChange = [&] {
-        if (std::exchange(busy, true)) return S_OK;  // the other well's store
-        RETURN_IF_FAILED(Rename(classes.wells, 2, u"Mid"));
-        ICursorPtr search;
-        RETURN_IF_FAILED(classes.wells->Search(nullptr, VARIANT_FALSE, &search));
+      classes.RefuseAfterTheOtherWellsFlush([&] {
         RETURN_IF_FAILED(PutValueNamed(held, u"Name", Variant(u"Brisk")));
-        RETURN_IF_FAILED(held->Store());
-        return E_ACCESSDENIED;
-      };
+        return held->Store();
+      });
       EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
       classes.ofWells->onChange = nullptr;
       cursor = nullptr;

@@ -1313,6 +1313,30 @@ TEST_F(EditSession, AColumnTheCallerAddsKeepsItsValuesThroughTheUndoAndRedoOfLat
   EXPECT_EQ(notes(true), "n1/m1 n2/m2 n3/m3");
 }
 
+// A row that an operation deleted before the caller added a column with a default comes back with
+// that default when the operation is undone, as every row there got it with the column; a column
+// that refuses nulls doesn't refuse the undo.
+TEST_F(EditSession, ARowThatAnUndoBringsBackGetsTheDefaultOfAColumnTheCallerAddedSince) {
+  for (const char* column : {"Kind DEFAULT 'k'", "Kind TEXT NOT NULL DEFAULT 'k'", "Kind"}) {
+    SCOPED_TRACE(column);
+    const bool given = std::string_view(column) != "Kind";
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] { Delete(parcels_, 3); });
+    Operation([&] { Change(parcels_, 1, 11); });
+    ASSERT_OK(
+        workspace_->ExecuteSQL(FromUtf8(std::string("ALTER TABLE Parcels ADD COLUMN ") + column)));
+    ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE Parcels SET Kind = 'c' WHERE OBJECTID = 2"));
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || Value || ':' || "
+                                  "coalesce(Kind, '-'), ' ') FROM (SELECT * FROM Parcels "
+                                  "ORDER BY OBJECTID)"),
+              given ? "1:10:k 2:20:c 3:30:k" : "1:10:- 2:20:c 3:30:-");
+    workspace_.PlainSql("ALTER TABLE Parcels DROP COLUMN Kind");
+  }
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

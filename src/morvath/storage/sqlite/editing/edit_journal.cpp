@@ -332,9 +332,8 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
   copied.withRowId = withRowId;
 
   // Copies made before, which a rollback of a change of the schema left, keep the columns that
-  // they were made with, as the statements prepared for them did: a column that a statement of the
-  // caller's added since is not followed, and a table widened so past what a copy can hold is
-  // followed still.
+  // they were made with, as the statements prepared for them did: a column that the copies could
+  // not follow is left out, and a table widened so past what a copy can hold is followed still.
   Statement columns;
   RETURN_IF_FAILED(
       database_.Prepare("SELECT name FROM pragma_table_info(?2, 'temp') WHERE cid >= 4 AND EXISTS "
@@ -798,7 +797,18 @@ HRESULT EditJournal::FollowColumns(TextView table) {
   if (copied.size() < 4) return S_OK;  // nothing of the table was copied yet
   copied.erase(copied.begin(), copied.begin() + 4);
   std::vector<std::string> stored;
-  RETURN_IF_FAILED(columnsOf("main", name, stored));
+  std::map<std::string, std::string> defaults;
+  {
+    Statement columns;
+    RETURN_IF_FAILED(
+        database_.Prepare("SELECT name, dflt_value FROM pragma_table_info(?, 'main')", columns));
+    columns.BindText(1, name);
+    RETURN_IF_FAILED(columns.ForEachRow([&] {
+      stored.emplace_back(columns.Column(0).Text());
+      if (!columns.Column(1).IsNull()) defaults.emplace(stored.back(), columns.Column(1).Text());
+      return S_OK;
+    }));
+  }
 
   const auto lacks = [](const std::vector<std::string>& names, const std::string& name) {
     return std::ranges::find(names, name) == names.end();
@@ -833,10 +843,21 @@ HRESULT EditJournal::FollowColumns(TextView table) {
     }
     for (const std::string& column : added) {
       const std::string quoted = QuoteName(FromUtf8(column));
-      RETURN_IF_FAILED(database_.Execute(alter + " ADD COLUMN " + quoted));
+      // A copy of a row that the table no longer holds, deleted or not yet made again, gets the
+      // default that the rows there got with the column: the clause is the schema's own text of
+      // it, as SQLite gives it back. A default that a column can't be added with leaves it null.
+      const auto withDefault = defaults.find(column);
+      if (withDefault == defaults.end() ||
+          FAILED(database_.Execute(alter + " ADD COLUMN " + quoted + " DEFAULT " +
+                                   withDefault->second))) {
+        if (withDefault != defaults.end()) SetErrorInfo(0, nullptr);
+        RETURN_IF_FAILED(database_.Execute(alter + " ADD COLUMN " + quoted));
+      }
+      const std::string holder = "main." + QuoteName(FromUtf8(name));
       RETURN_IF_FAILED(database_.Execute(
-          "UPDATE temp." + bare + " SET " + quoted + " = (SELECT t." + quoted + " FROM main." +
-          QuoteName(FromUtf8(name)) + " AS t WHERE t._rowid_ = \"undo:id\")"));
+          "UPDATE temp." + bare + " SET " + quoted + " = (SELECT t." + quoted + " FROM " + holder +
+          " AS t WHERE t._rowid_ = \"undo:id\") WHERE \"undo:id\" IN (SELECT _rowid_ FROM " +
+          holder + ")"));
     }
     return S_OK;
   };

@@ -1013,7 +1013,7 @@ TEST_F(PendingRows, RefuseTheStoreOfAnUntoldObjectOfARowWhoseDeletionWasWritten)
 // rather than dropped again. So is a store, or a write in a set, of another object of the row,
 // which nothing could tell either. (A trigger's deletion is told at once, below.) The same holds of
 // a flush that writes the general way, as one of a row fetched before the class gained a field and
-// began to track its editors does.
+// began to track its editors does. Either way the flush writes the other rows of its batch.
 TEST_F(PendingRows, TellAHeldRowWhoseStoreTheFlushFoundGoneThatItIsDeleted) {
   const ITableWritePtr writer(table_);
   for (const bool staleFields : {false, true}) {
@@ -1035,7 +1035,12 @@ TEST_F(PendingRows, TellAHeldRowWhoseStoreTheFlushFoundGoneThatItIsDeleted) {
     Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
     held->Store();  // answered as it is queued: nothing told the class of the deletion
     TakeErrorText();
+    const IRowPtr beside = Fetch(3);
+    Must(PutValueNamed(beside, u"Owner", Variant(u"Cy")));
+    Must(beside->Store());
     Must(ITableUpdatePtr(table_)->FlushUpdates());
+    EXPECT_EQ(workspace_.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 3"), "Cy");
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(beside), &IRowChangeState::get_HasChanges));
     EXPECT_TRUE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
     IRowPtr fetched;
     EXPECT_TRUE(FAILED(table_->GetRow(2, &fetched)));
@@ -1045,7 +1050,9 @@ TEST_F(PendingRows, TellAHeldRowWhoseStoreTheFlushFoundGoneThatItIsDeleted) {
     EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{untold})), kErrorRowNotFound);
     TakeErrorText();
     Must(ITableUpdatePtr(table_)->StopUpdating());
-    EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+    EXPECT_EQ(Stored(), "1|Ann\n3|Cy");
+    Must(workspace_->ExecuteSQL(u"UPDATE Parcels SET Owner = 'Cem' WHERE OBJECTID = 3"));
+    Must(ITableUpdatePtr(table_)->StartUpdating());
   }
 }
 

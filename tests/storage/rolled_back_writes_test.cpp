@@ -1888,6 +1888,43 @@ TEST_P(RolledBackWrites, ARefusedStoreLeavesARowThatAnUpdateCursorWroteBeforeAsS
   }
 }
 
+// An update cursor deletes, within a well's store, the pump that the caller holds, whose store
+// waits from before the write or not, and the listener refuses the store after the flush of another
+// well's store began the write's step. The refusal takes the deletion back: the pump is not
+// deleted, and says what its waiting store left, which the mode's end writes, or what storage
+// holds.
+TEST_P(RolledBackWrites, ARefusedDeletionOfAnUpdateCursorLeavesTheRowAsItsWaitingStoreLeftIt) {
+  for (const bool storedBefore : {true, false}) {
+    for (const Waiting mode : kEveryWaiting) {
+      SCOPED_TRACE(std::string(storedBefore ? "waiting, " : "") +
+                   std::to_string(static_cast<int>(mode)));
+      WellsAndPumps classes(GetParam(), mode);
+      const ITablePtr& pumps = classes.pumps;
+      ICursorPtr cursor;
+      ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+      IRowPtr held;
+      ASSERT_OK(pumps->GetRow(2, &held));
+      if (storedBefore) {
+        ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Slow")));
+        ASSERT_OK(held->Store());
+      }
+      classes.RefuseAfterTheOtherWellsFlush([&] {
+        IRowPtr row;
+        RETURN_IF_FAILED(cursor->NextRow(&row));
+        EXPECT_TRUE(IsSameObject(row, held));
+        return cursor->DeleteRow();
+      });
+      EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+      classes.ofWells->onChange = nullptr;
+      cursor = nullptr;
+      EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Idle");
+      EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+      EXPECT_EQ(ValueNamed(held, u"Name").AsString(), storedBefore ? u"Slow" : u"Idle");
+      classes.LetGoAndEndExpecting(held, storedBefore ? "1:Idle 2:Slow" : "1:Idle 2:Idle");
+    }
+  }
+}
+
 // A listener of a well's store deletes the pump that the caller holds, with a change put into it
 // and not stored, a search writes the deletion, and the listener refuses the store; once, or twice
 // over. The pump is no deletion written any more: the pool hands it out again, it keeps the

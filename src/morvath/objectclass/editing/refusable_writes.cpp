@@ -342,6 +342,13 @@ HRESULT RefusableWrite::BeginStepsAndHold(FdbClass* table, IUnknown* workspace, 
   return S_OK;
 }
 
+HRESULT RefusableWrite::BeginStepsAndHoldPooled(FdbClass* table, IUnknown* workspace, int64_t id) {
+  IRowPtr pooled;
+  if (table && table->ObjectPoolingEnabled()) table->FindInObjectPool(id, &pooled);
+  if (!pooled) return BeginStepsFromOutermost(workspace);
+  return BeginStepsAndHold(table, workspace, *pooled);
+}
+
 bool RefusableWrite::IsOver(FdbClass& table) {
   if (&table == table_) return true;
   if (!workspace_) workspace_ = WorkspaceOf(*table_);

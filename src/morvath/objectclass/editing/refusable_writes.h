@@ -128,6 +128,14 @@ class RefusableWrite {
     RefusableWrite* const span = onThread_.open;
     return span ? span->BeginStepsAndHold(table, workspace, row) : S_OK;
   }
+  /// Before an update cursor of `table` deletes the row `id`: as `BeforeCursorWrite`, with the
+  /// object that the class pools for the row, if any, whose deletion the cursor tells it. A refusal
+  /// takes the deletion back, and that object says again what its waiting store left, which is
+  /// still to be written. Inline, as every row that a cursor deletes asks it.
+  static HRESULT BeforeCursorDeletion(FdbClass* table, IUnknown* workspace, int64_t id) {
+    RefusableWrite* const span = onThread_.open;
+    return span ? span->BeginStepsAndHoldPooled(table, workspace, id) : S_OK;
+  }
 
   /// After a flush of `table` made apart from the spans open on this thread: the rows that it
   /// wrote of those queued within them stand with it, and the spans that noted no flush of the
@@ -228,6 +236,8 @@ class RefusableWrite {
   HRESULT BeginStepsFromOutermost(IUnknown* workspace);
   /// `BeforeCursorWrite` once a span is open.
   HRESULT BeginStepsAndHold(FdbClass* table, IUnknown* workspace, IRow& row);
+  /// `BeforeCursorDeletion` once a span is open.
+  HRESULT BeginStepsAndHoldPooled(FdbClass* table, IUnknown* workspace, int64_t id);
   /// `BeforeInsertAtOnce` with this span the innermost open.
   HRESULT BeginStepsForInsert(FdbClass& table);
   bool IsOverWorkspace(IUnknown* workspace);

@@ -439,8 +439,10 @@ HRESULT UpdateCursor::DeleteRow() {
   RETURN_IF_FAILED(CheckValid(writer_.Table().name));
   const int64_t id = *currentId_;
   RETURN_IF_FAILED(RefuseRowDeletedInPool(id, row_));
-  // As a write of the row does: a refusal of a write within which it is made takes it back.
-  RETURN_IF_FAILED(RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(&Workspace())));
+  // As a write of the row does: a refusal of a write within which it is made takes it back, and
+  // the row's pooled object, whose store may wait, then says again what that store left.
+  RETURN_IF_FAILED(RefusableWrite::BeforeCursorDeletion(
+      shape_.owner, static_cast<IWorkspace*>(&Workspace()), id));
   // Only the listeners of the class's cursors hear of the extent: a shape is decoded for nothing
   // else.
   const IEnvelopePtr extent =

@@ -1161,15 +1161,19 @@ TEST_F(CachedFeatures, HandOutNoPooledObjectThatAWriteLeftBehind) {
   ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
 }
 
-/// Refuses every row once it is stored.
+/// Refuses every row once it is stored, having done `first` when given.
 class RefusingAfterStore final : public Implements<IInternalRowEvents> {
  public:
   HRESULT OnRowCreate(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
   HRESULT OnRowDelete(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
   HRESULT OnRowUpdate(qeltDataChangePhaseEnum phase, IRow*) override {
-    return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
+    if (phase != qeltDataChangeAfter) return S_OK;
+    if (first) RETURN_IF_FAILED(first());
+    return E_ACCESSDENIED;
   }
   HRESULT OnBeforeAccess(ITable*) override { return S_OK; }
+
+  std::function<HRESULT()> first;
 };
 
 // A store that waits to be written takes its rows back when the event after it refuses them. The
@@ -1236,6 +1240,61 @@ TEST_F(CachedFeatures, AnswerNoSearchWithAFeatureThatATriggerDeleted) {
     EXPECT_EQ(Found({0, 0, 6, 6}), inSession ? "West Middle" : "");
     ASSERT_OK(Cache()->EmptyCache());
   }
+}
+
+// A write of another class whose trigger deletes cached features, one of them held, and which a
+// listener then refuses, takes the deletion back: searches find them again, as storage holds them,
+// in update mode and in an edit session, and the held one is fetched again.
+TEST_F(CachedFeatures, AnswerSearchesWithTheFeaturesThatARefusedWriteBroughtBack) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  workspace_.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x')");
+  Must(
+      workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeWells AFTER UPDATE ON Notes "
+                             u"BEGIN DELETE FROM Wells WHERE OBJECTID IN (1, 2); END"));
+  // The search within the event writes the note's store first, which fires the trigger.
+  const auto refusing = MakeObject<RefusingAfterStore>();
+  refusing->first = [&] {
+    ICursorPtr cursor;
+    return notes->Search(nullptr, VARIANT_FALSE, &cursor);
+  };
+  IConnectionPointPtr point;
+  ASSERT_OK(
+      IConnectionPointContainerPtr(notes)->FindConnectionPoint(IInternalRowEvents::kId, &point));
+  uint32_t cookie = 0;
+  ASSERT_OK(point->Advise(refusing, &cookie));
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  for (const bool inSession : {false, true}) {
+    SCOPED_TRACE(inSession ? "edit session" : "update mode");
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    ASSERT_OK(inSession ? edit->StartEditing(VARIANT_FALSE)
+                        : ITableUpdatePtr(wells_)->StartUpdating());
+    if (!inSession) {
+      ASSERT_OK(ITableUpdatePtr(notes)->StartUpdating());
+    }
+    IFeaturePtr west, fetched;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    ASSERT_EQ(Found({0, 0, 6, 6}), "West Middle");
+    IRowPtr note;
+    ASSERT_OK(notes->GetRow(1, &note));
+    ASSERT_OK(PutValueNamed(note, u"Text", Variant(u"y")));
+    EXPECT_EQ(ITableWritePtr(notes)->WriteRow(note), E_ACCESSDENIED);
+    TakeErrorText();
+    EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+    ASSERT_OK(wells_->GetFeature(1, &fetched));
+    EXPECT_TRUE(IsSameObject(fetched, west));
+    if (!inSession) {
+      ASSERT_OK(ITableUpdatePtr(notes)->StopUpdating());
+    }
+    ASSERT_OK(inSession ? edit->StopEditing(VARIANT_TRUE)
+                        : ITableUpdatePtr(wells_)->StopUpdating());
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "1\n2\n3");
+    EXPECT_EQ(workspace_.PlainSql("SELECT Text FROM Notes"), "x");
+    ASSERT_OK(Cache()->EmptyCache());
+  }
+  ASSERT_OK(point->Unadvise(cookie));
 }
 
 // A transaction taken back takes back what it stored from the cache and the pooled rows too.

@@ -273,14 +273,20 @@ void SqliteWorkspace::TellUpdatedClassesOfStatement(const TableUse& use) {
   }
 }
 
-// The rows leave a full spatial cache, whose searches would hand them out still. In update mode
-// they leave the pool noted: a rollback that brings them back pools them again, and fetches hand
-// out the objects that their holders have.
+// The rows leave a full spatial cache, whose searches would hand them out still. A rollback that
+// brings them back to storage can't bring them back to the cache, which may have held the only
+// objects of some: it empties the cache, and searches go to storage until it is filled again. In
+// update mode they leave the pool noted: a rollback that brings them back pools them again, and
+// fetches hand out the objects that their holders have.
 void SqliteWorkspace::LetGoOfRowsGone(FdbClass& owner,
                                       const std::vector<ObjectPool::DeletedRow>& gone) {
   if (gone.empty()) return;
   if (const ClassSpatialCache& cache = owner.SpatialCache(); cache.IsFull()) {
     for (const ObjectPool::DeletedRow& row : gone) cache.Mirror(row.row, true, owner);
+    // Kept under the cache, which the put-back holds: the class may go before the rollback.
+    PutBackOnRollbackCoveringLater(cache.features.Get(), [features = cache.features] {
+      if (FlagOf(features, &IClassFeatureCache::get_IsFull)) features->Clear();
+    });
   }
   if (owner.EditState().beingEdited || !owner.EditState().beingUpdated) {
     for (const auto& [oid, row] : gone) SqliteCursor::TellPooledRowDeleted(owner, *this, oid, row);

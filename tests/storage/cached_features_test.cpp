@@ -1242,6 +1242,43 @@ TEST_F(CachedFeatures, AnswerNoSearchWithAFeatureThatATriggerDeleted) {
   }
 }
 
+// Outside update mode and edit sessions a full cache has its class pool its rows too: a feature
+// that a trigger deleted beside a write of another class, or that a statement of the caller's
+// deleted, leaves the cache and the pool, and its held object says that it is deleted. A rollback
+// of the caller's that brings one back has searches find it again.
+TEST_F(CachedFeatures, AnswerNoSearchOutsideTheModesWithAFeatureDeletedBeside) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  workspace_.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x')");
+  Must(
+      workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeWest AFTER DELETE ON Notes "
+                             u"BEGIN DELETE FROM Wells WHERE OBJECTID = 1; END"));
+  const ICachedClassImplPtr cached(wells_);
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  IFeaturePtr west, middle, fetched;
+  ASSERT_OK(wells_->GetFeature(1, &west));
+
+  ASSERT_OK(DeleteThroughCursor(notes, 1));
+  EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "2\n3");
+  EXPECT_TRUE(FlagOf(cached, &ICachedClassImpl::get_CacheIsFull));
+  EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(west), &IRowBufferState::get_IsDeleted));
+  EXPECT_EQ(wells_->GetFeature(1, &fetched), kErrorFeatureNotFound);
+  TakeErrorText();
+
+  ASSERT_OK(wells_->GetFeature(2, &middle));
+  ASSERT_OK(workspace_->ExecuteSQL(u"BEGIN"));
+  ASSERT_OK(workspace_->ExecuteSQL(u"DELETE FROM Wells WHERE OBJECTID = 2"));
+  EXPECT_TRUE(FlagOf(cached, &ICachedClassImpl::get_CacheIsFull));
+  EXPECT_EQ(Found({0, 0, 6, 6}), "");
+  EXPECT_TRUE(FlagOf(IRowBufferStatePtr(middle), &IRowBufferState::get_IsDeleted));
+  ASSERT_OK(workspace_->ExecuteSQL(u"ROLLBACK"));
+  EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+  ASSERT_OK(Cache()->EmptyCache());
+}
+
 // A write of another class whose trigger deletes cached features, one of them held, and which a
 // listener then refuses, takes the deletion back: searches find them again, as storage holds them,
 // in update mode and in an edit session, and the held one is fetched again.

@@ -116,6 +116,11 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   HRESULT FlushUpdates() override;
   HRESULT StartUpdating() override;
   HRESULT StopUpdating() override;
+  /// An active spatial cache has the class pool its rows, which a trigger may delete.
+  HRESULT FillCache(IEnvelope* extent, ITrackCancel* trackCancel) override;
+  HRESULT EmptyCache() override;
+  HRESULT SuspendCache() override;
+  HRESULT ResumeCache() override;
   /// Writes the rows of a batch by their ids, all or none, telling the class of each as a cursor
   /// would: the rows are at hand, so storage need not read them again.
   HRESULT UpdateArray(IRow* const* rows, size_t count, bool remove) override;

@@ -948,6 +948,30 @@ HRESULT SqliteTable::StopUpdating() {
   return stopped;
 }
 
+HRESULT SqliteTable::FillCache(IEnvelope* extent, ITrackCancel* trackCancel) {
+  const HRESULT filled = FdbClass::FillCache(extent, trackCancel);
+  workspace_->FollowTriggeredDeletions();
+  return filled;
+}
+
+HRESULT SqliteTable::EmptyCache() {
+  const HRESULT emptied = FdbClass::EmptyCache();
+  workspace_->FollowTriggeredDeletions();
+  return emptied;
+}
+
+HRESULT SqliteTable::SuspendCache() {
+  const HRESULT suspended = FdbClass::SuspendCache();
+  workspace_->FollowTriggeredDeletions();
+  return suspended;
+}
+
+HRESULT SqliteTable::ResumeCache() {
+  const HRESULT resumed = FdbClass::ResumeCache();
+  workspace_->FollowTriggeredDeletions();
+  return resumed;
+}
+
 namespace {
 
 /// Refuses rows of which storage no longer holds some, before the general road, which writes

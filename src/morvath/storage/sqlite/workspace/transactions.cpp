@@ -238,14 +238,13 @@ void SqliteWorkspace::NoteRowsThatAStatementMayHaveInserted() {
 // store of an object that it does not pool. In an edit session, where such a store asks storage
 // anyway, those gone leave the pool and say that they are deleted, as an update cursor's deletion
 // within the session has them: the session's steps that bring the rows back, or take them, tell
-// them what storage holds.
+// them what storage holds. So do those of a class that pools only while its spatial cache is
+// active, which would answer searches with them.
 void SqliteWorkspace::TellUpdatedClassesOfStatement(const TableUse& use) {
   std::optional<bool> writesBeside;
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const owner = ImplementationOf<SqliteTable>(table);
     if (!owner || !owner->ObjectPoolingEnabled()) continue;
-    const ClassEditState& state = owner->EditState();
-    if (!state.beingUpdated && !state.beingEdited) continue;
     if (std::ranges::find(use.written, HashNoCase(owner->StoredName())) == use.written.end()) {
       if (!writesBeside) writesBeside = HasTriggers() || HasKeyActions();
       if (!*writesBeside) continue;

@@ -20,9 +20,10 @@
 
 namespace morvath::sqlite {
 
-// A class pools its rows while it is updated or edited; the session's classes may be opened at
-// any time within it. Only then, and only where something may delete rows beside a write, does
-// the connection's hook note them. Another connection may give the file a trigger or a key with
+// A class pools its rows while it is updated or edited, or while its spatial cache is active, which
+// answers searches with them; the session's classes may be opened at any time within it. Only
+// then, and only where something may delete rows beside a write, does the connection's hook note
+// them. Another connection may give the file a trigger or a key with
 // an action meanwhile, between two transactions of this one: while a class pools and the file has
 // neither, the connection asks the schema's version as each transaction begins, and this is asked
 // again where it changed.
@@ -31,7 +32,7 @@ void SqliteWorkspace::FollowTriggeredDeletions() {
   for (const auto& [name, table] : Registries().tables.All()) {
     if (pools) break;
     const FdbClass* const owner = ImplementationOf<FdbClass>(table);
-    pools = owner && owner->EditState().beingUpdated;
+    pools = owner && owner->ObjectPoolingEnabled();
   }
   const bool wanted = pools && (HasTriggers() || HasKeyActions());
   const bool watched = pools && !wanted;

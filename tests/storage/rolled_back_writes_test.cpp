@@ -1889,15 +1889,17 @@ TEST_P(RolledBackWrites, ARefusedStoreLeavesARowThatAnUpdateCursorWroteBeforeAsS
 }
 
 // An update cursor deletes, within a well's store, the pump that the caller holds, whose store
-// waits from before the write or not, and the listener refuses the store after the flush of another
-// well's store began the write's step. The refusal takes the deletion back: the pump is not
-// deleted, and says what its waiting store left, which the mode's end writes, or what storage
-// holds.
+// waits from before the write or not; a search of the pumps then writes what waits, which finds the
+// pump gone, or not; and the listener refuses the store after the flush of another well's store
+// began the write's step. The refusal takes the deletion back: the pump is not deleted, the pool
+// hands it out again, and it says what its waiting store left, which the mode's end writes, or
+// what storage holds.
 TEST_P(RolledBackWrites, ARefusedDeletionOfAnUpdateCursorLeavesTheRowAsItsWaitingStoreLeftIt) {
-  for (const bool storedBefore : {true, false}) {
+  for (const auto& [storedBefore, searchesPumps] :
+       {std::pair{true, false}, {true, true}, {false, false}, {false, true}}) {
     for (const Waiting mode : kEveryWaiting) {
       SCOPED_TRACE(std::string(storedBefore ? "waiting, " : "") +
-                   std::to_string(static_cast<int>(mode)));
+                   (searchesPumps ? "flushed, " : "") + std::to_string(static_cast<int>(mode)));
       WellsAndPumps classes(GetParam(), mode);
       const ITablePtr& pumps = classes.pumps;
       ICursorPtr cursor;
@@ -1912,7 +1914,9 @@ TEST_P(RolledBackWrites, ARefusedDeletionOfAnUpdateCursorLeavesTheRowAsItsWaitin
         IRowPtr row;
         RETURN_IF_FAILED(cursor->NextRow(&row));
         EXPECT_TRUE(IsSameObject(row, held));
-        return cursor->DeleteRow();
+        RETURN_IF_FAILED(cursor->DeleteRow());
+        ICursorPtr search;
+        return searchesPumps ? pumps->Search(nullptr, VARIANT_FALSE, &search) : S_OK;
       });
       EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
       classes.ofWells->onChange = nullptr;

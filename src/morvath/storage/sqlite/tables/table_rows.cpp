@@ -1058,6 +1058,13 @@ void SqliteTable::ForgetRowsFoundGone(std::span<IRow* const> gone) {
   for (IRow* row : gone) {
     const int64_t id = ValueOf(row, &IRow::get_OID, -1);
     Pool().NoteRowDeletedWhileUpdating(id);
+    // One that says it is deleted, and that the pool no longer hands out, was let go of by the
+    // write that deleted it, which noted it for a take-back: letting go of it again would forget
+    // that note, and a refusal or an abort would leave it saying so while storage held it again.
+    if (FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted)) {
+      IRowPtr pooled;
+      if (Pool().Find(id, nullptr, &pooled) != S_OK || !IsSameObject(pooled, row)) continue;
+    }
     SqliteCursor::TellPooledRowDeleted(*this, *workspace_, id, row);
   }
 }

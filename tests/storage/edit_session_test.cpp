@@ -3453,6 +3453,61 @@ TEST_F(EditSession, AClassWithoutObjectIdsTellsWhyItIsNotEdited) {
   ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
 }
 
+// A copy of a row that the session keeps has four columns more than its table, and no table can
+// have more than 2,000: a table of 1,996 columns is edited as any other, one of 1,997 is not
+// edited in a session, and says why. Its rows are refused while the session is open, rather than
+// stored and then making every stop, undo and save of the session fail; the other classes' edits
+// are undone and saved as ever, and outside a session the wide table is written as any other.
+TEST_F(EditSession, ATableTooWideForItsRowsToBeCopiedIsNotEditedInASession) {
+  for (const int columns : {1996, 1997}) {
+    SCOPED_TRACE(columns);
+    const bool edited = columns == 1996;
+    std::string wide =
+        "DROP TABLE IF EXISTS Wide; "
+        "CREATE TABLE Wide (OBJECTID INTEGER PRIMARY KEY AUTOINCREMENT, Value INTEGER";
+    for (int column = 3; column <= columns; ++column) wide += ", c" + std::to_string(column);
+    workspace_.PlainSql(wide + "); INSERT INTO Wide (Value) VALUES (1)");
+    const ITablePtr table = workspace_.OpenTable(u"Wide");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(FlagOf(IDatasetEditInfoPtr(table), &IDatasetEditInfo::get_CanEdit), edited);
+
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    VARIANT_BOOL editing = VARIANT_FALSE;
+    HRESULT reason = S_OK;
+    ASSERT_OK(IDatasetEditExPtr(table)->IsBeingEdited(&editing, &reason));
+    EXPECT_EQ(editing != VARIANT_FALSE, edited);
+    EXPECT_EQ(reason, edited ? S_OK : kErrorNoPermission);
+    ASSERT_OK(edit_->StartEditOperation());
+    Change(parcels_, 1, 11);
+    IRowPtr row;
+    ASSERT_OK(table->GetRow(1, &row));
+    ASSERT_OK(PutValueNamed(row, u"Value", 2));
+    EXPECT_EQ(SUCCEEDED(row->Store()), edited);
+    // A new row is made in storage at once.
+    IRowPtr added;
+    EXPECT_EQ(SUCCEEDED(table->CreateRow(&added)), edited);
+    if (added) {
+      ASSERT_OK(PutValueNamed(added, u"Value", 3));
+      ASSERT_OK(added->Store());
+    }
+    ASSERT_OK(edit_->StopEditOperation());
+    EXPECT_EQ(Written("Wide"), edited ? "1:2 2:3" : "1:1");
+    ASSERT_OK(edit_->UndoEditOperation());
+    EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+    EXPECT_EQ(Written("Wide"), "1:1");
+    ASSERT_OK(edit_->RedoEditOperation());
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:11 2:20 3:30");
+    EXPECT_EQ(Stored("Wide"), edited ? "1:2 2:3" : "1:1");
+
+    ASSERT_OK(table->GetRow(1, &row));
+    ASSERT_OK(PutValueNamed(row, u"Value", 4));
+    ASSERT_OK(row->Store());
+    EXPECT_EQ(workspace_.PlainSql("SELECT Value FROM Wide WHERE OBJECTID = 1"), "4");
+    Change(parcels_, 1, 10);
+  }
+}
+
 TEST_F(EditSession, ReadsTheRowsAsTheSessionFoundThem) {
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   Change(parcels_, 1, 11);

@@ -151,6 +151,8 @@ class Connection {
   /// The file, as it was given to open.
   TextView Path() const { return path_; }
   bool IsReadOnly() const;
+  /// The most columns that a table or a statement's result can have.
+  int ColumnLimit() const { return sqlite3_limit(connection_, SQLITE_LIMIT_COLUMN, -1); }
   /// Writes a consistent copy to a new file, which appears under its name only when whole.
   HRESULT CopyTo(TextView path);
 

@@ -52,6 +52,11 @@ class EditJournal {
   /// Before the session's transaction begins: makes the temporary table of the marks that the
   /// session wrote what the journal keeps no copies of, or empties it.
   static HRESULT MakeMarks(Database& database);
+  /// Whether a session can keep copies of the rows of a stored table of `columns` columns: a copy
+  /// holds four columns more, and no table can have more than the connection allows.
+  static bool CanCopyRowsOf(const Database& database, size_t columns) {
+    return columns + 4 <= static_cast<size_t>(database.ColumnLimit());
+  }
   /// Before the session's transaction begins: makes the temporary tables of the copies of each of
   /// `tables`, stored tables that the session may write, so that a rollback within the session
   /// takes back no change of the schema that the session made to keep them. They are no part of

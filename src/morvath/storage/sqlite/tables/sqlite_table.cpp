@@ -21,6 +21,7 @@
 #include "morvath/objectclass/schema/own_lock.h"
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/schema_edit.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
 
 namespace morvath::sqlite {
@@ -176,8 +177,11 @@ HRESULT SqliteTable::CheckCanBeChanged() const {
   return EditState().beingEdited ? Refuse(kErrorObjectInUse, IDataset::kId) : S_OK;
 }
 
+// A table too wide for the session to keep copies of its rows is not edited in one: its operations
+// could be neither undone nor stopped.
 HRESULT SqliteTable::get_CanEdit(VARIANT_BOOL* canEdit) {
-  return Answer(canEdit, IsChangeable() && schema_.idColumn >= 0);
+  return Answer(canEdit, IsChangeable() && schema_.idColumn >= 0 &&
+                             EditJournal::CanCopyRowsOf(Db(), schema_.columns.size()));
 }
 
 HRESULT SqliteTable::CanDelete(VARIANT_BOOL* can) { return Answer(can, IsChangeable()); }

@@ -17,6 +17,7 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/table_write.h"
@@ -1097,6 +1098,46 @@ TEST(RolledBackWritesOnAFullFile, AStoreThatWaitsOutlivesTheLossOfABatchThatWrot
                 ASSERT_OK(ITableUpdatePtr(lost.notes)->StopUpdating());
                 EXPECT_EQ(lost.Stored(), "kept short short");
               });
+}
+
+// Another connection deletes a note that the caller holds, fetched before the notes gained a field
+// and began to track their editors, so that its store is flushed the general way. A search's flush
+// finds it gone, before the update cursor's first write or within the batch that the write left
+// open, and the held note says that it is deleted; then a failure loses the batch. Storage never
+// held the note within the batch: it still says that it is deleted, no fetch hands it out and its
+// store is refused, rather than being answered and dropped again by the next flush.
+TEST(RolledBackWritesOnAFullFile, ARowThatAFlushFoundGoneStaysDeletedOnceTheBatchIsLost) {
+  ForEachLoss(
+      ", flushed within the batch", [](NotesOfALostBatch& lost, bool byInsert, bool withinBatch) {
+        IRowPtr gone;
+        ASSERT_OK(lost.notes->GetRow(2, &gone));
+        Must(ITableUpdatePtr(lost.notes)->StopUpdating());
+        Must(lost.notes->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+        Must(IClassSchemaEdit4Ptr(lost.notes)->put_EditorFieldName(u"Editor"));
+        Must(ITableUpdatePtr(lost.notes)->StartUpdating());
+        lost.workspace.PlainSql("DELETE FROM Notes WHERE OBJECTID = 2");
+        const auto storeAndFlush = [&] {
+          Must(PutValueNamed(gone, u"Text", Variant(u"Gus")));
+          Must(gone->Store());
+          ICursorPtr search;
+          Must(lost.notes->Search(nullptr, VARIANT_FALSE, &search));
+        };
+        lost.LoseABatch(byInsert, [&](ICursor* cursor, IRow* first) {
+          if (!withinBatch) storeAndFlush();
+          Must(PutValueNamed(first, u"Text", Variant(u"Eve")));
+          Must(cursor->UpdateRow(first));
+          if (withinBatch) storeAndFlush();
+          EXPECT_TRUE(FlagOf(IRowBufferStatePtr(gone), &IRowBufferState::get_IsDeleted));
+        });
+        EXPECT_EQ(lost.Stored(), "short short");
+        EXPECT_TRUE(FlagOf(IRowBufferStatePtr(gone), &IRowBufferState::get_IsDeleted));
+        IRowPtr fetched;
+        EXPECT_TRUE(FAILED(lost.notes->GetRow(2, &fetched)));
+        EXPECT_EQ(gone->Store(), kErrorObjectIsDeleted);
+        TakeErrorText();
+        ASSERT_OK(ITableUpdatePtr(lost.notes)->StopUpdating());
+        EXPECT_EQ(lost.Stored(), "short short");
+      });
 }
 
 /// Makes a pump, which is inserted at once for its id, names it "Made" and stores it.

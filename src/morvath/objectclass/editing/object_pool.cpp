@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "morvath/core/idsets/id_lists.h"
@@ -13,6 +14,7 @@
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
@@ -389,9 +391,25 @@ std::vector<IRowPtr> ObjectPool::TakeBackWritesOfLostBatch(int64_t batch) {
   batchNoted_ = 0;
   // A row whose deletion is taken back is the object of its id again while the class pools, as
   // the rows that the batch did not delete still are, unless the pool has handed out another.
+  // Storage is asked first: a row that a flush within the batch found gone, as another connection
+  // had deleted it, was never held by the batch, and stays deleted. Where storage can't be asked,
+  // each is taken back, as the batch's own deletions are.
   if (const IObjectCachePtr noted = std::exchange(deletedInBatch_, nullptr)) {
     const bool pooling = owner_.ObjectPoolingEnabled();
-    for (const DeletedRow& told : RowsHeldIn({noted})) {
+    const std::vector<DeletedRow> rows = RowsHeldIn({noted});
+    std::vector<int64_t> ids;
+    ids.reserve(rows.size());
+    for (const DeletedRow& row : rows) ids.push_back(row.oid);
+    std::ranges::sort(ids);
+    ids.erase(std::ranges::unique(ids).begin(), ids.end());
+    std::unordered_set<int64_t> held;
+    const bool asked =
+        SUCCEEDED(ForEachStoredRow(owner_, ids, owner_.Fields().OidQueryName(), [&](IRow* stored) {
+          held.insert(ValueOf(stored, &IRow::get_OID, int64_t{-1}));
+          return S_OK;
+        }));
+    for (const DeletedRow& told : rows) {
+      if (asked && !held.contains(told.oid)) continue;
       if (const IRowHoldPtr hold{told.row};
           hold && ValueOf(told.row, &IRow::get_OID, -1) == told.oid) {
         hold->TakeBackDeletion();

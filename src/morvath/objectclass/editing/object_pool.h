@@ -134,7 +134,8 @@ class ObjectPool {
     return first;
   }
   /// For the batch of that number, which a failure has lost: tells the rows whose deletion was
-  /// noted for it that storage has them again, and pools them again while the class pools, answers
+  /// noted for it, and that storage holds again, that they are not deleted, and pools them again
+  /// while the class pools; one that storage does not hold was gone before the batch. Answers
   /// the rows that the pool holds of the ids written in it, which storage holds as they were
   /// before, in the order of their ids, and forgets both.
   std::vector<IRowPtr> TakeBackWritesOfLostBatch(int64_t batch);

@@ -1240,6 +1240,7 @@ TEST_F(PendingRows, TellTheHeldRowOfARowThatStorageDeletedBeside) {
 // began its update mode in a file that had neither: the class follows them as its next write
 // begins, and a row that they delete as a write of another class runs is told at once, as when the
 // file had them all along.
+
 TEST_F(PendingRows, FollowTheTriggersAndKeysThatAnotherConnectionGivesTheFile) {
   Must(ITableUpdatePtr(table_)->StopUpdating());
   const ITablePtr notes = workspace_.CreateTable(
@@ -1327,6 +1328,59 @@ TEST_F(PendingRows, LetGoOfARowThatTheFlushOfAnotherClassDeletedAndWriteTheRest)
   TakeErrorText();
   Must(ITableUpdatePtr(notes)->StopUpdating());
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Notes"), "0");
+}
+
+// The same for a trigger that another connection gives the file, met by a write of another class
+// that runs outside any transaction, as one of its own, or inside one: each way of writing a row
+// of a class that neither pools nor is written within a mode, and that so writes at once.
+TEST_F(PendingRows, FollowATriggerThatAnotherConnectionGivesTheFileAtEachWayOfWriting) {
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  InsertRow(notes, {{u"Text", u"x"}});
+  const struct {
+    const char* name;
+    const char* event;
+    std::function<void()> write;
+  } roads[] = {
+      {"CreateRow", "INSERT",
+       [&] {
+         IRowPtr note;
+         Must(notes->CreateRow(&note));
+         Must(note->Store());
+       }},
+      {"insert cursor", "INSERT",
+       [&] {
+         InsertRow(notes, {{u"Text", u"y"}});
+       }},
+      {"buffered insert cursor", "INSERT", [&] { Must(InsertBuffered(notes)->Flush()); }},
+      {"update cursor", "UPDATE",
+       [&] { Must(UpdateThroughCursor(notes, 1, u"Text", Variant(u"y"))); }},
+      {"store", "UPDATE",
+       [&] {
+         IRowPtr note;
+         Must(notes->GetRow(1, &note));
+         Must(PutValueNamed(note, u"Text", Variant(u"z")));
+         Must(note->Store());
+       }},
+  };
+  for (const auto& [name, event, write] : roads) {
+    SCOPED_TRACE(name);
+    Must(ITableUpdatePtr(table_)->StartUpdating());
+    const IRowPtr held = Fetch(2);
+    workspace_.PlainSql(std::string("CREATE TRIGGER NotesTakeParcel AFTER ") + event +
+                        " ON Notes BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END");
+    write();
+    EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+    IRowPtr fetched;
+    EXPECT_EQ(table_->GetRow(2, &fetched), kErrorRowNotFound);
+    ASSERT_OK(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+    EXPECT_EQ(held->Store(), kErrorRowNotFound);
+    TakeErrorText();
+    Must(ITableUpdatePtr(table_)->StopUpdating());
+    workspace_.PlainSql("DROP TRIGGER NotesTakeParcel");
+    workspace_.PlainSql("INSERT INTO Parcels (OBJECTID, Owner) VALUES (2, 'Bob')");
+  }
 }
 
 // A write whose search within it flushes the store of a row fires a trigger that deletes another,

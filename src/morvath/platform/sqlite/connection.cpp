@@ -40,6 +40,8 @@ int Connection::NoteTableUse(void* database, int action, const char* table, cons
   if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE ||
       action == SQLITE_DROP_TABLE || action == SQLITE_DROP_TEMP_TABLE) {
     AddTable(use->written, table);
+    use->writesFile = use->writesFile || (action != SQLITE_DROP_TEMP_TABLE &&
+                                          !(schema && std::string_view(schema) == "temp"));
   }
   switch (action) {
     case SQLITE_CREATE_TEMP_TABLE:
@@ -219,6 +221,7 @@ void Connection::TellReadersOfTransactionEnd() {
   return compiled.writes ? StepWriting(compiled) : StepReading(compiled);
 }
 
+// A write outside any transaction is one of its own, which begins as it runs.
 HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   if (transactionLost_) return FailLostTransaction();
   if (writeFirst_) [[unlikely]]
@@ -228,6 +231,8 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   ownSchemaChanges_ += compiled.use.changesSchema &&
                        (compiled.use.changesLastingSchema || !compiled.use.makesTemporaryTable);
   const bool wasInTransaction = EngineInTransaction();
+  if (!wasInTransaction && onSchemaAtBegin_ && compiled.use.writesFile) [[unlikely]]
+    TellOfSchemaAtBegin();
   // SQLite compiles the statement again as it runs when the schema changed since, and its
   // triggers and keys' actions may write other tables then.
   TableUse* const compilingBefore = compiling_;

@@ -227,8 +227,10 @@ class Connection {
   bool NotesTriggeredDeletions() const { return onTriggeredDeletions_ != nullptr; }
   /// From now on, until it is called with no listener, calls `listener` as a transaction, the
   /// batch or a savepoint outside either begins on another version of the file's schema than
-  /// `seen`, or than the one the listener was last called on: another connection can change the
-  /// schema only between this one's transactions. Each such begin reads the schema's version once.
+  /// `seen`, or than the one the listener was last called on, and so does a write of the file's
+  /// tables outside all of them, which is a transaction of its own: another connection can change
+  /// the schema only between this one's transactions. Each such begin reads the schema's version
+  /// once.
   void WatchSchemaAtBegin(std::function<void()> listener, int64_t seen) {
     onSchemaAtBegin_ = std::move(listener);
     schemaSeenAtBegin_ = seen;

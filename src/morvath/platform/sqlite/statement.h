@@ -23,6 +23,9 @@ struct TableUse {
   /// any other way: with the first alone, neither the file's schema nor its triggers change.
   bool makesTemporaryTable = false;
   bool changesLastingSchema = false;
+  /// Whether it writes, or drops, a table of the file rather than a temporary one: only such a
+  /// write can fire the file's triggers and the actions of its keys.
+  bool writesFile = false;
 
   /// Whether running this statement may change what `reader` has yet to see. Inline, since each
   /// write asks it of every open query, and most statements touch one table or two.

@@ -1279,6 +1279,72 @@ TEST_F(CachedFeatures, AnswerNoSearchOutsideTheModesWithAFeatureDeletedBeside) {
   ASSERT_OK(Cache()->EmptyCache());
 }
 
+/// Notes 1 and 2, whose deletions delete wells 1 and 2 by triggers; that of note 2 deletes more
+/// rows of another table beside than the connection notes.
+ITablePtr MakeNotesThatDeleteWells(TempWorkspace& workspace) {
+  const ITablePtr notes = workspace.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  workspace.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x'), (2, 'y')");
+  workspace.PlainSql(
+      "CREATE TABLE Bulk (id INTEGER PRIMARY KEY); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+      "SELECT i + 1 FROM n WHERE i < 100010) INSERT INTO Bulk SELECT i FROM n");
+  Must(workspace->ExecuteSQL(
+      u"CREATE TRIGGER NotesTakeWest AFTER DELETE ON Notes WHEN OLD.OBJECTID = 1 "
+      u"BEGIN DELETE FROM Wells WHERE OBJECTID = 1; END"));
+  Must(workspace->ExecuteSQL(
+      u"CREATE TRIGGER NotesTakeMiddle AFTER DELETE ON Notes WHEN OLD.OBJECTID = 2 "
+      u"BEGIN DELETE FROM Bulk; DELETE FROM Wells WHERE OBJECTID = 2; END"));
+  return notes;
+}
+
+// A resumed cache keeps the features that it held, while the class, which pooled no rows while it
+// was suspended, pools afresh: a feature deleted beside a write, or by a statement of the caller's,
+// leaves the cache all the same, on each road that tells the class of it.
+TEST_F(CachedFeatures, AnswerNoSearchOfAResumedCacheWithAFeatureDeletedBeside) {
+  const ITablePtr notes = MakeNotesThatDeleteWells(workspace_);
+  const struct {
+    const char* name;
+    std::function<HRESULT()> erase;
+    const char* found;
+    const char* stored;
+  } roads[] = {
+      {"trigger", [&] { return DeleteThroughCursor(notes, 1); }, "Middle Far", "2\n3"},
+      {"trigger deleting more rows than are noted", [&] { return DeleteThroughCursor(notes, 2); },
+       "Far", "3"},
+      {"statement", [&] { return workspace_->ExecuteSQL(u"DELETE FROM Wells WHERE OBJECTID = 3"); },
+       "", ""},
+  };
+  for (const auto& [name, erase, found, stored] : roads) {
+    SCOPED_TRACE(name);
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 30, 30}, reference_), nullptr));
+    ASSERT_OK(Cache()->SuspendCache());
+    ASSERT_OK(Cache()->ResumeCache());
+    ASSERT_OK(erase());
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), stored);
+    EXPECT_EQ(Found({0, 0, 25, 25}), found);
+    ASSERT_OK(Cache()->EmptyCache());
+  }
+}
+
+// Past the rows that the connection notes, every row that the class pools is asked about: the
+// held feature that the trigger deleted leaves the cache and the pool, and its store is refused.
+TEST_F(CachedFeatures, LetGoOfAFeatureThatATriggerDeletedAmongMoreRowsThanAreNoted) {
+  const ITablePtr notes = MakeNotesThatDeleteWells(workspace_);
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+  IFeaturePtr middle, fetched;
+  ASSERT_OK(wells_->GetFeature(2, &middle));
+  ASSERT_OK(DeleteThroughCursor(notes, 2));
+  EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "1\n3");
+  EXPECT_EQ(Found({0, 0, 6, 6}), "West");
+  EXPECT_EQ(wells_->GetFeature(2, &fetched), kErrorFeatureNotFound);
+  EXPECT_EQ(middle->Store(), kErrorRowNotFound);
+  TakeErrorText();
+  ASSERT_OK(ITableUpdatePtr(wells_)->StopUpdating());
+  EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "1\n3");
+  ASSERT_OK(Cache()->EmptyCache());
+}
+
 // A write of another class whose trigger deletes cached features, one of them held, and which a
 // listener then refuses, takes the deletion back: searches find them again, as storage holds them,
 // in update mode and in an edit session, and the held one is fetched again.

@@ -614,6 +614,14 @@ class SqliteWorkspace
   /// store of one meanwhile asks storage, and is refused. Otherwise, in an edit session above all,
   /// they leave the pool and say that they are deleted, as an update cursor's deletion has them.
   void LetGoOfRowsGone(FdbClass& owner, const std::vector<ObjectPool::DeletedRow>& gone);
+  /// Has a full spatial cache of the class let go of features that storage no longer holds; a
+  /// rollback that brings them back empties it.
+  void LetCacheGoOf(FdbClass& owner, std::span<const IRowPtr> gone);
+  /// Empties a full spatial cache of the class that keeps features other than the objects of
+  /// `pooled`, as it may once resumed: the class then pools afresh, and the cache keeps what it
+  /// held. A search of the rows that storage no longer holds among those pooled would miss them.
+  static void EmptyCacheKeepingUnpooled(FdbClass& owner,
+                                        const std::vector<ObjectPool::DeletedRow>& pooled);
   /// Whether the database enforces a foreign key with an action; also when it can't be told.
   bool HasKeyActions();
   /// The listener of the rows that triggers and the actions of keys deleted: the class lets go of

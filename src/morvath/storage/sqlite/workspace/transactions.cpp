@@ -252,6 +252,7 @@ void SqliteWorkspace::TellUpdatedClassesOfStatement(const TableUse& use) {
     ObjectPool& pool = owner->Pool();
     pool.NoteEveryRowDeletedWhileUpdating();
     std::vector<ObjectPool::DeletedRow> pooled = pool.Pooled();
+    EmptyCacheKeepingUnpooled(*owner, pooled);
     if (pooled.empty()) continue;
     std::vector<int64_t> ids;
     ids.reserve(pooled.size());
@@ -280,12 +281,11 @@ void SqliteWorkspace::TellUpdatedClassesOfStatement(const TableUse& use) {
 void SqliteWorkspace::LetGoOfRowsGone(FdbClass& owner,
                                       const std::vector<ObjectPool::DeletedRow>& gone) {
   if (gone.empty()) return;
-  if (const ClassSpatialCache& cache = owner.SpatialCache(); cache.IsFull()) {
-    for (const ObjectPool::DeletedRow& row : gone) cache.Mirror(row.row, true, owner);
-    // Kept under the cache, which the put-back holds: the class may go before the rollback.
-    PutBackOnRollbackCoveringLater(cache.features.Get(), [features = cache.features] {
-      if (FlagOf(features, &IClassFeatureCache::get_IsFull)) features->Clear();
-    });
+  if (owner.SpatialCache().IsFull()) {
+    std::vector<IRowPtr> rows;
+    rows.reserve(gone.size());
+    for (const ObjectPool::DeletedRow& row : gone) rows.push_back(row.row);
+    LetCacheGoOf(owner, rows);
   }
   if (owner.EditState().beingEdited || !owner.EditState().beingUpdated) {
     for (const auto& [oid, row] : gone) SqliteCursor::TellPooledRowDeleted(owner, *this, oid, row);
@@ -293,6 +293,25 @@ void SqliteWorkspace::LetGoOfRowsGone(FdbClass& owner,
   }
   owner.Pool().NoteLetGoInTransaction(gone);
   for (const ObjectPool::DeletedRow& row : gone) owner.Pool().Unpool(row.row);
+}
+
+void SqliteWorkspace::LetCacheGoOf(FdbClass& owner, std::span<const IRowPtr> gone) {
+  const ClassSpatialCache& cache = owner.SpatialCache();
+  if (gone.empty() || !cache.IsFull()) return;
+  for (const IRowPtr& row : gone) cache.Mirror(row, true, owner);
+  // Kept under the cache, which the put-back holds: the class may go before the rollback.
+  PutBackOnRollbackCoveringLater(cache.features.Get(), [features = cache.features] {
+    if (FlagOf(features, &IClassFeatureCache::get_IsFull)) features->Clear();
+  });
+}
+
+void SqliteWorkspace::EmptyCacheKeepingUnpooled(FdbClass& owner,
+                                                const std::vector<ObjectPool::DeletedRow>& pooled) {
+  const ClassSpatialCache& cache = owner.SpatialCache();
+  if (!cache.IsFull()) return;
+  const auto kept = std::ranges::count_if(
+      pooled, [&](const ObjectPool::DeletedRow& row) { return cache.Keeps(row.row); });
+  if (static_cast<uint32_t>(kept) < cache.ClassReferences()) cache.features->Clear();
 }
 
 bool SqliteWorkspace::NoteInserted(FdbClass& table, int64_t id) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,7 +79,12 @@ void SqliteWorkspace::TellClassesOfTriggeredDeletions() {
     });
     if (deleted.full) {
       owner->Pool().NoteEveryRowDeletedWhileUpdating();
-      ids = owner->Pool().HeldIds();
+      const std::vector<ObjectPool::DeletedRow> pooled = owner->Pool().Pooled();
+      EmptyCacheKeepingUnpooled(*owner, pooled);
+      ids.clear();
+      for (const ObjectPool::DeletedRow& row : pooled) ids.push_back(row.oid);
+      std::ranges::sort(ids);
+      ids.erase(std::ranges::unique(ids).begin(), ids.end());
     } else if (place != deleted.tables.end()) {
       const size_t index = static_cast<size_t>(place - deleted.tables.begin());
       ids.clear();
@@ -93,25 +99,39 @@ void SqliteWorkspace::TellClassesOfTriggeredDeletions() {
 }
 
 // A statement that failed may have taken back the deletions that its triggers made: the object
-// of a row that storage holds again is left as it is.
+// of a row that storage holds again is left as it is. A full spatial cache may keep a feature that
+// the pool does not hand out, as once it was resumed: it lets go of it too.
 void SqliteWorkspace::TellClassOfTriggeredDeletions(FdbClass& owner, TextView table,
                                                     std::span<const int64_t> ids) {
   Statement there;
-  std::vector<ObjectPool::DeletedRow> gone;
-  for (const int64_t id : ids) {
-    owner.Pool().NoteRowDeletedWhileUpdating(id);
-    IRowPtr pooled;
-    if (owner.FindInObjectPool(id, &pooled) != S_OK || !pooled) continue;
+  const auto isGone = [&](int64_t id) {
     if (!there.IsOfOpenConnection() &&
         FAILED(database_.Prepare("SELECT 1 FROM main." + QuoteName(table) + " WHERE _rowid_ = ?",
                                  there))) {
-      break;
+      return std::optional<bool>();
     }
     there.BindInteger(1, id);
     const HRESULT found = there.Step();
     there.Reset();
-    if (found == S_FALSE) gone.push_back({id, pooled});
+    return std::optional<bool>(found == S_FALSE);
+  };
+  const ClassSpatialCache& cache = owner.SpatialCache();
+  std::vector<ObjectPool::DeletedRow> gone;
+  std::vector<IRowPtr> goneFromCache;
+  for (const int64_t id : ids) {
+    owner.Pool().NoteRowDeletedWhileUpdating(id);
+    IRowPtr pooled;
+    if (owner.FindInObjectPool(id, &pooled) == S_OK && pooled) {
+      const std::optional<bool> lost = isGone(id);
+      if (!lost) break;
+      if (*lost) gone.push_back({id, pooled});
+    } else if (IRowPtr kept = cache.IsFull() ? cache.FeatureKept(id) : nullptr) [[unlikely]] {
+      const std::optional<bool> lost = isGone(id);
+      if (!lost) break;
+      if (*lost) goneFromCache.push_back(std::move(kept));
+    }
   }
+  LetCacheGoOf(owner, goneFromCache);
   LetGoOfRowsGone(owner, gone);
 }
 

@@ -917,8 +917,10 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
     kOrphanThenOwner,  // the same, then its owner
     kStoreOfAnOwner,   // a claim of owner 1, then a store of owner 1
     kOwnerGoneBeside,  // a claim of owner 1 deleted, then owner 1, by a statement of the caller's
-    kOwnerClaimedBeside,        // owner 2, then a claim of it, by a statement of the caller's
-    kOrphanWithStoreOfAnOwner,  // a claim of an owner that is not there, and a store of owner 1
+    kOwnerClaimedBeside,          // owner 2, then a claim of it, by a statement of the caller's
+    kOwnerGoneThenClaimedBeside,  // owner 2 made, then deleted, then a claim of it, the same
+    kOwnerDeededBeside,           // owner 2, then a deed of it, by a statement of the caller's
+    kOrphanWithStoreOfAnOwner,    // a claim of an owner that is not there, and a store of owner 1
   };
   const struct {
     const char* name;
@@ -952,12 +954,13 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
       {"deferred, a cascade of the owners: an orphan taken back", "DEFERRABLE INITIALLY DEFERRED",
        "CREATE TABLE Deeds (Owner REFERENCES Owners (OBJECTID) ON DELETE CASCADE)", false,
        Edits::kOrphan, "U", false, true, "", "1:10"},
+      // No deed names the owner taken back, which leaves its claim to the deferred key.
       {"deferred, a cascade of the owners: an owner taken back", "DEFERRABLE INITIALLY DEFERRED",
        "CREATE TABLE Deeds (Owner REFERENCES Owners (OBJECTID) ON DELETE CASCADE)", false,
-       Edits::kOrphanThenOwner, "U", true, true, "1:2", "1:10 2:20"},
+       Edits::kOrphanThenOwner, "U", false, false, "", "1:10"},
       {"deferred, a cascade of the claims: an orphan taken back", "DEFERRABLE INITIALLY DEFERRED",
        "CREATE TABLE Stamps (Claim REFERENCES Claims (OBJECTID) ON DELETE CASCADE)", false,
-       Edits::kOrphan, "U", true, false, "", "1:10"},
+       Edits::kOrphan, "U", false, true, "", "1:10"},
       {"deferred, a cascade of the owners: a store of an owner taken back",
        "DEFERRABLE INITIALLY DEFERRED",
        "CREATE TABLE Deeds (Owner REFERENCES Owners (OBJECTID) ON DELETE CASCADE)", false,
@@ -973,7 +976,22 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
       {"deferred, a cascade of the claims: a claim put back without its owner",
        "DEFERRABLE INITIALLY DEFERRED",
        "CREATE TABLE Stamps (Claim REFERENCES Claims (OBJECTID) ON DELETE CASCADE)", false,
-       Edits::kOwnerGoneBeside, "U", true, true, "", ""},
+       Edits::kOwnerGoneBeside, "U", false, false, "", "1:10"},
+      // The claim that a statement of the caller's made, which names no row put back, is mended.
+      {"deferred: an owner put back under a claim made beside", "DEFERRABLE INITIALLY DEFERRED", "",
+       false, Edits::kOwnerGoneThenClaimedBeside, "U", false, true, "1:2", "1:10 2:20"},
+      {"deferred, a cascade of the owners: an owner taken back from under a claim made beside",
+       "DEFERRABLE INITIALLY DEFERRED",
+       "CREATE TABLE Deeds (Owner REFERENCES Owners (OBJECTID) ON DELETE CASCADE)", false,
+       Edits::kOwnerClaimedBeside, "U", false, false, "", "1:10"},
+      // The deeds have no row ids, and are read as SQLite's check reads them.
+      {"deferred, without row ids: an owner taken back from under a deed made beside", "",
+       "CREATE TABLE Deeds (Owner INTEGER PRIMARY KEY REFERENCES Owners (OBJECTID) DEFERRABLE "
+       "INITIALLY DEFERRED) WITHOUT ROWID",
+       false, Edits::kOwnerDeededBeside, "U", false, false, "", "1:10"},
+      {"deferred, a cascade of the claims: an owner taken back from under a claim made beside",
+       "ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED", "", false, Edits::kOwnerClaimedBeside,
+       "U", true, true, "1:2", "1:10 2:20"},
       {"immediate: an owner taken back from under a claim", "", "", false,
        Edits::kOwnerClaimedBeside, "U", true, true, "1:2", "1:10 2:20"},
       {"deferred: an owner taken back from under a claim", "DEFERRABLE INITIALLY DEFERRED", "",
@@ -1049,6 +1067,15 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
           Change(ownerRows, 1, 11);
         });
         break;
+      case Edits::kOwnerGoneThenClaimedBeside:
+        Operation([&] { Create(ownerRows, 20); });
+        Operation([&] { Delete(ownerRows, 2); });
+        ASSERT_OK(workspace_->ExecuteSQL(FromUtf8(named("INSERT INTO Claims (Value) VALUES (2)"))));
+        break;
+      case Edits::kOwnerDeededBeside:
+        Operation([&] { Create(ownerRows, 20); });
+        ASSERT_OK(workspace_->ExecuteSQL(FromUtf8(named("INSERT INTO Deeds VALUES (2)"))));
+        break;
       case Edits::kOwnerClaimedBeside:
         Operation([&] { Create(ownerRows, 20); });
         ASSERT_OK(workspace_->ExecuteSQL(FromUtf8(named("INSERT INTO Claims (Value) VALUES (2)"))));
@@ -1085,6 +1112,120 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
     }
     EXPECT_EQ(workspace_.PlainSql("PRAGMA foreign_key_check"), "");
     ASSERT_OK(db.Execute("PRAGMA foreign_keys = OFF"));
+  }
+}
+
+// Put back with the keys on, statement after statement, these rows would break an immediate key
+// on the way in any order, though they end as sound as the operation found them. With the orphan
+// stamp beside, under a deferred key, the restore changes what SQLite counts: an undo takes the
+// stamp's count back, for the save to commit, and a redo gives it again, for the save to fail.
+TEST_F(EditSession, AnUndoOrARedoPutsBackRowsThatNoOrderOfStatementsCould) {
+  const struct {
+    const char* name;
+    const char* tables;  // of {a} and {b}, and their rows
+    std::function<void(ITable* a, ITable* b)> edits;
+    const char* a;  // as the operation leaves them
+    const char* b;
+    const char* aFound;  // as the session finds them
+    const char* bFound;
+  } cases[] = {
+      {"rows of tables whose keys name each other round",
+       "CREATE TABLE {a} (OBJECTID INTEGER PRIMARY KEY, Value INTEGER REFERENCES {b} (OBJECTID)); "
+       "CREATE TABLE {b} (OBJECTID INTEGER PRIMARY KEY, Value INTEGER REFERENCES {a} (OBJECTID)); "
+       "INSERT INTO {a} VALUES (1, 1); INSERT INTO {b} VALUES (1, 1)",
+       [&](ITable* a, ITable* b) {
+         Create(a, 1);
+         Create(b, 2);
+         Change(a, 2, 2);
+       },
+       "1:1 2:2", "1:1 2:2", "1:1", "1:1"},
+      {"a key that other rows name, changed, and the rows naming it made again by triggers",
+       "CREATE TABLE {a} (OBJECTID INTEGER PRIMARY KEY, Value INTEGER UNIQUE); "
+       "CREATE TABLE {b} (OBJECTID INTEGER PRIMARY KEY, Value INTEGER REFERENCES {a} (Value)); "
+       "INSERT INTO {a} VALUES (1, 10); INSERT INTO {b} VALUES (1, 10); "
+       "CREATE TRIGGER {a}Going BEFORE UPDATE ON {a} BEGIN "
+       "DELETE FROM {b} WHERE Value = OLD.Value; END; "
+       "CREATE TRIGGER {a}Coming AFTER UPDATE ON {a} BEGIN "
+       "INSERT INTO {b} (Value) VALUES (NEW.Value); END",
+       [&](ITable* a, ITable*) { Change(a, 1, 11); }, "1:11", "1:11", "1:10", "1:10"},
+      {"a key that changes the rows naming it as it changes",
+       "CREATE TABLE {a} (OBJECTID INTEGER PRIMARY KEY, Value INTEGER); "
+       "CREATE TABLE {b} (OBJECTID INTEGER PRIMARY KEY, Value INTEGER REFERENCES {a} (OBJECTID) "
+       "ON UPDATE CASCADE); INSERT INTO {a} VALUES (1, 10); INSERT INTO {b} VALUES (1, 1)",
+       [&](ITable* a, ITable*) { Change(a, 1, 11); }, "1:11", "1:1", "1:10", "1:1"},
+      {"unique values moving between rows that others name",
+       "CREATE TABLE {a} (OBJECTID INTEGER PRIMARY KEY, Value INTEGER UNIQUE); "
+       "CREATE TABLE {b} (OBJECTID INTEGER PRIMARY KEY, Value INTEGER REFERENCES {a} (OBJECTID)); "
+       "INSERT INTO {a} VALUES (1, 10), (2, 20); INSERT INTO {b} VALUES (1, 1), (2, 2)",
+       [&](ITable* a, ITable*) {
+         Change(a, 1, 30);
+         Change(a, 2, 10);
+         Change(a, 1, 20);
+       },
+       "1:20 2:10", "1:1 2:2", "1:10 2:20", "1:1 2:2"},
+  };
+  int round = 0;
+  for (const auto& each : cases) {
+    for (const std::string_view moves : {"U", "UR"}) {
+      SCOPED_TRACE(std::string(each.name) + ", " + std::string(moves));
+      const std::string suffix = std::to_string(round++);
+      const std::map<std::string, std::string> names = {
+          {"{a}", "A" + suffix}, {"{b}", "B" + suffix}, {"{s}", "Stamps" + suffix}};
+      const auto named = [&](std::string sql) {
+        for (const auto& [from, to] : names) {
+          for (size_t at = 0; (at = sql.find(from, at)) != std::string::npos; at += to.size()) {
+            sql.replace(at, from.size(), to);
+          }
+        }
+        return sql;
+      };
+      workspace_.PlainSql(named(std::string(each.tables) +
+                                "; CREATE TABLE {s} (OBJECTID INTEGER PRIMARY KEY, Value INTEGER "
+                                "REFERENCES {a} (OBJECTID) DEFERRABLE INITIALLY DEFERRED)"));
+      const ITablePtr a = workspace_.OpenTable(FromUtf8(names.at("{a}")));
+      const ITablePtr b = workspace_.OpenTable(FromUtf8(names.at("{b}")));
+      const ITablePtr stamps = workspace_.OpenTable(FromUtf8(names.at("{s}")));
+      ASSERT_TRUE(a && b && stamps);
+      sqlite::Database& db = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+      ASSERT_OK(db.Execute("PRAGMA foreign_keys = ON"));
+      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+      Operation([&] {
+        each.edits(a, b);
+        Create(stamps, 9);
+      });
+      const auto holds = [&](const char* table, const char* rows) {
+        int64_t same = 0;
+        EXPECT_OK(db.QueryInteger(
+            named(std::string("SELECT (SELECT group_concat(OBJECTID || ':' || Value, ' ') FROM "
+                              "(SELECT * FROM ") +
+                  table + " ORDER BY OBJECTID)) IS '" + rows + "'"),
+            same));
+        return same != 0;
+      };
+      EXPECT_TRUE(holds("{a}", each.a));
+      EXPECT_TRUE(holds("{b}", each.b));
+      ASSERT_OK(edit_->UndoEditOperation());
+      EXPECT_TRUE(holds("{a}", each.aFound));
+      EXPECT_TRUE(holds("{b}", each.bFound));
+      const bool redone = moves == "UR";
+      if (redone) {
+        ASSERT_OK(edit_->RedoEditOperation());
+        EXPECT_TRUE(holds("{a}", each.a));
+        EXPECT_TRUE(holds("{b}", each.b));
+        EXPECT_TRUE(holds("{s}", "1:9"));
+      }
+      const testing::AssertionResult saved = Succeeded(edit_->StopEditing(VARIANT_TRUE));
+      EXPECT_EQ(static_cast<bool>(saved), !redone);
+      if (!saved) {
+        EXPECT_THAT(saved.message(), testing::HasSubstr("FOREIGN KEY constraint failed"));
+        ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+      }
+      EXPECT_EQ(Stored(named("{a}").c_str()), each.aFound);
+      EXPECT_EQ(Stored(named("{b}").c_str()), each.bFound);
+      EXPECT_EQ(Stored(named("{s}").c_str()), "NULL");
+      EXPECT_EQ(workspace_.PlainSql("PRAGMA foreign_key_check"), "");
+      ASSERT_OK(db.Execute("PRAGMA foreign_keys = OFF"));
+    }
   }
 }
 

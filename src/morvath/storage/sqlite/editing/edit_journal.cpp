@@ -1102,7 +1102,7 @@ HRESULT EditJournal::Restore(int64_t operation, int side) {
   RETURN_IF_FAILED(database_.QueryInteger("PRAGMA foreign_keys", keys));
   const auto restore = [&] { return RestoreRows(operation, side); };
   if (keys == 0) return triggers > 0 ? database_.WithoutTriggers(restore) : restore();
-  std::vector<std::string> tables;
+  std::vector<KeysAtStake::Written> tables;
   RETURN_IF_FAILED(TablesOfOperation(operation, side, tables));
   KeysAtStake stake;
   RETURN_IF_FAILED(stake.Find(database_, tables));
@@ -1116,67 +1116,93 @@ HRESULT EditJournal::Restore(int64_t operation, int side) {
 }
 
 // With the keys switched off, SQLite counts none of the rows that the restore makes break a key or
-// mend one, while a deferred key's count decides whether the transaction can commit: the rows put
-// back stand only where they break the keys as the rows before them did, or, where no count is
-// kept, break none that stood. Otherwise they are put back again with the keys on, to be checked
-// and counted, unless a key would act meanwhile on rows that no operation wrote. The trial is
-// taken back unheard, as it leaves every row as it found it.
+// mend one, while a deferred key's count decides whether the transaction can commit. The rows that
+// break the keys are read before and after: the restore stands where it breaks no immediate key
+// that held, nor leaves a row that it did not put back breaking a key that would have acted on it
+// or refused, and what it owes the count is paid after it. Otherwise it is taken back unheard, as
+// it leaves every row as it found it, and refused.
 HRESULT EditJournal::RestoreCheckingKeys(const KeysAtStake& stake, int64_t operation, int side) {
-  const auto restore = [&] { return RestoreRows(operation, side); };
-  std::vector<KeysAtStake::BrokenKey> before;
-  std::vector<KeysAtStake::BrokenKey> after;
-  if (stake.Counted()) RETURN_IF_FAILED(stake.ReadBroken(database_, before));
+  KeysAtStake::Reading reading;
+  RETURN_IF_FAILED(stake.ReadBefore(database_, reading));
+  const char* refusal = nullptr;
   bool stood = false;
   RETURN_IF_FAILED(database_.OnTrial(
       [&] {
-        RETURN_IF_FAILED(database_.WithoutTriggersOrKeys(restore));
-        RETURN_IF_FAILED(stake.ReadBroken(database_, after));
-        return (stake.Counted() ? after == before : after.empty()) ? S_OK : S_FALSE;
+        RETURN_IF_FAILED(
+            database_.WithoutTriggersOrKeys([&] { return RestoreRows(operation, side); }));
+        RETURN_IF_FAILED(stake.ReadAfter(database_, reading));
+        std::vector<KeysAtStake::BrokenKey> changed;
+        std::ranges::set_difference(reading.after, reading.before, std::back_inserter(changed));
+        int64_t broken = 0;
+        for (const auto& [key, id, putBack] : changed) {
+          if (!stake.CountedKey(key)) {
+            refusal = "FOREIGN KEY constraint failed";
+            return S_FALSE;
+          }
+          if (!putBack && stake.ActsOnNamers(key)) {
+            refusal =
+                "the rows put back would leave a row that names one of them breaking a foreign "
+                "key, which acts on such a row or refuses to leave it";
+            return S_FALSE;
+          }
+          ++broken;
+        }
+        changed.clear();
+        std::ranges::set_difference(reading.before, reading.after, std::back_inserter(changed));
+        const int64_t mended = std::ranges::count_if(
+            changed, [&](const auto& each) { return stake.CountedKey(std::get<0>(each)); });
+        return CountBrokenKeys(broken, mended);
       },
       stood));
   if (stood) return S_OK;
-  if (!stake.Counted()) {
-    // The rows put back may still break a key as they did before the operation, which the file
-    // held so when the session found it, or a write with the keys off left.
-    RETURN_IF_FAILED(stake.ReadBroken(database_, before));
-    if (std::ranges::includes(before, after)) return database_.WithoutTriggersOrKeys(restore);
-  }
-  if (stake.Acts()) {
-    return database_.Fail(SQLITE_CONSTRAINT_FOREIGNKEY,
-                          "the rows put back would change which rows break a foreign key, and a "
-                          "key of theirs acts on the rows that name a deleted row");
-  }
-  // An immediate key is checked as each statement ends: the rows that stand on both sides are put
-  // back in place, which leaves the rows that name them as they are, and of the others those of
-  // named tables are put back first, and deleted last. Where that can't be, as where a row's key
-  // changes while rows name it, or where a unique column's values go round, each table's rows
-  // are put back whole, one table after another.
-  if (!stake.ActsOnUpdate()) {
-    bool inPlace = false;
-    RETURN_IF_FAILED(database_.OnTrial(
-        [&] {
-          const HRESULT put =
-              database_.WithoutTriggers([&] { return PutBackRowsInPlace(stake, operation, side); });
-          if (SUCCEEDED(put)) return S_OK;
-          SetErrorInfo(0, nullptr);
-          return S_FALSE;
-        },
-        inPlace));
-    if (inPlace) return S_OK;
-  }
-  return database_.WithoutTriggers(restore);
+  return database_.Fail(SQLITE_CONSTRAINT_FOREIGNKEY, refusal);
 }
 
+// SQLite keeps one count for the deferred keys of all the connection's databases, which a row of a
+// temporary table that breaks a deferred key of its own moves as it would for any: inserted with
+// the keys on, it counts once, and deleted with them off, it leaves the count as it was; the other
+// way round, it takes one off, as a mended row of the file would, unless the count is at nought.
+HRESULT EditJournal::CountBrokenKeys(int64_t broken, int64_t mended) {
+  if (broken == 0 && mended == 0) return S_OK;
+  int64_t made = 0;
+  RETURN_IF_FAILED(database_.QueryInteger(
+      "SELECT count(*) FROM temp.sqlite_schema WHERE name = 'keys:broken'", made));
+  if (made == 0) {
+    RETURN_IF_FAILED(
+        database_.Execute("CREATE TEMP TABLE \"keys:named\" (\"keys:id\" INTEGER PRIMARY KEY)"));
+    RETURN_IF_FAILED(database_.Execute(
+        "CREATE TEMP TABLE \"keys:broken\" (\"keys:id\" REFERENCES \"keys:named\" "
+        "DEFERRABLE INITIALLY DEFERRED)"));
+  }
+  const auto rows = [](int64_t count) {
+    return "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(count) + ") INSERT INTO temp.\"keys:broken\" SELECT 0 FROM n";
+  };
+  const std::string none = "DELETE FROM temp.\"keys:broken\"";
+  if (broken > 0) {
+    RETURN_IF_FAILED(database_.Execute(rows(broken)));
+    RETURN_IF_FAILED(database_.WithoutTriggersOrKeys([&] { return database_.Execute(none); }));
+  }
+  if (mended > 0) {
+    RETURN_IF_FAILED(
+        database_.WithoutTriggersOrKeys([&] { return database_.Execute(rows(mended)); }));
+    RETURN_IF_FAILED(database_.Execute(none));
+  }
+  return S_OK;
+}
+
+// A spatial index is apart: no key names it, nor does it name any.
 HRESULT EditJournal::TablesOfOperation(int64_t operation, int side,
-                                       std::vector<std::string>& tables) {
+                                       std::vector<KeysAtStake::Written>& tables) {
   tables.clear();
   for (auto& [name, track] : tracks_) {
     if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));
     for (const Copied& copied : track.tables) {
+      if (!copied.withRowId) continue;
       int64_t any = 0;
-      RETURN_IF_FAILED(database_.QueryInteger(
-          "SELECT EXISTS (SELECT 1 FROM " + copied.copies + Where(operation, side) + ")", any));
-      if (any != 0) tables.push_back(copied.table);
+      const std::string ids = "SELECT \"undo:id\" FROM " + copied.copies + Where(operation, side);
+      RETURN_IF_FAILED(database_.QueryInteger("SELECT EXISTS (" + ids + ")", any));
+      if (any != 0) tables.push_back({.table = copied.table, .ids = ids});
     }
   }
   return S_OK;
@@ -1191,7 +1217,7 @@ HRESULT EditJournal::RestoreRows(int64_t operation, int side) {
         const std::string ids = "SELECT \"undo:id\" FROM " + copied.copies + Where(operation, side);
         RETURN_IF_FAILED(
             database_.Execute("DELETE FROM " + copied.name + " WHERE _rowid_ IN (" + ids + ")"));
-        RETURN_IF_FAILED(InsertRowsOf(copied, operation, side, ""));
+        RETURN_IF_FAILED(InsertRowsOf(copied, operation, side));
       }
     }
     return S_OK;
@@ -1207,66 +1233,12 @@ HRESULT EditJournal::KeepRowsAfter(const Copied& copied, int64_t operation) {
       " FROM (" + ids + ") AS k LEFT JOIN " + copied.name + " AS t ON t._rowid_ = k.\"undo:id\"");
 }
 
-HRESULT EditJournal::InsertRowsOf(const Copied& copied, int64_t operation, int side,
-                                  std::string_view also) {
+HRESULT EditJournal::InsertRowsOf(const Copied& copied, int64_t operation, int side) {
   const std::string rowId = copied.withRowId ? "_rowid_, " : "";
   const std::string storedId = copied.withRowId ? "\"undo:id\", " : "";
   return database_.Execute("INSERT INTO " + copied.name + " (" + rowId + copied.columns +
                            ") SELECT " + storedId + copied.columns + " FROM " + copied.copies +
-                           Where(operation, side) + " AND \"undo:present\"" + std::string(also));
-}
-
-HRESULT EditJournal::PutBackRowsInPlace(const KeysAtStake& stake, int64_t operation, int side) {
-  std::vector<Copied*> copies;
-  std::vector<std::string> names;
-  for (auto& [name, track] : tracks_) {
-    if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));
-    for (Copied& copied : track.tables) {
-      copies.push_back(&copied);
-      names.push_back(copied.table);
-    }
-  }
-  std::vector<Copied*> ordered;
-  for (const std::string& name : stake.NamedFirst(names)) {
-    const auto found = std::ranges::find(copies, name, &Copied::table);
-    ordered.push_back(*found);
-    copies.erase(found);
-  }
-  const std::string where = Where(operation, side);
-  for (const Copied* copied : ordered) {
-    if (side == kBefore) RETURN_IF_FAILED(KeepRowsAfter(*copied, operation));
-  }
-  for (const Copied* copied : ordered) {
-    if (!copied->withRowId) {
-      // A spatial index: no key names it, nor does it name any.
-      const std::string ids = "SELECT \"undo:id\" FROM " + copied->copies + where;
-      RETURN_IF_FAILED(
-          database_.Execute("DELETE FROM " + copied->name + " WHERE _rowid_ IN (" + ids + ")"));
-      RETURN_IF_FAILED(InsertRowsOf(*copied, operation, side, ""));
-      continue;
-    }
-    RETURN_IF_FAILED(InsertRowsOf(
-        *copied, operation, side,
-        " AND NOT EXISTS (SELECT 1 FROM " + copied->name + " AS t WHERE t._rowid_ = \"undo:id\")"));
-  }
-  for (const Copied* copied : ordered) {
-    if (!copied->withRowId) continue;
-    std::string fromCopy;
-    for (const std::string_view column : SplitList(copied->columns)) {
-      AppendItem(fromCopy, "k." + std::string(column));
-    }
-    RETURN_IF_FAILED(database_.Execute("UPDATE " + copied->name + " AS t SET (" + copied->columns +
-                                       ") = (" + fromCopy + ") FROM " + copied->copies + " AS k" +
-                                       where +
-                                       " AND \"undo:present\" AND t._rowid_ = k.\"undo:id\""));
-  }
-  for (auto copied = ordered.rbegin(); copied != ordered.rend(); ++copied) {
-    if (!(*copied)->withRowId) continue;
-    RETURN_IF_FAILED(database_.Execute("DELETE FROM " + (*copied)->name +
-                                       " WHERE _rowid_ IN (SELECT \"undo:id\" FROM " +
-                                       (*copied)->copies + where + " AND NOT \"undo:present\")"));
-  }
-  return S_OK;
+                           Where(operation, side) + " AND \"undo:present\"");
 }
 
 HRESULT EditJournal::Undo() { return MoveLastOperation(done_, undone_, kBefore); }

@@ -343,17 +343,15 @@ class EditJournal {
   /// Puts back the rows of the operation, whose keys are at stake, so that the keys, and what the
   /// transaction counts against them, come out as if they had been on.
   HRESULT RestoreCheckingKeys(const KeysAtStake& stake, int64_t operation, int side);
-  /// The tables that the operation has rows of on `side`.
-  HRESULT TablesOfOperation(int64_t operation, int side, std::vector<std::string>& tables);
+  /// Makes SQLite's count of the rows that break a deferred key `broken` more, then `mended` less.
+  HRESULT CountBrokenKeys(int64_t broken, int64_t mended);
+  /// The tables that the operation has rows of on `side`, with a query of their ids.
+  HRESULT TablesOfOperation(int64_t operation, int side, std::vector<KeysAtStake::Written>& tables);
   HRESULT RestoreRows(int64_t operation, int side);
   /// Keeps the rows of the operation as they stand now as its copies after it.
   HRESULT KeepRowsAfter(const Copied& copied, int64_t operation);
-  /// Inserts the rows that the operation's copies on `side` hold, of those that `also` chooses.
-  HRESULT InsertRowsOf(const Copied& copied, int64_t operation, int side, std::string_view also);
-  /// The same as RestoreRows, with no statement of it leaving an immediate key broken that the
-  /// rows put back mend: rows that are there on both sides are written in place, and the others
-  /// are inserted into the tables that others name first, and deleted from them last.
-  HRESULT PutBackRowsInPlace(const KeysAtStake& stake, int64_t operation, int side);
+  /// Inserts the rows that the operation's copies on `side` hold.
+  HRESULT InsertRowsOf(const Copied& copied, int64_t operation, int side);
   /// Restores the last operation of `from` to its `side`, and moves it to the end of `to`.
   HRESULT MoveLastOperation(std::vector<int64_t>& from, std::vector<int64_t>& to, int side);
   HRESULT RunOnEach(const std::string& sql);

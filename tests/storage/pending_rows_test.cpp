@@ -1262,21 +1262,41 @@ TEST_F(PendingRows, FollowTheTriggersAndKeysThatAnotherConnectionGivesTheFile) {
   };
   const ITableWritePtr writer(table_);
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-  // The note's deletion is written at once, or within a transaction of the caller's begun after
-  // the trigger or the key was made.
-  for (const bool inTransaction : {false, true}) {
+  // Each begins the first transaction after the trigger or the key was made: the note's deletion
+  // written at once, in a transaction or a savepoint of the caller's, or in the batch, by an update
+  // cursor with more rows to come.
+  enum class Way { kAtOnce, kInTransaction, kInSavepoint, kInBatch };
+  const struct {
+    const char* name;
+    Way way;
+  } ways[] = {
+      {"at once", Way::kAtOnce},
+      {"in a transaction", Way::kInTransaction},
+      {"in a savepoint", Way::kInSavepoint},
+      {"in the batch", Way::kInBatch},
+  };
+  for (const auto& [way, how] : ways) {
     for (const auto& [name, made, dropped] : roads) {
-      SCOPED_TRACE(std::string(name) + (inTransaction ? ", in a transaction" : ", at once"));
-      workspace_.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x')");
+      SCOPED_TRACE(std::string(name) + ", " + way);
+      workspace_.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x'), (2, 'y')");
       Must(ITableUpdatePtr(table_)->StartUpdating());
       const IRowPtr held = Fetch(2);
       workspace_.PlainSql(made);
-      if (inTransaction) Must(transactions->StartTransaction());
-      IRowPtr note;
-      ASSERT_OK(notes->GetRow(1, &note));
-      ASSERT_OK(note->Delete());
+      if (how == Way::kInTransaction) Must(transactions->StartTransaction());
+      if (how == Way::kInSavepoint) Must(workspace_->ExecuteSQL(u"SAVEPOINT Outer"));
+      if (how == Way::kInBatch) {
+        ICursorPtr cursor;
+        Must(notes->Update(nullptr, VARIANT_FALSE, &cursor));
+        IRowPtr note;
+        ASSERT_OK(cursor->NextRow(&note));
+        ASSERT_OK(cursor->DeleteRow());
+      } else {
+        IRowPtr note;
+        ASSERT_OK(notes->GetRow(1, &note));
+        ASSERT_OK(note->Delete());
+      }
       // Another connection sees the transaction's writes once it is committed.
-      if (!inTransaction) {
+      if (how == Way::kAtOnce) {
         EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
       }
       IRowPtr fetched;
@@ -1285,10 +1305,9 @@ TEST_F(PendingRows, FollowTheTriggersAndKeysThatAnotherConnectionGivesTheFile) {
       EXPECT_EQ(held->Store(), kErrorRowNotFound);
       EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{held})), kErrorRowNotFound);
       TakeErrorText();
-      if (inTransaction) {
-        Must(transactions->CommitTransaction());
-        EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
-      }
+      if (how == Way::kInTransaction) Must(transactions->CommitTransaction());
+      if (how == Way::kInSavepoint) Must(workspace_->ExecuteSQL(u"RELEASE Outer"));
+      EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
       Must(ITableUpdatePtr(table_)->StopUpdating());
       workspace_.PlainSql(dropped);
       workspace_.PlainSql(

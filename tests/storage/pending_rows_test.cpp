@@ -1316,6 +1316,25 @@ TEST_F(PendingRows, FollowTheTriggersAndKeysThatAnotherConnectionGivesTheFile) {
   }
 }
 
+// A savepoint of the caller's outside a transaction begins one that reads nothing of the file until
+// its first statement: another connection may still write first, and the caller's write then goes
+// ahead, while a class pools as when none does.
+TEST_F(PendingRows, LetAnotherConnectionWriteBeforeTheFirstStatementOfACallersSavepoint) {
+  for (const bool pooling : {false, true}) {
+    SCOPED_TRACE(pooling ? "pooling" : "not pooling");
+    if (!pooling) Must(ITableUpdatePtr(table_)->StopUpdating());
+    ASSERT_EQ(workspace_.PlainSql("PRAGMA journal_mode"), "wal");
+    ASSERT_OK(workspace_->ExecuteSQL(u"SAVEPOINT Outer"));
+    workspace_.PlainSql("UPDATE Parcels SET Owner = 'Ida' WHERE OBJECTID = 1");
+    EXPECT_OK(workspace_->ExecuteSQL(u"UPDATE Parcels SET Owner = 'Jo' WHERE OBJECTID = 3"));
+    ASSERT_OK(workspace_->ExecuteSQL(u"RELEASE Outer"));
+    EXPECT_EQ(Stored(), "1|Ida\n2|Bob\n3|Jo");
+    workspace_.PlainSql("UPDATE Parcels SET Owner = 'Ann' WHERE OBJECTID = 1");
+    workspace_.PlainSql("UPDATE Parcels SET Owner = 'Cem' WHERE OBJECTID = 3");
+    if (!pooling) Must(ITableUpdatePtr(table_)->StartUpdating());
+  }
+}
+
 // The flush of one class fires a trigger that deletes a row of another, also in update mode, whose
 // store waits: the other class lets go of the row within the flush, which goes on to write the rest
 // of its rows. The store that waited is dropped as its own flush finds the row gone, and the object

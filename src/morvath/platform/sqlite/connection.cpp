@@ -197,10 +197,24 @@ void Connection::WriteHeldNow() {
   writingHeld_ = wasWriting;
 }
 
+// The triggers and keys' actions that the schema holds are followed before anything is written.
+HRESULT Connection::BeforeWriteNow() {
+  if (schemaAtFirstWrite_) {
+    schemaAtFirstWrite_ = false;
+    beforeWrite_ = writeFirst_ != nullptr;
+    if (onSchemaAtBegin_) TellOfSchemaAtBegin();
+  }
+  return writeFirst_ ? WriteFirstNow() : S_OK;
+}
+
 HRESULT Connection::WriteFirstNow() {
   std::function<HRESULT()> write = std::exchange(writeFirst_, nullptr);
+  beforeWrite_ = schemaAtFirstWrite_;
   const HRESULT written = write();
-  if (FAILED(written) && !writeFirst_) writeFirst_ = std::move(write);
+  if (FAILED(written) && !writeFirst_) {
+    writeFirst_ = std::move(write);
+    beforeWrite_ = true;
+  }
   return written;
 }
 
@@ -224,8 +238,8 @@ void Connection::TellReadersOfTransactionEnd() {
 // A write outside any transaction is one of its own, which begins as it runs.
 HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   if (transactionLost_) return FailLostTransaction();
-  if (writeFirst_) [[unlikely]]
-    RETURN_IF_FAILED(WriteFirstNow());
+  if (beforeWrite_) [[unlikely]]
+    RETURN_IF_FAILED(BeforeWriteNow());
   if (!writingHeld_) DetachReaders(&compiled.use);
   localSchemaChanges_ += compiled.use.changesSchema;
   ownSchemaChanges_ += compiled.use.changesSchema &&

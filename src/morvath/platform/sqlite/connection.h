@@ -225,12 +225,13 @@ class Connection {
     rowWatch_.NoteTriggeredDeletions(connection_, onTriggeredDeletions_ != nullptr);
   }
   bool NotesTriggeredDeletions() const { return onTriggeredDeletions_ != nullptr; }
-  /// From now on, until it is called with no listener, calls `listener` as a transaction, the
-  /// batch or a savepoint outside either begins on another version of the file's schema than
-  /// `seen`, or than the one the listener was last called on, and so does a write of the file's
-  /// tables outside all of them, which is a transaction of its own: another connection can change
-  /// the schema only between this one's transactions. Each such begin reads the schema's version
-  /// once.
+  /// From now on, until it is called with no listener, calls `listener` as a transaction or the
+  /// batch begins on another version of the file's schema than `seen`, or than the one the
+  /// listener was last called on, and so does a write of the file's tables outside all of them,
+  /// which is a transaction of its own: another connection can change the schema only between
+  /// this one's transactions. Each such begin reads the schema's version once. A savepoint outside
+  /// either begins a transaction that reads nothing until its first statement, so that another
+  /// connection may still write first: there the version is read before its first write instead.
   void WatchSchemaAtBegin(std::function<void()> listener, int64_t seen) {
     onSchemaAtBegin_ = std::move(listener);
     schemaSeenAtBegin_ = seen;
@@ -449,7 +450,10 @@ class Connection {
   /// Has `write` made once, before the next statement that writes runs, for what must be in the
   /// file before anything else is written there; what it runs itself does not wait for it. When it
   /// fails, so does that statement, and it is made again before the next. It outlasts a close.
-  void WriteFirst(std::function<HRESULT()> write) { writeFirst_ = std::move(write); }
+  void WriteFirst(std::function<HRESULT()> write) {
+    writeFirst_ = std::move(write);
+    beforeWrite_ = writeFirst_ || schemaAtFirstWrite_;
+  }
 
   /// Savepoints that outlast a call, by a name that the caller quotes. Rolling back to one tells
   /// the rollback listener; releasing the one that began the transaction commits it.
@@ -578,7 +582,9 @@ class Connection {
       WriteHeldNow();
   }
   [[gnu::noinline]] void WriteHeldNow();
-  [[gnu::noinline]] HRESULT WriteFirstNow();
+  /// Makes what is to come before the next statement that writes.
+  [[gnu::noinline]] HRESULT BeforeWriteNow();
+  HRESULT WriteFirstNow();
   /// Tells the readers that a transaction, or a part of one, has ended.
   void TellReadersOfTransactionEnd();
   /// Whether this connection holds the lock that writing takes.
@@ -662,6 +668,9 @@ class Connection {
       TellOfSchemaAtBegin();
   }
   void TellOfSchemaAtBegin();
+  /// Whether the schema's version is to be read before the next statement that writes, as a
+  /// transaction begun by a savepoint writes first.
+  bool schemaAtFirstWrite_ = false;
   /// What `sqlite3_changes64` answered before the listener of the triggered rows ran, until the
   /// next statement that writes, or the keeping ends.
   std::optional<int64_t> changesBeforeTriggeredRows_;
@@ -672,6 +681,8 @@ class Connection {
   std::vector<uint64_t> atomicMarks_;
   std::function<void()> onCommit_;
   std::function<HRESULT()> writeFirst_;
+  /// Whether there is a `writeFirst_` or a read of the schema's version to make before a write.
+  bool beforeWrite_ = false;
   struct OpenedSavepoint {
     std::string name;  ///< as SQLite matches it
     uint64_t mark;

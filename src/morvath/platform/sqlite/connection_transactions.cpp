@@ -49,6 +49,8 @@ HRESULT Connection::Begin() {
 
 // The listener may watch no more, or watch afresh, as it runs.
 void Connection::TellOfSchemaAtBegin() {
+  schemaAtFirstWrite_ = false;
+  beforeWrite_ = writeFirst_ != nullptr;
   int64_t version = -1;
   if (FAILED(QueryInteger("PRAGMA schema_version", version)) || version == schemaSeenAtBegin_) {
     return;
@@ -155,14 +157,18 @@ HRESULT Connection::RunKept(Statement& statement, std::string_view verb, std::st
 HRESULT Connection::OpenSavepoint(std::string_view name) {
   KeptSavepoint& kept = KeptSavepointNamed(name);
   std::string key = kept.key;
-  // A savepoint outside any transaction begins one.
+  // A savepoint outside any transaction begins one, which holds no state of the file until its
+  // first statement: a read of the schema's version here would hold one, on which a write that
+  // another connection made before the transaction's first would fail it.
   const bool wasInTransaction = EngineInTransaction();
-  const bool begins = onSchemaAtBegin_ && !wasInTransaction;
   RETURN_IF_FAILED(RunKept(kept.open, "SAVEPOINT ", name));
   if (!wasInTransaction) ForgetTablesWritten();
   savepoints_.push_back({std::move(key), onSavepoint_ ? onSavepoint_() : 0, ownSchemaChanges_,
                          schemaStatements_, tablesWritten_.size(), tablesWrittenEpoch_});
-  if (begins) AfterBegin();
+  if (onSchemaAtBegin_ && !wasInTransaction) [[unlikely]] {
+    schemaAtFirstWrite_ = true;
+    beforeWrite_ = true;
+  }
   return S_OK;
 }
 

@@ -1929,6 +1929,44 @@ TEST_P(RolledBackWrites, ARefusedStoreLeavesARowThatAnUpdateCursorWroteBeforeAsS
   }
 }
 
+// An update cursor deletes the pump that the caller holds, whose store waits, and a search then
+// writes that store, which finds the pump gone; the operation or the transaction is then aborted.
+// The abort takes the deletion back with the store: the pump is not deleted, and says what storage
+// holds.
+TEST_P(RolledBackWrites, AnAbortLeavesARowThatAnUpdateCursorDeletedBeforeAFlushAsStorageHoldsIt) {
+  for (const Waiting mode : {Waiting::kOperation, Waiting::kTransaction}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    WellsAndPumps classes(GetParam(), mode);
+    const ITablePtr& pumps = classes.pumps;
+    ICursorPtr cursor;
+    ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+    IRowPtr held;
+    ASSERT_OK(pumps->GetRow(2, &held));
+    ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Slow")));
+    ASSERT_OK(held->Store());
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(cursor->DeleteRow());
+    cursor = nullptr;
+    row = nullptr;
+    ICursorPtr search;
+    ASSERT_OK(pumps->Search(nullptr, VARIANT_FALSE, &search));
+    search = nullptr;
+    if (mode == Waiting::kOperation) {
+      ASSERT_OK(classes.workspace.As<IWorkspaceEdit>()->AbortEditOperation());
+      ASSERT_OK(classes.workspace.As<IWorkspaceEdit>()->StartEditOperation());
+    } else {
+      ASSERT_OK(classes.workspace.As<ITransactions>()->AbortTransaction());
+      ASSERT_OK(classes.workspace.As<ITransactions>()->StartTransaction());
+    }
+    EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Idle");
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    EXPECT_EQ(ValueNamed(held, u"Name").AsString(), u"Idle");
+    held = nullptr;
+    classes.EndExpecting("1:Idle 2:Idle");
+  }
+}
+
 // An update cursor deletes, within a well's store, the pump that the caller holds, whose store
 // waits from before the write or not; a search of the pumps then writes what waits, which finds the
 // pump gone, or not; and the listener refuses the store after the flush of another well's store

@@ -2688,6 +2688,150 @@ TEST_F(EditSession, ACursorCutShortByADiscardedSessionReportsItWhenRead) {
   }
 }
 
+// A session stopped, saved or not, while a statement still reads on its connection, which keeps
+// SQLite from dropping any table, leaves the next one nothing of its copies: the next session's
+// operations are its own, though their numbers start again, and a field added between the two is
+// kept by their undo.
+TEST_F(EditSession, ASessionStoppedWhileAStatementReadsLeavesTheNextItsOwnUndo) {
+  int fields = 0;
+  for (const VARIANT_BOOL save : {VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE}) {
+    SCOPED_TRACE(save);
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] { Change(parcels_, 1, 11); });
+    {
+      // SQLite drops no table while a statement of the connection reads.
+      sqlite::Statement reading;
+      ASSERT_OK(static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get())
+                    .Db()
+                    .Prepare("SELECT name FROM main.sqlite_schema", reading));
+      ASSERT_EQ(reading.Step(), S_OK);
+      ASSERT_OK(edit_->StopEditing(save));
+    }
+    if (save) parcelModel_[1] = 11;
+    const std::string field = "Extra" + std::to_string(++fields);
+    ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(FromUtf8(field), qeltFieldTypeInteger)));
+    workspace_.PlainSql("UPDATE Parcels SET " + field + " = OBJECTID * 7");
+
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] { Change(parcels_, 1, 12); });
+    Operation([&] { Delete(parcels_, 2); });
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    ExpectStored();
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || coalesce(" + field +
+                                  ", '-'), ' ') FROM (SELECT * FROM Parcels ORDER BY OBJECTID)"),
+              "1:7 2:14 3:21");
+  }
+}
+
+// A session whose copies can't be emptied as it ends leaves them to be dropped: the next
+// session's undo puts back its own rows, whether that session drops them before it begins, or
+// empties them as it begins where a statement still reads on the connection. Discarded, it leaves
+// them to the one after it.
+TEST_F(EditSession, CopiesThatASessionCouldNotEmptyAreNotTakenForTheNextOnes) {
+  sqlite::Database& database = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+  const auto copies = [&] {
+    int64_t count = -1;
+    EXPECT_OK(database.QueryInteger("SELECT count(*) FROM temp.\"undo:Parcels\"", count));
+    return count;
+  };
+  const auto undoneInANewSession = [&](bool readingAsItBegins, VARIANT_BOOL save) {
+    {
+      // SQLite drops no table while a statement of the connection reads.
+      sqlite::Statement reading;
+      if (readingAsItBegins) {
+        ASSERT_OK(database.Prepare("SELECT name FROM main.sqlite_schema", reading));
+        ASSERT_EQ(reading.Step(), S_OK);
+      }
+      ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    }
+    Operation([&] { Change(parcels_, 1, 5); });
+    Operation([&] { Delete(parcels_, 2); });
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->UndoEditOperation());
+    EXPECT_EQ(Written("Parcels"), Text(parcelModel_));
+    ASSERT_OK(edit_->StopEditing(save));
+    ExpectStored();
+  };
+  for (const bool readingAsItBegins : {false, true}) {
+    SCOPED_TRACE(readingAsItBegins);
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] {
+      for (auto& [oid, value] : parcelModel_) Change(parcels_, oid, value += 100);
+    });
+    // Whatever keeps the copies from being emptied, as a full disk would.
+    ASSERT_OK(database.Execute(
+        "CREATE TEMP TRIGGER Kept BEFORE DELETE ON temp.\"undo:Parcels\" BEGIN SELECT "
+        "RAISE(ABORT, 'kept'); END"));
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    ExpectStored();
+    ASSERT_GT(copies(), 0);
+    // Dropped with its table, where that can be.
+    if (readingAsItBegins) {
+      ASSERT_OK(database.Execute("DROP TRIGGER temp.Kept"));
+    }
+
+    undoneInANewSession(readingAsItBegins, VARIANT_FALSE);
+    undoneInANewSession(false, VARIANT_TRUE);
+    EXPECT_EQ(copies(), 0);
+  }
+}
+
+// A class deleted between two sessions and made again under its name, with other fields, is undone
+// by the second with the fields that it has then, as is one whose fields changed between them, open
+// as the second begins or opened within it.
+TEST_F(EditSession, AClassMadeAgainUnderItsNameBetweenSessionsIsUndoneWithItsNewFields) {
+  const auto notes = [&] {
+    return workspace_.PlainSql(
+        "SELECT group_concat(OBJECTID || ':' || coalesce(Note, '-') || ':' || Value, ' ') FROM "
+        "(SELECT * FROM Parcels ORDER BY OBJECTID)");
+  };
+  const struct {
+    std::function<void()> change;
+    const char* expected;
+    bool openedWithin = false;
+  } cases[] = {
+      {[&] {
+         parcels_ = nullptr;
+         ASSERT_OK(IDatasetPtr(workspace_.OpenTable(u"Parcels"))->Delete());
+         parcels_ = workspace_.CreateTable(
+             u"Parcels",
+             {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString),
+              MakeField(u"Value", qeltFieldTypeInteger)},
+             kObjectClass);
+         for (const int32_t value : {10, 20, 30}) Create(parcels_, value);
+       },
+       "1:n1:10 2:n2:20 3:n3:30"},
+      {[&] {
+         ASSERT_OK(IClassPtr(parcels_)->DeleteField(
+             FieldNamed(ObjectOf(parcels_, &ITable::get_Fields), u"Note")));
+         ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Remark", qeltFieldTypeString)));
+         ASSERT_OK(IClassSchemaEdit4Ptr(parcels_)->AlterFieldName(u"Remark", u"Note"));
+       },
+       "1:n1:10 2:n2:20 3:n3:33"},
+      {[&] { ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Mark", qeltFieldTypeString))); },
+       "1:n1:10 2:n2:20 3:n3:33", true},
+  };
+  for (const auto& [change, expected, openedWithin] : cases) {
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] { Change(parcels_, 3, 33); });
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    change();
+    workspace_.PlainSql("UPDATE Parcels SET Note = 'n' || OBJECTID");
+
+    if (openedWithin) parcels_ = nullptr;
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    if (openedWithin) parcels_ = workspace_.OpenTable(u"Parcels");
+    Operation([&] { Change(parcels_, 1, 11); });
+    Operation([&] { Delete(parcels_, 2); });
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(notes(), expected);
+  }
+}
+
 /// A row held across the undo or abort that took its creation back has no stored row to write: it
 /// is told that it is in no storage, as a deleted row, its store is refused, and nothing answers
 /// for the id afterwards.

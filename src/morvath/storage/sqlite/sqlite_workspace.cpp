@@ -320,6 +320,7 @@ HRESULT SqliteWorkspace::CloseConnection() {
   // An edit session that is still open ends unsaved.
   database_.SetJournal(nullptr);
   journal_.reset();
+  journalTables_ = {};  // the temporary tables go with the connection
   database_.NoteTriggeredDeletions(nullptr);
   const HRESULT flushed = database_.Flush();
   database_.Close();

@@ -552,6 +552,8 @@ class SqliteWorkspace
   TableDirectory tables_{database_};
   SchemaLocks locks_;
   std::unique_ptr<EditJournal> journal_;
+  /// The tables of the journal's copies that the connection keeps between sessions.
+  EditJournal::KeptTables journalTables_;
   /// The ids given out when a disconnection took back the caller's transaction, kept from being
   /// given out again once connected again.
   EditJournal::GivenIds givenAtDisconnection_;

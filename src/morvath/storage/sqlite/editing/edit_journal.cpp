@@ -69,6 +69,39 @@ HRESULT ColumnsOf(Database& database, const std::string& table, std::string_view
   });
 }
 
+/// The names of the columns of `table` in `schema`, in their order; empty when it has none.
+HRESULT ColumnNamesOf(Database& database, const std::string& table, std::string_view schema,
+                      std::vector<std::string>& names) {
+  names.clear();
+  Statement columns;
+  RETURN_IF_FAILED(database.Prepare("SELECT name FROM pragma_table_info(?, ?)", columns));
+  columns.BindText(1, table);
+  columns.BindText(2, schema);
+  return columns.ForEachRow([&] {
+    names.emplace_back(columns.Column(0).Text());
+    return S_OK;
+  });
+}
+
+std::string QuotedList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) AppendItem(list, QuoteName(FromUtf8(name)));
+  return list;
+}
+
+/// The columns of the operations' copies and of the start table that are their own, before the
+/// stored ones.
+constexpr size_t kCopiesKeyColumns = 4;
+constexpr size_t kStartKeyColumns = 2;
+
+/// The columns that a copy of the stored `columns`, quoted, is written into, by operation or into
+/// the start table. They are named: a table of copies that was made for other columns and fitted
+/// to these since has them in an order of its own.
+std::string CopyColumns(bool byOperation, const std::string& columns) {
+  return (byOperation ? std::string(kKey) : std::string("\"undo:id\"")) + ", \"undo:present\", " +
+         columns;
+}
+
 /// The statements that make the temporary tables of a table's copies, whose stored columns, quoted,
 /// are `columns`. The key of the operations' copies is a constraint of their table, rather than an
 /// index of its own, whose making would cost as much again.
@@ -96,6 +129,16 @@ std::string Where(int64_t operation, int side) {
 /// no edit of rows: an undo or a redo leaves it as it stands, in the file as in the classes that
 /// made it, and an abort takes it back with its savepoint.
 bool HoldsSchema(TextView table) {
+  // Asked of every table as the session meets it: the hashes of the names are compared first.
+  static const std::vector<uint64_t> hashes = [] {
+    std::vector<uint64_t> all;
+    for (const char16_t* name : c_kivSystemTables) all.push_back(HashNoCase(name));
+    for (const TableDefEx& entry : c_kivSystemTableDefs)
+      all.push_back(HashNoCase(entry.table->name));
+    std::ranges::sort(all);
+    return all;
+  }();
+  if (!std::ranges::binary_search(hashes, HashNoCase(table))) return false;
   const auto named = [&](const char16_t* name) { return EqualsNoCase(name, table); };
   return std::ranges::any_of(c_kivSystemTables, named) ||
          std::ranges::any_of(c_kivSystemTableDefs,
@@ -137,6 +180,7 @@ HRESULT EditJournal::UseFileAsStart() {
 // before the first table is made, which has the connection compile its statements again.
 HRESULT EditJournal::MakeTablesAhead(std::span<const String> tables) {
   if (database_.InTransaction()) return E_UNEXPECTED;
+  HRESULT result = DropLeftovers();
   // Runs are kept only where the file keeps a write-ahead log; the rest of what decides it is asked
   // within the transaction, and costs more than the few tables that it may spare.
   Statement mode;
@@ -146,7 +190,7 @@ HRESULT EditJournal::MakeTablesAhead(std::span<const String> tables) {
   mode = Statement();
   struct Ahead {
     std::string name;
-    std::string columns;
+    std::vector<std::string> columns;
     bool withRowId;
   };
   std::vector<Ahead> ahead;
@@ -164,44 +208,117 @@ HRESULT EditJournal::MakeTablesAhead(std::span<const String> tables) {
     if (found == S_OK) ahead.push_back({index, {}, false});
   }
   exists = Statement();
-  for (Ahead& table : ahead)
-    RETURN_IF_FAILED(ColumnsOf(database_, table.name, "main", table.columns));
-  for (const Ahead& table : ahead) {
-    RETURN_IF_FAILED(MakeAhead(table.name, table.columns, table.withRowId, runs));
+  Statement columns;
+  RETURN_IF_FAILED(database_.Prepare("SELECT name FROM pragma_table_info(?, 'main')", columns));
+  for (Ahead& table : ahead) {
+    columns.BindText(1, table.name);
+    RETURN_IF_FAILED(columns.ForEachRow([&] {
+      table.columns.emplace_back(columns.Column(0).Text());
+      return S_OK;
+    }));
   }
-  return S_OK;
+  columns = Statement();
+  // A table whose copies can't be made now has them made at its first write.
+  for (const Ahead& table : ahead) {
+    const HRESULT made = MakeAhead(table.name, table.columns, table.withRowId, runs);
+    if (SUCCEEDED(result)) result = made;
+  }
+  return result;
 }
 
-// A table that is there already, left by a session that could not drop it, is not taken for one
-// made for these columns: the failure ends the making ahead, and the first write of each table
-// that is left makes its tables as it would have.
-HRESULT EditJournal::MakeAhead(const std::string& name, const std::string& columns, bool withRowId,
-                               bool withRuns) {
+// The tables kept from an earlier session are taken as they are: most sessions make none. One kept
+// for other columns, or left by an earlier session, is fitted to them at its first write.
+HRESULT EditJournal::MakeAhead(const std::string& name, const std::vector<std::string>& columns,
+                               bool withRowId, bool withRuns) {
   if (columns.empty()) return S_OK;
-  const auto make = [&](const std::string& bare, const std::string& sql,
-                        const std::string& fitting) {
+  const std::string listed = QuotedList(columns);
+  using Make = std::string (*)(const std::string&, const std::string&);
+  // Of the runs, with no `make` and no columns.
+  const auto make = [&](const std::string& of, Make make, size_t keyColumns) {
+    const std::string bare = QuoteName(FromUtf8(of));
     const std::string quoted = "temp." + bare;
+    const std::string fitting = make ? listed : std::string();
     if (madeAhead_.contains(quoted)) return S_OK;
+    if (auto kept = kept_.tables.extract(quoted)) {
+      // The runs' table has columns of its own alone.
+      const bool fits = !make || kept.mapped() == fitting;
+      const auto taken = madeAhead_.insert(std::move(kept)).position;
+      if (fits) return S_OK;
+      std::vector<std::string> fitted = columns;
+      RETURN_IF_FAILED(FitCopies(of, make, keyColumns, false, fitted));
+      taken->second = fitting;
+      return S_OK;
+    }
+    if (leftovers_.contains(quoted)) {
+      madeAhead_.emplace(quoted, std::nullopt);
+      return S_OK;
+    }
+    // A table there that no session knows of is not taken for one made for these columns.
     constexpr std::string_view kIfNotExists = "IF NOT EXISTS ";
-    std::string once = sql;
+    std::string once = make ? make(bare, listed) : MakeRuns(bare);
     once.erase(once.find(kIfNotExists), kIfNotExists.size());
     RETURN_IF_FAILED(database_.Execute(once));
     madeAhead_.emplace(quoted, fitting);
     return S_OK;
   };
-  const std::string bareCopies = QuoteName(FromUtf8("undo:" + name));
-  RETURN_IF_FAILED(make(bareCopies, MakeCopies(bareCopies, columns), columns));
+  RETURN_IF_FAILED(make("undo:" + name, &MakeCopies, kCopiesKeyColumns));
   if (!withRowId) return S_OK;
-  const std::string bareStart = QuoteName(FromUtf8("start:" + name));
-  RETURN_IF_FAILED(make(bareStart, MakeStart(bareStart, columns), columns));
+  RETURN_IF_FAILED(make("start:" + name, &MakeStart, kStartKeyColumns));
   if (!withRuns) return S_OK;
-  const std::string bareRuns = QuoteName(FromUtf8("runs:" + name));
-  return make(bareRuns, MakeRuns(bareRuns), std::string());
+  return make("runs:" + name, nullptr, 0);
 }
 
 bool EditJournal::MadeAhead(const std::string& table, const std::string& columns) const {
   const auto made = madeAhead_.find(table);
   return made != madeAhead_.end() && made->second == columns;
+}
+
+void EditJournal::TakeKept(const std::string& table) {
+  if (kept_.tables.empty()) [[likely]]
+    return;
+  if (auto kept = kept_.tables.extract(table)) {
+    madeAhead_.erase(table);
+    madeAhead_.insert(std::move(kept));
+  }
+}
+
+// A session whose tables could not be emptied as it ended, as on a full disk, leaves them with its
+// copies: taken as they stand, their rows would pass for the next session's, whose operations are
+// numbered from 1 again, and an undo would write them back. Dropping them is a change of the
+// schema, made once, before the transaction.
+HRESULT EditJournal::DropLeftovers() {
+  if (kept_.complete) [[likely]]
+    return S_OK;
+  std::vector<std::string> left;
+  Statement names;
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT name FROM temp.sqlite_schema WHERE type = 'table' AND (name GLOB 'undo:*' OR name "
+      "GLOB 'start:*' OR name GLOB 'runs:*') AND name NOT GLOB 'undo::*'",
+      names));
+  RETURN_IF_FAILED(names.ForEachRow([&] {
+    std::string table = "temp." + QuoteName(FromUtf8(names.Column(0).Text()));
+    if (!kept_.tables.contains(table)) left.push_back(std::move(table));
+    return S_OK;
+  }));
+  names = Statement();
+  for (const std::string& table : left) {
+    // SQLite drops no table while a statement of the connection reads: that one is emptied within
+    // the transaction, before its first step.
+    if (FAILED(database_.Execute("DROP TABLE " + table))) {
+      SetErrorInfo(0, nullptr);
+      leftovers_.insert(table);
+    }
+  }
+  // Whatever the session leaves of them is settled as it is discarded.
+  kept_.complete = true;
+  return S_OK;
+}
+
+HRESULT EditJournal::EmptyLeftovers() {
+  for (const std::string& table : leftovers_) {
+    RETURN_IF_FAILED(database_.Execute("DELETE FROM " + table));
+  }
+  return S_OK;
 }
 
 // Only where a trigger or the action of a key may write does the connection watch the writes: the
@@ -226,7 +343,7 @@ HRESULT EditJournal::FollowTriggers() {
   return S_OK;
 }
 
-EditJournal::EditJournal(Database& database) : database_(database) {}
+EditJournal::EditJournal(Database& database, KeptTables& kept) : database_(database), kept_(kept) {}
 
 // The connection outlives the journal, and must not call it after.
 EditJournal::~EditJournal() {
@@ -328,43 +445,43 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
   const std::string bareCopies = QuoteName(FromUtf8("undo:" + name));
   copied.copies = "temp." + bareCopies;
   const std::string bareStart = QuoteName(FromUtf8("start:" + name));
-  if (withRowId) copied.start = "temp." + bareStart;
+  const std::string bareRuns = QuoteName(FromUtf8("runs:" + name));
+  if (withRowId) {
+    copied.start = "temp." + bareStart;
+    copied.runs = "temp." + bareRuns;
+  }
   copied.withRowId = withRowId;
+  // A class opened within the session takes the tables kept for it.
+  for (const std::string* table : {&copied.copies, &copied.start, &copied.runs}) {
+    if (!table->empty()) TakeKept(*table);
+  }
 
-  // Copies made before, which a rollback of a change of the schema left, keep the columns that
-  // they were made with, as the statements prepared for them did: a column that the copies could
-  // not follow is left out, and a table widened so past what a copy can hold is followed still.
-  Statement columns;
-  RETURN_IF_FAILED(
-      database_.Prepare("SELECT name FROM pragma_table_info(?2, 'temp') WHERE cid >= 4 AND EXISTS "
-                        "(SELECT 1 FROM pragma_table_info(?1, 'main')) UNION ALL "
-                        "SELECT name FROM pragma_table_info(?1, 'main') WHERE NOT EXISTS "
-                        "(SELECT 1 FROM pragma_table_info(?2, 'temp'))",
-                        columns));
-  const std::string copiesName = "undo:" + name;
-  columns.BindText(1, name);
-  columns.BindText(2, copiesName);
-  RETURN_IF_FAILED(columns.ForEachRow([&] {
-    const std::string column = QuoteName(FromUtf8(columns.Column(0).Text()));
-    AppendItem(copied.columns, column);
-    AppendItem(copied.ofRow, "t." + column);
-    ++copied.columnCount;
-    return S_OK;
-  }));
-  if (copied.columns.empty()) return S_OK;  // the table is gone; nothing of it can be restored
-
+  std::vector<std::string> columns;
+  RETURN_IF_FAILED(ColumnNamesOf(database_, name, "main", columns));
+  if (columns.empty()) return S_OK;  // the table is gone; nothing of it can be restored
+  // Copies that the session made before, which a rollback of a change of the schema left, keep
+  // the columns that they were made with, as the statements prepared for them did: a column that
+  // the copies could not follow is left out, and a table widened so past what a copy can hold is
+  // followed still.
+  const bool ownRows = track.preparedAt > 0;
   // Even where it is there, a statement that makes a table has the connection compile every
-  // statement again.
-  if (!MadeAhead(copied.copies, copied.columns)) {
-    RETURN_IF_FAILED(database_.Execute(MakeCopies(bareCopies, copied.columns)));
+  // statement again: one made ahead for the columns is taken as it is.
+  if (!MadeAhead(copied.copies, QuotedList(columns))) {
+    RETURN_IF_FAILED(FitCopies("undo:" + name, &MakeCopies, kCopiesKeyColumns, ownRows, columns));
+  }
+  for (const std::string& column : columns) {
+    const std::string quoted = QuoteName(FromUtf8(column));
+    AppendItem(copied.columns, quoted);
+    AppendItem(copied.ofRow, "t." + quoted);
+    ++copied.columnCount;
   }
   RETURN_IF_FAILED(PrepareNotes(copied.copies, copied, true, copied.operations));
   if (withRowId) {
     if (!MadeAhead(copied.start, copied.columns)) {
-      RETURN_IF_FAILED(database_.Execute(MakeStart(bareStart, copied.columns)));
+      std::vector<std::string> atStart = columns;
+      RETURN_IF_FAILED(FitCopies("start:" + name, &MakeStart, kStartKeyColumns, ownRows, atStart));
+      copied.startApart = atStart != columns;
     }
-    const std::string bareRuns = QuoteName(FromUtf8("runs:" + name));
-    copied.runs = "temp." + bareRuns;
     if (fileIsStart_) RETURN_IF_FAILED(PrepareRuns(bareRuns, copied));
     RETURN_IF_FAILED(PrepareNotes(copied.start, copied, false, copied.atStart));
   }
@@ -374,13 +491,65 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
   return S_OK;
 }
 
+// A table that the session does not know of may hold what no session of this connection left
+// behind, and is not taken: the table's writes fail rather than copy beside another's rows. The
+// table is fitted rather than made again, since SQLite drops no table while a statement of the
+// connection reads, as one often does as a write is first noted.
+HRESULT EditJournal::FitCopies(const std::string& name,
+                               std::string (*make)(const std::string&, const std::string&),
+                               size_t keyColumns, bool ownRows, std::vector<std::string>& columns) {
+  const std::string bare = QuoteName(FromUtf8(name));
+  const std::string table = "temp." + bare;
+  std::vector<std::string> has;
+  RETURN_IF_FAILED(ColumnNamesOf(database_, name, "temp", has));
+  if (has.empty()) {  // not there, or gone with what a rollback took back
+    RETURN_IF_FAILED(database_.Execute(make(bare, QuotedList(columns))));
+    madeHere_.insert(table);
+    return S_OK;
+  }
+  if (!Known(table)) return E_UNEXPECTED;
+  has.erase(has.begin(), has.begin() + static_cast<ptrdiff_t>(std::min(keyColumns, has.size())));
+  const auto lacks = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::ranges::find(names, name) == names.end();
+  };
+  std::vector<std::string> extra;
+  std::vector<std::string> missing;
+  std::ranges::copy_if(has, std::back_inserter(extra),
+                       [&](const std::string& column) { return lacks(columns, column); });
+  std::ranges::copy_if(columns, std::back_inserter(missing),
+                       [&](const std::string& column) { return lacks(has, column); });
+  if (extra.empty() && missing.empty()) return S_OK;
+  if (ownRows) {
+    int64_t held = 0;
+    RETURN_IF_FAILED(database_.QueryInteger("SELECT EXISTS (SELECT 1 FROM " + table + ")", held));
+    if (held != 0) {
+      columns = std::move(has);
+      return S_OK;
+    }
+  }
+  // It holds none of the session's rows: fitted to the columns, as a table deleted and made again
+  // under the same name, or changed since the copies' table was made, has others. The extra ones
+  // go first, so that the table never holds more than either.
+  if (const auto made = madeAhead_.find(table); made != madeAhead_.end()) made->second.reset();
+  for (const std::string& column : extra) {
+    RETURN_IF_FAILED(
+        database_.Execute("ALTER TABLE " + table + " DROP COLUMN " + QuoteName(FromUtf8(column))));
+  }
+  for (const std::string& column : missing) {
+    RETURN_IF_FAILED(
+        database_.Execute("ALTER TABLE " + table + " ADD COLUMN " + QuoteName(FromUtf8(column))));
+  }
+  return S_OK;
+}
+
 // A copy is keyed by `key`, the parameters of the operation and the side or nothing, and the row's
 // id. Parameters that a statement leaves unread may still be bound, so that notes of either table
 // are bound alike. The start table notes no row of a run again: the run noted it first.
 HRESULT EditJournal::PrepareNotes(const std::string& copies, const Copied& copied, bool byOperation,
                                   Notes& notes) {
   const std::string key = byOperation ? "?1, ?2, " : "";
-  const std::string into = "INSERT OR IGNORE INTO " + copies + " SELECT " + key;
+  const std::string into = "INSERT OR IGNORE INTO " + copies + " (" +
+                           CopyColumns(byOperation, copied.columns) + ") SELECT " + key;
   const bool besideRuns = !byOperation && fileIsStart_;
   const auto unnoted = [&](const char* joined, const std::string& id) {
     return besideRuns ? std::string(joined) + " NOT " + InRun(copied.runs, id) : std::string();
@@ -406,8 +575,10 @@ HRESULT EditJournal::PrepareNotes(const std::string& copies, const Copied& copie
 }
 
 HRESULT EditJournal::PrepareRuns(const std::string& bareRuns, Copied& copied) {
-  if (!MadeAhead(copied.runs, std::string()))
+  if (!MadeAhead(copied.runs, std::string())) {
     RETURN_IF_FAILED(database_.Execute(MakeRuns(bareRuns)));
+    madeHere_.insert(copied.runs);
+  }
   RETURN_IF_FAILED(database_.Prepare(
       "SELECT EXISTS (SELECT 1 FROM " + copied.start +
           " WHERE \"undo:id\" BETWEEN ?1 AND ?2) OR coalesce((SELECT \"undo:last\" >= ?1 FROM " +
@@ -723,9 +894,10 @@ HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
     for (const Copied& copied : track->tables) {
       const bool atStart = operation == kSessionStart;
       if (atStart && copied.start.empty()) continue;
-      const std::string into = atStart ? copied.start + " SELECT "
-                                       : copied.copies + " SELECT " + std::to_string(operation) +
-                                             ", " + std::to_string(kBefore) + ", ";
+      const std::string into =
+          atStart ? copied.start + " (" + CopyColumns(false, copied.columns) + ") SELECT "
+                  : copied.copies + " (" + CopyColumns(true, copied.columns) + ") SELECT " +
+                        std::to_string(operation) + ", " + std::to_string(kBefore) + ", ";
       const std::string unnoted =
           atStart && fileIsStart_ ? " AND NOT " + InRun(copied.runs, "t._rowid_") : "";
       RETURN_IF_FAILED(database_.Execute("INSERT OR IGNORE INTO " + into + "t._rowid_, 1, " +
@@ -861,10 +1033,18 @@ HRESULT EditJournal::FollowColumns(TextView table) {
     }
     return S_OK;
   };
+  // What the tables made ahead have is no longer known: they are as the session's transaction
+  // leaves them.
+  const std::string bareStart = QuoteName(FromUtf8("start:" + name));
+  for (const std::string& bare : {bareCopies, bareStart}) {
+    if (const auto made = madeAhead_.find("temp." + bare); made != madeAhead_.end()) {
+      made->second.reset();
+    }
+  }
   RETURN_IF_FAILED(follow(bareCopies));
   std::vector<std::string> atStart;
   RETURN_IF_FAILED(columnsOf("temp", "start:" + name, atStart));
-  return atStart.empty() ? S_OK : follow(QuoteName(FromUtf8("start:" + name)));
+  return atStart.empty() ? S_OK : follow(bareStart);
 }
 
 HRESULT EditJournal::FollowColumnsOfEveryTable() {
@@ -1228,9 +1408,10 @@ HRESULT EditJournal::RestoreRows(int64_t operation, int side) {
 HRESULT EditJournal::KeepRowsAfter(const Copied& copied, int64_t operation) {
   const std::string ids = "SELECT \"undo:id\" FROM " + copied.copies + Where(operation, kBefore);
   return database_.Execute(
-      "INSERT OR REPLACE INTO " + copied.copies + " SELECT " + std::to_string(operation) + ", " +
-      std::to_string(kAfter) + ", k.\"undo:id\", t._rowid_ IS NOT NULL, " + copied.ofRow +
-      " FROM (" + ids + ") AS k LEFT JOIN " + copied.name + " AS t ON t._rowid_ = k.\"undo:id\"");
+      "INSERT OR REPLACE INTO " + copied.copies + " (" + CopyColumns(true, copied.columns) +
+      ") SELECT " + std::to_string(operation) + ", " + std::to_string(kAfter) +
+      ", k.\"undo:id\", t._rowid_ IS NOT NULL, " + copied.ofRow + " FROM (" + ids +
+      ") AS k LEFT JOIN " + copied.name + " AS t ON t._rowid_ = k.\"undo:id\"");
 }
 
 HRESULT EditJournal::InsertRowsOf(const Copied& copied, int64_t operation, int side) {
@@ -1565,7 +1746,27 @@ HRESULT EditJournal::RaiseGivenIds(Database& database, const GivenIds& given) {
   return S_OK;
 }
 
-void EditJournal::Discard() {
+// Emptying a table costs far less than dropping it and making it again for the next session, and
+// changes no schema. A rollback has emptied those made before the transaction, and taken those made
+// within it; it brings back the rows of those that an earlier session left, which stay to be
+// dropped. With the transaction still open, as after a rollback that failed, nothing is known.
+void EditJournal::Discard(bool saved) {
+  const bool ended = !database_.InTransaction();
+  std::set<std::string> settled;
+  const auto keep = [&](const std::string& table, std::optional<std::string> columns,
+                        bool written) {
+    if (!settled.insert(table).second) return;
+    if (!ended || (!saved && (leftovers_.contains(table) || !madeAhead_.contains(table)))) {
+      if (!ended || leftovers_.contains(table)) kept_.complete = false;
+      return;
+    }
+    if (saved && written && FAILED(database_.Execute("DELETE FROM " + table))) {
+      SetErrorInfo(0, nullptr);
+      kept_.complete = false;
+      return;
+    }
+    kept_.tables.insert_or_assign(table, std::move(columns));
+  };
   for (auto& [name, track] : tracks_) {
     LetGoOfStartView(name);
     for (Copied& copied : track.tables) {
@@ -1576,15 +1777,25 @@ void EditJournal::Discard() {
       copied.addRun = Statement();
       copied.copyGiven = Statement();
       copied.copyGivenAtStart = Statement();
-      for (const std::string* made : {&copied.copies, &copied.start, &copied.runs}) {
-        if (made->empty()) continue;
-        database_.Execute("DROP TABLE IF EXISTS " + *made);
-        madeAhead_.erase(*made);
+      // A table made ahead whose columns the session did not change has those it was made or
+      // taken with, and a rollback takes it back to them.
+      const auto columnsOf = [&](const std::string& table, bool apart) {
+        const auto made = madeAhead_.find(table);
+        if (made != madeAhead_.end() && made->second) return made->second;
+        return saved && track.ready && !apart ? std::optional(copied.columns) : std::nullopt;
+      };
+      if (Known(copied.copies)) keep(copied.copies, columnsOf(copied.copies, false), true);
+      if (!copied.start.empty() && Known(copied.start)) {
+        keep(copied.start, columnsOf(copied.start, copied.startApart), true);
       }
+      if (!copied.runs.empty() && Known(copied.runs)) keep(copied.runs, std::string(), true);
     }
   }
-  for (const auto& [made, columns] : madeAhead_) database_.Execute("DROP TABLE IF EXISTS " + made);
+  for (const auto& [made, columns] : madeAhead_) keep(made, columns, false);
+  for (const std::string& left : leftovers_) keep(left, std::nullopt, false);
   madeAhead_.clear();
+  leftovers_.clear();
+  madeHere_.clear();
   tracks_.clear();
   takenBack_.clear();
   readAsFound_.clear();

@@ -45,7 +45,18 @@ namespace morvath::sqlite {
 /// rows and their copies. The journal never writes through the row writers: it copies stored bytes.
 class EditJournal {
  public:
-  explicit EditJournal(Database& database);
+  /// The temporary tables of copies, quoted, that a connection keeps between its sessions, each
+  /// empty, with the stored columns, quoted, that it has; none where they are not known. Making
+  /// and dropping them costs each session far more than emptying them. Tables of the connection
+  /// that no entry names may hold what a session left, wherever `complete` is false.
+  struct KeptTables {
+    std::map<std::string, std::optional<std::string>> tables;
+    bool complete = true;
+  };
+
+  /// `kept` lasts for as long as the connection does: the journal takes its tables from there,
+  /// and gives back those that it leaves empty as it is discarded.
+  EditJournal(Database& database, KeptTables& kept);
   EditJournal(const EditJournal&) = delete;
   ~EditJournal();
 
@@ -59,9 +70,13 @@ class EditJournal {
   }
   /// Before the session's transaction begins: makes the temporary tables of the copies of each of
   /// `tables`, stored tables that the session may write, so that a rollback within the session
-  /// takes back no change of the schema that the session made to keep them. They are no part of
-  /// what the session tracks until a write notes them, and they are dropped as it is discarded.
+  /// takes back no change of the schema that the session made to keep them, or takes those kept
+  /// that fit them. They are no part of what the session tracks until a write notes them. What an
+  /// earlier session could not empty is dropped.
   HRESULT MakeTablesAhead(std::span<const String> tables);
+  /// First within the session's transaction: empties the tables that an earlier session left with
+  /// rows and that could not be dropped, before any step of the session opens.
+  HRESULT EmptyLeftovers();
 
   /// As the session starts, within its transaction: whether the file as last committed can give
   /// the rows as the session found them, which it can where it keeps a write-ahead log and nothing
@@ -218,8 +233,10 @@ class EditJournal {
   /// transaction of its own: each statement keeps its own effects whole.
   static HRESULT RaiseGivenIds(Database& database, const GivenIds& given);
 
-  /// Drops the temporary tables, after the session's transaction has ended.
-  void Discard();
+  /// After the session's transaction has ended, committed when `saved`: empties the temporary
+  /// tables of copies and gives them back to the connection's kept tables, but those that a
+  /// rollback leaves as an earlier session did.
+  void Discard(bool saved);
 
  private:
   /// The statements that note rows in one temporary table of copies. Those of the start table
@@ -241,6 +258,9 @@ class EditJournal {
     std::string ofRow;    ///< the same, each of the row "t"
     size_t columnCount = 0;
     bool withRowId = false;
+    /// Whether the start table keeps columns of its own, other than `columns`, for the rows that
+    /// the session copied into it before.
+    bool startApart = false;
     /// Whether the file as the session found it has the table with the same columns, so that its
     /// rows may be read from there; asked for when a run is first to be noted.
     std::optional<bool> columnsAsFound;
@@ -302,11 +322,28 @@ class EditJournal {
   HRESULT Prepare(Track& track, TextView table);
   /// Makes the temporary tables of the copies of the stored table `name`, whose columns, quoted,
   /// are `columns`, ahead, and its start and runs tables with `withRowId` and `withRuns`.
-  HRESULT MakeAhead(const std::string& name, const std::string& columns, bool withRowId,
-                    bool withRuns);
+  HRESULT MakeAhead(const std::string& name, const std::vector<std::string>& columns,
+                    bool withRowId, bool withRuns);
+  /// Drops the tables of copies that no kept entry names, which an earlier session left.
+  HRESULT DropLeftovers();
   /// Whether the temporary table `table`, quoted, was made ahead for the stored `columns`.
   bool MadeAhead(const std::string& table, const std::string& columns) const;
+  /// The session takes the kept table `table`, quoted, as one made ahead, when there is one.
+  void TakeKept(const std::string& table);
+  /// Whether the temporary table `table`, quoted, is one that holds no row that the session did not
+  /// write: made ahead, emptied as the session began, or made by it.
+  bool Known(const std::string& table) const {
+    return madeAhead_.contains(table) || leftovers_.contains(table) || madeHere_.contains(table);
+  }
   HRESULT AddCopied(Track& track, const std::string& name, bool withRowId);
+  /// Settles the columns of the temporary table `name`, which `make` makes for columns, and whose
+  /// first `keyColumns` are its own, for copies of the stored `columns`: it is made when it is not
+  /// there, and fitted to them when it holds none of the session's rows and has others. One
+  /// holding rows that the session copied before, with `ownRows`, keeps its columns, which
+  /// `columns` then becomes. A table there that the session does not know of is refused.
+  HRESULT FitCopies(const std::string& name,
+                    std::string (*make)(const std::string&, const std::string&), size_t keyColumns,
+                    bool ownRows, std::vector<std::string>& columns);
   /// Prepares the notes into `copies`, a table of copies of `copied`: keyed by operation, side and
   /// id when `byOperation`, else by id alone.
   HRESULT PrepareNotes(const std::string& copies, const Copied& copied, bool byOperation,
@@ -358,10 +395,17 @@ class EditJournal {
   HRESULT ForgetOperations(const std::vector<int64_t>& operations);
 
   Database& database_;
+  KeptTables& kept_;
   std::map<String, Track> tracks_;
-  /// The temporary tables made before the session's transaction, quoted, with the stored columns,
-  /// quoted, that they were made for.
-  std::map<std::string, std::string> madeAhead_;
+  /// The temporary tables made or taken before the session's transaction, or taken from those kept
+  /// within it, quoted, with the stored columns, quoted, that they have; none once the session
+  /// may have changed them.
+  std::map<std::string, std::optional<std::string>> madeAhead_;
+  /// The temporary tables that an earlier session left with rows and that could not be dropped,
+  /// quoted, emptied as the session began: a rollback of the session brings their rows back.
+  std::set<std::string> leftovers_;
+  /// The temporary tables that the session made within its transaction, quoted.
+  std::set<std::string> madeHere_;
   /// Whether the file as last committed gives the rows as the session found them.
   bool fileIsStart_ = false;
   std::unique_ptr<Database> found_;  ///< reads the file so; null until it is needed

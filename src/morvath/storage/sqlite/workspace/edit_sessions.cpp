@@ -87,8 +87,9 @@ HRESULT SqliteWorkspace::get_IsInEditOperation(VARIANT_BOOL* inOperation) {
 }
 
 // The tables of the copies of the classes open are made before the session's transaction begins,
-// so that none is made within it. A class opened later has its tables made at its first write. One
-// whose tables can't be made now has them made so too, where a failure is told.
+// so that none is made within it, or taken from those that the connection kept from its last
+// session. A class opened later has its tables made at its first write, unless they were kept.
+// One whose tables can't be made now has them made so too, where a failure is told.
 void SqliteWorkspace::MakeJournalTablesAhead(EditJournal& journal) {
   std::vector<String> tables;
   for (const auto& [name, table] : Registries().tables.All()) {
@@ -113,15 +114,16 @@ HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
   RETURN_IF_FAILED(FlushPendingRows());
   RETURN_IF_FAILED(database_.Flush());
   RETURN_IF_FAILED(EditJournal::MakeMarks(database_));
-  auto journal = std::make_unique<EditJournal>(database_);
+  auto journal = std::make_unique<EditJournal>(database_, journalTables_);
   MakeJournalTablesAhead(*journal);
   if (const HRESULT begun = database_.Begin(); FAILED(begun)) {
-    journal->Discard();
+    journal->Discard(false);
     return begun;
   }
   journal_ = std::move(journal);
   withUndoRedo_ = withUndoRedo;
   const HRESULT result = [&] {
+    RETURN_IF_FAILED(journal_->EmptyLeftovers());
     RETURN_IF_FAILED(journal_->ReadSchemaAtStart());
     RETURN_IF_FAILED(journal_->UseFileAsStart());
     RETURN_IF_FAILED(journal_->SetUndoRedo(withUndoRedo));
@@ -224,7 +226,7 @@ HRESULT SqliteWorkspace::EndEditSession(bool saved) {
     if (SUCCEEDED(result) && FAILED(stopped)) result = stopped;
   }
   if (!saved) ForgetRowsOfRollback();
-  journal_->Discard();
+  journal_->Discard(saved);
   journal_.reset();
   FollowTriggeredDeletions();
   return FAILED(rolledBack) ? rolledBack : result;

@@ -95,6 +95,32 @@ class CachedFeatures : public testing::Test {
 
   ISpatialCacheManagerImplPtr Cache() const { return ISpatialCacheManagerImplPtr(wells_); }
 
+  /// A table of notes, with note 1, and the trigger that `trigger` makes of it.
+  ITablePtr CreateNotes(const char16_t* trigger) {
+    const ITablePtr notes = workspace_.CreateTable(
+        u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)},
+        kObjectClass);
+    workspace_.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x')");
+    Must(workspace_->ExecuteSQL(trigger));
+    return notes;
+  }
+
+  /// Notes 1 and 2, whose deletions delete wells 1 and 2 by triggers; that of note 2 deletes more
+  /// rows of another table beside than the connection notes.
+  ITablePtr CreateNotesThatDeleteWells() {
+    const ITablePtr notes = CreateNotes(
+        u"CREATE TRIGGER NotesTakeWest AFTER DELETE ON Notes WHEN OLD.OBJECTID = 1 "
+        u"BEGIN DELETE FROM Wells WHERE OBJECTID = 1; END");
+    workspace_.PlainSql(
+        "INSERT INTO Notes (OBJECTID, Text) VALUES (2, 'y'); CREATE TABLE Bulk (id INTEGER PRIMARY "
+        "KEY); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100010) "
+        "INSERT INTO Bulk SELECT i FROM n");
+    Must(workspace_->ExecuteSQL(
+        u"CREATE TRIGGER NotesTakeMiddle AFTER DELETE ON Notes WHEN OLD.OBJECTID = 2 "
+        u"BEGIN DELETE FROM Bulk; DELETE FROM Wells WHERE OBJECTID = 2; END"));
+    return notes;
+  }
+
   const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
   TempWorkspace workspace_;
   IFeatureClassPtr wells_;
@@ -1212,11 +1238,9 @@ TEST_F(CachedFeatures, AnswerNoSearchWithAStoreThatWasTakenBack) {
 // the class is told of as the write ends: the cache answers a search without them, as storage
 // does, in update mode and in an edit session. Taken back with the session, they are found again.
 TEST_F(CachedFeatures, AnswerNoSearchWithAFeatureThatATriggerDeleted) {
-  const ITablePtr notes = workspace_.CreateTable(
-      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
-  Must(
-      workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeWells AFTER DELETE ON Notes "
-                             u"BEGIN DELETE FROM Wells WHERE OBJECTID IN (1, 2); END"));
+  const ITablePtr notes = CreateNotes(
+      u"CREATE TRIGGER NotesTakeWells AFTER DELETE ON Notes "
+      u"BEGIN DELETE FROM Wells WHERE OBJECTID IN (1, 2); END");
   const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
   // The session, discarded, leaves the wells for update mode.
   for (const bool inSession : {true, false}) {
@@ -1247,12 +1271,9 @@ TEST_F(CachedFeatures, AnswerNoSearchWithAFeatureThatATriggerDeleted) {
 // deleted, leaves the cache and the pool, and its held object says that it is deleted. A rollback
 // of the caller's that brings one back has searches find it again.
 TEST_F(CachedFeatures, AnswerNoSearchOutsideTheModesWithAFeatureDeletedBeside) {
-  const ITablePtr notes = workspace_.CreateTable(
-      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
-  workspace_.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x')");
-  Must(
-      workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeWest AFTER DELETE ON Notes "
-                             u"BEGIN DELETE FROM Wells WHERE OBJECTID = 1; END"));
+  const ITablePtr notes = CreateNotes(
+      u"CREATE TRIGGER NotesTakeWest AFTER DELETE ON Notes "
+      u"BEGIN DELETE FROM Wells WHERE OBJECTID = 1; END");
   const ICachedClassImplPtr cached(wells_);
   ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
   IFeaturePtr west, middle, fetched;
@@ -1279,29 +1300,11 @@ TEST_F(CachedFeatures, AnswerNoSearchOutsideTheModesWithAFeatureDeletedBeside) {
   ASSERT_OK(Cache()->EmptyCache());
 }
 
-/// Notes 1 and 2, whose deletions delete wells 1 and 2 by triggers; that of note 2 deletes more
-/// rows of another table beside than the connection notes.
-ITablePtr MakeNotesThatDeleteWells(TempWorkspace& workspace) {
-  const ITablePtr notes = workspace.CreateTable(
-      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
-  workspace.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x'), (2, 'y')");
-  workspace.PlainSql(
-      "CREATE TABLE Bulk (id INTEGER PRIMARY KEY); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-      "SELECT i + 1 FROM n WHERE i < 100010) INSERT INTO Bulk SELECT i FROM n");
-  Must(workspace->ExecuteSQL(
-      u"CREATE TRIGGER NotesTakeWest AFTER DELETE ON Notes WHEN OLD.OBJECTID = 1 "
-      u"BEGIN DELETE FROM Wells WHERE OBJECTID = 1; END"));
-  Must(workspace->ExecuteSQL(
-      u"CREATE TRIGGER NotesTakeMiddle AFTER DELETE ON Notes WHEN OLD.OBJECTID = 2 "
-      u"BEGIN DELETE FROM Bulk; DELETE FROM Wells WHERE OBJECTID = 2; END"));
-  return notes;
-}
-
 // A resumed cache keeps the features that it held, while the class, which pooled no rows while it
 // was suspended, pools afresh: a feature deleted beside a write, or by a statement of the caller's,
 // leaves the cache all the same, on each road that tells the class of it.
 TEST_F(CachedFeatures, AnswerNoSearchOfAResumedCacheWithAFeatureDeletedBeside) {
-  const ITablePtr notes = MakeNotesThatDeleteWells(workspace_);
+  const ITablePtr notes = CreateNotesThatDeleteWells();
   const struct {
     const char* name;
     std::function<HRESULT()> erase;
@@ -1329,7 +1332,7 @@ TEST_F(CachedFeatures, AnswerNoSearchOfAResumedCacheWithAFeatureDeletedBeside) {
 // Past the rows that the connection notes, every row that the class pools is asked about: the
 // held feature that the trigger deleted leaves the cache and the pool, and its store is refused.
 TEST_F(CachedFeatures, LetGoOfAFeatureThatATriggerDeletedAmongMoreRowsThanAreNoted) {
-  const ITablePtr notes = MakeNotesThatDeleteWells(workspace_);
+  const ITablePtr notes = CreateNotesThatDeleteWells();
   ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
   ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
   IFeaturePtr middle, fetched;
@@ -1349,12 +1352,9 @@ TEST_F(CachedFeatures, LetGoOfAFeatureThatATriggerDeletedAmongMoreRowsThanAreNot
 // listener then refuses, takes the deletion back: searches find them again, as storage holds them,
 // in update mode and in an edit session, and the held one is fetched again.
 TEST_F(CachedFeatures, AnswerSearchesWithTheFeaturesThatARefusedWriteBroughtBack) {
-  const ITablePtr notes = workspace_.CreateTable(
-      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
-  workspace_.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (1, 'x')");
-  Must(
-      workspace_->ExecuteSQL(u"CREATE TRIGGER NotesTakeWells AFTER UPDATE ON Notes "
-                             u"BEGIN DELETE FROM Wells WHERE OBJECTID IN (1, 2); END"));
+  const ITablePtr notes = CreateNotes(
+      u"CREATE TRIGGER NotesTakeWells AFTER UPDATE ON Notes "
+      u"BEGIN DELETE FROM Wells WHERE OBJECTID IN (1, 2); END");
   // The search within the event writes the note's store first, which fires the trigger.
   const auto refusing = MakeObject<RefusingAfterStore>();
   refusing->first = [&] {

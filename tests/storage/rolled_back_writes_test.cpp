@@ -1439,6 +1439,16 @@ struct WellsAndPumps {
     };
   }
 
+  /// Opens an update cursor on the pump 2 and fetches the caller's object of it, which is stored
+  /// under the name Slow, its store then waiting, when `stored`.
+  void HoldPumpUnderCursor(bool stored, ICursorPtr& cursor, IRowPtr& held) const {
+    Must(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+    Must(pumps->GetRow(2, &held));
+    if (!stored) return;
+    Must(PutValueNamed(held, u"Name", Variant(u"Slow")));
+    Must(held->Store());
+  }
+
   /// Ends the mode: storage holds the wells as they were made, and the pumps as `StoredPumps`
   /// gives them.
   void EndExpecting(const std::string& storedPumps) {
@@ -1939,11 +1949,8 @@ TEST_P(RolledBackWrites, AnAbortLeavesARowThatAnUpdateCursorDeletedBeforeAFlushA
     WellsAndPumps classes(GetParam(), mode);
     const ITablePtr& pumps = classes.pumps;
     ICursorPtr cursor;
-    ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
     IRowPtr held;
-    ASSERT_OK(pumps->GetRow(2, &held));
-    ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Slow")));
-    ASSERT_OK(held->Store());
+    classes.HoldPumpUnderCursor(true, cursor, held);
     IRowPtr row;
     ASSERT_OK(cursor->NextRow(&row));
     ASSERT_OK(cursor->DeleteRow());
@@ -1982,13 +1989,8 @@ TEST_P(RolledBackWrites, ARefusedDeletionOfAnUpdateCursorLeavesTheRowAsItsWaitin
       WellsAndPumps classes(GetParam(), mode);
       const ITablePtr& pumps = classes.pumps;
       ICursorPtr cursor;
-      ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
       IRowPtr held;
-      ASSERT_OK(pumps->GetRow(2, &held));
-      if (storedBefore) {
-        ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Slow")));
-        ASSERT_OK(held->Store());
-      }
+      classes.HoldPumpUnderCursor(storedBefore, cursor, held);
       classes.RefuseAfterTheOtherWellsFlush([&] {
         IRowPtr row;
         RETURN_IF_FAILED(cursor->NextRow(&row));

@@ -1019,22 +1019,27 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
   }
 }
 
-// In update mode of the wells alone, a listener of a well's store writes or deletes the second
-// pump, of a class outside the mode, which storage writes at once, on each road a caller has, and
-// then refuses: nothing had begun the write's step, and the pump's write begins it, so that the
-// refusal takes the write back, within the caller's transaction or not.
+// In update mode of the wells alone, a listener of a well's store renames the second pump, of a
+// class outside the mode, and writes or deletes it, which storage does at once, on each road a
+// caller has, and then refuses: nothing had begun the write's step, and the pump's write begins
+// it, so that the refusal takes the write back, within the caller's transaction or not. The pump,
+// which no class holds, says what storage holds again, but for the change that it was not told
+// storage has, which it keeps: its next store writes what it says.
 TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteAtOnceInAClassOutsideTheModes) {
   const struct {
     const char* name;
     std::function<HRESULT(ITable*, IRow*)> write;
+    bool renamesPump = true;  // the pump is renamed first, and its new name written
+    bool told = false;        // the write tells the pump that storage has its change
   } roads[] = {
-      {"store", [](ITable*, IRow* pump) { return pump->Store(); }},
+      {"store", [](ITable*, IRow* pump) { return pump->Store(); }, true, true},
       {"written row",
        [](ITable* pumps, IRow* pump) { return ITableWritePtr(pumps)->WriteRow(pump); }},
       {"written rows",
        [](ITable* pumps, IRow* pump) {
          return ITableWritePtr(pumps)->WriteRows(MakeSet(std::vector{IRowPtr(pump)}));
-       }},
+       },
+       true, true},
       {"removed row",
        [](ITable* pumps, IRow* pump) { return ITableWritePtr(pumps)->RemoveRow(pump); }},
       {"removed rows",
@@ -1050,7 +1055,7 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteAtOnceInAClassOutside
          return cursor->UpdateRow(pump);
        }},
   };
-  for (const auto& [name, write] : roads) {
+  for (const auto& [name, write, renamesPump, told] : roads) {
     for (const bool inTransaction : {false, true}) {
       SCOPED_TRACE(std::string(name) + (inTransaction ? ", in the caller's transaction" : ""));
       ITablePtr pumps;
@@ -1060,7 +1065,7 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteAtOnceInAClassOutside
       const auto listener = MakeObject<Listener>();
       ASSERT_OK(Listen(listener));
       listener->onChange = [&]() -> HRESULT {
-        RETURN_IF_FAILED(PutValueNamed(pump, u"Name", Variant(u"Broken")));
+        if (renamesPump) RETURN_IF_FAILED(PutValueNamed(pump, u"Name", Variant(u"Broken")));
         RETURN_IF_FAILED(write(pumps, pump));
         return E_ACCESSDENIED;
       };
@@ -1070,12 +1075,18 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteAtOnceInAClassOutside
       IRowPtr fetched;
       ASSERT_OK(pumps->GetRow(2, &fetched));
       EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Idle");
+      const bool keeps = renamesPump && !told;
+      const std::string now = keeps ? "Broken" : "Idle";
+      EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), now);
+      EXPECT_EQ(FlagOf(IRowChangeStatePtr(pump), &IRowChangeState::get_HasChanges), keeps);
+      EXPECT_FALSE(FlagOf(IRowBufferStatePtr(pump), &IRowBufferState::get_IsDeleted));
+      EXPECT_OK(pump->Store());
       fetched = pump = nullptr;
       EXPECT_OK(Leave(Mode::kUpdating));
       if (inTransaction) {
         EXPECT_OK(transactions->CommitTransaction());
       }
-      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle\n2|Idle");
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle\n2|" + now);
       EXPECT_EQ(Stored(), kAsBefore);
       Close(pumps);
     }

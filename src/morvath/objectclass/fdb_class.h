@@ -360,6 +360,11 @@ class FdbClass : public FdbClassInterfaces {
     return Restore{rowsBeingRemoved_, std::exchange(rowsBeingRemoved_, rows)};
   }
 
+  /// The caller's row that the basic write of one row is writing through storage's cursor, which
+  /// writes a row of its own; null when none is. The spans of refusable writes ask it of a class
+  /// that pools no rows, to have that row say what storage holds when they take the write back.
+  IRow* RowBeingWritten() const { return rowBeingWritten_; }
+
   // ---- Edit sessions: editing/edit_state.cpp
 
   /// The class's own steps at the start of a session, after its edit-session object started.
@@ -1172,6 +1177,7 @@ class FdbClass : public FdbClassInterfaces {
   ClassLockState lockState_ = ClassLockState::kNotRequested;
   RowByIdFilter rowByIdFilter_;
   const RowsById* rowsBeingRemoved_ = nullptr;
+  IRow* rowBeingWritten_ = nullptr;
   IQueryFilterPtr rowFilter_;
   /// The clause of that filter as it was last put together; the filter holds its own copy.
   String rowClause_;

@@ -296,7 +296,10 @@ HRESULT FdbClass::WriteRowBasic(IRow* row) {
   // stored, and it stays the one that fetches of its id hand out.
   IRowPtr pooled;
   const bool wasPooled = FindInObjectPool(IdOf(row), &pooled) == S_OK && IsSameObject(pooled, row);
-  RETURN_IF_FAILED(cursor->UpdateRow(stored));
+  IRow* const before = std::exchange(rowBeingWritten_, row);
+  const HRESULT updated = cursor->UpdateRow(stored);
+  rowBeingWritten_ = before;
+  RETURN_IF_FAILED(updated);
   if (wasPooled && FindInObjectPool(IdOf(row), &pooled) != S_OK) return AddToObjectPool(row);
   return S_OK;
 }

@@ -317,6 +317,11 @@ HRESULT RefusableWrite::BeginStepsFromOutermost(IUnknown* workspace) {
 HRESULT RefusableWrite::BeginStepsAndHold(FdbClass* table, IUnknown* workspace, IRow& row) {
   RETURN_IF_FAILED(BeginStepsFromOutermost(workspace));
   if (!table) return S_OK;
+  if (!table->ObjectPoolingEnabled()) {
+    NoteWrittenAtOnce(table, &row);
+    if (IRow* const caller = table->RowBeingWritten()) NoteWrittenAtOnce(table, caller);
+    return S_OK;
+  }
   const IRowHoldPtr hold{&row};
   if (!hold) return S_OK;
   // A row whose store does not wait says what storage holds once the step is taken back; one whose
@@ -347,6 +352,29 @@ HRESULT RefusableWrite::BeginStepsAndHoldPooled(FdbClass* table, IUnknown* works
   if (table && table->ObjectPoolingEnabled()) table->FindInObjectPool(id, &pooled);
   if (!pooled) return BeginStepsFromOutermost(workspace);
   return BeginStepsAndHold(table, workspace, *pooled);
+}
+
+// A span that began no step over the class's workspace takes nothing back of the write. A write
+// that then fails leaves the row's changes unwritten, which it keeps as the refusal reads it.
+void RefusableWrite::NoteWrittenAtOnce(FdbClass* table, IRow* row) {
+  if (!table || !row) return;
+  for (RefusableWrite* span = this; span; span = span->outer_) {
+    if (!span->step_) continue;
+    Flushed* const entry = span->EntryOver(*table);
+    if (entry && entry->seenWrittenAtOnce.insert(row).second)
+      entry->writtenAtOnce.emplace_back(row);
+  }
+}
+
+// A row that says it is deleted is as the rollback told it; the values that it changed after the
+// write, and has not written, stay, with their marks.
+void RefusableWrite::SayWhatStorageHoldsOfWrittenAtOnce(Flushed& entry) {
+  std::vector<IRowPtr> rows = std::move(entry.writtenAtOnce);
+  entry.seenWrittenAtOnce.clear();
+  std::erase_if(rows, [](const IRowPtr& row) {
+    return FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
+  });
+  if (!rows.empty()) SayWhatStorageHolds(*entry.table, rows, true);
 }
 
 bool RefusableWrite::IsOver(FdbClass& table) {
@@ -490,7 +518,11 @@ void RefusableWrite::TakeBack() {
       span->ForgetNotedWithin(*each.table, epoch_);
     }
   }
-  for (Flushed& each : flushed_) TellHeldRowsInNoStorage(*each.table, own);
+  for (Flushed& each : flushed_) {
+    TellHeldRowsInNoStorage(*each.table, own);
+    if (!each.writtenAtOnce.empty()) [[unlikely]]
+      SayWhatStorageHoldsOfWrittenAtOnce(each);
+  }
 }
 
 // A row that waits to be inserted is in no storage until its store is written, and the write's own

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -121,9 +122,12 @@ class RefusableWrite {
   /// that began its step over the class's workspace hold the row, when its store waits and the span
   /// holds it not yet, as it is before the write. A refusal takes the write back as it takes back a
   /// store within the span: the row says again what its waiting store left, which is still to be
-  /// written, and not what the cursor wrote. Fails, and nothing is written, when the row can't be
-  /// held. Inline, as every row that a cursor writes asks it, which costs it one look when no span
-  /// is open.
+  /// written, and not what the cursor wrote. Of a class that pools no rows, which no class holds,
+  /// each such span notes the row instead, and the caller's row that the basic write of one row
+  /// writes through the cursor: a refusal has them say what storage then holds, as a pooled row is
+  /// read again, but for the changes that they were not told storage has, which they keep. Fails,
+  /// and nothing is written, when the row can't be held. Inline, as every row that a cursor writes
+  /// asks it, which costs it one look when no span is open.
   static HRESULT BeforeCursorWrite(FdbClass* table, IUnknown* workspace, IRow& row) {
     RefusableWrite* const span = onThread_.open;
     return span ? span->BeginStepsAndHold(table, workspace, row) : S_OK;
@@ -135,6 +139,13 @@ class RefusableWrite {
   static HRESULT BeforeCursorDeletion(FdbClass* table, IUnknown* workspace, int64_t id) {
     RefusableWrite* const span = onThread_.open;
     return span ? span->BeginStepsAndHoldPooled(table, workspace, id) : S_OK;
+  }
+
+  /// Before `table`, which pools no rows, writes `rows` at once as a set, while a span may be open
+  /// on this thread: as `BeforeCursorWrite` notes a row of such a class.
+  static void BeforeSetWrittenAtOnce(FdbClass& table, std::span<IRow* const> rows) {
+    if (RefusableWrite* const span = onThread_.open) [[unlikely]]
+      for (IRow* row : rows) span->NoteWrittenAtOnce(&table, row);
   }
 
   /// After a flush of `table` made apart from the spans open on this thread: the rows that it
@@ -215,6 +226,10 @@ class RefusableWrite {
     /// The rows on the deleted lists, as the step is taken back, that the class made at once and
     /// had not yet forgotten: one that the rollback tells it is in no storage stays deleted.
     std::unordered_set<IRow*> deletedMadeAtOnce;
+    /// The rows that the class, pooling none, wrote at once within the step, each once, which a
+    /// refusal has say what storage holds.
+    std::vector<IRowPtr> writtenAtOnce;
+    std::unordered_set<IRow*> seenWrittenAtOnce;
   };
 
   /// Notes the flush of `table` in this span and in those around it, the outermost first;
@@ -238,6 +253,12 @@ class RefusableWrite {
   HRESULT BeginStepsAndHold(FdbClass* table, IUnknown* workspace, IRow& row);
   /// `BeforeCursorDeletion` once a span is open.
   HRESULT BeginStepsAndHoldPooled(FdbClass* table, IUnknown* workspace, int64_t id);
+  /// Notes `row`, written at once by `table`, which pools no rows, in this span and those around it
+  /// that began their steps over the class's workspace.
+  void NoteWrittenAtOnce(FdbClass* table, IRow* row);
+  /// Once the step is taken back: has the rows that `entry`'s class wrote at once say what storage
+  /// holds.
+  static void SayWhatStorageHoldsOfWrittenAtOnce(Flushed& entry);
   /// `BeforeInsertAtOnce` with this span the innermost open.
   HRESULT BeginStepsForInsert(FdbClass& table);
   bool IsOverWorkspace(IUnknown* workspace);

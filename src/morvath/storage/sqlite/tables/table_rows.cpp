@@ -1078,6 +1078,10 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   // goes with the write, as a row that an update cursor writes does: the write's step begins
   // first, so that a refusal takes the set back. A flush within the write has begun it already.
   RETURN_IF_FAILED(RefusableWrite::BeginStepsOver(static_cast<IWorkspace*>(workspace_.Get())));
+  // Of a class that pools no rows, the rows say what storage holds when the set is taken back.
+  if (!remove && !ObjectPoolingEnabled()) {
+    RefusableWrite::BeforeSetWrittenAtOnce(*this, std::span(rows, count));
+  }
 
   // A write adds the editor's stamp, and what the rules set, to a row that may not carry those
   // fields: a batch with such a row goes the general way, whose cursor's rows carry every field.

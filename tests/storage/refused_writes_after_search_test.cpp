@@ -1021,10 +1021,10 @@ TEST_P(RefusedWritesAfterSearch, LeaveTheRowsFirstStoredWithinARefusedWriteAsSto
 
 // In update mode of the wells alone, a listener of a well's store renames the second pump, of a
 // class outside the mode, and writes or deletes it, which storage does at once, on each road a
-// caller has, and then refuses: nothing had begun the write's step, and the pump's write begins
-// it, so that the refusal takes the write back, within the caller's transaction or not. The pump,
-// which no class holds, says what storage holds again, but for the change that it was not told
-// storage has, which it keeps: its next store writes what it says.
+// caller has, a statement of its own too, and then refuses: nothing had begun the write's step,
+// and the pump's write begins it, so that the refusal takes the write back, within the caller's
+// transaction or not. The pump, which no class holds, says what storage holds again, but for the
+// change that it was not told storage has, which it keeps: its next store writes what it says.
 TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteAtOnceInAClassOutsideTheModes) {
   const struct {
     const char* name;
@@ -1054,6 +1054,11 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteAtOnceInAClassOutside
          RETURN_IF_FAILED(cursor->NextRow(&current));
          return cursor->UpdateRow(pump);
        }},
+      {"statement",
+       [this](ITable*, IRow*) {
+         return workspace_->ExecuteSQL(u"UPDATE Pumps SET Name = 'Broken' WHERE OBJECTID = 2");
+       },
+       false},
   };
   for (const auto& [name, write, renamesPump, told] : roads) {
     for (const bool inTransaction : {false, true}) {
@@ -1825,6 +1830,36 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteInATransactionOfItsOw
     if (around == Around::kTransaction) {
       EXPECT_OK(transactions->CommitTransaction());
     }
+    ASSERT_OK(Leave(mode));
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle");
+    EXPECT_EQ(Stored(), kAsBefore);
+    Close(pumps);
+  }
+}
+
+// A listener of a write that is then refused writes the pumps with a statement of its own, before
+// any search, in update mode and in an edit session: the statement goes with the write, whose step
+// it begins, and the refusal takes it back.
+TEST_P(RefusedWritesAfterSearch, TakeBackAStatementOfAListenerWithTheWrite) {
+  for (const Mode mode : kModesBesideOperations) {
+    SCOPED_TRACE(NameOf(mode));
+    ITablePtr pumps;
+    ASSERT_OK(OpenWithPumps(mode, pumps));
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    HRESULT written = E_FAIL;
+    listener->onChange = [&] {
+      written = workspace_->ExecuteSQL(u"UPDATE Pumps SET Name = 'Running'");
+      return E_ACCESSDENIED;
+    };
+    EXPECT_TRUE(FAILED(Rename(1, u"Refused")));
+    TakeErrorText();
+    listener->onChange = nullptr;
+    EXPECT_OK(written);
+    IRowPtr pump;
+    ASSERT_OK(pumps->GetRow(1, &pump));
+    EXPECT_EQ(ToUtf8(TextOf(ValueNamed(pump, u"Name"))), "Idle");
+    pump = nullptr;
     ASSERT_OK(Leave(mode));
     EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Idle");
     EXPECT_EQ(Stored(), kAsBefore);

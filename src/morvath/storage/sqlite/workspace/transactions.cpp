@@ -46,6 +46,9 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   if (statement.IsNull()) return E_POINTER;
   const std::string sql = ToUtf8(statement);
   if (const std::optional<HRESULT> handled = ExecuteTransactionStatement(sql)) return *handled;
+  // Within a write that may still be refused, as a listener's, the statement goes with the write,
+  // as a cursor's write does: the write's step begins first, so that a refusal takes it back.
+  RETURN_IF_FAILED(BeginStepsOfRefusableWrites());
   if (!journal_) {
     const int64_t rowsBefore = database_.TotalChangedRowCount();
     const int64_t schemaBefore = database_.LocalSchemaChanges();

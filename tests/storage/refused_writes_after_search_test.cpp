@@ -541,6 +541,55 @@ TEST_P(RefusedWritesAfterSearch, LeaveWhatWaitsWhenARuleRefusesTheUpdateOfACurso
   }
 }
 
+// An update cursor writes the first well's object, renamed, and the object is then renamed again
+// and stored: the object, and a rule of the class's updates that reads the well's name as it was
+// before the store, find the name that the cursor wrote, and not the one fetched, outside the
+// modes and in every one.
+TEST_P(RefusedWritesAfterSearch, HaveARowThatAnUpdateCursorWroteHoldWhatItWroteAsItsOriginals) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "attribute rules live in the catalog";
+  for (const std::optional<Mode> mode :
+       {std::optional<Mode>(), std::optional(Mode::kUpdating), std::optional(Mode::kSession),
+        std::optional(Mode::kSessionWithUndo)}) {
+    SCOPED_TRACE(mode ? NameOf(*mode) : "outside the modes");
+    ASSERT_OK(OpenAfresh());
+    AddCalculationRule(
+        ITablePtr(wells_), u"Name",
+        u"if ($feature.Name == 'Second') return $originalFeature.Name + ', then Second';\n"
+        u"return $feature.Name",
+        {qeltARTEUpdate});
+    if (mode) {
+      ASSERT_OK(Enter(*mode));
+    }
+    IFeaturePtr west;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    ICursorPtr cursor;
+    ASSERT_OK(ITablePtr(wells_)->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+    IRowPtr current;
+    ASSERT_OK(cursor->NextRow(&current));
+    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"First")));
+    ASSERT_OK(cursor->UpdateRow(west));
+    cursor = nullptr;
+    current = nullptr;
+    // In a session the cursor's write of the row waits, as a store there does.
+    if (!mode || *mode == Mode::kUpdating) {
+      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(west), &IRowChangeState::get_HasChanges));
+    }
+    ASSERT_OK(PutValueNamed(west, u"Name", Variant(u"Second")));
+    Variant original;
+    ASSERT_OK(IRowFieldChangesPtr(west)->get_OriginalValue(
+        IndexOfField(ObjectOf(west, &IRow::get_Fields), u"Name"), &original));
+    EXPECT_EQ(ToUtf8(TextOf(original)), "First");
+    ASSERT_OK(west->Store());
+    const char* const stored = "1|First, then Second|1.0|1.0\n2|Middle|5.0|5.0\n3|Far|20.0|20.0";
+    if (mode) {
+      LeaveExpecting(*mode, stored, west);
+    } else {
+      EXPECT_EQ(Stored(), stored);
+      Close(west);
+    }
+  }
+}
+
 // A listener of a store searches the class, which writes the row as it stands, and then gives it a
 // name longer than its field: the store is refused after its notifications, and what the search
 // wrote of it is taken back with it.
@@ -1053,7 +1102,8 @@ TEST_P(RefusedWritesAfterSearch, TakeBackWhatAListenerWroteAtOnceInAClassOutside
          IRowPtr current;
          RETURN_IF_FAILED(cursor->NextRow(&current));
          return cursor->UpdateRow(pump);
-       }},
+       },
+       true, true},
       {"statement",
        [this](ITable*, IRow*) {
          return workspace_->ExecuteSQL(u"UPDATE Pumps SET Name = 'Broken' WHERE OBJECTID = 2");

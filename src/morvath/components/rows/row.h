@@ -94,6 +94,7 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   HRESULT HoldRow(HeldRow* held) override;
   HRESULT PutBackRow(const HeldRow& held) override;
   HRESULT KeepWhatWaits() override;
+  HRESULT KeepAsWritten() override;
   HRESULT TakeBackDeletion() override;
   HRESULT KeepDeletion() override;
 

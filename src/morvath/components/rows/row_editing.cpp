@@ -79,6 +79,17 @@ HRESULT PlainRow::KeepWhatWaits() {
   return S_OK;
 }
 
+// As a store that storage wrote at once leaves the row. The originals of a row whose store waits
+// are what that store left, to which a rollback or a lost batch that takes the write back has it
+// go back.
+HRESULT PlainRow::KeepAsWritten() {
+  if (waits_ || deleted_) return S_FALSE;
+  values_.ForgetOriginals();
+  values_.ForgetUnwritten();
+  if (openWrites_ == 0) markers_.spent = true;
+  return S_OK;
+}
+
 HRESULT PlainRow::Announce(IRow* self) {
   const ITableRowNotifImplPtr notifier(table_);
   announcing_ = true;

@@ -13,7 +13,13 @@ inline void KeepWhatWaits(IRow* row) {
   if (const IRowHoldPtr hold{row}) hold->KeepWhatWaits();
 }
 
-/// The same for each row of the set, which is reset.
+/// After a write of the caller's row that storage kept, other than its store: unless a store of it
+/// waits, the row holds what storage has, as the originals of its next changes.
+inline void KeepAsWritten(IRow* row) {
+  if (const IRowHoldPtr hold{row}) hold->KeepAsWritten();
+}
+
+/// The same as `KeepWhatWaits` for each row of the set, which is reset.
 inline void KeepWhatWaits(ISet* rows) {
   ForEachMember<IRowHold>(rows, [](IRowHold* row) { row->KeepWhatWaits(); });
   rows->Reset();

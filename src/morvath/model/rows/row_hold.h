@@ -28,6 +28,12 @@ struct IRowHold : IUnknown {
   /// itself, the row goes back to what that store left, the values it holds being what the wait
   /// will write. S_FALSE, with nothing done, when no store of it waits.
   virtual HRESULT KeepWhatWaits() = 0;
+  /// After a write of the row that storage kept, other than its own store, as an update cursor's
+  /// write of the caller's object: the values that it holds are what storage has, the originals of
+  /// its next changes, with nothing left to write, as after a store written at once. S_FALSE, with
+  /// nothing done, when a store of it waits, or it is deleted: that store's values stay its
+  /// originals, to which it goes back should the write be taken back.
+  virtual HRESULT KeepAsWritten() = 0;
   /// After a deletion that told the row it was deleted and was then refused, dropped unwritten or
   /// taken back with storage: it is not deleted. Its values and marks stay.
   virtual HRESULT TakeBackDeletion() = 0;

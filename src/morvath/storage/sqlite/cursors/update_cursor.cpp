@@ -333,11 +333,13 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id, bool& written) 
   // Once that cursor's writer has written the row, the update stands, whatever a listener of the
   // write answers: the given row is not put back to what its waiting store left.
   UpdateCursor* const nowOurs = ImplementationOf<UpdateCursor>(now);
-  return Write(false, [&] {
+  const HRESULT updated = Write(false, [&] {
     if (!nowOurs) return now->UpdateRow(stored);
     const HRESULT updated = nowOurs->UpdateWith(*stored, written);
     return FAILED(updated) && !written ? RefuseUpdateOf(*stored, updated) : updated;
   });
+  if (written && !ours) KeepAsWritten(&row);
+  return updated;
 }
 
 // Inline: every row that a cursor updates takes it.
@@ -391,6 +393,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
     }
   }
   PlainRow* ours = OwnRow(row);
+  IRow* const callers = ours ? nullptr : &given;
   // The cursor's own row has its columns, which storage refuses when one of them is gone.
   if (!ours) RETURN_IF_FAILED(RefuseValueForGoneFieldOf(shape_, *row));
   IRowPtr whole;
@@ -412,6 +415,8 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (refusable) wrote = refusable->End(wrote);
   RETURN_IF_FAILED(wrote);
   written = true;
+  if (callers) [[unlikely]]
+    KeepAsWritten(callers);
   ForgetPooledRow(id, row);
   NoteWrittenInTransaction(id);
   if (shape_.whole && StandsForCurrentRow(row)) {

@@ -1478,6 +1478,47 @@ TEST_F(EditSession, ARowThatAnUndoBringsBackGetsTheDefaultOfAColumnTheCallerAdde
   }
 }
 
+// A table that an operation wrote, by a trigger of the parcels, and that the caller then drops by a
+// statement within the session, takes its rows with it: the undo and the redo of that operation,
+// and of those before it, still put back the parcels, and pass over the table that is gone. A table
+// the caller makes again under its name is a new one, whose rows no undo of before takes.
+TEST_F(EditSession, AnUndoPassesOverATableThatTheCallerDroppedAfterAnOperationWroteIt) {
+  workspace_.PlainSql(
+      "CREATE TABLE Log (OBJECTID INTEGER PRIMARY KEY, Value); "
+      "CREATE TRIGGER Logged AFTER UPDATE ON Parcels BEGIN "
+      "INSERT INTO Log (Value) VALUES (NEW.Value); END");
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 2, 22); });
+  Operation([&] { Change(parcels_, 1, 11); });
+  ASSERT_EQ(Written("Log"), "1:22 2:11");
+  ASSERT_OK(workspace_->ExecuteSQL(u"DROP TRIGGER Logged"));
+  ASSERT_OK(workspace_->ExecuteSQL(u"DROP TABLE Log"));
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Parcels"), "1:10 2:22 3:30");
+  ASSERT_OK(workspace_->ExecuteSQL(u"CREATE TABLE Log (OBJECTID INTEGER PRIMARY KEY, Value)"));
+  ASSERT_OK(workspace_->ExecuteSQL(u"INSERT INTO Log (OBJECTID, Value) VALUES (1, 7)"));
+  ASSERT_OK(
+      workspace_->ExecuteSQL(u"CREATE TRIGGER Logged AFTER UPDATE ON Parcels BEGIN "
+                             u"UPDATE Log SET Value = NEW.Value WHERE OBJECTID = 1; END"));
+  // The new table is followed as any other: an operation that writes it is undone with it.
+  Operation([&] { Change(parcels_, 3, 33); });
+  ASSERT_EQ(Written("Log"), "1:33");
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Parcels"), "1:10 2:22 3:30");
+  EXPECT_EQ(Written("Log"), "1:7");
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+  EXPECT_EQ(Written("Log"), "1:7");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Written("Parcels"), "1:10 2:22 3:30");
+  EXPECT_EQ(Written("Log"), "1:7");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Written("Log"), "1:33");
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:33");
+  EXPECT_EQ(Stored("Log"), "1:33");
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

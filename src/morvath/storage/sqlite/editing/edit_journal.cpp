@@ -1047,7 +1047,7 @@ HRESULT EditJournal::FollowColumns(TextView table) {
   return atStart.empty() ? S_OK : follow(bareStart);
 }
 
-HRESULT EditJournal::FollowColumnsOfEveryTable() {
+HRESULT EditJournal::FollowColumnsOfEveryTable(const TableUse& use) {
   std::vector<String> tables;
   Statement names;
   RETURN_IF_FAILED(
@@ -1057,6 +1057,21 @@ HRESULT EditJournal::FollowColumnsOfEveryTable() {
     return S_OK;
   }));
   names = Statement();
+  // A table that the statement dropped took its rows with it, which no undo or redo can put back:
+  // those of the operations that wrote it pass over it, and a table made again under its name is
+  // a new one, whose rows none of them takes, and which is followed from then on. A table renamed
+  // is not dropped, and stays followed.
+  for (auto& [name, track] : tracks_) {
+    if (track.holdsSchema || !track.ready) continue;
+    const bool there =
+        std::ranges::any_of(tables, [&](const String& table) { return EqualsNoCase(table, name); });
+    const bool copied = !track.tables.empty() && track.tables.front().withRowId;
+    if (there != copied) {
+      if (copied && std::ranges::find(use.written, HashNoCase(name)) == use.written.end()) continue;
+      if (copied) RETURN_IF_FAILED(database_.Execute("DELETE FROM " + track.tables.front().copies));
+      track.ready = false;
+    }
+  }
   for (const String& table : tables) {
     // Copies that can't follow, as of a table widened past what a copy can hold, are prepared
     // again by the table's next write with the columns that they have.

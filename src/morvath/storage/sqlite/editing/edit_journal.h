@@ -110,8 +110,9 @@ class EditJournal {
   HRESULT FollowColumns(TextView table);
   /// After a statement of the caller's changed the schema: the copies of every table followed get
   /// its columns as they now are, as they do for a column added through the class. A table whose
-  /// copies can't get them keeps its copies as they were.
-  HRESULT FollowColumnsOfEveryTable();
+  /// copies can't get them keeps its copies as they were. A table that the statement, whose use of
+  /// tables is `use`, dropped took its rows with it: its copies are dropped too.
+  HRESULT FollowColumnsOfEveryTable(const TableUse& use);
   /// After a column of the table was rebuilt with another type, length or nullability. The kept
   /// operations whose undo or redo would put back a row where `unfit`, a condition on the copied
   /// columns, holds are forgotten, with those that can only be undone or redone after them: no

@@ -92,7 +92,7 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   // and a column added, dropped or renamed what the copies of its table must hold.
   const bool schemaChanged = database_.LocalSchemaChanges() != schemaBefore;
   HRESULT followed = schemaChanged ? journal_->FollowTriggers() : S_OK;
-  if (schemaChanged && SUCCEEDED(followed)) followed = journal_->FollowColumnsOfEveryTable();
+  if (schemaChanged && SUCCEEDED(followed)) followed = journal_->FollowColumnsOfEveryTable(use);
   FollowTriggeredDeletions();
   if (!wrote) return FAILED(executed) ? executed : followed;
   const HRESULT noted = journal_->NoteWriteBeside();

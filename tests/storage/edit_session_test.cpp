@@ -950,6 +950,14 @@ TEST_F(EditSession, AnUndoOrARedoLeavesTheKeysToBeCheckedAsTheRowsItPutsBack) {
        Edits::kOrphanThenOwner, "U", false, false, "", "1:10"},
       {"immediate, deferred by the caller: a store of an owner taken back", "", "", true,
        Edits::kStoreOfAnOwner, "U", false, true, "1:1", "1:10"},
+      // A key acts at stake: the restore goes with the keys off, and what SQLite counts of an
+      // immediate key while the caller defers them is given back as of the same.
+      {"immediate, deferred by the caller, a cascade of the claims: an orphan taken back", "",
+       "CREATE TABLE Stamps (Claim REFERENCES Claims (OBJECTID) ON DELETE CASCADE)", true,
+       Edits::kOrphan, "U", false, true, "", "1:10"},
+      {"immediate, deferred by the caller, a cascade of the claims: an orphan made again", "",
+       "CREATE TABLE Stamps (Claim REFERENCES Claims (OBJECTID) ON DELETE CASCADE)", true,
+       Edits::kOrphan, "UR", false, false, "", "1:10"},
       // The cascade names the owners, of which no row is put back.
       {"deferred, a cascade of the owners: an orphan taken back", "DEFERRABLE INITIALLY DEFERRED",
        "CREATE TABLE Deeds (Owner REFERENCES Owners (OBJECTID) ON DELETE CASCADE)", false,
@@ -1163,6 +1171,18 @@ TEST_F(EditSession, AnUndoOrARedoPutsBackRowsThatNoOrderOfStatementsCould) {
          Change(a, 1, 20);
        },
        "1:20 2:10", "1:1 2:2", "1:10 2:20", "1:1 2:2"},
+      {"rows of a table whose deferred key names it, round, and rows naming them at once",
+       "CREATE TABLE {a} (OBJECTID INTEGER PRIMARY KEY, Value INTEGER REFERENCES {a} (OBJECTID) "
+       "DEFERRABLE INITIALLY DEFERRED); "
+       "CREATE TABLE {b} (OBJECTID INTEGER PRIMARY KEY, Value INTEGER REFERENCES {a} (OBJECTID)); "
+       "INSERT INTO {a} VALUES (1, 1); INSERT INTO {b} VALUES (1, 1)",
+       [&](ITable* a, ITable* b) {
+         Create(a, 3);
+         Create(a, 2);
+         Create(b, 3);
+         Change(b, 1, 2);
+       },
+       "1:1 2:3 3:2", "1:2 2:3", "1:1", "1:1"},
   };
   int round = 0;
   for (const auto& each : cases) {

@@ -121,6 +121,26 @@ class CachedFeatures : public testing::Test {
     return notes;
   }
 
+  /// A rollback of the caller's of what it wrote since `begin`: of its transaction, or to its
+  /// savepoint.
+  struct CallersRollback {
+    const char* name;
+    std::function<HRESULT()> begin, end;
+  };
+  std::vector<CallersRollback> CallersRollbacks() const {
+    const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+    IWorkspace* const workspace = workspace_;
+    return {
+        {"AbortTransaction", [transactions] { return transactions->StartTransaction(); },
+         [transactions] { return transactions->AbortTransaction(); }},
+        {"ROLLBACK TO", [workspace] { return workspace->ExecuteSQL(u"SAVEPOINT mine"); },
+         [workspace] {
+           RETURN_IF_FAILED(workspace->ExecuteSQL(u"ROLLBACK TO mine"));
+           return workspace->ExecuteSQL(u"RELEASE mine");
+         }},
+    };
+  }
+
   const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
   TempWorkspace workspace_;
   IFeatureClassPtr wells_;
@@ -1425,22 +1445,7 @@ TEST_F(CachedFeatures, ForgetWhatATransactionTakenBackStored) {
 // or suspended, is no write that the class noted: a feature that the cache holds once filled or
 // resumed says what storage holds once the caller takes the write back, and so does a search.
 TEST_F(CachedFeatures, HaveAFeatureCachedAfterAWriteItsClassDidNotNoteSayWhatStorageHolds) {
-  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-  const auto sql = [&](const char16_t* statement) {
-    return [&, statement] { return workspace_->ExecuteSQL(statement); };
-  };
-  const struct {
-    const char* name;
-    std::function<HRESULT()> begin, end;
-  } rollbacks[] = {
-      {"AbortTransaction", [&] { return transactions->StartTransaction(); },
-       [&] { return transactions->AbortTransaction(); }},
-      {"ROLLBACK TO", sql(u"SAVEPOINT mine"),
-       [&] {
-         RETURN_IF_FAILED(workspace_->ExecuteSQL(u"ROLLBACK TO mine"));
-         return workspace_->ExecuteSQL(u"RELEASE mine");
-       }},
-  };
+  const std::vector<CallersRollback> rollbacks = CallersRollbacks();
   const auto name = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Name"))); };
   for (const auto& rollback : rollbacks)
     for (const bool resumed : {false, true}) {
@@ -1467,6 +1472,43 @@ TEST_F(CachedFeatures, HaveAFeatureCachedAfterAWriteItsClassDidNotNoteSayWhatSto
       held = again = nullptr;
       ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
     }
+}
+
+// The action of a foreign key changes rows of the cached class as a write of another class runs,
+// and a search outside the cache's extent pools what it read then: once the caller takes the write
+// back, that feature says again what storage holds, in a file without triggers too.
+TEST_F(CachedFeatures, HaveAHeldFeatureThatAKeysActionChangedSayWhatStorageHoldsAfterARollback) {
+  const ITablePtr owners = workspace_.CreateTable(
+      u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)},
+      kObjectClass);
+  InsertRow(owners, {{u"Name", u"Far"}});
+  std::string made = workspace_.PlainSql("SELECT sql FROM sqlite_schema WHERE name = 'Wells'");
+  const std::string column = "Name TEXT";
+  const size_t at = made.find(column);
+  ASSERT_NE(at, std::string::npos) << made;
+  made.replace(at, column.size(), column + " REFERENCES Owners (Name) ON UPDATE CASCADE");
+  made.replace(made.find("Wells"), 5, "Keyed");
+  workspace_.PlainSql("CREATE UNIQUE INDEX OwnersByName ON Owners (Name); " + made +
+                      "; INSERT INTO Keyed SELECT * FROM Wells; DROP TABLE Wells; "
+                      "ALTER TABLE Keyed RENAME TO Wells");
+  Must(workspace_->ExecuteSQL(u"PRAGMA foreign_keys = ON"));
+  const std::vector<CallersRollback> rollbacks = CallersRollbacks();
+  const auto name = [](IRow* row) { return ToUtf8(TextOf(ValueNamed(row, u"Name"))); };
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  for (const auto& rollback : rollbacks) {
+    SCOPED_TRACE(rollback.name);
+    ASSERT_OK(rollback.begin());
+    ASSERT_OK(UpdateThroughCursor(owners, 1, u"Name", Variant(u"Eve")));
+    IRowPtr held;
+    ASSERT_OK(ITablePtr(wells_)->GetRow(3, &held));
+    ASSERT_EQ(name(held), "Eve");
+    ASSERT_OK(rollback.end());
+    EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 3"), "Far");
+    EXPECT_EQ(name(held), "Far");
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+  }
+  ASSERT_OK(Cache()->EmptyCache());
+  Must(workspace_->ExecuteSQL(u"PRAGMA foreign_keys = OFF"));
 }
 
 // The feature that the caller holds, which the cache pools, says what storage holds after the

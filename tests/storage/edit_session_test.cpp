@@ -1323,8 +1323,8 @@ TEST_F(EditSession, AnOperationWhoseTriggeredRowsCantBeKeptIsForgotten) {
 
 // Within an operation a parcel that the class pools is deleted by a road that tells the class
 // nothing: a statement of the caller's, a trigger that an update cursor's deletion of a note fires,
-// the action of a foreign key that names the note, or a trigger of the parcels that the session's
-// write of another parcel fires. The object held says at once that it is
+// or a statement's, the action of a foreign key that names the note, or a trigger of the parcels
+// that the session's write of another parcel fires. The object held says at once that it is
 // deleted: fetches hand it out no more, and its store, or its write in a set, is refused, as is the
 // store of another object of the parcel, rather than waiting to be dropped as the session writes
 // it. The session saved keeps the deletion; discarded, it brings the parcel back, which the held
@@ -1335,6 +1335,9 @@ TEST_F(EditSession, AHeldRowThatStorageDeletedBesideSaysSoAndIsNotStored) {
       "ALTER TABLE Parcels ADD COLUMN Note INTEGER REFERENCES Notes (OBJECTID) ON DELETE CASCADE; "
       "UPDATE Parcels SET Note = 1 WHERE OBJECTID = 2");
   const auto deleteNote = [&] { return DeleteThroughCursor(notes, 1); };
+  const auto deleteNoteBySql = [&] {
+    return workspace_->ExecuteSQL(u"DELETE FROM Notes WHERE OBJECTID = 1");
+  };
   const struct {
     const char* name;
     const char16_t* made;
@@ -1351,6 +1354,12 @@ TEST_F(EditSession, AHeldRowThatStorageDeletedBesideSaysSoAndIsNotStored) {
        u"DROP TRIGGER NoteTakesParcel", deleteNote, "1:10 3:30"},
       {"foreign key", u"PRAGMA foreign_keys = ON", u"PRAGMA foreign_keys = OFF", deleteNote,
        "1:10 3:30"},
+      {"statement's trigger",
+       u"CREATE TRIGGER NoteTakesParcel AFTER DELETE ON Notes "
+       u"BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END",
+       u"DROP TRIGGER NoteTakesParcel", deleteNoteBySql, "1:10 3:30"},
+      {"statement's foreign key", u"PRAGMA foreign_keys = ON", u"PRAGMA foreign_keys = OFF",
+       deleteNoteBySql, "1:10 3:30"},
       // The store of another parcel waits until a search has the session write it.
       {"trigger of the class",
        u"CREATE TRIGGER ParcelTakesParcel AFTER UPDATE OF Value ON Parcels WHEN NEW.Value = 99 "

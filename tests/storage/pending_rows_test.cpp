@@ -1099,6 +1099,9 @@ TEST_F(PendingRows, AskStorageForTheStoreOfAnUntoldObjectOnlyAfterAStatementThat
     const char16_t* statement;
     bool deletes;  // the statement takes row 2 away
     const char* stored;
+    // The trigger is made by another connection once the statement was compiled, which SQLite
+    // compiles again as it next runs.
+    bool triggerMadeLater = false;
   } cases[] = {
       {"a deletion of the class's row", nullptr, u"DELETE FROM Parcels WHERE OBJECTID = 2", true,
        "1|Ann\n3|Cid"},
@@ -1108,9 +1111,12 @@ TEST_F(PendingRows, AskStorageForTheStoreOfAnUntoldObjectOnlyAfterAStatementThat
        u"AFTER DELETE ON %s BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END", u"DELETE FROM %s",
        true, "1|Ann\n3|Cid"},
       {"another table alone", nullptr, u"DELETE FROM %s", false, "1|Ann\n2|Gus\n3|Cid"},
+      {"a trigger made after the statement was compiled",
+       u"AFTER DELETE ON %s BEGIN DELETE FROM Parcels WHERE OBJECTID = 2; END", u"DELETE FROM %s",
+       true, "1|Ann\n3|Cid", true},
   };
   int made = 0;
-  for (const auto& [name, trigger, statement, deletes, stored] : cases) {
+  for (const auto& [name, trigger, statement, deletes, stored, triggerMadeLater] : cases) {
     SCOPED_TRACE(name);
     const String notesName = Format(u"Notes%d", ++made);
     const IRowPtr gone = OtherObjectOf(table_, 2);
@@ -1118,9 +1124,14 @@ TEST_F(PendingRows, AskStorageForTheStoreOfAnUntoldObjectOnlyAfterAStatementThat
     const ITablePtr notes = workspace_.CreateTable(
         notesName, {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)},
         kObjectClass);
+    if (triggerMadeLater) {
+      Must(workspace_->ExecuteSQL(Format(statement, notesName)));
+      workspace_.PlainSql(
+          ToUtf8(Format(u"CREATE TRIGGER NotesTakeParcel %s", Format(trigger, notesName))));
+    }
     InsertRow(notes, {{u"Text", u"x"}});
     EXPECT_FALSE(Class().Pool().MayHaveDeleted(3));
-    if (trigger) {
+    if (trigger && !triggerMadeLater) {
       Must(workspace_->ExecuteSQL(
           Format(u"CREATE TEMP TRIGGER NotesTakeParcel %s", Format(trigger, notesName))));
     }

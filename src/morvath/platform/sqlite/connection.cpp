@@ -248,10 +248,9 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   if (!wasInTransaction && onSchemaAtBegin_ && compiled.use.writesFile) [[unlikely]]
     TellOfSchemaAtBegin();
   // SQLite compiles the statement again as it runs when the schema changed since, and its
-  // triggers and keys' actions may write other tables then.
+  // triggers and keys' actions may write other tables then: they join those that it tells.
   TableUse* const compilingBefore = compiling_;
-  if (keepTablesWritten_) [[unlikely]]
-    compiling_ = &compiled.use;
+  compiling_ = &compiled.use;
   int code = sqlite3_step(compiled.handle);
   if ((code & 0xFF) == SQLITE_BUSY && !wasInTransaction && !readers_.empty()) {
     // While a query holds on to an old state of the file, SQLite neither waits nor writes.
@@ -259,10 +258,9 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
     DetachReaders(nullptr);
     code = sqlite3_step(compiled.handle);
   }
-  if (keepTablesWritten_) [[unlikely]] {
-    compiling_ = compilingBefore;
+  compiling_ = compilingBefore;
+  if (keepTablesWritten_) [[unlikely]]
     NoteTablesWritten(compiled, wasInTransaction);
-  }
   // The statements in the cache were compiled for the schema before this one changed it, and
   // SQLite would compile each again as it next runs, keeping the message that tells why for every
   // later statement to copy as it is reset. They are let go of now instead.

@@ -336,6 +336,13 @@ class Connection {
     if (triggers) sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
     return result;
   }
+  /// Whether foreign keys are enforced, as `PRAGMA foreign_keys` tells, without running it.
+  bool EnforcesForeignKeys() const {
+    int enabled = 0;
+    return connection_ &&
+           sqlite3_db_config(connection_, SQLITE_DBCONFIG_ENABLE_FKEY, -1, &enabled) == SQLITE_OK &&
+           enabled != 0;
+  }
   /// The same, and with no foreign key acting nor checked meanwhile either, for rows that are put
   /// back as they stood together. Nothing that `work` changes is counted against a deferred key.
   template <class Work>

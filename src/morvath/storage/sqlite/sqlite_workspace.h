@@ -192,13 +192,14 @@ class SqliteWorkspace
   /// Has the next commit, which ends the batch of deferred writes, tell every open class to forget
   /// what it noted of the writes in the batch (`ObjectPool::ForgetBatchNotes`).
   void ForgetBatchNotesAtCommit() { batchNoted_ = true; }
-  /// Within a transaction, after a statement of the caller's that changed rows or the schema: a
-  /// rollback that takes it back has every class that pools rows then, opened since too, ask
-  /// storage about every row that it holds.
-  void NoteRowsThatAStatementMayHaveInserted();
+  /// Within a transaction, after a statement of the caller's that changed rows or the schema, which
+  /// touched what `use` tells: a rollback that takes it back has every class that pools rows then
+  /// of the tables that it, its triggers or its keys' actions wrote, opened since too, ask storage
+  /// about every row that it holds; every such class, where it changed the schema.
+  void NoteRowsThatAStatementMayHaveInserted(const TableUse& use);
   /// After a statement of the caller's that changed rows or the schema, which touched what `use`
-  /// tells, and may have deleted rows of the classes whose tables it wrote, or of any class where
-  /// the database has a trigger or a key's action: each such class in update mode lets go of the
+  /// tells, and may have deleted rows of the classes whose tables it, its triggers or its keys'
+  /// actions wrote: each such class in update mode lets go of the
   /// rows that it pools and that storage no longer holds, and asks storage before it takes a store
   /// of an object that it does not pool; each such class that an edit session edits tells the
   /// objects of those rows that they are deleted.
@@ -596,16 +597,23 @@ class SqliteWorkspace
   /// A class has one for each savepoint open that it inserted within, and one before them: one made
   /// within savepoints since released joins the one before it, which every rollback that takes its
   /// inserts back runs too. A null `table` stands for every class, as after a statement of the
-  /// caller's.
+  /// caller's that changed the schema, or, unless `everyTable`, for the classes of the tables in
+  /// `written`, by `HashNoCase` of their names, opened since too, as after one that wrote them.
   struct InsertedSince {
     FdbClass* table;
     IUnknown* owner;
     int64_t lowest;
     uint64_t number;
+    bool everyTable = true;
+    std::vector<uint64_t> written;
+
+    /// Has it stand for the tables of `every` and `tables` too.
+    void JoinTables(bool every, std::span<const uint64_t> tables);
   };
   std::vector<InsertedSince> inserted_;
-  /// `NoteInserted` for `table`, or with null for every class.
-  void NoteInsertedSince(FdbClass* table, int64_t id);
+  /// `NoteInserted` for `table`, or with null for every class, or for those of the tables that
+  /// `written` tells.
+  void NoteInsertedSince(FdbClass* table, int64_t id, const TableUse* written = nullptr);
   /// Has each class ask about the rows of the ids inserted since `first` that it holds; every class
   /// about all of them where a statement of the caller's was noted, or a trigger may have written
   /// rows of any table as the module wrote.
@@ -635,6 +643,8 @@ class SqliteWorkspace
   void TellClassOfTriggeredDeletions(FdbClass& owner, TextView table, std::span<const int64_t> ids);
   std::pair<int64_t, int64_t> triggersSeenAt_{-1, -1};
   bool hasTriggers_ = false;
+  std::pair<int64_t, int64_t> keyActionsSeenAt_{-1, -1};
+  bool hasKeyActions_ = false;
   /// Set while a rollback puts back what the transaction changed in memory since a savepoint.
   bool puttingBack_ = false;
   /// The reach of put-backs kept now, and the transactions' ends and the innermost savepoint that

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -56,7 +57,7 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
     const HRESULT executed = database_.Execute(sql, &use);
     if (database_.TotalChangedRowCount() != rowsBefore ||
         database_.LocalSchemaChanges() != schemaBefore) {
-      NoteRowsThatAStatementMayHaveInserted();
+      NoteRowsThatAStatementMayHaveInserted(use);
       TellUpdatedClassesOfStatement(use);
     }
     // A trigger or a foreign key made or dropped, or keys enforced or not, change what a write
@@ -75,6 +76,7 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   // What its triggers write is the statement's too, of which the journal keeps no copies.
   const int64_t rowsBefore = database_.TotalChangedRowCount();
   const int64_t schemaBefore = database_.LocalSchemaChanges();
+  const bool keysBefore = database_.EnforcesForeignKeys();
   bool watched = false;
   TableUse use;
   const HRESULT executed = database_.WithoutKeepingTriggeredRows(
@@ -85,7 +87,7 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   database_.StopWatchingRows();
   if (database_.TotalChangedRowCount() != rowsBefore ||
       database_.LocalSchemaChanges() != schemaBefore) {
-    NoteRowsThatAStatementMayHaveInserted();
+    NoteRowsThatAStatementMayHaveInserted(use);
     TellUpdatedClassesOfStatement(use);
   }
   // A trigger or a foreign key made or dropped changes what the session's writes may write beside,
@@ -93,7 +95,12 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   const bool schemaChanged = database_.LocalSchemaChanges() != schemaBefore;
   HRESULT followed = schemaChanged ? journal_->FollowTriggers() : S_OK;
   if (schemaChanged && SUCCEEDED(followed)) followed = journal_->FollowColumnsOfEveryTable(use);
-  FollowTriggeredDeletions();
+  // Within the session's transaction only this connection changes the schema; keys are enforced
+  // or not as before, unless the transaction was lost meanwhile.
+  if (schemaChanged || database_.EnforcesForeignKeys() != keysBefore ||
+      !database_.InTransaction()) {
+    FollowTriggeredDeletions();
+  }
   if (!wrote) return FAILED(executed) ? executed : followed;
   const HRESULT noted = journal_->NoteWriteBeside();
   return FAILED(executed) ? executed : FAILED(noted) ? noted : followed;
@@ -225,32 +232,32 @@ void SqliteWorkspace::ForgetRowsOfRollback(bool edited) {
 }
 
 // A statement of the caller's may have inserted rows of any table, under any ids, a trigger that it
-// made too: a rollback that takes it back has every row that a class holds asked about.
-void SqliteWorkspace::NoteRowsThatAStatementMayHaveInserted() {
-  NoteInsertedSince(nullptr, std::numeric_limits<int64_t>::min());
+// made too: a rollback that takes it back has every row that a class of those tables holds asked
+// about. One that changed the schema may have renamed or made them: every class is asked then.
+void SqliteWorkspace::NoteRowsThatAStatementMayHaveInserted(const TableUse& use) {
+  NoteInsertedSince(nullptr, std::numeric_limits<int64_t>::min(),
+                    use.changesSchema ? nullptr : &use);
 }
 
 // A statement deletes rows of the tables that it writes, a table that it drops among them, and
-// beside them those that its triggers write, which SQLite tells as it compiles them; a trigger made
-// since it was compiled, or a key's action, may write any other. A class that it could not have
-// written, such as one whose catalog rows or table another class's making writes, keeps its rows
-// and its stores as they were. The rows are asked about by their ids, some at a time. In update
-// mode those gone leave the pool, as the rows of a class that is emptied do, and a rollback that
-// brings them back pools them again, with what they held; a store of one meanwhile asks storage,
-// and is refused. A class whose rows can't be read keeps them, and still asks storage before a
-// store of an object that it does not pool. In an edit session, where such a store asks storage
-// anyway, those gone leave the pool and say that they are deleted, as an update cursor's deletion
-// within the session has them: the session's steps that bring the rows back, or take them, tell
-// them what storage holds. So do those of a class that pools only while its spatial cache is
+// beside them those that its triggers and its keys' actions write, which SQLite tells as it
+// compiles it, and again as it compiles it anew for a trigger or a key made since. A class that it
+// could not have written, such as one whose catalog rows or table another class's making writes,
+// keeps its rows and its stores as they were. The rows are asked about by their ids, some at a
+// time. In update mode those gone leave the pool, as the rows of a class that is emptied do, and a
+// rollback that brings them back pools them again, with what they held; a store of one meanwhile
+// asks storage, and is refused. A class whose rows can't be read keeps them, and still asks storage
+// before a store of an object that it does not pool. In an edit session, where such a store asks
+// storage anyway, those gone leave the pool and say that they are deleted, as an update cursor's
+// deletion within the session has them: the session's steps that bring the rows back, or take them,
+// tell them what storage holds. So do those of a class that pools only while its spatial cache is
 // active, which would answer searches with them.
 void SqliteWorkspace::TellUpdatedClassesOfStatement(const TableUse& use) {
-  std::optional<bool> writesBeside;
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const owner = ImplementationOf<SqliteTable>(table);
     if (!owner || !owner->ObjectPoolingEnabled()) continue;
     if (std::ranges::find(use.written, HashNoCase(owner->StoredName())) == use.written.end()) {
-      if (!writesBeside) writesBeside = HasTriggers() || HasKeyActions();
-      if (!*writesBeside) continue;
+      continue;
     }
     ObjectPool& pool = owner->Pool();
     pool.NoteEveryRowDeletedWhileUpdating();
@@ -323,14 +330,30 @@ bool SqliteWorkspace::NoteInserted(FdbClass& table, int64_t id) {
   return true;
 }
 
-void SqliteWorkspace::NoteInsertedSince(FdbClass* table, int64_t id) {
+void SqliteWorkspace::InsertedSince::JoinTables(bool every, std::span<const uint64_t> tables) {
+  if (everyTable) return;
+  if (every) {
+    everyTable = true;
+    written.clear();
+    return;
+  }
+  for (const uint64_t table : tables) {
+    if (std::ranges::find(written, table) == written.end()) written.push_back(table);
+  }
+}
+
+void SqliteWorkspace::NoteInsertedSince(FdbClass* table, int64_t id, const TableUse* written) {
   if (!KeepsPutBacks()) return;
+  const bool everyTable = !table && !written;
+  const std::span<const uint64_t> tables =
+      written ? std::span<const uint64_t>(written->written) : std::span<const uint64_t>();
   const auto latest =
       std::ranges::find(inserted_.rbegin(), inserted_.rend(), table, &InsertedSince::table);
   // The latest of the class stands for this insert too while no savepoint open was made after it.
   if (latest != inserted_.rend() &&
       !database_.HasSavepointMarkedWithin(latest->number, std::numeric_limits<uint64_t>::max())) {
     latest->lowest = std::min(latest->lowest, id);
+    latest->JoinTables(everyTable, tables);
     return;
   }
   // The one before the latest stands for the latest once the savepoints made between them are
@@ -341,43 +364,53 @@ void SqliteWorkspace::NoteInsertedSince(FdbClass* table, int64_t id) {
     if (before != inserted_.rend() &&
         !database_.HasSavepointMarkedWithin(before->number, latest->number)) {
       before->lowest = std::min(before->lowest, latest->lowest);
+      before->JoinTables(latest->everyTable, latest->written);
       inserted_.erase(std::next(latest).base());
     }
   }
-  inserted_.push_back({table, table ? table->AsUnknown() : nullptr, id, nextPutBack_++});
+  inserted_.push_back(
+      {table, table ? table->AsUnknown() : nullptr, id, nextPutBack_++, everyTable,
+       everyTable ? std::vector<uint64_t>() : std::vector<uint64_t>(tables.begin(), tables.end())});
 }
 
 // A trigger fires on the module's own writes too, and may insert, change or delete rows of any
 // table under any ids, which no cursor of the module notes, and so may the action of a foreign key:
-// while the database has one, a rollback asks as a statement of the caller's has it ask, and has
-// the rows held read again. Where the connection kept the tables that the writes taken back may
-// have written, their triggers' and keys' too, only the classes of those tables are asked; else
-// every class is. One made within what was rolled back was made by such a statement, which was
-// noted.
+// while the database has one, a rollback has the rows held read again, as it has those of the
+// classes of the tables that a statement of the caller's wrote, or of every class after one that
+// changed the schema. Where the connection kept the tables that the writes taken back may have
+// written, their triggers' and keys' too, only the classes of those tables are asked; else every
+// class is. A trigger or a key made within what was rolled back was made by such a statement,
+// which was noted.
 void SqliteWorkspace::TellInsertsRolledBackSince(uint64_t first) {
   bool everyClass = false;
+  std::vector<uint64_t> statementsWrote;
   while (!inserted_.empty() && inserted_.back().number >= first) {
-    const InsertedSince taken = inserted_.back();
+    InsertedSince taken = std::move(inserted_.back());
     inserted_.pop_back();
-    if (!taken.table) {
+    if (!taken.table && taken.everyTable) {
       everyClass = true;
+    } else if (!taken.table) {
+      statementsWrote.insert(statementsWrote.end(), taken.written.begin(), taken.written.end());
     } else if (taken.table->ObjectPoolingEnabled()) {
       taken.table->Pool().InsertsRolledBackFrom(taken.lowest);
     }
   }
-  if (!everyClass &&
-      (!SomeClassPoolsRows() || (!database_.KeepsTablesWritten() && !HasTriggers()))) {
-    return;
-  }
+  if (!SomeClassPoolsRows()) return;
+  // Without the tables written kept, a trigger or a key's action may have written any of them.
+  const bool writesBeside = database_.KeepsTablesWritten() || HasTriggers() || HasKeyActions();
+  if (!everyClass && statementsWrote.empty() && !writesBeside) return;
   const std::optional<std::vector<uint64_t>>& written = database_.TablesWrittenInRollback();
-  const bool asWritten = !everyClass && written.has_value();
+  const bool asWritten = !everyClass && (!writesBeside || written.has_value());
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
     if (!owner || !owner->ObjectPoolingEnabled()) continue;
     const SqliteTable* const stored = ImplementationOf<SqliteTable>(table);
-    if (asWritten && stored &&
-        std::ranges::find(*written, HashNoCase(stored->StoredName())) == written->end()) {
-      continue;
+    if (asWritten && stored) {
+      const uint64_t hash = HashNoCase(stored->StoredName());
+      if (std::ranges::find(statementsWrote, hash) == statementsWrote.end() &&
+          (!writesBeside || std::ranges::find(*written, hash) == written->end())) {
+        continue;
+      }
     }
     owner->Pool().AnyRowsRolledBack();
   }

@@ -50,17 +50,23 @@ void SqliteWorkspace::FollowTriggeredDeletions() {
       wanted ? std::function<void()>([this] { TellClassesOfTriggeredDeletions(); }) : nullptr);
 }
 
+// Cached as `HasTriggers` is, by the same counts of schema changes: the keys are read again only
+// after one.
 bool SqliteWorkspace::HasKeyActions() {
-  int64_t enforced = 1;
-  if (FAILED(database_.QueryInteger("PRAGMA foreign_keys", enforced))) return true;
-  if (enforced == 0) return false;
+  if (!database_.EnforcesForeignKeys()) return false;
+  std::pair seen{int64_t{-1}, database_.OwnSchemaChanges()};
+  const bool versionRead = SUCCEEDED(database_.QueryInteger("PRAGMA schema_version", seen.first));
+  if (versionRead && seen == keyActionsSeenAt_) return hasKeyActions_;
   int64_t actions = 1;
   const HRESULT asked = database_.QueryInteger(
       "SELECT EXISTS (SELECT 1 FROM main.sqlite_schema AS s, pragma_foreign_key_list(s.name) AS k "
       "WHERE s.type = 'table' AND (k.on_delete NOT IN ('NO ACTION', 'RESTRICT') OR "
       "k.on_update NOT IN ('NO ACTION', 'RESTRICT')))",
       actions);
-  return FAILED(asked) || actions != 0;
+  // A database that can't be asked is taken to have one.
+  hasKeyActions_ = FAILED(asked) || actions != 0;
+  keyActionsSeenAt_ = SUCCEEDED(asked) && versionRead ? seen : std::pair{int64_t{-1}, int64_t{-1}};
+  return hasKeyActions_;
 }
 
 // More rows deleted than were noted may be any of them: every row that a class pools is asked

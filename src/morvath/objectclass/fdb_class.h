@@ -210,6 +210,10 @@ class FdbClass : public FdbClassInterfaces {
   virtual HRESULT InsertArray(std::vector<IRowPtr>& rows);
   virtual HRESULT UpdateArray(std::vector<IRowPtr>& rows, bool remove);
   virtual HRESULT UpdateArray(IRow* const* rows, size_t count, bool remove);
+  /// The general way of `UpdateArray`, through the cursor of storage on the rows' ids: a row that
+  /// storage no longer holds is passed over, and added to `gone` when given.
+  HRESULT UpdateArrayThroughCursor(IRow* const* rows, size_t count, bool remove,
+                                   std::vector<IRow*>* gone);
   /// Brings each changed shape of the rows into the class's spatial reference, in the row itself,
   /// or refuses with kErrorSpatialReferenceMismatch when the class may not project on store.
   HRESULT VerifySpatialReferenceForUpdate(const std::vector<IRowPtr>& rows);

@@ -343,6 +343,11 @@ HRESULT FdbClass::RemoveRowsBasic(ISet* rows) {
 }
 
 HRESULT FdbClass::UpdateArray(IRow* const* rows, size_t count, bool remove) {
+  return UpdateArrayThroughCursor(rows, count, remove, nullptr);
+}
+
+HRESULT FdbClass::UpdateArrayThroughCursor(IRow* const* rows, size_t count, bool remove,
+                                           std::vector<IRow*>* gone) {
   if (count == 0) return S_OK;
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(RequireObjectIds(*this));
@@ -355,15 +360,24 @@ HRESULT FdbClass::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   ICursorPtr cursor;
   RETURN_IF_FAILED(OpenOnBatch(*this, batch, &cursor));
   const int32_t fieldCount = FieldCountOf(fields_->all);
-  return ForEachRow(cursor, [&](IRow* stored) {
+  std::vector<bool> found(gone ? batch.size() : 0);
+  RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* stored) {
     const auto matches = std::ranges::equal_range(batch, IdOf(stored), {}, &BatchEntry::oid);
     if (matches.empty()) return E_FAIL;
+    if (gone) {
+      const auto first = static_cast<size_t>(matches.begin() - batch.begin());
+      std::fill_n(found.begin() + static_cast<ptrdiff_t>(first), matches.size(), true);
+    }
     if (remove) return cursor->DeleteRow();
     for (const BatchEntry& match : matches) {
       RETURN_IF_FAILED(WriteUnwrittenValues(*this, match.row, fieldCount, *cursor, stored));
     }
     return S_OK;
-  });
+  }));
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!found[i]) gone->push_back(batch[i].row);
+  }
+  return S_OK;
 }
 
 HRESULT FdbClass::VerifySpatialReferenceForUpdate(const std::vector<IRowPtr>& rows) {

@@ -1024,26 +1024,8 @@ IEnvelopePtr ExtentToTell(IRow* row, const Columns& columns) {
 }  // namespace
 
 HRESULT SqliteTable::FlushWholeRows(IRow* const* rows, size_t count) {
-  std::vector<int64_t> ids;
-  ids.reserve(count);
-  for (IRow* row : std::span(rows, count)) ids.push_back(ValueOf(row, &IRow::get_OID, -1));
-  std::vector<int64_t> sorted = ids;
-  std::ranges::sort(sorted);
-  sorted.erase(std::ranges::unique(sorted).begin(), sorted.end());
-  std::vector<int64_t> held;
-  held.reserve(sorted.size());
-  RETURN_IF_FAILED(ForEachStoredRow(*this, sorted, Fields().OidQueryName(), [&](IRow* row) {
-    held.push_back(ValueOf(row, &IRow::get_OID, -1));
-    return S_OK;
-  }));
-  if (held.size() == sorted.size()) return FdbClass::UpdateArray(rows, count, false);
-  std::ranges::sort(held);
-  std::vector<IRow*> stored;
   std::vector<IRow*> gone;
-  for (size_t i = 0; i < count; ++i) {
-    (std::ranges::binary_search(held, ids[i]) ? stored : gone).push_back(rows[i]);
-  }
-  RETURN_IF_FAILED(FdbClass::UpdateArray(stored.data(), stored.size(), false));
+  RETURN_IF_FAILED(UpdateArrayThroughCursor(rows, count, false, &gone));
   ForgetRowsFoundGone(gone);
   return S_OK;
 }

@@ -21,6 +21,7 @@
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/workspace.h"
@@ -153,6 +154,17 @@ TEST_P(Disconnection, RefusesTheWritesThatAClassInUpdateModeWouldQueue) {
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
   ASSERT_OK(ITableUpdatePtr(table_)->StopUpdating());
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Fay");
+}
+
+// While disconnected, a class still answers what may be asked of it without its file: whether it
+// can be edited, as before the disconnection.
+TEST_P(Disconnection, AnswersWhetherAClassCanBeEdited) {
+  ASSERT_OK(Connection().Disconnect());
+  VARIANT_BOOL canEdit = VARIANT_FALSE;
+  EXPECT_OK(IDatasetEditInfoPtr(table_)->get_CanEdit(&canEdit));
+  EXPECT_TRUE(canEdit);
+  ASSERT_OK(Connection().Connect());
+  EXPECT_TRUE(FlagOf(IDatasetEditInfoPtr(table_), &IDatasetEditInfo::get_CanEdit));
 }
 
 /// A workspace with a class "Notes" of the fields given, which another connection changes while

@@ -151,8 +151,12 @@ class Connection {
   /// The file, as it was given to open.
   TextView Path() const { return path_; }
   bool IsReadOnly() const;
-  /// The most columns that a table or a statement's result can have.
-  int ColumnLimit() const { return sqlite3_limit(connection_, SQLITE_LIMIT_COLUMN, -1); }
+  /// The most columns that a table or a statement's result can have; SQLite's own default while
+  /// no file is open.
+  int ColumnLimit() const {
+    constexpr int kDefaultColumnLimit = 2000;
+    return connection_ ? sqlite3_limit(connection_, SQLITE_LIMIT_COLUMN, -1) : kDefaultColumnLimit;
+  }
   /// Writes a consistent copy to a new file, which appears under its name only when whole.
   HRESULT CopyTo(TextView path);
 

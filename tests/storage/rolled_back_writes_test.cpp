@@ -1939,6 +1939,49 @@ TEST_P(RolledBackWrites, ARefusedStoreLeavesARowThatAnUpdateCursorWroteBeforeAsS
   }
 }
 
+// Within a well's store, an update cursor writes a pump under a new name through an object of it
+// that the class does not pool, which a recycling search handed out, and the listener refuses the
+// store after the flush of another well's store began the write's step. The refusal takes the
+// write back, and the object says what storage holds again, with no change; or, when the pump that
+// the class pools is the one written, the pooled object does.
+TEST_P(RolledBackWrites,
+       ARefusedWriteOfAnUpdateCursorLeavesAnObjectThatThePoolDoesNotHoldAsStored) {
+  for (const bool pooledWritten : {false, true}) {
+    for (const Waiting mode : kEveryWaiting) {
+      SCOPED_TRACE(std::string(pooledWritten ? "pooled written, " : "") +
+                   std::to_string(static_cast<int>(mode)));
+      WellsAndPumps classes(GetParam(), mode);
+      const ITablePtr& pumps = classes.pumps;
+      IRowPtr held;
+      ASSERT_OK(pumps->GetRow(2, &held));
+      const IRowPtr other = OtherObjectOf(pumps, 2);
+      ASSERT_FALSE(IsSameObject(other, held));
+      const IRowPtr& written = pooledWritten ? held : other;
+      classes.RefuseAfterTheOtherWellsFlush([&] {
+        ICursorPtr cursor;
+        RETURN_IF_FAILED(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+        IRowPtr row;
+        RETURN_IF_FAILED(cursor->NextRow(&row));
+        RETURN_IF_FAILED(PutValueNamed(written, u"Name", Variant(u"Broken")));
+        return cursor->UpdateRow(written);
+      });
+      EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+      classes.ofWells->onChange = nullptr;
+      EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Idle");
+      for (const IRowPtr& pump : {held, other}) {
+        EXPECT_EQ(ValueNamed(pump, u"Name").AsString(), u"Idle");
+        EXPECT_FALSE(FlagOf(IRowChangeStatePtr(pump), &IRowChangeState::get_HasChanges));
+      }
+      // Stored again, the other object writes what it says. The pool, which a write of another
+      // object of the pump left, may hand out a fresh one.
+      ASSERT_OK(PutValueNamed(other, u"Name", Variant(u"Slow")));
+      EXPECT_OK(other->Store());
+      held = nullptr;
+      classes.EndExpecting("1:Idle 2:Slow");
+    }
+  }
+}
+
 // An update cursor deletes the pump that the caller holds, whose store waits, and a search then
 // writes that store, which finds the pump gone; the operation or the transaction is then aborted.
 // The abort takes the deletion back with the store: the pump is not deleted, and says what storage

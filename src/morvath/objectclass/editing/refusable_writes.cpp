@@ -336,7 +336,7 @@ HRESULT RefusableWrite::BeginStepsAndHold(FdbClass* table, IUnknown* workspace, 
     if (!held) {
       HeldRow values;
       RETURN_IF_FAILED(hold->HoldRow(&values));
-      if (!values.waits) return S_OK;
+      if (!values.waits) return NoteUnpooledWrittenAtOnce(*table, row);
       held = std::move(values);
     }
     entry->seen.emplace(&row, entry->held.size());
@@ -352,6 +352,17 @@ HRESULT RefusableWrite::BeginStepsAndHoldPooled(FdbClass* table, IUnknown* works
   if (table && table->ObjectPoolingEnabled()) table->FindInObjectPool(id, &pooled);
   if (!pooled) return BeginStepsFromOutermost(workspace);
   return BeginStepsAndHold(table, workspace, *pooled);
+}
+
+// The rollback reads again the rows that the pool holds: another object of the row is read by no
+// one, and is noted as a row of a class that pools none.
+HRESULT RefusableWrite::NoteUnpooledWrittenAtOnce(FdbClass& table, IRow& row) {
+  IRowPtr pooled;
+  if (table.FindInObjectPool(ValueOf(&row, &IRow::get_OID, int64_t{-1}), &pooled) != S_OK ||
+      !IsSameObject(pooled, &row)) {
+    NoteWrittenAtOnce(&table, &row);
+  }
+  return S_OK;
 }
 
 // A span that began no step over the class's workspace takes nothing back of the write. A write

@@ -123,11 +123,12 @@ class RefusableWrite {
   /// holds it not yet, as it is before the write. A refusal takes the write back as it takes back a
   /// store within the span: the row says again what its waiting store left, which is still to be
   /// written, and not what the cursor wrote. Of a class that pools no rows, which no class holds,
-  /// each such span notes the row instead, and the caller's row that the basic write of one row
-  /// writes through the cursor: a refusal has them say what storage then holds, as a pooled row is
-  /// read again, but for the changes that they were not told storage has, which they keep. Fails,
-  /// and nothing is written, when the row can't be held. Inline, as every row that a cursor writes
-  /// asks it, which costs it one look when no span is open.
+  /// or an object that the class does not pool, each such span notes the row instead, and the
+  /// caller's row that the basic write of one row writes through the cursor: a refusal has them say
+  /// what storage then holds, as a pooled row is read again, but for the changes that they were not
+  /// told storage has, which they keep. Fails, and nothing is written, when the row can't be held.
+  /// Inline, as every row that a cursor writes asks it, which costs it one look when no span is
+  /// open.
   static HRESULT BeforeCursorWrite(FdbClass* table, IUnknown* workspace, IRow& row) {
     RefusableWrite* const span = onThread_.open;
     return span ? span->BeginStepsAndHold(table, workspace, row) : S_OK;
@@ -256,6 +257,10 @@ class RefusableWrite {
   /// Notes `row`, written at once by `table`, which pools no rows, in this span and those around it
   /// that began their steps over the class's workspace.
   void NoteWrittenAtOnce(FdbClass* table, IRow* row);
+  /// Before an update cursor of `table`, which pools its rows, writes `row`, whose store does not
+  /// wait: notes it as `NoteWrittenAtOnce` does unless it is the object that the pool holds for its
+  /// id. S_OK.
+  HRESULT NoteUnpooledWrittenAtOnce(FdbClass& table, IRow& row);
   /// Once the step is taken back: has the rows that `entry`'s class wrote at once say what storage
   /// holds.
   static void SayWhatStorageHoldsOfWrittenAtOnce(Flushed& entry);

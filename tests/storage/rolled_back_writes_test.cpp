@@ -1939,6 +1939,40 @@ TEST_P(RolledBackWrites, ARefusedStoreLeavesARowThatAnUpdateCursorWroteBeforeAsS
   }
 }
 
+// The pump that the caller holds is stored under a new name, which waits; of two update cursors
+// opened then, the first writes it under another, and the second is then given it under a name
+// that a trigger of the file refuses. The refused row goes back to what the first cursor wrote,
+// which storage holds, and not to what its waiting store left: the mode's end writes the first
+// cursor's name.
+TEST_P(RolledBackWrites, ARefusedWriteOfAnUpdateCursorLeavesWhatAnEarlierCursorWroteOfAWaitingRow) {
+  for (const Waiting mode : kEveryWaiting) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    WellsAndPumps classes(GetParam(), mode);
+    const ITablePtr& pumps = classes.pumps;
+    ASSERT_OK(classes.workspace.As<IWorkspace>()->ExecuteSQL(
+        u"CREATE TRIGGER RefuseStopped BEFORE UPDATE OF Name ON Pumps WHEN NEW.Name = 'Stopped' "
+        u"BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+    ICursorPtr first, second;
+    ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &second));
+    IRowPtr held;
+    classes.HoldPumpUnderCursor(true, first, held);
+    const auto writeThrough = [&](ICursorPtr& cursor, const char16_t* name) {
+      IRowPtr row;
+      Must(cursor->NextRow(&row));
+      EXPECT_TRUE(IsSameObject(row, held));
+      Must(PutValueNamed(held, u"Name", Variant(name)));
+      const HRESULT written = cursor->UpdateRow(held);
+      cursor = nullptr;
+      return written;
+    };
+    ASSERT_OK(writeThrough(first, u"Fast"));
+    EXPECT_FALSE(Succeeded(writeThrough(second, u"Stopped")));
+    TakeErrorText();
+    EXPECT_EQ(ValueNamed(held, u"Name").AsString(), u"Fast");
+    classes.LetGoAndEndExpecting(held, "1:Idle 2:Fast");
+  }
+}
+
 // Within a well's store, an update cursor writes a pump under a new name through an object of it
 // that the class does not pool, which a recycling search handed out, and the listener refuses the
 // store after the flush of another well's store began the write's step. The refusal takes the

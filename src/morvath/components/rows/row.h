@@ -95,6 +95,7 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   HRESULT PutBackRow(const HeldRow& held) override;
   HRESULT KeepWhatWaits() override;
   HRESULT KeepAsWritten() override;
+  HRESULT ForgetWritten() override;
   HRESULT TakeBackDeletion() override;
   HRESULT KeepDeletion() override;
 
@@ -119,6 +120,12 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
     values_.Recycle();
     markers_ = {};
     isNew_ = deleted_ = waits_ = false;
+  }
+  /// Does what `KeepAsWritten` does of a row whose store waits, inline, for storage that writes its
+  /// own row object on every row of a scan: most have no store waiting.
+  void KeepWrittenWhileWaiting() {
+    if (waits_ && !deleted_) [[unlikely]]
+      values_.KeepWritten();
   }
   /// Whether neither kind of attribute rule has run on the present values, as the markers' getters
   /// tell, for storage that writes the row.

@@ -81,14 +81,21 @@ HRESULT PlainRow::KeepWhatWaits() {
 
 // As a store that storage wrote at once leaves the row. The originals of a row whose store waits
 // are what that store left, to which a rollback or a lost batch that takes the write back has it
-// go back.
+// go back; a refused write of it later goes back to what this one wrote, which storage holds, and
+// which the wait then writes again, rather than over it.
 HRESULT PlainRow::KeepAsWritten() {
-  if (waits_ || deleted_) return S_FALSE;
+  if (deleted_) return S_FALSE;
+  if (waits_) {
+    values_.KeepWritten();
+    return S_FALSE;
+  }
   values_.ForgetOriginals();
   values_.ForgetUnwritten();
   if (openWrites_ == 0) markers_.spent = true;
   return S_OK;
 }
+
+HRESULT PlainRow::ForgetWritten() { return values_.ForgetWritten() ? S_OK : S_FALSE; }
 
 HRESULT PlainRow::Announce(IRow* self) {
   const ITableRowNotifImplPtr notifier(table_);

@@ -44,6 +44,7 @@ HRESULT RowValues::Init(IFields* fields) {
   Recycle();
   ClearRecords();
   originals_.clear();
+  written_.reset();
   slots_.assign(FieldCountOf(fields), {});
   int32_t recordCount = 0;
   for (Slot& slot : slots_) {
@@ -155,6 +156,7 @@ HRESULT RowValues::AssignId(int32_t index, int64_t id) {
   record.length = 0;
   if (slot->hasOriginal) originals_[index].Clear();
   slot->changed = slot->hasOriginal = slot->unwritten = slot->holdsDefault = false;
+  slot->hasWritten = false;
   touched_ = true;
   return S_OK;
 }
@@ -178,6 +180,8 @@ HRESULT RowValues::Hold(int32_t index, HeldField* held) {
     held->value = Variant(records_[slot.record].value);
   }
   if (slot.hasOriginal) held->original = originals_[index];
+  if (slot.hasWritten) held->written = (*written_)[index];
+  held->hasWritten = slot.hasWritten;
   held->changed = slot.changed;
   held->hasOriginal = slot.hasOriginal;
   held->unwritten = slot.unwritten;
@@ -208,6 +212,12 @@ void RowValues::PutBack(const HeldField& held) {
   slot.hasOriginal = held.hasOriginal;
   slot.unwritten = held.unwritten;
   slot.holdsDefault = held.holdsDefault;
+  slot.hasWritten = held.hasOriginal && held.hasWritten;
+  if (slot.hasWritten) {
+    if (!written_) written_ = std::make_unique<std::vector<Variant>>();
+    if (written_->size() < slots_.size()) written_->resize(slots_.size());
+    (*written_)[held.index] = held.written;
+  }
   touched_ |= held.changed || held.unwritten;
 }
 
@@ -280,20 +290,50 @@ void RowValues::Mark(int32_t index, bool changed) {
   slot.changed = slot.unwritten = changed && slot.record >= 0;
   touched_ |= changed;
   if (!changed && slot.hasOriginal) {
-    slot.hasOriginal = false;
+    slot.hasOriginal = slot.hasWritten = false;
     originals_[index].Clear();
   }
 }
 
-// Only a field with an original holds one.
+// Only a field with an original holds one. A field whose written value was kept is as that write
+// left it: changed since what its waiting store left, which stays its original.
 void RowValues::TakeBackChanges() {
   for (size_t index = 0; index < slots_.size(); ++index) {
     Slot& slot = slots_[index];
     if (!slot.hasOriginal) continue;
+    if (slot.hasWritten) [[unlikely]] {
+      if (index == static_cast<size_t>(deferredIndex_)) deferredIndex_ = -1;
+      Restate(static_cast<int32_t>(index), Variant((*written_)[index]));
+      slot.changed = true;
+      slot.holdsDefault = false;
+      continue;
+    }
     Restate(static_cast<int32_t>(index), std::move(originals_[index]));
     originals_[index].Clear();
     slot.changed = slot.hasOriginal = slot.holdsDefault = false;
   }
+}
+
+// A shape that waits to be decoded was not changed since it was fetched, and has no original.
+void RowValues::KeepWritten() {
+  for (size_t index = 0; index < slots_.size(); ++index) {
+    Slot& slot = slots_[index];
+    if (!slot.hasOriginal || static_cast<int32_t>(index) == deferredIndex_) continue;
+    if (!written_) written_ = std::make_unique<std::vector<Variant>>();
+    if (written_->size() < slots_.size()) written_->resize(slots_.size());
+    (*written_)[index] = Variant(records_[slot.record].value);
+    slot.hasWritten = true;
+  }
+}
+
+bool RowValues::ForgetWritten() {
+  bool kept = false;
+  for (Slot& slot : slots_) {
+    kept |= slot.hasWritten;
+    slot.hasWritten = false;
+  }
+  written_.reset();
+  return kept;
 }
 
 void RowValues::ForgetOriginals() {
@@ -301,9 +341,11 @@ void RowValues::ForgetOriginals() {
   for (size_t index = 0; index < slots.size(); ++index) {
     Slot& slot = slots[index];
     const bool hadOriginal = slot.hasOriginal;
-    slot.changed = slot.hasOriginal = false;
+    slot.changed = slot.hasOriginal = slot.hasWritten = false;
     if (hadOriginal) originals_[index].Clear();
   }
+  if (written_) [[unlikely]]
+    written_.reset();
 }
 
 void RowValues::ForgetUnwritten() {
@@ -322,8 +364,11 @@ void RowValues::ForgetMarks() {
     Slot& slot = slots[index];
     const bool hadOriginal = slot.hasOriginal;
     slot.changed = slot.hasOriginal = slot.unwritten = slot.holdsDefault = false;
+    slot.hasWritten = false;
     if (hadOriginal) originals_[index].Clear();
   }
+  if (written_) [[unlikely]]
+    written_.reset();
 }
 
 }  // namespace morvath

@@ -2,6 +2,7 @@
 
 #include <boost/container/small_vector.hpp>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -17,7 +18,9 @@ namespace morvath {
 /// The values of one row, with what has changed in them.
 ///
 /// Changes are followed on two levels. A field is *changed*, and has an original, until the row is
-/// stored; it is *unwritten* until storage has it, which in an edit session is later.
+/// stored; it is *unwritten* until storage has it, which in an edit session is later. While a store
+/// of the row waits, a write of its changes other than that store (an update cursor's) keeps what
+/// it gave storage beside the originals, which stay what the store left.
 class RowValues {
  public:
   RowValues() = default;
@@ -82,9 +85,17 @@ class RowValues {
   bool IsUnwritten(int32_t index) const { return slots_[index].unwritten; }
   bool HasUnwritten() const;
   void Mark(int32_t index, bool changed);
-  /// Puts each changed field back to its original, the value it held when the row was last stored
-  /// or fetched; what is unwritten stays so.
+  /// Puts each changed field back to what it held when last written: the value that `KeepWritten`
+  /// kept of it, which stays changed, or else its original, the value that it held when the row was
+  /// last stored or fetched. What is unwritten stays so.
   void TakeBackChanges();
+  /// After a write of the changed fields that storage kept, other than the row's store, which
+  /// waits: their values are what `TakeBackChanges` puts back from now on, and their originals
+  /// stay, for a loss of that write.
+  void KeepWritten();
+  /// After a loss of the writes that `KeepWritten` followed: `TakeBackChanges` puts back the
+  /// originals again. Whether any value was kept.
+  bool ForgetWritten();
   void ForgetOriginals();
   void ForgetUnwritten();
   /// Forgets every change, as for values that are about to be read in afresh. Inline, since a scan
@@ -109,6 +120,7 @@ class RowValues {
     bool hasOriginal : 1 = false;
     bool unwritten : 1 = false;
     bool holdsDefault : 1 = false;
+    bool hasWritten : 1 = false;  // only with an original
   };
 
   static constexpr VARIANT kUnfetched = {};
@@ -141,6 +153,8 @@ class RowValues {
   PerField<Slot> slots_;             // one for each field
   PerField<tagFieldValue> records_;  // one for each fetched field
   PerField<Variant> originals_;      // by field; made at the first change
+  /// By field, what `KeepWritten` kept; made at its first need, as few rows ever have it.
+  std::unique_ptr<std::vector<Variant>> written_;
 
   /// The geometry that the field last held, while only this row held it: the decoder may fill
   /// it with the deferred shape rather than make one.

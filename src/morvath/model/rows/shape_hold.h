@@ -18,8 +18,12 @@ struct HeldField {
   IShapeDecoderPtr decoder;
   std::vector<uint8_t> storedShape;
   Variant original;
+  /// What a write other than the row's store, which waits, gave storage of the changed field, to
+  /// which a refused write puts it back; kept only with an original.
+  Variant written;
   bool changed = false;
   bool hasOriginal = false;
+  bool hasWritten = false;
   bool unwritten = false;
   bool holdsDefault = false;
 };

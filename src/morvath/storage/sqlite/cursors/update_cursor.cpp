@@ -338,7 +338,11 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id, bool& written) 
     const HRESULT updated = nowOurs->UpdateWith(*stored, written);
     return FAILED(updated) && !written ? RefuseUpdateOf(*stored, updated) : updated;
   });
-  if (written && !ours) KeepAsWritten(&row);
+  if (written && !ours) {
+    KeepAsWritten(&row);
+  } else if (PlainRow* const own = written ? OwnRow(&row) : nullptr) {
+    own->KeepWrittenWhileWaiting();
+  }
   return updated;
 }
 
@@ -415,8 +419,12 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (refusable) wrote = refusable->End(wrote);
   RETURN_IF_FAILED(wrote);
   written = true;
-  if (callers) [[unlikely]]
+  // The cursor's own row is a pooled object that the caller may hold, whose store may wait.
+  if (callers) [[unlikely]] {
     KeepAsWritten(callers);
+  } else {
+    ours->KeepWrittenWhileWaiting();
+  }
   ForgetPooledRow(id, row);
   NoteWrittenInTransaction(id);
   if (shape_.whole && StandsForCurrentRow(row)) {

@@ -800,7 +800,7 @@ void SqliteWorkspace::KeepIdsOfLostBatch() {
   // it wrote say again what storage holds, but for one whose store waits: that store is no part of
   // the batch, and is written still. Such a row goes back to what its store left, as a refused
   // write of it leaves it, so that a change put into it since, which the lost write wrote, is not
-  // written later.
+  // written later: what the cursor wrote of it is lost with the batch.
   const int64_t lost = database_.LastLostBatch();
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
@@ -808,7 +808,9 @@ void SqliteWorkspace::KeepIdsOfLostBatch() {
     std::vector<IRowPtr> written = owner->Pool().TakeBackWritesOfLostBatch(lost);
     std::erase_if(written, [](const IRowPtr& row) {
       if (!StoreWaits(row)) return false;
-      IRowHoldPtr(row)->KeepWhatWaits();
+      const IRowHoldPtr hold(row);
+      hold->ForgetWritten();
+      hold->KeepWhatWaits();
       return true;
     });
     if (written.empty()) [[likely]]

@@ -37,22 +37,23 @@
 namespace morvath {
 namespace {
 
-/// Notes each write that a cursor tells of, as "u" or "i" and the id.
+/// Notes each write that a cursor tells of, as "u", "i" or "d" and the id, and answers `answer`.
 class CursorListener final : public Implements<IInternalCursorEvents> {
  public:
   HRESULT OnCursorStart() override { return S_OK; }
   HRESULT OnCursorEnd() override { return S_OK; }
   HRESULT OnCursorFlush() override { return S_OK; }
   HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t oid) override { return Heard("i", oid); }
-  HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t) override { return S_OK; }
+  HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t oid) override { return Heard("d", oid); }
   HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t oid) override { return Heard("u", oid); }
 
   std::string heard;
+  HRESULT answer = S_OK;
 
  private:
   HRESULT Heard(const char* what, int64_t oid) {
     heard += (heard.empty() ? "" : " ") + (what + std::to_string(oid));
-    return S_OK;
+    return answer;
   }
 };
 
@@ -923,6 +924,77 @@ TEST(CursorWrites, RefuseARowDeletedWhileTheCursorStandsOnIt) {
                     "2:20 3:3");
         }
       }
+    }
+  }
+}
+
+// A listener of the class's cursors that fails as it is told of a write, which storage has made,
+// has its failure answered, and the write stands, as a row's after event does: the row inserted,
+// updated or deleted, and the rows that a trigger of the file deleted with it, stay stored, in
+// every mode, and the class fetches the row as storage holds it.
+TEST(CursorWrites, AnswerTheFailureOfAListenerToldOfAWriteThatStands) {
+  for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kOperation, Mode::kUpdating}) {
+    for (const std::string write : {"insert", "update", "delete"}) {
+      SCOPED_TRACE(write + ", mode " + std::to_string(static_cast<int>(mode)));
+      TempWorkspace workspace;
+      const ITablePtr table = workspace.CreateTable(
+          u"T", {MakeOIDField(u"OBJECTID"), MakeField(u"N", qeltFieldTypeInteger)}, kObjectClass);
+      for (int32_t n = 1; n <= 2; ++n) InsertRow(table, {{u"N", n}});
+      const IWorkspacePtr files = workspace.As<IWorkspace>();
+      ASSERT_OK(files->ExecuteSQL(u"CREATE TABLE Tags (N INTEGER)"));
+      ASSERT_OK(files->ExecuteSQL(u"INSERT INTO Tags VALUES (1), (2)"));
+      ASSERT_OK(files->ExecuteSQL(
+          u"CREATE TRIGGER TagsGo AFTER DELETE ON T BEGIN DELETE FROM Tags WHERE N = OLD.N; END"));
+      ASSERT_OK(Enter(mode, workspace, table));
+      const auto listener = MakeObject<CursorListener>();
+      IConnectionPointPtr point;
+      ASSERT_OK(IConnectionPointContainerPtr(table)->FindConnectionPoint(IInternalCursorEvents::kId,
+                                                                         &point));
+      uint32_t cookie = 0;
+      ASSERT_OK(point->Advise(listener, &cookie));
+      listener->answer = E_ACCESSDENIED;
+
+      ICursorPtr cursor;
+      if (write == "insert") {
+        ASSERT_OK(table->Insert(VARIANT_FALSE, &cursor));
+        IRowBufferPtr buffer;
+        ASSERT_OK(table->CreateRowBuffer(&buffer));
+        ASSERT_OK(PutValueNamed(buffer, u"N", 3));
+        Variant id;
+        EXPECT_EQ(cursor->InsertRow(buffer, &id), E_ACCESSDENIED);
+      } else {
+        ASSERT_OK(
+            table->Update(MakeQueryFilter(write == "update" ? u"OBJECTID = 1" : u"OBJECTID = 2"),
+                          VARIANT_FALSE, &cursor));
+        IRowPtr row;
+        ASSERT_OK(cursor->NextRow(&row));
+        if (write == "update") {
+          ASSERT_OK(PutValueNamed(row, u"N", 10));
+        }
+        EXPECT_EQ(write == "update" ? cursor->UpdateRow(row) : cursor->DeleteRow(), E_ACCESSDENIED);
+      }
+      cursor = nullptr;
+      listener->answer = S_OK;
+      EXPECT_EQ(listener->heard, write == "insert" ? "i3" : write == "update" ? "u1" : "d2");
+
+      const int64_t id = write == "insert" ? 3 : write == "update" ? 1 : 2;
+      IRowPtr fetched;
+      if (write == "delete") {
+        EXPECT_EQ(table->GetRow(id, &fetched), kErrorRowNotFound);
+        TakeErrorText();
+      } else {
+        ASSERT_OK(table->GetRow(id, &fetched));
+        EXPECT_EQ(ValueNamed(fetched, u"N").lVal, write == "insert" ? 3 : 10);
+      }
+      fetched = nullptr;
+      ASSERT_OK(point->Unadvise(cookie));
+      ASSERT_OK(Leave(mode, workspace, table));
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || N, ' ') FROM T"),
+                write == "insert"   ? "1:1 2:2 3:3"
+                : write == "update" ? "1:10 2:2"
+                                    : "1:1");
+      EXPECT_EQ(workspace.PlainSql("SELECT group_concat(N, ' ') FROM Tags"),
+                write == "delete" ? "1" : "1 2");
     }
   }
 }

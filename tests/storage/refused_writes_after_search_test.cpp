@@ -590,6 +590,58 @@ TEST_P(RefusedWritesAfterSearch, HaveARowThatAnUpdateCursorWroteHoldWhatItWroteA
   }
 }
 
+// An update cursor at the first pump writes the values of an object of another row, changed and
+// not stored: of the second pump, or of a row of another table. Only the cursor's row is written,
+// and the object still has its change to store, which its next store writes, outside the modes and
+// in update mode.
+TEST_P(RefusedWritesAfterSearch, LeaveTheChangesOfAnotherRowThatAnUpdateCursorWroteToItsStore) {
+  for (const bool updating : {false, true}) {
+    for (const bool otherTable : {false, true}) {
+      SCOPED_TRACE(std::string(updating ? "updating" : "outside the modes") +
+                   (otherTable ? ", a row of another table" : ", the second pump"));
+      ASSERT_OK(OpenAfresh());
+      ITablePtr pumps = MakePumps(workspace_);
+      ASSERT_TRUE(pumps);
+      InsertRow(pumps, {{u"Name", Variant(u"Idle")}});
+      ITablePtr spares;
+      if (otherTable) {
+        spares = workspace_.CreateTable(
+            u"Spares", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)},
+            kObjectClass);
+        ASSERT_TRUE(spares);
+        InsertRow(spares, {{u"Name", Variant(u"Idle")}});
+        InsertRow(spares, {{u"Name", Variant(u"Idle")}});
+      }
+      ITablePtr home = otherTable ? spares : pumps;
+      if (updating) {
+        ASSERT_OK(ITableUpdatePtr(pumps)->StartUpdating());
+      }
+      IRowPtr other;
+      ASSERT_OK(home->GetRow(2, &other));
+      ASSERT_OK(PutValueNamed(other, u"Name", Variant(u"Second")));
+      ICursorPtr cursor;
+      ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+      IRowPtr current;
+      ASSERT_OK(cursor->NextRow(&current));
+      ASSERT_OK(cursor->UpdateRow(other));
+      cursor = nullptr;
+      current = nullptr;
+      EXPECT_TRUE(FlagOf(IRowChangeStatePtr(other), &IRowChangeState::get_HasChanges));
+      ASSERT_OK(other->Store());
+      other = nullptr;
+      if (updating) {
+        ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
+      }
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"),
+                otherTable ? "1|Second\n2|Idle" : "1|Second\n2|Second");
+      if (otherTable) {
+        EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Spares"), "1|Idle\n2|Second");
+      }
+      Close(home, pumps, spares);
+    }
+  }
+}
+
 // A listener of a store searches the class, which writes the row as it stands, and then gives it a
 // name longer than its field: the store is refused after its notifications, and what the search
 // wrote of it is taken back with it.

@@ -316,7 +316,8 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id, bool& written) 
   }
   // As the update would take them: of the current row, or another object for it, the changed
   // values; of any other, all that it carries.
-  const IRowChangeStatePtr changes(ours || StandsForCurrentId(&row) ? &row : nullptr);
+  const bool forCurrent = !ours && StandsForCurrentId(&row);
+  const IRowChangeStatePtr changes(ours || forCurrent ? &row : nullptr);
   RETURN_IF_FAILED(ForEachField(given, [&](int32_t index, IField* field) -> HRESULT {
     if (carried && carried[index] == -1) return S_OK;
     int32_t state = kFieldChanged;
@@ -338,7 +339,7 @@ HRESULT UpdateCursor::UpdateWithFieldsNow(IRow& row, int64_t id, bool& written) 
     const HRESULT updated = nowOurs->UpdateWith(*stored, written);
     return FAILED(updated) && !written ? RefuseUpdateOf(*stored, updated) : updated;
   });
-  if (written && !ours) {
+  if (written && forCurrent) {
     KeepAsWritten(&row);
   } else if (PlainRow* const own = written ? OwnRow(&row) : nullptr) {
     own->KeepWrittenWhileWaiting();
@@ -397,6 +398,8 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
     }
   }
   PlainRow* ours = OwnRow(row);
+  // The caller's object of the current row holds what is written as its originals; one of another
+  // row or class, whose values are written here, still has its own to store.
   IRow* const callers = ours ? nullptr : &given;
   // The cursor's own row has its columns, which storage refuses when one of them is gone.
   if (!ours) RETURN_IF_FAILED(RefuseValueForGoneFieldOf(shape_, *row));
@@ -421,7 +424,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   written = true;
   // The cursor's own row is a pooled object that the caller may hold, whose store may wait.
   if (callers) [[unlikely]] {
-    KeepAsWritten(callers);
+    if (StandsForCurrentId(callers)) KeepAsWritten(callers);
   } else {
     ours->KeepWrittenWhileWaiting();
   }

@@ -1969,6 +1969,44 @@ TEST_P(RefusedWritesAfterSearch, TakeBackAStatementOfAListenerWithTheWrite) {
   }
 }
 
+// The same with a statement that deletes the first pump, whose object the caller holds: the refusal
+// brings the row back, and the object says that it is not deleted, and stores.
+TEST_P(RefusedWritesAfterSearch, TakeBackAListenersStatementThatDeletedAHeldRow) {
+  for (const Mode mode : kModesBesideOperations) {
+    SCOPED_TRACE(NameOf(mode));
+    ITablePtr pumps;
+    ASSERT_OK(OpenWithPumps(mode, pumps, 2));
+    IRowPtr held;
+    ASSERT_OK(pumps->GetRow(1, &held));
+    const auto listener = MakeObject<Listener>();
+    ASSERT_OK(Listen(listener));
+    HRESULT written = E_FAIL;
+    listener->onChange = [&] {
+      written = workspace_->ExecuteSQL(u"DELETE FROM Pumps WHERE OBJECTID = 1");
+      return E_ACCESSDENIED;
+    };
+    EXPECT_TRUE(FAILED(Rename(1, u"Refused")));
+    TakeErrorText();
+    listener->onChange = nullptr;
+    EXPECT_OK(written);
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(held), &IRowBufferState::get_IsDeleted));
+    ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Kept")));
+    EXPECT_OK(held->Store());
+    IRowPtr again;
+    EXPECT_OK(pumps->GetRow(1, &again));
+    EXPECT_TRUE(IsSameObject(again, held));
+    held = nullptr;
+    again = nullptr;
+    ASSERT_OK(Leave(mode));
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(ITableUpdatePtr(pumps)->StopUpdating());
+    }
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Name FROM Pumps"), "1|Kept\n2|Idle");
+    EXPECT_EQ(Stored(), kAsBefore);
+    Close(pumps);
+  }
+}
+
 // A listener of a well's write flushes or stops the updates of the wells themselves while nothing
 // of them waits, before any search: there is nothing to write and nothing to put back, and the call
 // stands, whatever becomes of the write. The same for the pumps once a refusal within the write has

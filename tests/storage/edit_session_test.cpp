@@ -3863,6 +3863,77 @@ TEST_F(EditSession, ATableTooWideForItsRowsToBeCopiedIsNotEditedInASession) {
   }
 }
 
+// While a session is open, each way of writing a row of a table too wide for its rows to be copied
+// is refused before storage holds anything of it: a row that the caller is told was not made is not
+// saved with the session either, and the other classes' edits are.
+TEST_F(EditSession, ARefusedWriteOfATableTooWideForItsRowsToBeCopiedLeavesItsRowsAsTheyWere) {
+  std::string wide = "CREATE TABLE Wide (OBJECTID INTEGER PRIMARY KEY AUTOINCREMENT, Value INTEGER";
+  for (int column = 3; column <= 1997; ++column) wide += ", c" + std::to_string(column);
+  workspace_.PlainSql(wide + "); INSERT INTO Wide (Value) VALUES (1), (5)");
+  const ITablePtr table = workspace_.OpenTable(u"Wide");
+  ASSERT_TRUE(table);
+  const auto insert = [&](VARIANT_BOOL buffered) {
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(table->Insert(buffered, &cursor));
+    IRowBufferPtr buffer;
+    RETURN_IF_FAILED(table->CreateRowBuffer(&buffer));
+    RETURN_IF_FAILED(PutValueNamed(buffer, u"Value", 3));
+    Variant id;
+    RETURN_IF_FAILED(cursor->InsertRow(buffer, &id));
+    return cursor->Flush();
+  };
+  const std::pair<const char*, std::function<HRESULT()>> writes[] = {
+      {"CreateRow",
+       [&] {
+         IRowPtr added;
+         return table->CreateRow(&added);
+       }},
+      {"buffered insert cursor", [&] { return insert(VARIANT_TRUE); }},
+      {"insert cursor", [&] { return insert(VARIANT_FALSE); }},
+      {"update cursor", [&] { return UpdateThroughCursor(table, 1, 2); }},
+      {"update cursor's deletion", [&] { return DeleteThroughCursor(table, 1); }},
+      {"searched update",
+       [&] {
+         IRowBufferPtr buffer;
+         RETURN_IF_FAILED(table->CreateRowBuffer(&buffer));
+         RETURN_IF_FAILED(PutValueNamed(buffer, u"Value", 2));
+         return table->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 1"), buffer);
+       }},
+      {"searched deletion",
+       [&] { return table->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 1")); }},
+      {"set written",
+       [&] {
+         IRowPtr row;
+         RETURN_IF_FAILED(table->GetRow(1, &row));
+         RETURN_IF_FAILED(PutValueNamed(row, u"Value", 2));
+         return ITableWritePtr(table)->WriteRows(MakeSet(std::vector{row}));
+       }},
+      {"Delete",
+       [&] {
+         IRowPtr row;
+         RETURN_IF_FAILED(table->GetRow(1, &row));
+         return row->Delete();
+       }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit_->StartEditOperation());
+    Change(parcels_, 1, 11);
+    EXPECT_TRUE(FAILED(write()));
+    TakeErrorText();
+    ASSERT_OK(edit_->StopEditOperation());
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Parcels"), "1:11 2:20 3:30");
+    // A row made blank has no value, which `Stored` would pass over.
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || ifnull(Value, 'null'), "
+                                  "' ') FROM (SELECT OBJECTID, Value FROM Wide ORDER BY 1)"),
+              "1:1 2:5");
+    workspace_.PlainSql("DELETE FROM Wide WHERE OBJECTID > 2");
+    Change(parcels_, 1, 10);
+  }
+}
+
 TEST_F(EditSession, ReadsTheRowsAsTheSessionFoundThem) {
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   Change(parcels_, 1, 11);

@@ -34,10 +34,11 @@ HRESULT RowWriter::Insert(Values& values, int64_t& id) {
     RETURN_IF_FAILED(
         BindValue(table_.columns[i], values[i], insert_, static_cast<int>(i) + 1, buffers_[i]));
   }
+  EditJournal* journal = database_.Journal();
+  if (journal) RETURN_IF_FAILED(journal->ReadyToNoteCreated(table_.name));
   RETURN_IF_FAILED(insert_.Step());
   id = database_.LastInsertedId();
   database_.NoteGivenId(table_.name, id, givenIdPlace_);
-  EditJournal* journal = database_.Journal();
   return journal ? journal->NoteCreated(table_.name, id) : S_OK;
 }
 
@@ -81,10 +82,11 @@ HRESULT RowWriter::InsertTogether(std::span<Values> rows, int64_t& lastId) {
                                  togetherBuffers_[row * columns + i]));
     }
   }
+  EditJournal* journal = database_.Journal();
+  if (journal) RETURN_IF_FAILED(journal->ReadyToNoteCreated(table_.name));
   RETURN_IF_FAILED(insertTogether_.Step());
   lastId = database_.LastInsertedId();
   database_.NoteGivenId(table_.name, lastId, givenIdPlace_);
-  EditJournal* journal = database_.Journal();
   if (!journal) return S_OK;
   const int64_t firstId = lastId - static_cast<int64_t>(rows.size()) + 1;
   for (int64_t id = firstId; id <= lastId; ++id) {

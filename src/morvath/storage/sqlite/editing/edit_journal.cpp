@@ -780,6 +780,11 @@ HRESULT EditJournal::NoteRun(Copied& copied, int64_t first, int64_t last, bool& 
 }
 
 // The row is written already: it stands, but where a rollback takes it back.
+HRESULT EditJournal::ReadyToNoteCreated(TextView table) {
+  Track* track = nullptr;
+  return TrackOf(table, track);
+}
+
 HRESULT EditJournal::NoteCreated(TextView table, int64_t id) {
   const uint64_t before = forgettingWrites_;
   RETURN_IF_FAILED(

@@ -93,6 +93,9 @@ class EditJournal {
   /// The same for each of `ids`, in one statement, as a batch of rows is about to be written.
   HRESULT NoteBeforeEach(TextView table, std::span<const int64_t> ids);
   HRESULT NoteCreated(TextView table, int64_t id);
+  /// Before a row of `table` is made: readies the copies that `NoteCreated` writes, so that a table
+  /// whose rows can't be copied, as one too wide, refuses the row before storage holds it.
+  HRESULT ReadyToNoteCreated(TextView table);
   /// Before a statement removes the rows whose ids `idQuery` selects.
   HRESULT NoteBeforeAll(TextView table, const std::string& idQuery);
   /// Whether the session has kept copies of the rows of `table`, or been asked of its changes.

@@ -1320,6 +1320,57 @@ TEST_F(CachedFeatures, AnswerNoSearchOutsideTheModesWithAFeatureDeletedBeside) {
   ASSERT_OK(Cache()->EmptyCache());
 }
 
+// Outside a transaction an update cursor defers its writes to the connection's batch, and a trigger
+// that its deletion fires deletes a cached feature within the batch, which leaves the cache. A
+// failure that loses the batch, as a full disk does, brings the feature back to storage: searches
+// through the cache find it again, and the held object of it is fetched again.
+TEST_F(CachedFeatures, AnswerSearchesWithTheFeaturesThatALostBatchBroughtBack) {
+  const ITablePtr notes = CreateNotes(
+      u"CREATE TRIGGER NotesTakeWest AFTER DELETE ON Notes WHEN OLD.OBJECTID = 1 "
+      u"BEGIN DELETE FROM Wells WHERE OBJECTID = 1; END");
+  for (const bool updating : {false, true}) {
+    SCOPED_TRACE(updating ? "update mode" : "outside the modes");
+    workspace_.PlainSql("INSERT OR REPLACE INTO Notes (OBJECTID, Text) VALUES (1, 'x'), (2, 'y')");
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    if (updating) {
+      ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+    }
+    IFeaturePtr west, fetched;
+    ASSERT_OK(wells_->GetFeature(1, &west));
+    // The file can't grow, as on a full disk: the long text of the second note can't be written.
+    ASSERT_OK(workspace_->ExecuteSQL(
+        FromUtf8("PRAGMA max_page_count = " + workspace_.PlainSql("PRAGMA page_count"))));
+    {
+      ICursorPtr cursor;
+      ASSERT_OK(notes->Update(nullptr, VARIANT_FALSE, &cursor));
+      IRowPtr note;
+      ASSERT_OK(cursor->NextRow(&note));
+      ASSERT_OK(cursor->DeleteRow());
+      EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+      ASSERT_OK(cursor->NextRow(&note));
+      ASSERT_OK(PutValueNamed(note, u"Text", Variant(String(20'000, u'x'))));
+      EXPECT_TRUE(FAILED(cursor->UpdateRow(note)));
+      TakeErrorText();
+    }
+    ASSERT_OK(workspace_->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID) FROM Notes"), "1,2");
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "1\n2\n3");
+    EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(west), &IRowBufferState::get_IsDeleted));
+    ASSERT_OK(wells_->GetFeature(1, &fetched));
+    if (!updating) {
+      EXPECT_TRUE(IsSameObject(fetched, west));
+    }
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+    if (updating) {
+      ASSERT_OK(ITableUpdatePtr(wells_)->StopUpdating());
+    }
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "1\n2\n3");
+    ASSERT_OK(Cache()->EmptyCache());
+  }
+}
+
 // A resumed cache keeps the features that it held, while the class, which pooled no rows while it
 // was suspended, pools afresh: a feature deleted beside a write, or by a statement of the caller's,
 // leaves the cache all the same, on each road that tells the class of it.

@@ -800,11 +800,17 @@ void SqliteWorkspace::KeepIdsOfLostBatch() {
   // it wrote say again what storage holds, but for one whose store waits: that store is no part of
   // the batch, and is written still. Such a row goes back to what its store left, as a refused
   // write of it leaves it, so that a change put into it since, which the lost write wrote, is not
-  // written later: what the cursor wrote of it is lost with the batch.
+  // written later: what the cursor wrote of it is lost with the batch. A full spatial cache took in
+  // what the batch wrote and deleted, a trigger's deletions too, and keeps no put-back outside a
+  // transaction: it is emptied, active or suspended, and searches go to storage until it is filled
+  // again.
   const int64_t lost = database_.LastLostBatch();
   for (const auto& [name, table] : Registries().tables.All()) {
     FdbClass* const owner = ImplementationOf<FdbClass>(table);
     if (!owner) continue;
+    if (const ClassSpatialCache& cache = owner->SpatialCache(); cache.IsFull()) [[unlikely]] {
+      cache.features->Clear();
+    }
     std::vector<IRowPtr> written = owner->Pool().TakeBackWritesOfLostBatch(lost);
     std::erase_if(written, [](const IRowPtr& row) {
       if (!StoreWaits(row)) return false;

@@ -121,6 +121,27 @@ class CachedFeatures : public testing::Test {
     return notes;
   }
 
+  /// The roads that delete wells beside the class's own writes, to be taken one after another on
+  /// the notes that `CreateNotesThatDeleteWells` makes, with the names that a search of the box
+  /// (0, 0, 25, 25) finds and the ids that storage holds after each.
+  struct DeletionBeside {
+    const char* name;
+    std::function<HRESULT()> erase;
+    const char* found;
+    const char* stored;
+  };
+  std::vector<DeletionBeside> DeletionsBeside(const ITablePtr& notes) const {
+    IWorkspace* const workspace = workspace_;
+    return {
+        {"trigger", [notes] { return DeleteThroughCursor(notes, 1); }, "Middle Far", "2\n3"},
+        {"trigger deleting more rows than are noted",
+         [notes] { return DeleteThroughCursor(notes, 2); }, "Far", "3"},
+        {"statement",
+         [workspace] { return workspace->ExecuteSQL(u"DELETE FROM Wells WHERE OBJECTID = 3"); }, "",
+         ""},
+    };
+  }
+
   /// A rollback of the caller's of what it wrote since `begin`: of its transaction, or to its
   /// savepoint.
   struct CallersRollback {
@@ -1321,22 +1342,29 @@ TEST_F(CachedFeatures, AnswerNoSearchOutsideTheModesWithAFeatureDeletedBeside) {
 }
 
 // Outside a transaction an update cursor defers its writes to the connection's batch, and a trigger
-// that its deletion fires deletes a cached feature within the batch, which leaves the cache. A
-// failure that loses the batch, as a full disk does, brings the feature back to storage: searches
-// through the cache find it again, and the held object of it is fetched again.
+// that its deletion fires deletes a cached feature within the batch, which leaves the cache, active
+// or suspended. A failure that loses the batch, as a full disk does, brings the feature back to
+// storage: searches through the cache find it again, and outside the modes the held object of it
+// is fetched again.
 TEST_F(CachedFeatures, AnswerSearchesWithTheFeaturesThatALostBatchBroughtBack) {
   const ITablePtr notes = CreateNotes(
       u"CREATE TRIGGER NotesTakeWest AFTER DELETE ON Notes WHEN OLD.OBJECTID = 1 "
       u"BEGIN DELETE FROM Wells WHERE OBJECTID = 1; END");
-  for (const bool updating : {false, true}) {
-    SCOPED_TRACE(updating ? "update mode" : "outside the modes");
+  enum class Mode { kOutside, kUpdating, kSuspended };
+  for (const Mode mode : {Mode::kOutside, Mode::kUpdating, Mode::kSuspended}) {
+    SCOPED_TRACE(mode == Mode::kOutside    ? "outside the modes"
+                 : mode == Mode::kUpdating ? "update mode"
+                                           : "suspended");
     workspace_.PlainSql("INSERT OR REPLACE INTO Notes (OBJECTID, Text) VALUES (1, 'x'), (2, 'y')");
     ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
-    if (updating) {
+    if (mode == Mode::kUpdating) {
       ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
     }
     IFeaturePtr west, fetched;
     ASSERT_OK(wells_->GetFeature(1, &west));
+    if (mode == Mode::kSuspended) {
+      ASSERT_OK(Cache()->SuspendCache());
+    }
     // The file can't grow, as on a full disk: the long text of the second note can't be written.
     ASSERT_OK(workspace_->ExecuteSQL(
         FromUtf8("PRAGMA max_page_count = " + workspace_.PlainSql("PRAGMA page_count"))));
@@ -1346,24 +1374,29 @@ TEST_F(CachedFeatures, AnswerSearchesWithTheFeaturesThatALostBatchBroughtBack) {
       IRowPtr note;
       ASSERT_OK(cursor->NextRow(&note));
       ASSERT_OK(cursor->DeleteRow());
-      EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+      if (mode != Mode::kSuspended) {
+        EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+      }
       ASSERT_OK(cursor->NextRow(&note));
       ASSERT_OK(PutValueNamed(note, u"Text", Variant(String(20'000, u'x'))));
       EXPECT_TRUE(FAILED(cursor->UpdateRow(note)));
       TakeErrorText();
     }
     ASSERT_OK(workspace_->ExecuteSQL(u"PRAGMA max_page_count = 1000000"));
+    if (mode == Mode::kSuspended) {
+      ASSERT_OK(Cache()->ResumeCache());
+    }
     EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID) FROM Notes"), "1,2");
     EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "1\n2\n3");
     EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
     EXPECT_FALSE(FlagOf(IRowBufferStatePtr(west), &IRowBufferState::get_IsDeleted));
     ASSERT_OK(wells_->GetFeature(1, &fetched));
-    if (!updating) {
+    if (mode == Mode::kOutside) {
       EXPECT_TRUE(IsSameObject(fetched, west));
     }
     ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
     EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
-    if (updating) {
+    if (mode == Mode::kUpdating) {
       ASSERT_OK(ITableUpdatePtr(wells_)->StopUpdating());
     }
     EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "1\n2\n3");
@@ -1376,19 +1409,7 @@ TEST_F(CachedFeatures, AnswerSearchesWithTheFeaturesThatALostBatchBroughtBack) {
 // leaves the cache all the same, on each road that tells the class of it.
 TEST_F(CachedFeatures, AnswerNoSearchOfAResumedCacheWithAFeatureDeletedBeside) {
   const ITablePtr notes = CreateNotesThatDeleteWells();
-  const struct {
-    const char* name;
-    std::function<HRESULT()> erase;
-    const char* found;
-    const char* stored;
-  } roads[] = {
-      {"trigger", [&] { return DeleteThroughCursor(notes, 1); }, "Middle Far", "2\n3"},
-      {"trigger deleting more rows than are noted", [&] { return DeleteThroughCursor(notes, 2); },
-       "Far", "3"},
-      {"statement", [&] { return workspace_->ExecuteSQL(u"DELETE FROM Wells WHERE OBJECTID = 3"); },
-       "", ""},
-  };
-  for (const auto& [name, erase, found, stored] : roads) {
+  for (const auto& [name, erase, found, stored] : DeletionsBeside(notes)) {
     SCOPED_TRACE(name);
     ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 30, 30}, reference_), nullptr));
     ASSERT_OK(Cache()->SuspendCache());
@@ -1397,6 +1418,37 @@ TEST_F(CachedFeatures, AnswerNoSearchOfAResumedCacheWithAFeatureDeletedBeside) {
     EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), stored);
     EXPECT_EQ(Found({0, 0, 25, 25}), found);
     ASSERT_OK(Cache()->EmptyCache());
+  }
+}
+
+// A suspended cache keeps its features, while the class pools none: a feature deleted beside a
+// write, or by a statement of the caller's, while it is suspended leaves it all the same, and the
+// resumed cache answers without it. A deletion that the caller's rollback takes back is found
+// again.
+TEST_F(CachedFeatures, AnswerNoSearchOfAResumedCacheWithAFeatureDeletedWhileSuspended) {
+  const ITablePtr notes = CreateNotesThatDeleteWells();
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  for (const auto& [name, erase, found, stored] : DeletionsBeside(notes)) {
+    for (const bool takenBack : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (takenBack ? ", taken back" : ""));
+      ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 30, 30}, reference_), nullptr));
+      const std::string before = Found({0, 0, 25, 25});
+      ASSERT_OK(Cache()->SuspendCache());
+      if (takenBack) {
+        ASSERT_OK(transactions->StartTransaction());
+      }
+      ASSERT_OK(erase());
+      if (takenBack) {
+        ASSERT_OK(transactions->AbortTransaction());
+      }
+      ASSERT_OK(Cache()->ResumeCache());
+      EXPECT_EQ(Found({0, 0, 25, 25}), takenBack ? before : found);
+      if (!takenBack) {
+        EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), stored);
+      }
+      ASSERT_OK(Cache()->EmptyCache());
+      EXPECT_EQ(Found({0, 0, 25, 25}), takenBack ? before : found);
+    }
   }
 }
 

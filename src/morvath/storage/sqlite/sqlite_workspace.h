@@ -632,6 +632,10 @@ class SqliteWorkspace
   /// held. A search of the rows that storage no longer holds among those pooled would miss them.
   static void EmptyCacheKeepingUnpooled(FdbClass& owner,
                                         const std::vector<ObjectPool::DeletedRow>& pooled);
+  /// Whether the class holds rows that a trigger or a statement may delete beside its own writes:
+  /// it pools them, or its spatial cache is full, suspended too, and answers searches with them
+  /// once resumed, although the class pools nothing meanwhile.
+  static bool HoldsRowsThatMayGo(const FdbClass& owner);
   /// Whether the database enforces a foreign key with an action; also when it can't be told.
   bool HasKeyActions();
   /// The listener of the rows that triggers and the actions of keys deleted: the class lets go of

@@ -251,12 +251,17 @@ void SqliteWorkspace::NoteRowsThatAStatementMayHaveInserted(const TableUse& use)
 // storage anyway, those gone leave the pool and say that they are deleted, as an update cursor's
 // deletion within the session has them: the session's steps that bring the rows back, or take them,
 // tell them what storage holds. So do those of a class that pools only while its spatial cache is
-// active, which would answer searches with them.
+// active, which would answer searches with them. A suspended cache, whose class pools nothing, is
+// emptied, as it may keep any of the rows gone.
 void SqliteWorkspace::TellUpdatedClassesOfStatement(const TableUse& use) {
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const owner = ImplementationOf<SqliteTable>(table);
-    if (!owner || !owner->ObjectPoolingEnabled()) continue;
+    if (!owner || !HoldsRowsThatMayGo(*owner)) continue;
     if (std::ranges::find(use.written, HashNoCase(owner->StoredName())) == use.written.end()) {
+      continue;
+    }
+    if (!owner->ObjectPoolingEnabled()) {
+      EmptyCacheKeepingUnpooled(*owner, {});
       continue;
     }
     ObjectPool& pool = owner->Pool();

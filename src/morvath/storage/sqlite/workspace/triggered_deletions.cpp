@@ -22,18 +22,18 @@
 namespace morvath::sqlite {
 
 // A class pools its rows while it is updated or edited, or while its spatial cache is active, which
-// answers searches with them; the session's classes may be opened at any time within it. Only
-// then, and only where something may delete rows beside a write, does the connection's hook note
-// them. Another connection may give the file a trigger or a key with
-// an action meanwhile, between two transactions of this one: while a class pools and the file has
-// neither, the connection asks the schema's version as each transaction begins, and this is asked
-// again where it changed.
+// answers searches with them; the session's classes may be opened at any time within it. A full
+// cache that is suspended keeps its features for its next searches too. Only then, and only where
+// something may delete rows beside a write, does the connection's hook note them. Another
+// connection may give the file a trigger or a key with an action meanwhile, between two
+// transactions of this one: while a class pools and the file has neither, the connection asks the
+// schema's version as each transaction begins, and this is asked again where it changed.
 void SqliteWorkspace::FollowTriggeredDeletions() {
   bool pools = journal_ != nullptr;
   for (const auto& [name, table] : Registries().tables.All()) {
     if (pools) break;
     const FdbClass* const owner = ImplementationOf<FdbClass>(table);
-    pools = owner && owner->ObjectPoolingEnabled();
+    pools = owner && HoldsRowsThatMayGo(*owner);
   }
   const bool wanted = pools && (HasTriggers() || HasKeyActions());
   const bool watched = pools && !wanted;
@@ -78,14 +78,17 @@ void SqliteWorkspace::TellClassesOfTriggeredDeletions() {
   std::vector<int64_t> ids;
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const owner = ImplementationOf<SqliteTable>(table);
-    if (!owner || !owner->ObjectPoolingEnabled()) continue;
+    if (!owner || !HoldsRowsThatMayGo(*owner)) continue;
     const TextView stored = owner->StoredName();
     const auto place = std::ranges::find_if(deleted.tables, [&](const std::string& noted) {
       return EqualsNoCase(FromUtf8(noted), stored);
     });
     if (deleted.full) {
       owner->Pool().NoteEveryRowDeletedWhileUpdating();
-      const std::vector<ObjectPool::DeletedRow> pooled = owner->Pool().Pooled();
+      // A class that pools nothing hands out none of the rows that its pool still keeps.
+      const std::vector<ObjectPool::DeletedRow> pooled =
+          owner->ObjectPoolingEnabled() ? owner->Pool().Pooled()
+                                        : std::vector<ObjectPool::DeletedRow>();
       EmptyCacheKeepingUnpooled(*owner, pooled);
       ids.clear();
       for (const ObjectPool::DeletedRow& row : pooled) ids.push_back(row.oid);
@@ -106,7 +109,8 @@ void SqliteWorkspace::TellClassesOfTriggeredDeletions() {
 
 // A statement that failed may have taken back the deletions that its triggers made: the object
 // of a row that storage holds again is left as it is. A full spatial cache may keep a feature that
-// the pool does not hand out, as once it was resumed: it lets go of it too.
+// the pool does not hand out, as once it was resumed, or while it is suspended and the class pools
+// nothing: it lets go of it too.
 void SqliteWorkspace::TellClassOfTriggeredDeletions(FdbClass& owner, TextView table,
                                                     std::span<const int64_t> ids) {
   Statement there;
@@ -122,12 +126,13 @@ void SqliteWorkspace::TellClassOfTriggeredDeletions(FdbClass& owner, TextView ta
     return std::optional<bool>(found == S_FALSE);
   };
   const ClassSpatialCache& cache = owner.SpatialCache();
+  const bool pooling = owner.ObjectPoolingEnabled();
   std::vector<ObjectPool::DeletedRow> gone;
   std::vector<IRowPtr> goneFromCache;
   for (const int64_t id : ids) {
     owner.Pool().NoteRowDeletedWhileUpdating(id);
     IRowPtr pooled;
-    if (owner.FindInObjectPool(id, &pooled) == S_OK && pooled) {
+    if (pooling && owner.FindInObjectPool(id, &pooled) == S_OK && pooled) {
       const std::optional<bool> lost = isGone(id);
       if (!lost) break;
       if (*lost) gone.push_back({id, pooled});
@@ -139,6 +144,10 @@ void SqliteWorkspace::TellClassOfTriggeredDeletions(FdbClass& owner, TextView ta
   }
   LetCacheGoOf(owner, goneFromCache);
   LetGoOfRowsGone(owner, gone);
+}
+
+bool SqliteWorkspace::HoldsRowsThatMayGo(const FdbClass& owner) {
+  return owner.ObjectPoolingEnabled() || owner.SpatialCache().IsFull();
 }
 
 }  // namespace morvath::sqlite

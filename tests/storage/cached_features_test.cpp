@@ -1577,6 +1577,52 @@ TEST_F(CachedFeatures, HaveAFeatureCachedAfterAWriteItsClassDidNotNoteSayWhatSto
     }
 }
 
+// While the cache is suspended the class pools nothing and notes none of its writes, which the
+// cache still follows. A rollback of the caller's made before the cache is resumed brings back what
+// they deleted and takes back what they moved: the resumed cache answers as storage does.
+TEST_F(CachedFeatures, AnswerSearchesOfAResumedCacheWithWhatARollbackWhileSuspendedPutBack) {
+  const ITablePtr table(wells_);
+  const auto move = [&](IRow* row) {
+    return IFeaturePtr(row)->putref_Shape(MakePoint(30, 30, reference_));
+  };
+  const std::pair<const char*, std::function<HRESULT()>> writes[] = {
+      {"update cursor's deletion", [&] { return DeleteThroughCursor(table, 1); }},
+      {"update cursor's move",
+       [&] {
+         ICursorPtr cursor;
+         RETURN_IF_FAILED(table->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+         IRowPtr row;
+         RETURN_IF_FAILED(cursor->NextRow(&row));
+         RETURN_IF_FAILED(move(row));
+         return cursor->UpdateRow(row);
+       }},
+      {"deletion and move stored",
+       [&] {
+         IRowPtr west, middle;
+         RETURN_IF_FAILED(table->GetRow(1, &west));
+         RETURN_IF_FAILED(west->Delete());
+         RETURN_IF_FAILED(table->GetRow(2, &middle));
+         RETURN_IF_FAILED(move(middle));
+         return middle->Store();
+       }},
+      {"searched deletion",
+       [&] { return table->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID < 3")); }},
+  };
+  for (const auto& rollback : CallersRollbacks())
+    for (const auto& [name, write] : writes) {
+      SCOPED_TRACE(std::string(rollback.name) + ", " + name);
+      ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+      ASSERT_OK(Cache()->SuspendCache());
+      ASSERT_OK(rollback.begin());
+      ASSERT_OK(write());
+      ASSERT_OK(rollback.end());
+      ASSERT_OK(Cache()->ResumeCache());
+      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "1\n2\n3");
+      EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+      ASSERT_OK(Cache()->EmptyCache());
+    }
+}
+
 // The action of a foreign key changes rows of the cached class as a write of another class runs,
 // and a search outside the cache's extent pools what it read then: once the caller takes the write
 // back, that feature says again what storage holds, in a file without triggers too.

@@ -12,6 +12,7 @@
 #include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/class_metadata.h"
@@ -45,6 +46,18 @@ bool IsInAnotherCoordinateSystem(IFeature* feature, ISpatialReference* own) {
   const IGeometryPtr shape = ObjectOf(feature, &IFeature::get_Shape);
   const ISpatialReferencePtr given = ObjectOf(shape, &IGeometry::get_SpatialReference);
   return own && given && !IsSameObject(given, own) && !HaveSameCoordinateSystem(given, own);
+}
+
+/// A class that pools nothing notes none of its writes for a rollback, which may take back what the
+/// cache follows of them now: the rollback that takes the write back empties the cache, which
+/// answers searches again once filled. Kept under the cache, which the put-back holds: the class
+/// may go before the rollback.
+void EmptyOnRollback(const IClassFeatureCachePtr& features, FdbClass& owner) {
+  ITransactionRollbackImplPtr rollback;
+  if (FAILED(owner.GetWorkspaceAs(&rollback)) || !rollback) return;
+  rollback->PutBackOnRollbackCoveringLater(features.Get(), [features] {
+    if (FlagOf(features, &IClassFeatureCache::get_IsFull)) features->Clear();
+  });
 }
 
 }  // namespace
@@ -88,6 +101,7 @@ void ClassSpatialCache::LetGoOfFeatures() {
 void ClassSpatialCache::Mirror(IRow* row, bool deleted, FdbClass& owner) const {
   IFeaturePtr feature(row);
   if (!feature) return;
+  if (!owner.ObjectPoolingEnabled()) EmptyOnRollback(features, owner);
   // A class that does not pool its rows, as while the cache is suspended, hands out rows that are
   // no one's but their holder's: a recycling cursor's turns into its next row, and a caller's may
   // change unstored. The cache, which hands out what it holds, takes what storage now holds.

@@ -1387,6 +1387,7 @@ TEST_F(PendingRows, FollowATriggerThatAnotherConnectionGivesTheFileAtEachWayOfWr
   const ITablePtr notes = workspace_.CreateTable(
       u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
   InsertRow(notes, {{u"Text", u"x"}});
+  workspace_.PlainSql("INSERT INTO Notes (OBJECTID, Text) VALUES (10, 'd'), (11, 'd')");
   const struct {
     const char* name;
     const char* event;
@@ -1412,6 +1413,16 @@ TEST_F(PendingRows, FollowATriggerThatAnotherConnectionGivesTheFileAtEachWayOfWr
          Must(PutValueNamed(note, u"Text", Variant(u"z")));
          Must(note->Store());
        }},
+      {"searched update", "UPDATE",
+       [&] {
+         IRowBufferPtr buffer;
+         Must(notes->CreateRowBuffer(&buffer));
+         Must(PutValueNamed(buffer, u"Text", Variant(u"w")));
+         Must(notes->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 1"), buffer));
+       }},
+      {"searched deletion", "DELETE",
+       [&] { Must(notes->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 10"))); }},
+      {"update cursor's deletion", "DELETE", [&] { Must(DeleteThroughCursor(notes, 11)); }},
   };
   for (const auto& [name, event, write] : roads) {
     SCOPED_TRACE(name);

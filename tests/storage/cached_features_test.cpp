@@ -1452,6 +1452,45 @@ TEST_F(CachedFeatures, AnswerNoSearchOfAResumedCacheWithAFeatureDeletedWhileSusp
   }
 }
 
+// A resumed cache keeps its own objects of the features that the class, pooling afresh, fetches
+// again: each of their ids is asked about all the same, by a statement of the caller's or past the
+// rows that the connection notes, and the cache stays full. It lets go of those that are gone.
+TEST_F(CachedFeatures, KeepFullAResumedCacheWhoseFeaturesAreAllAskedAboutByTheirIds) {
+  const ITablePtr notes = CreateNotesThatDeleteWells();
+  const ICachedClassImplPtr cached(wells_);
+  const struct {
+    const char* name;
+    std::function<HRESULT()> erase;
+    const char* found;
+    const char* stored;
+  } roads[] = {
+      {"statement deleting a feature outside the extent",
+       [&] { return workspace_->ExecuteSQL(u"DELETE FROM Wells WHERE OBJECTID = 3"); },
+       "West Middle", "1\n2"},
+      {"trigger deleting more rows than are noted", [&] { return DeleteThroughCursor(notes, 2); },
+       "West", "1"},
+      {"statement", [&] { return workspace_->ExecuteSQL(u"DELETE FROM Wells WHERE OBJECTID = 1"); },
+       "", ""},
+  };
+  for (const auto& [name, erase, found, stored] : roads) {
+    SCOPED_TRACE(name);
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    ASSERT_OK(Cache()->SuspendCache());
+    ASSERT_OK(Cache()->ResumeCache());
+    // A search that the cache does not answer pools every stored well afresh.
+    ICursorPtr wells;
+    ASSERT_OK(ITablePtr(wells_)->Search(nullptr, VARIANT_FALSE, &wells));
+    std::vector<IRowPtr> held;
+    ASSERT_OK(ForEachRow(wells, [&](IRow* row) { held.emplace_back(row); }));
+    ASSERT_OK(erase());
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), stored);
+    EXPECT_TRUE(FlagOf(cached, &ICachedClassImpl::get_CacheIsFull));
+    EXPECT_EQ(Found({0, 0, 6, 6}), found);
+    held.clear();
+    ASSERT_OK(Cache()->EmptyCache());
+  }
+}
+
 // Past the rows that the connection notes, every row that the class pools is asked about: the
 // held feature that the trigger deleted leaves the cache and the pool, and its store is refused.
 TEST_F(CachedFeatures, LetGoOfAFeatureThatATriggerDeletedAmongMoreRowsThanAreNoted) {

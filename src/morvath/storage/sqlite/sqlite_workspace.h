@@ -627,11 +627,12 @@ class SqliteWorkspace
   /// Has a full spatial cache of the class let go of features that storage no longer holds; a
   /// rollback that brings them back empties it.
   void LetCacheGoOf(FdbClass& owner, std::span<const IRowPtr> gone);
-  /// Empties a full spatial cache of the class that keeps features other than the objects of
-  /// `pooled`, as it may once resumed: the class then pools afresh, and the cache keeps what it
-  /// held. A search of the rows that storage no longer holds among those pooled would miss them.
-  static void EmptyCacheKeepingUnpooled(FdbClass& owner,
-                                        const std::vector<ObjectPool::DeletedRow>& pooled);
+  /// Empties a full spatial cache of the class that keeps features under ids other than those of
+  /// `asked`, which are distinct, as it may once resumed: the class then pools afresh, and the
+  /// cache keeps what it held. A search of the rows that storage no longer holds among those asked
+  /// about would miss them. A feature kept under an id asked about leaves the cache with the row of
+  /// that id, whichever object of it the cache keeps.
+  static void EmptyCacheKeepingUnasked(FdbClass& owner, std::span<const int64_t> asked);
   /// Whether the class holds rows that a trigger or a statement may delete beside its own writes:
   /// it pools them, or its spatial cache is full, suspended too, and answers searches with them
   /// once resumed, although the class pools nothing meanwhile.

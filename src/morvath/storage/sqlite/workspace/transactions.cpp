@@ -261,19 +261,19 @@ void SqliteWorkspace::TellUpdatedClassesOfStatement(const TableUse& use) {
       continue;
     }
     if (!owner->ObjectPoolingEnabled()) {
-      EmptyCacheKeepingUnpooled(*owner, {});
+      EmptyCacheKeepingUnasked(*owner, {});
       continue;
     }
     ObjectPool& pool = owner->Pool();
     pool.NoteEveryRowDeletedWhileUpdating();
     std::vector<ObjectPool::DeletedRow> pooled = pool.Pooled();
-    EmptyCacheKeepingUnpooled(*owner, pooled);
-    if (pooled.empty()) continue;
     std::vector<int64_t> ids;
     ids.reserve(pooled.size());
     for (const ObjectPool::DeletedRow& row : pooled) ids.push_back(row.oid);
     std::ranges::sort(ids);
     ids.erase(std::ranges::unique(ids).begin(), ids.end());
+    EmptyCacheKeepingUnasked(*owner, ids);
+    if (pooled.empty()) continue;
     std::unordered_set<int64_t> held;
     const TextView idField = owner->Fields().OidQueryName();
     if (FAILED(ForEachStoredRow(*owner, ids, idField, [&](IRow* stored) {
@@ -320,13 +320,15 @@ void SqliteWorkspace::LetCacheGoOf(FdbClass& owner, std::span<const IRowPtr> gon
   });
 }
 
-void SqliteWorkspace::EmptyCacheKeepingUnpooled(FdbClass& owner,
-                                                const std::vector<ObjectPool::DeletedRow>& pooled) {
+void SqliteWorkspace::EmptyCacheKeepingUnasked(FdbClass& owner, std::span<const int64_t> asked) {
   const ClassSpatialCache& cache = owner.SpatialCache();
   if (!cache.IsFull()) return;
-  const auto kept = std::ranges::count_if(
-      pooled, [&](const ObjectPool::DeletedRow& row) { return cache.Keeps(row.row); });
-  if (static_cast<uint32_t>(kept) < cache.ClassReferences()) cache.features->Clear();
+  // The cache keeps one feature of the class for each reference that it counts, under its id.
+  const uint32_t cached = cache.ClassReferences();
+  const auto kept = asked.size() < cached ? 0 : std::ranges::count_if(asked, [&](int64_t oid) {
+    return cache.FeatureKept(oid) != nullptr;
+  });
+  if (static_cast<uint32_t>(kept) < cached) cache.features->Clear();
 }
 
 bool SqliteWorkspace::NoteInserted(FdbClass& table, int64_t id) {

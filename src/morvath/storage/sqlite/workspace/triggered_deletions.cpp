@@ -89,11 +89,11 @@ void SqliteWorkspace::TellClassesOfTriggeredDeletions() {
       const std::vector<ObjectPool::DeletedRow> pooled =
           owner->ObjectPoolingEnabled() ? owner->Pool().Pooled()
                                         : std::vector<ObjectPool::DeletedRow>();
-      EmptyCacheKeepingUnpooled(*owner, pooled);
       ids.clear();
       for (const ObjectPool::DeletedRow& row : pooled) ids.push_back(row.oid);
       std::ranges::sort(ids);
       ids.erase(std::ranges::unique(ids).begin(), ids.end());
+      EmptyCacheKeepingUnasked(*owner, ids);
     } else if (place != deleted.tables.end()) {
       const size_t index = static_cast<size_t>(place - deleted.tables.begin());
       ids.clear();

@@ -1507,6 +1507,42 @@ TEST_F(EditSession, ARowThatAnUndoBringsBackGetsTheDefaultOfAColumnTheCallerAdde
   }
 }
 
+// A column can be added with a default that is an expression only to a table without rows: the
+// rows that an operation deleted before come back with the expression's value, and a row that holds
+// no value of the column since is copied, and put back, as any other.
+TEST_F(EditSession, ARowThatAnUndoBringsBackGetsADefaultGivenAsAnExpression) {
+  const struct {
+    const char* column;
+    const char* kind;
+  } cases[] = {
+      {"Kind DEFAULT (1 + 1)", "2"},
+      {"Kind DEFAULT (1 NOT NULL)", "1"},
+      {"Kind DEFAULT ('k' || 'x')", "kx"},
+  };
+  for (const auto& [column, kind] : cases) {
+    SCOPED_TRACE(column);
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    Operation([&] {
+      for (const int64_t id : {1, 2, 3}) Delete(parcels_, id);
+    });
+    ASSERT_OK(
+        workspace_->ExecuteSQL(FromUtf8(std::string("ALTER TABLE Parcels ADD COLUMN ") + column)));
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->RedoEditOperation());
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE Parcels SET Kind = NULL WHERE OBJECTID = 2"));
+    Operation([&] { Change(parcels_, 2, 22); });
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    const std::string expected = std::string("1:10:") + kind + " 2:20:- 3:30:" + kind;
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || Value || ':' || "
+                                  "coalesce(Kind, '-'), ' ') FROM (SELECT * FROM Parcels "
+                                  "ORDER BY OBJECTID)"),
+              expected);
+    workspace_.PlainSql("ALTER TABLE Parcels DROP COLUMN Kind");
+  }
+}
+
 // A table that an operation wrote, by a trigger of the parcels, and that the caller then drops by a
 // statement within the session, takes its rows with it: the undo and the redo of that operation,
 // and of those before it, still put back the parcels, and pass over the table that is gone. A table

@@ -1020,17 +1020,25 @@ HRESULT EditJournal::FollowColumns(TextView table) {
     }
     for (const std::string& column : added) {
       const std::string quoted = QuoteName(FromUtf8(column));
-      // A copy of a row that the table no longer holds, deleted or not yet made again, gets the
-      // default that the rows there got with the column: the clause is the schema's own text of
-      // it, as SQLite gives it back. A default that a column can't be added with leaves it null.
-      const auto withDefault = defaults.find(column);
-      if (withDefault == defaults.end() ||
-          FAILED(database_.Execute(alter + " ADD COLUMN " + quoted + " DEFAULT " +
-                                   withDefault->second))) {
-        if (withDefault != defaults.end()) SetErrorInfo(0, nullptr);
-        RETURN_IF_FAILED(database_.Execute(alter + " ADD COLUMN " + quoted));
-      }
       const std::string holder = "main." + QuoteName(FromUtf8(name));
+      // A copy of a row that the table no longer holds, deleted or not yet made again, gets the
+      // default that the rows there got with the column. SQLite gives it back as the text of an
+      // expression, which holds as a default only in parentheses: bare, `1 NOT NULL` would make
+      // the copies' column refuse nulls. A column with rows takes no default that is not a
+      // constant: the copies get its value. One that can't be had leaves the column null.
+      const auto withDefault = defaults.find(column);
+      const std::string value =
+          withDefault == defaults.end() ? std::string() : "(" + withDefault->second + ")";
+      if (value.empty() ||
+          FAILED(database_.Execute(alter + " ADD COLUMN " + quoted + " DEFAULT " + value))) {
+        if (!value.empty()) SetErrorInfo(0, nullptr);
+        RETURN_IF_FAILED(database_.Execute(alter + " ADD COLUMN " + quoted));
+        if (!value.empty() &&
+            FAILED(database_.Execute("UPDATE temp." + bare + " SET " + quoted + " = " + value +
+                                     " WHERE \"undo:present\""))) {
+          SetErrorInfo(0, nullptr);
+        }
+      }
       RETURN_IF_FAILED(database_.Execute(
           "UPDATE temp." + bare + " SET " + quoted + " = (SELECT t." + quoted + " FROM " + holder +
           " AS t WHERE t._rowid_ = \"undo:id\") WHERE \"undo:id\" IN (SELECT _rowid_ FROM " +

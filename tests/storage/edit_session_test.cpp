@@ -1584,6 +1584,72 @@ TEST_F(EditSession, AnUndoPassesOverATableThatTheCallerDroppedAfterAnOperationWr
   EXPECT_EQ(Stored("Log"), "1:33");
 }
 
+// The wells dropped by the caller within the session take their spatial index's entries with them
+// as far as the session's undo knows: an undo of before writes none of them back into the index
+// that the caller left, nor reads the rows as the session found them into a table made again
+// under the name, with other columns, which is followed afresh.
+TEST_F(EditSession, ATableTheCallerDropsLeavesNoCopyOfItsRowsOrOfTheirIndexEntries) {
+  auto& database = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+  const auto indexedAt = [&](int64_t id) {
+    int64_t x = -1;
+    EXPECT_OK(database.QueryInteger(
+        "SELECT coalesce((SELECT CAST(minx AS INTEGER) FROM \"Wells$shapes\" WHERE id = " +
+            std::to_string(id) + "), -1)",
+        x));
+    return x;
+  };
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] {
+    Change(wells_, 2, 22);
+    Change(parcels_, 2, 22);
+  });
+  ASSERT_OK(workspace_->ExecuteSQL(u"DROP TABLE Wells"));
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+  EXPECT_EQ(indexedAt(2), 22);
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(indexedAt(2), 22);
+
+  ASSERT_OK(workspace_->ExecuteSQL(
+      u"CREATE TABLE Wells (OBJECTID INTEGER PRIMARY KEY, Kind TEXT, Value INTEGER)"));
+  ASSERT_OK(workspace_->ExecuteSQL(u"INSERT INTO Wells (OBJECTID, Value) VALUES (1, 7), (2, 8)"));
+  ASSERT_OK(
+      workspace_->ExecuteSQL(u"CREATE TRIGGER Mirrored AFTER UPDATE ON Parcels BEGIN "
+                             u"UPDATE Wells SET Value = NEW.Value WHERE OBJECTID = 2; END"));
+  EXPECT_EQ(ChangedIdsOf(wells_), ChangedIds{});
+  Operation([&] { Change(parcels_, 3, 33); });
+  ASSERT_EQ(Written("Wells"), "1:7 2:33");
+  EXPECT_EQ(ChangedIdsOf(wells_), (ChangedIds{{{}, {2}, {}}}));
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Wells"), "1:7 2:8");
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+  EXPECT_EQ(Written("Wells"), "1:7 2:8");
+  EXPECT_EQ(indexedAt(2), 22);
+  ASSERT_OK(edit_->RedoEditOperation());
+  ASSERT_OK(edit_->RedoEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:33");
+  EXPECT_EQ(Stored("Wells"), "1:7 2:33");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Wells WHERE Kind IS NOT NULL"), "0");
+}
+
+// A spatial index that the caller drops alone took its entries with it: the undo of an operation
+// that wrote it puts back the rows of the table, and nothing of the index.
+TEST_F(EditSession, AnUndoPassesOverASpatialIndexThatTheCallerDropped) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(wells_, 2, 22); });
+  ASSERT_OK(workspace_->ExecuteSQL(u"DROP TABLE \"Wells$shapes\""));
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Wells"), "1:10 2:20 3:30");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Written("Wells"), "1:10 2:22 3:30");
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Wells"), "1:10 2:22 3:30");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_schema WHERE name = 'Wells$shapes'"),
+            "0");
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

@@ -36,9 +36,11 @@ int Connection::NoteTableUse(void* database, int action, const char* table, cons
   TableUse* use = static_cast<Connection*>(database)->compiling_;
   if (!use) return SQLITE_OK;
   if (action == SQLITE_READ) AddTable(use->read, table);
-  // A table dropped loses its rows, as one emptied does.
+  // A table dropped loses its rows, as one emptied does, a virtual table such as a spatial index
+  // too.
   if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE ||
-      action == SQLITE_DROP_TABLE || action == SQLITE_DROP_TEMP_TABLE) {
+      action == SQLITE_DROP_TABLE || action == SQLITE_DROP_TEMP_TABLE ||
+      action == SQLITE_DROP_VTABLE) {
     AddTable(use->written, table);
     use->writesFile = use->writesFile || (action != SQLITE_DROP_TEMP_TABLE &&
                                           !(schema && std::string_view(schema) == "temp"));

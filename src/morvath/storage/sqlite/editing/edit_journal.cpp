@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -424,6 +425,12 @@ HRESULT EditJournal::Prepare(Track& track, TextView table) {
     return S_OK;
   }
   RETURN_IF_FAILED(AddCopied(track, ToUtf8(table), true));
+  // The entries of a spatial index whose table is gone name no row: none is put back.
+  if (track.tables.empty()) {
+    track.ready = true;
+    track.preparedAt = ++prepares_;
+    return S_OK;
+  }
   const std::string index = ToUtf8(ShapeIndexTable(table));
   Statement exists;
   RETURN_IF_FAILED(database_.Prepare(
@@ -1070,25 +1077,52 @@ HRESULT EditJournal::FollowColumnsOfEveryTable(const TableUse& use) {
     return S_OK;
   }));
   names = Statement();
+  const auto there = [&](const String& name) {
+    return std::ranges::any_of(tables,
+                               [&](const String& table) { return EqualsNoCase(table, name); });
+  };
+  const auto dropped = [&](const String& name) {
+    return !there(name) && std::ranges::find(use.written, HashNoCase(name)) != use.written.end();
+  };
   // A table that the statement dropped took its rows with it, which no undo or redo can put back:
   // those of the operations that wrote it pass over it, and a table made again under its name is
-  // a new one, whose rows none of them takes, and which is followed from then on. A table renamed
-  // is not dropped, and stays followed.
+  // a new one, whose rows none of them takes, and which is followed from then on. So is a spatial
+  // index dropped alone, and one made again. A table renamed is not dropped, and stays followed.
   for (auto& [name, track] : tracks_) {
-    if (track.holdsSchema || !track.ready) continue;
-    const bool there =
-        std::ranges::any_of(tables, [&](const String& table) { return EqualsNoCase(table, name); });
-    const bool copied = !track.tables.empty() && track.tables.front().withRowId;
-    if (there != copied) {
-      if (copied && std::ranges::find(use.written, HashNoCase(name)) == use.written.end()) continue;
-      if (copied) RETURN_IF_FAILED(database_.Execute("DELETE FROM " + track.tables.front().copies));
+    if (track.holdsSchema) continue;
+    const String index = ShapeIndexTable(name);
+    if (dropped(name) || dropped(index)) {
+      RETURN_IF_FAILED(EmptyCopiesOf(name, dropped(name)));
       track.ready = false;
+      continue;
     }
+    if (!track.ready) continue;
+    const bool copied = StoredOf(track) != nullptr;
+    if (copied && !there(name)) continue;  // renamed, not dropped
+    const bool indexCopied = std::ranges::any_of(track.tables, std::not_fn(&Copied::withRowId));
+    if (there(name) != copied || (copied && there(index) != indexCopied)) track.ready = false;
   }
   for (const String& table : tables) {
     // Copies that can't follow, as of a table widened past what a copy can hold, are prepared
     // again by the table's next write with the columns that they have.
     if (FAILED(FollowColumns(table))) SetErrorInfo(0, nullptr);
+  }
+  return S_OK;
+}
+
+// Emptied rather than dropped, as SQLite drops no table while a statement of the connection reads.
+// The start table and the runs go with the stored table's copies: a table made again under the
+// name was not there as the session began, and the file's rows as it found them are not its rows.
+HRESULT EditJournal::EmptyCopiesOf(TextView table, bool withStored) {
+  const std::string stored = ToUtf8(table);
+  std::vector<std::string> copies = {"undo:" + ToUtf8(ShapeIndexTable(table))};
+  if (withStored) {
+    copies.insert(copies.end(), {"undo:" + stored, "start:" + stored, "runs:" + stored});
+    RETURN_IF_FAILED(LetGoOfStartView(table));
+  }
+  for (const std::string& bare : copies) {
+    const std::string quoted = "temp." + QuoteName(FromUtf8(bare));
+    if (Known(quoted)) RETURN_IF_FAILED(database_.Execute("DELETE FROM " + quoted));
   }
   return S_OK;
 }

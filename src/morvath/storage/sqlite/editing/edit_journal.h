@@ -114,7 +114,8 @@ class EditJournal {
   /// After a statement of the caller's changed the schema: the copies of every table followed get
   /// its columns as they now are, as they do for a column added through the class. A table whose
   /// copies can't get them keeps its copies as they were. A table that the statement, whose use of
-  /// tables is `use`, dropped took its rows with it: its copies are dropped too.
+  /// tables is `use`, dropped took its rows with it: its copies are emptied too, and so are those
+  /// of a spatial index dropped.
   HRESULT FollowColumnsOfEveryTable(const TableUse& use);
   /// After a column of the table was rebuilt with another type, length or nullability. The kept
   /// operations whose undo or redo would put back a row where `unfit`, a condition on the copied
@@ -299,6 +300,9 @@ class EditJournal {
   void GiveUpUndoOfCurrent();
   /// The same, for a write of the table's rows, which may be a change of the schema.
   HRESULT TrackOfWrite(TextView table, Track*& track);
+  /// Empties the copies of the spatial index of `table`, and with `withStored` those of the table
+  /// itself, after the caller dropped it.
+  HRESULT EmptyCopiesOf(TextView table, bool withStored);
   /// Whether `ids`, ascending and following each other, are all ids of rows of `copied`.
   HRESULT AllThere(Copied& copied, std::span<const int64_t> ids, bool& there);
   /// Notes the ids from `first` to `last`, all of rows as they were at the start, as a run, unless

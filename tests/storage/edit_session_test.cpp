@@ -1650,6 +1650,100 @@ TEST_F(EditSession, AnUndoPassesOverASpatialIndexThatTheCallerDropped) {
             "0");
 }
 
+// A table that the caller renames within the session is the same table: the operations that wrote
+// it before and after are undone and redone under its new name, and the copies of the wells, whose
+// spatial index keeps its name and is no longer theirs, are written into the wells' new table.
+TEST_F(EditSession, AnUndoFollowsATableThatTheCallerRenamed) {
+  workspace_.PlainSql(
+      "CREATE TABLE Log (OBJECTID INTEGER PRIMARY KEY, Value); INSERT INTO Log VALUES (1, 5); "
+      "CREATE TRIGGER Logged AFTER UPDATE ON Parcels BEGIN "
+      "UPDATE Log SET Value = NEW.Value WHERE OBJECTID = 1; END");
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] {
+    Change(parcels_, 2, 22);
+    Change(wells_, 2, 22);
+  });
+  ASSERT_OK(workspace_->ExecuteSQL(u"ALTER TABLE Log RENAME TO Journal"));
+  ASSERT_OK(workspace_->ExecuteSQL(u"ALTER TABLE Wells RENAME TO Bores"));
+  Operation([&] { Change(parcels_, 3, 33); });
+  ASSERT_EQ(Written("Journal"), "1:33");
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Journal"), "1:22");
+  EXPECT_EQ(Written("Parcels"), "1:10 2:22 3:30");
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Journal"), "1:5");
+  EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+  EXPECT_EQ(Written("Bores"), "1:10 2:20 3:30");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Written("Bores"), "1:10 2:22 3:30");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Written("Journal"), "1:33");
+  ASSERT_OK(edit_->UndoEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
+  EXPECT_EQ(Stored("Journal"), "1:22");
+  EXPECT_EQ(Stored("Bores"), "1:10 2:22 3:30");
+}
+
+// A rename that a rollback takes back, with the operation that made it, takes the copies back to
+// the old name: the operations before are undone there, in this session and in the next.
+TEST_F(EditSession, AnUndoFollowsARenameThatAnAbortTookBack) {
+  workspace_.PlainSql(
+      "CREATE TABLE Log (OBJECTID INTEGER PRIMARY KEY, Value); INSERT INTO Log VALUES (1, 5); "
+      "CREATE TRIGGER Logged AFTER UPDATE ON Parcels BEGIN "
+      "UPDATE Log SET Value = NEW.Value WHERE OBJECTID = 1; END");
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 2, 22); });
+  ASSERT_OK(edit_->StartEditOperation());
+  ASSERT_OK(workspace_->ExecuteSQL(u"ALTER TABLE Log RENAME TO Journal"));
+  Change(parcels_, 3, 33);
+  ASSERT_OK(edit_->AbortEditOperation());
+  ASSERT_EQ(Written("Log"), "1:22");
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Log"), "1:5");
+  EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+  ASSERT_OK(edit_->RedoEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Log"), "1:22");
+
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(workspace_->ExecuteSQL(u"ALTER TABLE Log RENAME TO Journal"));
+  Operation([&] { Change(parcels_, 1, 11); });
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 1, 11); });
+  ASSERT_EQ(Written("Log"), "1:11");
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Log"), "1:22");
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Log"), "1:22");
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
+}
+
+// Where the new name's copies would take the place of a table of the caller's own, the copies
+// can't follow: the operations kept so far are forgotten, rather than undone but for the table,
+// and the caller's table is left as it was.
+TEST_F(EditSession, ARenameWhoseCopiesCantFollowForgetsTheOperationsKept) {
+  workspace_.PlainSql(
+      "CREATE TABLE Log (OBJECTID INTEGER PRIMARY KEY, Value); INSERT INTO Log VALUES (1, 5); "
+      "CREATE TRIGGER Logged AFTER UPDATE ON Parcels BEGIN "
+      "UPDATE Log SET Value = NEW.Value WHERE OBJECTID = 1; END");
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 2, 22); });
+  ASSERT_OK(workspace_->ExecuteSQL(u"CREATE TEMP TABLE \"undo:Journal\" (Mine)"));
+  ASSERT_OK(workspace_->ExecuteSQL(u"INSERT INTO \"undo:Journal\" VALUES ('kept')"));
+  ASSERT_OK(workspace_->ExecuteSQL(u"ALTER TABLE Log RENAME TO Journal"));
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasUndos));
+  auto& database = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+  int64_t mine = 0;
+  ASSERT_OK(database.QueryInteger("SELECT count(*) FROM temp.\"undo:Journal\" WHERE Mine = 'kept'",
+                                  mine));
+  EXPECT_EQ(mine, 1);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:22 3:30");
+  EXPECT_EQ(Stored("Journal"), "1:22");
+}
+
 /// Hears each change of a row of the class as the class tells it, and answers what `onChange`
 /// answers.
 class ChangeListener final : public Implements<IObjectClassEvents> {

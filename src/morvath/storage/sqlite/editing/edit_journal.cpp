@@ -1067,16 +1067,42 @@ HRESULT EditJournal::FollowColumns(TextView table) {
   return atStart.empty() ? S_OK : follow(bareStart);
 }
 
-HRESULT EditJournal::FollowColumnsOfEveryTable(const TableUse& use) {
-  std::vector<String> tables;
+HRESULT EditJournal::ReadTableRoots(TableRoots& roots) {
+  roots.clear();
   Statement names;
-  RETURN_IF_FAILED(
-      database_.Prepare("SELECT name FROM main.sqlite_schema WHERE type = 'table'", names));
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT rootpage, name FROM main.sqlite_schema WHERE type = 'table' AND rootpage > 0",
+      names));
+  return names.ForEachRow([&] {
+    roots.emplace_back(names.Column(0).Integer(), FromUtf8(names.Column(1).Text()));
+    return S_OK;
+  });
+}
+
+// Within one statement no page of a table moves: a page that a table had before the statement and
+// one of another name has after is that table, renamed. A virtual table has no page of its own.
+HRESULT EditJournal::FollowColumnsOfEveryTable(const TableUse& use, const TableRoots& rootsBefore,
+                                               std::vector<Renamed>& renamed) {
+  renamed.clear();
+  std::vector<String> tables;
+  std::map<int64_t, String> roots;
+  Statement names;
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT name, rootpage FROM main.sqlite_schema WHERE type = 'table'", names));
   RETURN_IF_FAILED(names.ForEachRow([&] {
     tables.push_back(FromUtf8(names.Column(0).Text()));
+    if (!rootsBefore.empty()) roots.emplace(names.Column(1).Integer(), tables.back());
     return S_OK;
   }));
   names = Statement();
+  for (const auto& [root, before] : rootsBefore) {
+    const auto now = roots.find(root);
+    if (root <= 0 || now == roots.end() || EqualsNoCase(now->second, before)) continue;
+    Renamed rename;
+    const HRESULT followed = FollowRename(before, now->second, rename);
+    RETURN_IF_FAILED(followed);
+    if (followed == S_OK) renamed.push_back(std::move(rename));
+  }
   const auto there = [&](const String& name) {
     return std::ranges::any_of(tables,
                                [&](const String& table) { return EqualsNoCase(table, name); });
@@ -1108,6 +1134,117 @@ HRESULT EditJournal::FollowColumnsOfEveryTable(const TableUse& use) {
     if (FAILED(FollowColumns(table))) SetErrorInfo(0, nullptr);
   }
   return S_OK;
+}
+
+// The temporary tables take the new name as the stored table did, within the same transaction, so
+// that a rollback of the one takes back the other. The rows of the runs are read from the file
+// under the name that it knows them by, before the runs take the new one.
+HRESULT EditJournal::FollowRename(TextView from, TextView to, Renamed& renamed) {
+  const auto named = [&](TextView name) {
+    return std::ranges::find_if(tracks_,
+                                [&](const auto& entry) { return EqualsNoCase(entry.first, name); });
+  };
+  const auto temporary = [](const char* kind, TextView table) {
+    return "temp." + QuoteName(FromUtf8(kind + ToUtf8(table)));
+  };
+  constexpr const char* kKinds[] = {"undo:", "start:", "runs:"};
+  const auto track = named(from);
+  const bool known =
+      std::ranges::any_of(kKinds, [&](const char* kind) { return Known(temporary(kind, from)); });
+  if (track == tracks_.end() && !known) return S_FALSE;
+  renamed = {.from = String(from),
+             .to = String(to),
+             .madeAhead = madeAhead_,
+             .leftovers = leftovers_,
+             .madeHere = madeHere_};
+
+  std::string columns, ofRow;
+  std::vector<std::string> stored;
+  RETURN_IF_FAILED(ColumnNamesOf(database_, ToUtf8(to), "main", stored));
+  for (const std::string& column : stored) {
+    AppendItem(columns, QuoteName(FromUtf8(column)));
+    AppendItem(ofRow, "t." + QuoteName(FromUtf8(column)));
+  }
+  RETURN_IF_FAILED(CopyRuns(ToUtf8(from), columns, ofRow));
+  RETURN_IF_FAILED(LetGoOfStartView(from));
+  RETURN_IF_FAILED(EmptyCopiesOf(from, false));
+
+  // A table of the new name's copies is there where a table of that name was dropped within the
+  // session, or kept from an earlier one: it holds none of the session's rows, and goes.
+  bool free = true;
+  for (const char* kind : kKinds) {
+    const std::string target = temporary(kind, to);
+    std::vector<std::string> there;
+    RETURN_IF_FAILED(ColumnNamesOf(database_, kind + ToUtf8(to), "temp", there));
+    if (there.empty()) continue;
+    TakeKept(target);
+    if (!Known(target) || FAILED(database_.Execute("DROP TABLE " + target))) {
+      SetErrorInfo(0, nullptr);
+      free = false;
+      break;
+    }
+    madeAhead_.erase(target);
+    leftovers_.erase(target);
+    madeHere_.erase(target);
+  }
+  if (!free) {
+    // Taken as dropped, and with it what the operations kept, which could be undone only in part.
+    KeepOperationsForSteps();
+    std::vector<int64_t> kept = done_;
+    kept.insert(kept.end(), undone_.begin(), undone_.end());
+    RETURN_IF_FAILED(ForgetOperations(kept));
+    done_.clear();
+    undone_.clear();
+    lastOperation_ = 0;
+    GiveUpUndoOfCurrent();
+    RETURN_IF_FAILED(EmptyCopiesOf(from, true));
+    if (track != tracks_.end()) track->second.ready = false;
+    return S_FALSE;
+  }
+
+  for (const char* kind : kKinds) {
+    const std::string source = temporary(kind, from);
+    if (!Known(source)) continue;
+    const std::string target = temporary(kind, to);
+    RETURN_IF_FAILED(database_.Execute("ALTER TABLE " + source + " RENAME TO " +
+                                       QuoteName(FromUtf8(kind + ToUtf8(to)))));
+    if (auto made = madeAhead_.extract(source)) {
+      made.key() = target;
+      madeAhead_.insert(std::move(made));
+    }
+    if (leftovers_.erase(source) > 0) leftovers_.insert(target);
+    if (madeHere_.erase(source) > 0) madeHere_.insert(target);
+  }
+  if (readAsFound_.erase(String(from)) > 0) readAsFound_.insert(String(to));
+  if (track != tracks_.end()) {
+    // A track of the new name followed a table that was gone: its copies went with it.
+    if (const auto gone = named(to); gone != tracks_.end()) tracks_.erase(gone);
+    auto node = tracks_.extract(named(from));
+    node.key() = String(to);
+    node.mapped().ready = false;
+    tracks_.insert(std::move(node));
+  }
+  return S_OK;
+}
+
+// Runs no statement: the rollback is under way.
+void EditJournal::TakeBackRename(const Renamed& renamed) {
+  const auto named = [&](TextView name) {
+    return std::ranges::find_if(tracks_,
+                                [&](const auto& entry) { return EqualsNoCase(entry.first, name); });
+  };
+  if (named(renamed.to) != tracks_.end()) {
+    // One of the old name was made after the rename, and went with it.
+    if (const auto after = named(renamed.from); after != tracks_.end()) tracks_.erase(after);
+    auto node = tracks_.extract(named(renamed.to));
+    node.key() = renamed.from;
+    node.mapped().ready = false;
+    tracks_.insert(std::move(node));
+  }
+  if (readAsFound_.erase(renamed.to) > 0) readAsFound_.insert(renamed.from);
+  madeAhead_ = renamed.madeAhead;
+  leftovers_ = renamed.leftovers;
+  madeHere_ = renamed.madeHere;
 }
 
 // Emptied rather than dropped, as SQLite drops no table while a statement of the connection reads.

@@ -111,12 +111,35 @@ class EditJournal {
   /// After a column of the table was added, dropped or renamed: the copies get the same columns,
   /// an added one holding the value that each row was given with it.
   HRESULT FollowColumns(TextView table);
+  /// The stored tables, each by its root page, which a rename leaves as it is.
+  using TableRoots = std::vector<std::pair<int64_t, String>>;
+  /// Before a statement of the caller's that may rename a table.
+  HRESULT ReadTableRoots(TableRoots& roots);
+  /// A stored table that the session's copies followed as it was renamed, with what the journal
+  /// knew of its temporary tables before, which a rollback of the rename brings back.
+  struct Renamed {
+    String from;
+    String to;
+    std::map<std::string, std::optional<std::string>> madeAhead;
+    std::set<std::string> leftovers;
+    std::set<std::string> madeHere;
+  };
   /// After a statement of the caller's changed the schema: the copies of every table followed get
   /// its columns as they now are, as they do for a column added through the class. A table whose
   /// copies can't get them keeps its copies as they were. A table that the statement, whose use of
   /// tables is `use`, dropped took its rows with it: its copies are emptied too, and so are those
-  /// of a spatial index dropped.
-  HRESULT FollowColumnsOfEveryTable(const TableUse& use);
+  /// of a spatial index dropped. A table renamed, found by its page among `rootsBefore`, keeps its
+  /// copies under its new name, and is given in `renamed`: its owner puts it back by
+  /// `TakeBackRename` as a rollback takes the rename back.
+  HRESULT FollowColumnsOfEveryTable(const TableUse& use, const TableRoots& rootsBefore,
+                                    std::vector<Renamed>& renamed);
+  /// After the stored table `from` was renamed `to`: the copies of its rows follow it, and those of
+  /// its spatial index, which keeps its name, are let go of, as rows of a table dropped are.
+  /// S_FALSE when the session holds nothing of the table; where the copies can't take the new name,
+  /// the operations kept so far are forgotten, as none of them could be undone whole any more.
+  HRESULT FollowRename(TextView from, TextView to, Renamed& renamed);
+  /// After a rollback that took back the rename, and so the temporary tables' own.
+  void TakeBackRename(const Renamed& renamed);
   /// After a column of the table was rebuilt with another type, length or nullability. The kept
   /// operations whose undo or redo would put back a row where `unfit`, a condition on the copied
   /// columns, holds are forgotten, with those that can only be undone or redone after them: no

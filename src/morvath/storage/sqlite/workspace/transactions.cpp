@@ -24,6 +24,7 @@
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/sqlite/sql_tokens.h"
 #include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -74,6 +75,11 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   // that failed so had changed. The rows themselves tell, as the connection watches them while a
   // statement that may write runs.
   // What its triggers write is the statement's too, of which the journal keeps no copies.
+  // A table that the statement renames is known by its page, which the rename leaves it.
+  EditJournal::TableRoots roots;
+  if (const Tokens tokens = Tokenize(sql); !tokens.empty() && tokens.front().Is("ALTER")) {
+    RETURN_IF_FAILED(journal_->ReadTableRoots(roots));
+  }
   const int64_t rowsBefore = database_.TotalChangedRowCount();
   const int64_t schemaBefore = database_.LocalSchemaChanges();
   const bool keysBefore = database_.EnforcesForeignKeys();
@@ -94,7 +100,16 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   // and a column added, dropped or renamed what the copies of its table must hold.
   const bool schemaChanged = database_.LocalSchemaChanges() != schemaBefore;
   HRESULT followed = schemaChanged ? journal_->FollowTriggers() : S_OK;
-  if (schemaChanged && SUCCEEDED(followed)) followed = journal_->FollowColumnsOfEveryTable(use);
+  std::vector<EditJournal::Renamed> renamed;
+  if (schemaChanged && SUCCEEDED(followed)) {
+    followed = journal_->FollowColumnsOfEveryTable(use, roots, renamed);
+  }
+  // The workspace keeps the put-back, which must hold no reference to it.
+  for (EditJournal::Renamed& rename : renamed) {
+    PutBackOnRollback(static_cast<IWorkspace*>(this), [this, rename = std::move(rename)] {
+      if (journal_) journal_->TakeBackRename(rename);
+    });
+  }
   // Within the session's transaction only this connection changes the schema; keys are enforced
   // or not as before, unless the transaction was lost meanwhile.
   if (schemaChanged || database_.EnforcesForeignKeys() != keysBefore ||

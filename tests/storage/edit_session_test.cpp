@@ -2991,6 +2991,56 @@ TEST_F(EditSession, ASessionStoppedWhileAStatementReadsLeavesTheNextItsOwnUndo) 
   }
 }
 
+// A temporary table of the caller's own whose name has the form of a table of copies is no table
+// that a session left: it outlasts a session that could not empty its copies, and the next.
+TEST_F(EditSession, ATemporaryTableOfTheCallersOwnOutlastsTheCopiesThatASessionLeft) {
+  sqlite::Database& database = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+  for (const char* mine : {"undo:Mine", "start:Mine", "runs:Mine"}) {
+    ASSERT_OK(database.Execute(std::string("CREATE TEMP TABLE \"") + mine + "\" (Mine)"));
+  }
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 1, 11); });
+  ASSERT_OK(database.Execute(
+      "CREATE TEMP TRIGGER Kept BEFORE DELETE ON temp.\"undo:Parcels\" BEGIN SELECT "
+      "RAISE(ABORT, 'kept'); END"));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 1, 12); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:11 2:20 3:30");
+  int64_t left = -1;
+  ASSERT_OK(database.QueryInteger(
+      "SELECT count(*) FROM temp.sqlite_schema WHERE name IN ('undo:Mine', 'start:Mine', "
+      "'runs:Mine')",
+      left));
+  EXPECT_EQ(left, 3);
+}
+
+// The tables that the connection keeps between sessions for the copies of a class go as the class
+// is deleted, before the next session.
+TEST_F(EditSession, TheCopiesKeptForAClassGoWithItsDeletion) {
+  sqlite::Database& database = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+  const auto kept = [&] {
+    int64_t count = -1;
+    EXPECT_OK(database.QueryInteger(
+        "SELECT count(*) FROM temp.sqlite_schema WHERE name GLOB '*:Notes'", count));
+    return count;
+  };
+  ITablePtr notes = CreateNotes({1, 2});
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(notes, 1, 5); });
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ASSERT_GT(kept(), 0);
+  ASSERT_OK(IDatasetPtr(notes)->Delete());
+  notes = nullptr;
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 1, 11); });
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(kept(), 0);
+  EXPECT_EQ(Stored("Parcels"), "1:11 2:20 3:30");
+}
+
 // A session whose copies can't be emptied as it ends leaves them to be dropped: the next
 // session's undo puts back its own rows, whether that session drops them before it begins, or
 // empties them as it begins where a statement still reads on the connection. Discarded, it leaves

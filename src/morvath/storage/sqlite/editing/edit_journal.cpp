@@ -182,6 +182,7 @@ HRESULT EditJournal::UseFileAsStart() {
 HRESULT EditJournal::MakeTablesAhead(std::span<const String> tables) {
   if (database_.InTransaction()) return E_UNEXPECTED;
   HRESULT result = DropLeftovers();
+  if (const HRESULT dropped = DropKeptOfTablesGone(); SUCCEEDED(result)) result = dropped;
   // Runs are kept only where the file keeps a write-ahead log; the rest of what decides it is asked
   // within the transaction, and costs more than the few tables that it may spare.
   Statement mode;
@@ -286,32 +287,78 @@ void EditJournal::TakeKept(const std::string& table) {
 // A session whose tables could not be emptied as it ended, as on a full disk, leaves them with its
 // copies: taken as they stand, their rows would pass for the next session's, whose operations are
 // numbered from 1 again, and an undo would write them back. Dropping them is a change of the
-// schema, made once, before the transaction.
+// schema, made once, before the transaction. Only the tables that a session named as left are
+// dropped: the caller's own temporary tables may have names of the same form.
 HRESULT EditJournal::DropLeftovers() {
-  if (kept_.complete) [[likely]]
+  if (kept_.left.empty()) [[likely]]
     return S_OK;
-  std::vector<std::string> left;
-  Statement names;
-  RETURN_IF_FAILED(database_.Prepare(
-      "SELECT name FROM temp.sqlite_schema WHERE type = 'table' AND (name GLOB 'undo:*' OR name "
-      "GLOB 'start:*' OR name GLOB 'runs:*') AND name NOT GLOB 'undo::*'",
-      names));
-  RETURN_IF_FAILED(names.ForEachRow([&] {
-    std::string table = "temp." + QuoteName(FromUtf8(names.Column(0).Text()));
-    if (!kept_.tables.contains(table)) left.push_back(std::move(table));
-    return S_OK;
-  }));
-  names = Statement();
-  for (const std::string& table : left) {
+  for (const std::string& table : std::exchange(kept_.left, {})) {
+    if (kept_.tables.contains(table)) continue;
     // SQLite drops no table while a statement of the connection reads: that one is emptied within
-    // the transaction, before its first step.
-    if (FAILED(database_.Execute("DROP TABLE " + table))) {
+    // the transaction, before its first step. One that a rollback took is gone already.
+    if (FAILED(database_.Execute("DROP TABLE IF EXISTS " + table))) {
       SetErrorInfo(0, nullptr);
       leftovers_.insert(table);
     }
   }
-  // Whatever the session leaves of them is settled as it is discarded.
-  kept_.complete = true;
+  return S_OK;
+}
+
+namespace {
+
+/// The stored table whose copies the temporary table `quoted`, of the form temp."kind:table",
+/// keeps.
+String StoredTableOf(const std::string& quoted) {
+  constexpr std::string_view kPrefix = "temp.\"";
+  if (!quoted.starts_with(kPrefix) || !quoted.ends_with('"')) return {};
+  std::string bare;
+  for (size_t i = kPrefix.size(); i + 1 < quoted.size(); ++i) {
+    bare += quoted[i];
+    if (quoted[i] == '"') ++i;  // a quote within the name is doubled
+  }
+  const size_t kind = bare.find(':');
+  return kind == std::string::npos ? String() : FromUtf8(bare.substr(kind + 1));
+}
+
+}  // namespace
+
+// Kept for a class deleted or renamed between sessions, they would stay for as long as the
+// connection: they are asked after only as the schema changed since they were last.
+HRESULT EditJournal::DropKeptOfTablesGone() {
+  if (kept_.tables.empty()) [[likely]]
+    return S_OK;
+  int64_t schema = 0;
+  RETURN_IF_FAILED(database_.QueryInteger("PRAGMA main.schema_version", schema));
+  if (kept_.checkedAt == schema) return S_OK;
+  std::vector<String> stored;
+  Statement names;
+  RETURN_IF_FAILED(
+      database_.Prepare("SELECT name FROM main.sqlite_schema WHERE type = 'table'", names));
+  RETURN_IF_FAILED(names.ForEachRow([&] {
+    stored.push_back(FromUtf8(names.Column(0).Text()));
+    return S_OK;
+  }));
+  names = Statement();
+  std::vector<std::string> gone;
+  for (const auto& [table, columns] : kept_.tables) {
+    const String of = StoredTableOf(table);
+    if (std::ranges::none_of(stored, [&](const String& name) { return EqualsNoCase(name, of); })) {
+      gone.push_back(table);
+    }
+  }
+  bool dropped = true;
+  for (const std::string& table : gone) {
+    // Where one can't be dropped now, it stays kept, empty, and is asked after again.
+    if (FAILED(database_.Execute("DROP TABLE IF EXISTS " + table))) {
+      SetErrorInfo(0, nullptr);
+      dropped = false;
+      continue;
+    }
+    kept_.tables.erase(table);
+  }
+  if (!dropped) return S_OK;
+  // The tables dropped changed the schema of the temporary database alone.
+  kept_.checkedAt = schema;
   return S_OK;
 }
 
@@ -1956,12 +2003,12 @@ void EditJournal::Discard(bool saved) {
                         bool written) {
     if (!settled.insert(table).second) return;
     if (!ended || (!saved && (leftovers_.contains(table) || !madeAhead_.contains(table)))) {
-      if (!ended || leftovers_.contains(table)) kept_.complete = false;
+      if (!ended || leftovers_.contains(table)) kept_.left.insert(table);
       return;
     }
     if (saved && written && FAILED(database_.Execute("DELETE FROM " + table))) {
       SetErrorInfo(0, nullptr);
-      kept_.complete = false;
+      kept_.left.insert(table);
       return;
     }
     kept_.tables.insert_or_assign(table, std::move(columns));
@@ -1992,6 +2039,8 @@ void EditJournal::Discard(bool saved) {
   }
   for (const auto& [made, columns] : madeAhead_) keep(made, columns, false);
   for (const std::string& left : leftovers_) keep(left, std::nullopt, false);
+  // Those of a table that the session stopped following, as one whose copies could not be made.
+  for (const std::string& made : madeHere_) keep(made, std::nullopt, true);
   madeAhead_.clear();
   leftovers_.clear();
   madeHere_.clear();

@@ -47,11 +47,15 @@ class EditJournal {
  public:
   /// The temporary tables of copies, quoted, that a connection keeps between its sessions, each
   /// empty, with the stored columns, quoted, that it has; none where they are not known. Making
-  /// and dropping them costs each session far more than emptying them. Tables of the connection
-  /// that no entry names may hold what a session left, wherever `complete` is false.
+  /// and dropping them costs each session far more than emptying them. `left` names those that a
+  /// session may have left with rows, which the next drops: a temporary table of the caller's own
+  /// is never among them.
   struct KeptTables {
     std::map<std::string, std::optional<std::string>> tables;
-    bool complete = true;
+    std::set<std::string> left;
+    /// The version of the schema as the kept tables were last checked against the stored tables:
+    /// those of a table gone since, as a class deleted or renamed, are dropped.
+    std::optional<int64_t> checkedAt;
   };
 
   /// `kept` lasts for as long as the connection does: the journal takes its tables from there,
@@ -355,8 +359,10 @@ class EditJournal {
   /// are `columns`, ahead, and its start and runs tables with `withRowId` and `withRuns`.
   HRESULT MakeAhead(const std::string& name, const std::vector<std::string>& columns,
                     bool withRowId, bool withRuns);
-  /// Drops the tables of copies that no kept entry names, which an earlier session left.
+  /// Drops the tables of copies that an earlier session left with rows.
   HRESULT DropLeftovers();
+  /// Drops the kept tables of copies whose stored table is gone.
+  HRESULT DropKeptOfTablesGone();
   /// Whether the temporary table `table`, quoted, was made ahead for the stored `columns`.
   bool MadeAhead(const std::string& table, const std::string& columns) const;
   /// The session takes the kept table `table`, quoted, as one made ahead, when there is one.

@@ -1056,6 +1056,33 @@ TEST_F(PendingRows, TellAHeldRowWhoseStoreTheFlushFoundGoneThatItIsDeleted) {
   }
 }
 
+// Two objects of a row, the one that the class pools and another, both wait to be written in update
+// mode by a flush that writes the general way, as for a row fetched before the class gained a field
+// and began to track its editors: the flush finds the row for both, neither says it is deleted, and
+// the later store is what storage keeps.
+TEST_F(PendingRows, WriteTwoObjectsOfARowThatAFlushWritesTheGeneralWay) {
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  const IRowPtr held = Fetch(2);
+  Must(table_->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+  Must(IClassSchemaEdit4Ptr(table_)->put_EditorFieldName(u"Editor"));
+  Must(ITableUpdatePtr(table_)->StartUpdating());
+  const IRowPtr other = OtherObjectOf(table_, 2);
+  ASSERT_FALSE(IsSameObject(other, held));
+  Must(PutValueNamed(held, u"Owner", Variant(u"Gus")));
+  Must(held->Store());
+  Must(PutValueNamed(other, u"Owner", Variant(u"Hal")));
+  Must(other->Store());
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(workspace_.PlainSql("SELECT Owner FROM Parcels WHERE OBJECTID = 2"), "Hal");
+  for (const IRowPtr& row : {held, other}) {
+    EXPECT_FALSE(FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted));
+  }
+  IRowPtr fetched;
+  EXPECT_OK(table_->GetRow(2, &fetched));
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Hal\n3|Cem");
+}
+
 // A trigger of the connection's own, which leaves the file's schema as it was, may delete rows that
 // a write of another class tells the class nothing of, as one in the file may: made after the class
 // last asked whether the database has one, it has the store of an object that the class does not

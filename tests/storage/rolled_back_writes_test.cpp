@@ -1903,6 +1903,41 @@ TEST_P(RolledBackWrites, ARefusedWriteOfAnUpdateCursorLeavesTheRowItWroteAsItsWa
   }
 }
 
+// The caller puts a new name into the pump that it holds, whose store waits from before or not, and
+// does not store it; a listener of a well's store stores the pump as it stands, or writes it
+// through an update cursor, and refuses the store after the flush of another well's store began
+// the write's step. The refusal takes the listener's write back, and the pump says again what it
+// said before the write: the caller's name, a change not stored yet, which its next store writes.
+TEST_P(RolledBackWrites, ARefusedWriteLeavesTheChangeThatTheCallerPutIntoARowBeforeIt) {
+  for (const bool storedBefore : {false, true}) {
+    for (const bool byCursor : {false, true}) {
+      for (const Waiting mode : kEveryWaiting) {
+        SCOPED_TRACE(std::string(storedBefore ? "waiting, " : "") +
+                     (byCursor ? "by cursor, " : "") + std::to_string(static_cast<int>(mode)));
+        WellsAndPumps classes(GetParam(), mode);
+        ICursorPtr cursor;
+        IRowPtr held;
+        classes.HoldPumpUnderCursor(storedBefore, cursor, held);
+        ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Broken")));
+        classes.RefuseAfterTheOtherWellsFlush([&]() -> HRESULT {
+          if (!byCursor) return held->Store();
+          IRowPtr row;
+          RETURN_IF_FAILED(cursor->NextRow(&row));
+          return cursor->UpdateRow(held);
+        });
+        EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+        classes.ofWells->onChange = nullptr;
+        cursor = nullptr;
+        EXPECT_EQ(StoredPumps(classes.workspace), "1:Idle 2:Idle");
+        EXPECT_EQ(ValueNamed(held, u"Name").AsString(), u"Broken");
+        EXPECT_TRUE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+        ASSERT_OK(held->Store());
+        classes.LetGoAndEndExpecting(held, "1:Idle 2:Broken");
+      }
+    }
+  }
+}
+
 // An update cursor writes the pump that the caller holds under a new name, before a well's store
 // and apart from it, and is let go of then or not; a listener of the store then stores the pump
 // under another name and refuses the store after the flush of another well's store began its step.

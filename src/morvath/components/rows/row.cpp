@@ -235,6 +235,7 @@ HRESULT PlainRow::HoldRow(HeldRow* held) {
   held->constraintsDone = markers_.constraintsDone;
   held->rulesSpent = markers_.spent;
   held->waits = waits_;
+  held->lastChange = values_.ChangedAt();
   return S_OK;
 }
 

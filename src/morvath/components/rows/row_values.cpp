@@ -43,6 +43,7 @@ HRESULT RowValues::Init(IFields* fields) {
 
   Recycle();
   ClearRecords();
+  changedAt_ = ChangeGenerations::Current();
   originals_.clear();
   written_.reset();
   slots_.assign(FieldCountOf(fields), {});
@@ -99,9 +100,10 @@ HRESULT RowValues::Set(int32_t index, Variant value, bool isDefault) {
     if (originals_.size() < slots_.size()) originals_.resize(slots_.size());
     originals_[index] = Variant::Adopt(std::exchange(records_[slot.record].value, {}));
   }
-  Restate(index, std::move(value));
+  Replace(index, std::move(value));
   slot.changed = slot.hasOriginal = slot.unwritten = touched_ = true;
   slot.holdsDefault = isDefault;
+  changedAt_ = ChangeGenerations::Current();
   return S_OK;
 }
 
@@ -127,10 +129,11 @@ bool RowValues::PutInPlace(int32_t index, const VARIANT& value) {
              Refill(record.value.bstrVal, BstrView(value.bstrVal))) {
     record.length = SysStringLen(record.value.bstrVal);
   } else {
-    Restate(index, Variant(value));
+    Replace(index, Variant(value));
   }
   slot.changed = slot.unwritten = touched_ = true;
   slot.holdsDefault = false;
+  changedAt_ = ChangeGenerations::Current();
   return true;
 }
 
@@ -158,10 +161,11 @@ HRESULT RowValues::AssignId(int32_t index, int64_t id) {
   slot->changed = slot->hasOriginal = slot->unwritten = slot->holdsDefault = false;
   slot->hasWritten = false;
   touched_ = true;
+  changedAt_ = ChangeGenerations::Current();
   return S_OK;
 }
 
-void RowValues::Restate(int32_t index, Variant value) {
+void RowValues::Replace(int32_t index, Variant value) {
   tagFieldValue& record = records_[slots_[index].record];
   record.length = static_cast<uint32_t>(TextOf(value).size());
   std::swap<VARIANT>(record.value, value);
@@ -200,7 +204,7 @@ void RowValues::PutBack(const HeldField& held) {
   } else {
     // A shape deferred since would be decoded over the value put back.
     if (deferredIndex_ == held.index) deferredIndex_ = -1;
-    Restate(held.index, held.value);
+    Replace(held.index, held.value);
   }
   if (held.hasOriginal) {
     if (originals_.size() < slots_.size()) originals_.resize(slots_.size());
@@ -219,6 +223,7 @@ void RowValues::PutBack(const HeldField& held) {
     (*written_)[held.index] = held.written;
   }
   touched_ |= held.changed || held.unwritten;
+  changedAt_ = ChangeGenerations::Current();
 }
 
 void RowValues::WidenInteger(int32_t index) {
@@ -256,7 +261,7 @@ HRESULT RowValues::DeferShape(int32_t index, IShapeDecoder* decoder,
   if (deferredIndex_ != -1 && deferredIndex_ != index) RETURN_IF_FAILED(DecodeShape());
 
   if (IGeometryPtr held = SoleShapeAt(index)) spareShape_ = std::move(held);
-  Restate(index, Variant::Null());
+  Replace(index, Variant::Null());
   if (decoder_ != decoder) decoder_ = decoder;
   storedShape_.assign(stored.begin(), stored.end());
   deferredIndex_ = index;
@@ -277,7 +282,7 @@ HRESULT RowValues::DecodeShape() {
   IGeometryPtr shape;
   const IGeometryPtr spare = std::exchange(spareShape_, nullptr);
   RETURN_IF_FAILED(decoder_->DecodeShapeInto(storedShape_, spare, &shape));
-  Restate(std::exchange(deferredIndex_, -1), shape ? Variant(shape) : Variant::Null());
+  Replace(std::exchange(deferredIndex_, -1), shape ? Variant(shape) : Variant::Null());
   return S_OK;
 }
 
@@ -289,6 +294,7 @@ void RowValues::Mark(int32_t index, bool changed) {
   Slot& slot = slots_[index];
   slot.changed = slot.unwritten = changed && slot.record >= 0;
   touched_ |= changed;
+  changedAt_ = ChangeGenerations::Current();
   if (!changed && slot.hasOriginal) {
     slot.hasOriginal = slot.hasWritten = false;
     originals_[index].Clear();
@@ -298,17 +304,18 @@ void RowValues::Mark(int32_t index, bool changed) {
 // Only a field with an original holds one. A field whose written value was kept is as that write
 // left it: changed since what its waiting store left, which stays its original.
 void RowValues::TakeBackChanges() {
+  changedAt_ = ChangeGenerations::Current();
   for (size_t index = 0; index < slots_.size(); ++index) {
     Slot& slot = slots_[index];
     if (!slot.hasOriginal) continue;
     if (slot.hasWritten) [[unlikely]] {
       if (index == static_cast<size_t>(deferredIndex_)) deferredIndex_ = -1;
-      Restate(static_cast<int32_t>(index), Variant((*written_)[index]));
+      Replace(static_cast<int32_t>(index), Variant((*written_)[index]));
       slot.changed = true;
       slot.holdsDefault = false;
       continue;
     }
-    Restate(static_cast<int32_t>(index), std::move(originals_[index]));
+    Replace(static_cast<int32_t>(index), std::move(originals_[index]));
     originals_[index].Clear();
     slot.changed = slot.hasOriginal = slot.holdsDefault = false;
   }
@@ -316,6 +323,7 @@ void RowValues::TakeBackChanges() {
 
 // A shape that waits to be decoded was not changed since it was fetched, and has no original.
 void RowValues::KeepWritten() {
+  changedAt_ = ChangeGenerations::Current();
   for (size_t index = 0; index < slots_.size(); ++index) {
     Slot& slot = slots_[index];
     if (!slot.hasOriginal || static_cast<int32_t>(index) == deferredIndex_) continue;
@@ -327,6 +335,7 @@ void RowValues::KeepWritten() {
 }
 
 bool RowValues::ForgetWritten() {
+  changedAt_ = ChangeGenerations::Current();
   bool kept = false;
   for (Slot& slot : slots_) {
     kept |= slot.hasWritten;
@@ -337,6 +346,7 @@ bool RowValues::ForgetWritten() {
 }
 
 void RowValues::ForgetOriginals() {
+  changedAt_ = ChangeGenerations::Current();
   const std::span<Slot> slots(slots_.data(), slots_.size());
   for (size_t index = 0; index < slots.size(); ++index) {
     Slot& slot = slots[index];
@@ -349,6 +359,7 @@ void RowValues::ForgetOriginals() {
 }
 
 void RowValues::ForgetUnwritten() {
+  changedAt_ = ChangeGenerations::Current();
   for (Slot& slot : slots_) slot.unwritten = false;
 }
 
@@ -359,6 +370,7 @@ bool RowValues::DescribesOnlyItsFields() const {
 }
 
 void RowValues::ForgetMarks() {
+  changedAt_ = ChangeGenerations::Current();
   const std::span<Slot> slots(slots_.data(), slots_.size());
   for (size_t index = 0; index < slots.size(); ++index) {
     Slot& slot = slots[index];

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/core/rows/change_generations.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/rows/shape_hold.h"
@@ -67,8 +68,15 @@ class RowValues {
   /// Gives the object-id field the id that storage assigned, which is no change: the field ends up
   /// unchanged, with no original.
   HRESULT AssignId(int32_t index, int64_t id);
-  /// Exchanges the value of a fetched field for another form of itself, which is no change.
-  void Restate(int32_t index, Variant value);
+  /// Exchanges the value of a fetched field for another form of itself, which is no change to its
+  /// marks, though `ChangedAt` counts it.
+  void Restate(int32_t index, Variant value) {
+    changedAt_ = ChangeGenerations::Current();
+    Replace(index, std::move(value));
+  }
+  /// The generation of the last change of a value or of its marks (`ChangeGenerations`); 0 for
+  /// none since the row was set up.
+  uint64_t ChangedAt() const { return changedAt_; }
   /// The field's value and change marks, to be put back by `PutBack`; nothing for a field that
   /// was not fetched.
   HRESULT Hold(int32_t index, HeldField* held);
@@ -131,6 +139,8 @@ class RowValues {
     return slot.type != qeltFieldTypeUnknown ? slot : DescribeFirst(slot, index);
   }
   Slot& DescribeFirst(Slot& slot, int32_t index);
+  /// What `Restate` does, for a change noted by its caller, or for no change at all.
+  void Replace(int32_t index, Variant value);
   HRESULT Refuse(HRESULT code, int32_t index) const;
   HRESULT DecodeShape();
   /// The rest of `Recycle`, for a row whose slots may be marked.
@@ -149,7 +159,8 @@ class RowValues {
   // lines of memory to read.
   IFieldsPtr fields_;
   int32_t deferredIndex_ = -1;
-  bool touched_ = false;             // whether any slot may be marked
+  bool touched_ = false;  // whether any slot may be marked
+  uint64_t changedAt_ = 0;
   PerField<Slot> slots_;             // one for each field
   PerField<tagFieldValue> records_;  // one for each fetched field
   PerField<Variant> originals_;      // by field; made at the first change

@@ -15,6 +15,9 @@ struct HeldRow {
   bool rulesSpent = false;
   /// Whether the row's last store waits to be written, as the row itself.
   bool waits = false;
+  /// The generation in which a value of the row or its marks last changed, as the row's changes
+  /// tell the generations of writes apart; 0 for none.
+  uint64_t lastChange = 0;
 };
 
 /// Lets a write that changes a row and is then refused leave the row as it was.

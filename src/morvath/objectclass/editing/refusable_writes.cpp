@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/core/rows/change_generations.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/rows/row_internals.h"
@@ -76,6 +77,13 @@ void TakeBackStore(HeldRow& held) {
   held.calculationDone = held.constraintsDone = held.rulesSpent = held.waits;
 }
 
+/// As `TakeBackStore`, for a row whose changes are the caller's, made before the write: they stay,
+/// with their marks, not stored, as after the caller put them in, and the rules run on them at the
+/// row's next store.
+void KeepCallersChanges(HeldRow& held) {
+  held.calculationDone = held.constraintsDone = held.rulesSpent = false;
+}
+
 IUnknownPtr WorkspaceOf(FdbClass& table) {
   IWorkspacePtr workspace;
   table.get_Workspace(&workspace);
@@ -92,6 +100,7 @@ RefusableWrite::RefusableWrite(FdbClass& table, IUnknown* own) {
   outer_ = std::exchange(spans.open, this);
   enclosing_ = std::exchange(spans.queuing, this);
   outerEpoch_ = std::exchange(spans.epoch, epoch_ = ++spans.last);
+  changesFrom_ = ChangeGenerations::Open();
 }
 
 RefusableWrite::RefusableWrite(IUnknown* workspace, ITransactionRollbackImpl* steps)
@@ -100,6 +109,7 @@ RefusableWrite::RefusableWrite(IUnknown* workspace, ITransactionRollbackImpl* st
   outer_ = std::exchange(spans.open, this);
   enclosing_ = std::exchange(spans.queuing, this);
   outerEpoch_ = std::exchange(spans.epoch, epoch_ = ++spans.last);
+  changesFrom_ = ChangeGenerations::Open();
 }
 
 RefusableWrite::~RefusableWrite() { End(S_OK); }
@@ -326,8 +336,10 @@ HRESULT RefusableWrite::BeginStepsAndHold(FdbClass* table, IUnknown* workspace, 
   if (!hold) return S_OK;
   // A row whose store does not wait says what storage holds once the step is taken back; one whose
   // store waits keeps what it holds, and so must hold what that store left, and not a change that
-  // the cursor writes within the span, which a flush would write later.
+  // the cursor writes within the span, which a flush would write later. So must one that holds
+  // changes of the caller's only, made before the span, which it keeps.
   std::optional<HeldRow> held;
+  bool noted = false;
   const uint64_t innermost = spans_->epoch;
   for (RefusableWrite* span = this; span; span = span->outer_) {
     if (!span->step_ || span->IsOwn(*table, &row)) continue;
@@ -336,8 +348,11 @@ HRESULT RefusableWrite::BeginStepsAndHold(FdbClass* table, IUnknown* workspace, 
     if (!held) {
       HeldRow values;
       RETURN_IF_FAILED(hold->HoldRow(&values));
-      if (!values.waits) return NoteUnpooledWrittenAtOnce(*table, row);
       held = std::move(values);
+    }
+    if (!held->waits && !span->HoldsOnlyCallersChanges(*held)) {
+      if (!std::exchange(noted, true)) RETURN_IF_FAILED(NoteUnpooledWrittenAtOnce(*table, row));
+      continue;
     }
     entry->seen.emplace(&row, entry->held.size());
     // Written within the span as a store within it is: its take-back puts back what the store that
@@ -386,6 +401,10 @@ void RefusableWrite::SayWhatStorageHoldsOfWrittenAtOnce(Flushed& entry) {
     return FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted);
   });
   if (!rows.empty()) SayWhatStorageHolds(*entry.table, rows, true);
+}
+
+bool RefusableWrite::HoldsOnlyCallersChanges(const HeldRow& held) const {
+  return held.lastChange < changesFrom_ && std::ranges::any_of(held.fields, &HeldField::changed);
 }
 
 bool RefusableWrite::IsOver(FdbClass& table) {
@@ -652,7 +671,11 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
   const auto isOwn = [&](IRow* row) { return !own.empty() && own.contains(IdentityOf(row)); };
   // A row stored within the span whose store did not wait before it says what storage holds: the
   // originals of its changes are what it held when last fetched or stored, which an update cursor
-  // may have written over since.
+  // may have written over since. One held with no change made within the span, neither before
+  // the flush that held it nor before its first store within it, was held as the span found it:
+  // its changes are the caller's, made before the write, and it is put back as it was, its changes
+  // not stored. A change that the write made in it, a listener's or a rule's, can't be told from
+  // the caller's: each of its changes goes back to its original then.
   std::vector<IRowPtr> readAgain;
   for (Flushed::Held& held : entry.held) {
     const IRowHoldPtr hold{held.row};
@@ -662,8 +685,12 @@ void RefusableWrite::TakeBack(Flushed& entry, const std::unordered_set<IUnknown*
     // waiting, and one that a flush without a step wrote was let go of then.
     // A store within the span goes with it; the write's own rows are left to the write.
     if (held.stored != 0 && !isOwn(held.row)) {
-      if (!held.values.waits) readAgain.push_back(held.row);
-      TakeBackStore(held.values);
+      if (HoldsOnlyCallersChanges(held.values)) {
+        KeepCallersChanges(held.values);
+      } else {
+        if (!held.values.waits) readAgain.push_back(held.row);
+        TakeBackStore(held.values);
+      }
     }
     hold->PutBackRow(held.values);
   }

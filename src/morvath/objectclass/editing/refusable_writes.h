@@ -264,6 +264,9 @@ class RefusableWrite {
   /// Once the step is taken back: has the rows that `entry`'s class wrote at once say what storage
   /// holds.
   static void SayWhatStorageHoldsOfWrittenAtOnce(Flushed& entry);
+  /// Whether `held`, a row held within the span, has changes, and none made since the span began:
+  /// they are the caller's, which a refusal leaves to it.
+  bool HoldsOnlyCallersChanges(const HeldRow& held) const;
   /// `BeforeInsertAtOnce` with this span the innermost open.
   HRESULT BeginStepsForInsert(FdbClass& table);
   bool IsOverWorkspace(IUnknown* workspace);
@@ -315,6 +318,9 @@ class RefusableWrite {
   IUnknownPtr workspace_;    ///< made at the first flush
   uint64_t epoch_ = 0;
   uint64_t outerEpoch_ = 0;  ///< the thread's open epoch when the span began
+  /// The generation of changes that the span opened: a row held with no change since was changed
+  /// only by the caller before the write.
+  uint64_t changesFrom_ = 0;
   ITransactionRollbackImplPtr step_;
   std::vector<Flushed> flushed_;
   bool ended_ = false;

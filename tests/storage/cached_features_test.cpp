@@ -1344,8 +1344,8 @@ TEST_F(CachedFeatures, AnswerNoSearchOutsideTheModesWithAFeatureDeletedBeside) {
 // Outside a transaction an update cursor defers its writes to the connection's batch, and a trigger
 // that its deletion fires deletes a cached feature within the batch, which leaves the cache, active
 // or suspended. A failure that loses the batch, as a full disk does, brings the feature back to
-// storage: searches through the cache find it again, and outside the modes the held object of it
-// is fetched again.
+// storage: searches through the cache find it again, and while the class pools the held object of
+// it is fetched again.
 TEST_F(CachedFeatures, AnswerSearchesWithTheFeaturesThatALostBatchBroughtBack) {
   const ITablePtr notes = CreateNotes(
       u"CREATE TRIGGER NotesTakeWest AFTER DELETE ON Notes WHEN OLD.OBJECTID = 1 "
@@ -1391,7 +1391,7 @@ TEST_F(CachedFeatures, AnswerSearchesWithTheFeaturesThatALostBatchBroughtBack) {
     EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
     EXPECT_FALSE(FlagOf(IRowBufferStatePtr(west), &IRowBufferState::get_IsDeleted));
     ASSERT_OK(wells_->GetFeature(1, &fetched));
-    if (mode == Mode::kOutside) {
+    if (mode != Mode::kSuspended) {
       EXPECT_TRUE(IsSameObject(fetched, west));
     }
     ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));

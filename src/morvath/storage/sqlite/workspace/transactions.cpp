@@ -322,7 +322,15 @@ void SqliteWorkspace::LetGoOfRowsGone(FdbClass& owner,
     return;
   }
   owner.Pool().NoteLetGoInTransaction(gone);
-  for (const ObjectPool::DeletedRow& row : gone) owner.Pool().Unpool(row.row);
+  // Outside a transaction the deletions joined the batch of deferred writes, whose loss brings the
+  // rows back: they are pooled again then, as the rows whose deletion an update cursor wrote there.
+  const int64_t batch = database_.InTransaction() ? 0 : database_.OpenBatchNumber();
+  for (const ObjectPool::DeletedRow& row : gone) {
+    owner.Pool().Unpool(row.row);
+    if (batch != 0 && owner.Pool().NoteCursorDeletionWrittenInBatch(row.row, batch)) {
+      ForgetBatchNotesAtCommit();
+    }
+  }
 }
 
 void SqliteWorkspace::LetCacheGoOf(FdbClass& owner, std::span<const IRowPtr> gone) {

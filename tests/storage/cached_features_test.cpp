@@ -1617,8 +1617,10 @@ TEST_F(CachedFeatures, HaveAFeatureCachedAfterAWriteItsClassDidNotNoteSayWhatSto
 }
 
 // While the cache is suspended the class pools nothing and notes none of its writes, which the
-// cache still follows. A rollback of the caller's made before the cache is resumed brings back what
-// they deleted and takes back what they moved: the resumed cache answers as storage does.
+// cache still follows, nor tells the rows that it pooled before what a rollback takes back. A
+// rollback of the caller's made before the cache is resumed brings back what the writes deleted and
+// takes back what they moved, written while the cache was suspended or before: the resumed cache
+// answers as storage does.
 TEST_F(CachedFeatures, AnswerSearchesOfAResumedCacheWithWhatARollbackWhileSuspendedPutBack) {
   const ITablePtr table(wells_);
   const auto move = [&](IRow* row) {
@@ -1648,18 +1650,25 @@ TEST_F(CachedFeatures, AnswerSearchesOfAResumedCacheWithWhatARollbackWhileSuspen
        [&] { return table->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID < 3")); }},
   };
   for (const auto& rollback : CallersRollbacks())
-    for (const auto& [name, write] : writes) {
-      SCOPED_TRACE(std::string(rollback.name) + ", " + name);
-      ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
-      ASSERT_OK(Cache()->SuspendCache());
-      ASSERT_OK(rollback.begin());
-      ASSERT_OK(write());
-      ASSERT_OK(rollback.end());
-      ASSERT_OK(Cache()->ResumeCache());
-      EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "1\n2\n3");
-      EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
-      ASSERT_OK(Cache()->EmptyCache());
-    }
+    for (const auto& [name, write] : writes)
+      for (const bool suspendedFirst : {true, false}) {
+        SCOPED_TRACE(std::string(rollback.name) + ", " + name +
+                     (suspendedFirst ? "" : ", suspended after it"));
+        ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+        if (suspendedFirst) {
+          ASSERT_OK(Cache()->SuspendCache());
+        }
+        ASSERT_OK(rollback.begin());
+        ASSERT_OK(write());
+        if (!suspendedFirst) {
+          ASSERT_OK(Cache()->SuspendCache());
+        }
+        ASSERT_OK(rollback.end());
+        ASSERT_OK(Cache()->ResumeCache());
+        EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "1\n2\n3");
+        EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+        ASSERT_OK(Cache()->EmptyCache());
+      }
 }
 
 // The action of a foreign key changes rows of the cached class as a write of another class runs,

@@ -206,8 +206,12 @@ HRESULT FdbClass::EmptyCache() {
 }
 
 HRESULT FdbClass::SuspendCache() {
-  if (!spatialCache_->features) return S_FALSE;
-  spatialCache_->active = false;
+  ClassSpatialCache& cache = *spatialCache_;
+  if (!cache.features) return S_FALSE;
+  cache.active = false;
+  // A rollback of what the class wrote before tells the rows of the pool, whose objects the cache
+  // keeps, only while the class pools them; once it pools nothing, the rollback empties the cache.
+  if (!ObjectPoolingEnabled() && cache.IsFull()) EmptyOnRollback(cache.features, *this);
   return S_OK;
 }
 

@@ -23,6 +23,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
+#include "support/cursor_listener.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -122,6 +123,29 @@ TEST_P(UpdateById, LeavesTheRowForTheNextStoreWithoutAHoldOnTheTable) {
   }
   EXPECT_EQ(othersHolding(), before);
   EXPECT_EQ(Lanes(), "1,22,3,14");
+}
+
+// Each store of a row by itself writes through an update cursor of its own, whose start and end the
+// class's listeners hear. A listener may store another row as one ends, or change the table's
+// columns, and the stores after it write their rows.
+TEST_P(UpdateById, TellsTheStartAndEndOfTheCursorOfEachStore) {
+  const auto listener = MakeObject<CursorListener>();
+  ASSERT_OK(listener->ListenTo(table_));
+  listener->onEnd = [&] {
+    if (listener->ends == 2) StoreWidened(4);
+    if (listener->ends == 4) return table_->AddField(MakeField(u"Surface", qeltFieldTypeString));
+    return S_OK;
+  };
+  for (const int64_t id : {1, 2, 3, 1}) {
+    StoreWidened(id);
+    EXPECT_EQ(listener->starts, listener->ends);
+  }
+  EXPECT_EQ(listener->ends, 5);
+  EXPECT_EQ(listener->updates, (std::vector<int64_t>{1, 2, 4, 3, 1}));
+  EXPECT_EQ(Lanes(), "21,12,13,14");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM pragma_table_info('Roads') "
+                                "WHERE name = 'Surface'"),
+            "1");
 }
 
 // A row whose stored row has gone is neither written nor deleted, and each says so in its own way.

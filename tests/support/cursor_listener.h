@@ -14,11 +14,18 @@
 namespace morvath {
 
 /// Runs `onInsert`, `onUpdate` and `onDelete`, when given, with the row's id, as a cursor inserts,
-/// updates or deletes a row of the class, and notes the ids updated in `updates`.
+/// updates or deletes a row of the class, and notes the ids updated in `updates`. Counts the
+/// cursors' starts and ends, and runs `onEnd`, when given, at each end.
 class CursorListener final : public Implements<IInternalCursorEvents> {
  public:
-  HRESULT OnCursorStart() override { return S_OK; }
-  HRESULT OnCursorEnd() override { return S_OK; }
+  HRESULT OnCursorStart() override {
+    ++starts;
+    return S_OK;
+  }
+  HRESULT OnCursorEnd() override {
+    ++ends;
+    return onEnd ? onEnd() : S_OK;
+  }
   HRESULT OnCursorFlush() override { return S_OK; }
   HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t oid) override {
     return onInsert ? onInsert(oid) : S_OK;
@@ -43,7 +50,11 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
   std::function<HRESULT(int64_t)> onUpdate;
   std::function<HRESULT(int64_t)> onInsert;
   std::function<HRESULT(int64_t)> onDelete;
+  std::function<HRESULT()> onEnd;
   std::vector<int64_t> updates;
+  /// The cursors that told their start, and their end, so far.
+  int32_t starts = 0;
+  int32_t ends = 0;
 };
 
 }  // namespace morvath

@@ -40,6 +40,20 @@ void ResultReader::LetGoOfQuery() {
   ended_ = std::move(query_);
 }
 
+void ResultReader::Abandon() {
+  database_.RemoveReader(*this);
+  LetGoOfQuery();
+  query_ = {};
+  rowWaiting_ = false;
+  ending_ = S_FALSE;
+  endingDescription_ = nullptr;
+  ids_.Clear();
+  values_.Clear();
+  current_.clear();
+  outlastedTable_.reset();
+  outlastedWrite_ = false;
+}
+
 StoredRow ResultReader::ViewOf(const Statement& statement) {
   const int count = statement.ColumnCount();
   row_.resize(count);

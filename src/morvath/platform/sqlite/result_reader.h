@@ -53,6 +53,9 @@ class ResultReader final : private OpenReader {
   void KeepEndedQuery() { keepsEndedQuery_ = true; }
   /// The statement of the query that has ended, when it was to be kept; empty otherwise.
   Statement TakeEndedQuery() { return std::move(ended_); }
+  /// Lets go of the rows left, and of the query, as the reader's end would, so that `Open` may run
+  /// another as if the reader were new. A query that was to be kept waits for `TakeEndedQuery`.
+  void Abandon();
 
   /// The id of a row that `Next` handed out, read from the column that `Open` was told of.
   int64_t IdOf(StoredRow row) const {
@@ -121,6 +124,10 @@ class ResultReader final : private OpenReader {
    public:
     bool Empty() const { return head_ == items_.size(); }
     Item& Front() { return items_[head_]; }
+    void Clear() {
+      items_.clear();
+      head_ = 0;
+    }
     void Push(Item item) { items_.push_back(std::move(item)); }
     void Pop() {
       if (++head_ < items_.size()) return;

@@ -31,10 +31,20 @@ SqliteCursor::SqliteCursor(SqliteWorkspace& workspace, RowShape shape)
   registered_ = SUCCEEDED(shape_.owner->AddCursor(this));
 }
 
-void SqliteCursor::FinalRelease() {
+void SqliteCursor::FinalRelease() { EndUse(); }
+
+void SqliteCursor::EndUse() {
   Commit();
-  if (started_) events_->FireOnCursorEnd();
-  if (registered_) shape_.owner->RemoveCursor(this);
+  // Writes that wait with a batch that goes on are the batch's owner's to commit.
+  pendingBatch_ = 0;
+  validity_ = qeltCursorValid;
+  if (std::exchange(started_, false)) events_->FireOnCursorEnd();
+  if (std::exchange(registered_, false)) shape_.owner->RemoveCursor(this);
+}
+
+void SqliteCursor::BeginUse(ITable* table) {
+  shape_.table = table;
+  if (shape_.owner) registered_ = SUCCEEDED(shape_.owner->AddCursor(this));
 }
 
 HRESULT SqliteCursor::Start() {
@@ -214,6 +224,30 @@ HRESULT SqliteCursor::Commit() {
   // Within a scope of another writer's the batch goes on, and the writes wait with it.
   if (Db().OpenBatchNumber() != pendingBatch_) pendingBatch_ = 0;
   return S_OK;
+}
+
+void ReadCursor::ForgetLastUse() {
+  reader_.Abandon();
+  fetchesFrom_.clear();
+  held_.clear();
+  row_.Reset();
+  state_.Reset();
+  taken_ = true;
+  rowObjectsTaken_ = 0;
+  plainRow_ = nullptr;
+  plainRowOf_ = 0;
+  records_ = {};
+  filter_.reset();
+  filterSource_ = 0;
+  spareShape_.Reset();
+  placedShape_.Reset();
+  spareKernel_.Reset();
+  placedKernel_.Reset();
+  passedKernel_.Reset();
+  refilling_ = false;
+  ForgetPoint();
+  featureRow_ = nullptr;
+  feature_ = nullptr;
 }
 
 void ReadCursor::NotingIds() {

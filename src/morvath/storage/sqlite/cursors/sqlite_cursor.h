@@ -81,6 +81,11 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
 
   void FinalRelease() override;
   bool HasFeatures() const override { return shape_.table && shape_.indexes.shape >= 0; }
+  /// Ends a use of the cursor as its release would: its deferred writes are committed, and its
+  /// class hears of its end and forgets it. A cursor that stays to be used again may then begin
+  /// another use on `table` with `BeginUse`, as a new cursor would.
+  void EndUse();
+  void BeginUse(ITable* table);
 
   Database& Db() const { return workspace_->Db(); }
   SqliteWorkspace& Workspace() const { return *workspace_; }
@@ -346,6 +351,10 @@ class ReadCursor : public SqliteCursor, private FetchGuard {
   /// Counts the row objects that the cursor has made or taken, so that what was learnt of one is
   /// never taken for another.
   uint64_t RowObjectsTaken() const { return rowObjectsTaken_; }
+  bool Recycles() const { return recycling_; }
+  /// Forgets all that the cursor read and held in its last use, its query too, as a new cursor of
+  /// the same sources would have nothing; what it planned of their readings stays.
+  void ForgetLastUse();
 
   /// The class's name when the reader noted the ids of the rows left.
   String fetchesFrom_;

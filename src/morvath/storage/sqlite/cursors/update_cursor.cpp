@@ -133,6 +133,28 @@ void UpdateCursor::KeepRowForNext() {
                      .describedAt = describedAt};
 }
 
+void UpdateCursor::WaitAsSpare() {
+  // A reference taken and dropped meanwhile ends nothing again; the table may let go of the
+  // cursor as its class hears of the end, and it then outlives that only to return.
+  spare_ = Spare::kEnding;
+  const ComPtr<UpdateCursor> self(this);
+  EndUse();
+  KeepRowForNext();
+  if (PlannedReadings planned = HandOnReadings(); planned.sources) {
+    lent_->spareReadings = std::move(planned);
+  }
+  ForgetLastUse();
+  if (Statement ended = reader_.TakeEndedQuery()) lent_->spareQuery = std::move(ended);
+  currentId_.reset();
+  ownRow_ = nullptr;
+  ownRowOf_.reset();
+  firstRowDescribedAt_.reset();
+  deletesErrors_ = false;
+  // While it waits it keeps nothing alive that keeps it.
+  shape_.table = nullptr;
+  if (spare_ == Spare::kEnding) spare_ = Spare::kWaiting;
+}
+
 HRESULT UpdateCursor::MoveToNextRow() {
   currentId_.reset();
   const HRESULT result = ReadCursor::MoveToNextRow();

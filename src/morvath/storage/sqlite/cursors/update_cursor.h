@@ -43,7 +43,41 @@ class UpdateCursor final : public ReadCursor {
   HRESULT UpdateRow(IRow* row) override;
   HRESULT DeleteRow() override;
 
+  /// A table keeps one cursor of the rows that it stores one by one as its spare, held by one
+  /// reference of its own, and opens it again for the next such store rather than make another:
+  /// once the caller lets go of it, it ends its use as a cursor released would, and waits.
+  void BecomeSpare() { spare_ = Spare::kInUse; }
+  /// From now on the cursor ends as any other once released, though the table may hold it still.
+  void StopBeingSpare() { spare_ = Spare::kNo; }
+  /// Whether the spare waits, held by the table alone, and can read `sources` and write as it did,
+  /// recycling its row or not as `recycling` says.
+  bool CanServeAgain(const std::shared_ptr<const std::vector<Source>>& sources,
+                     bool recycling) const {
+    return spare_ == Spare::kWaiting && IsHeldExactly(1) && sources == sources_ &&
+           recycling == Recycles() && !ClassFieldsChanged() && lent_->writer->IsOfOpenConnection();
+  }
+  /// Begins another use of the spare that waits, on `table`, as a new cursor would begin: the
+  /// caller runs its query and starts it.
+  void ServeAgain(ITable* table) {
+    spare_ = Spare::kInUse;
+    BeginUse(table);
+    TakeUpReadings(lent_->spareReadings);
+  }
+  /// The writer that the cursor holds, with what the last use left for the next.
+  LentWriter& Lent() { return *lent_; }
+
+  uint32_t InternalRelease() override {
+    const uint32_t left = ReadCursor::InternalRelease();
+    if (left == 1 && spare_ == Spare::kInUse) WaitAsSpare();
+    return left;
+  }
+
  private:
+  enum class Spare { kNo, kInUse, kEnding, kWaiting };
+  /// Ends the use of a spare that only its table holds now, as the cursor's release would end it,
+  /// with what it leaves for the next use kept by its writer, as its end would hand it on.
+  void WaitAsSpare();
+
   /// Forgets the current row, and commits at the end of the rows.
   HRESULT MoveToNextRow() override;
   HRESULT Fill(StoredRow stored) override;
@@ -144,6 +178,7 @@ class UpdateCursor final : public ReadCursor {
   /// the class's rules are enabled: should a rule change since, a deletion made whole for nothing
   /// costs a savepoint. An answer that they take none is asked again, as a rule may be added.
   bool deletesErrors_ = false;
+  Spare spare_ = Spare::kNo;
 };
 
 }  // namespace morvath::sqlite

@@ -14,6 +14,7 @@
 #include "morvath/storage/sqlite/cursors/query_cursor.h"
 #include "morvath/storage/sqlite/cursors/row_writer.h"
 #include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
+#include "morvath/storage/sqlite/cursors/update_cursor.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 namespace morvath::sqlite {
@@ -245,6 +246,12 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
     updateById_.reset();
     fetchById_.reset();
     writers_.reset();
+    LetGoOfSpareUpdateCursor();
+  }
+  void LetGoOfSpareUpdateCursor() {
+    if (!spareUpdate_) return;
+    spareUpdate_->StopBeingSpare();
+    spareUpdate_.Reset();
   }
 
   const ComPtr<SqliteWorkspace> workspace_;
@@ -303,6 +310,9 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// Whether `filter` is the one through which the class writes one row by itself, and the kept
   /// plan is that of its fields and its clause; `rowId` then receives the row's id.
   bool KeptPlanServesRowFilter(IQueryFilter* filter, std::optional<int64_t>& rowId);
+  /// The spare update cursor, which can serve `plan`, opened again on the row of `rowId`.
+  HRESULT OpenSpareUpdateCursor(const UpdatePlan& plan, std::optional<int64_t> rowId,
+                                ICursor** cursor);
   /// The shelf that writers go back to, and the writer that it lends: the one kept there, or a new
   /// one.
   std::shared_ptr<WriterShelf> Writers();
@@ -406,6 +416,9 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// Where the writers of the update cursors and batches wait between uses; null when the columns
   /// changed since.
   std::shared_ptr<WriterShelf> writers_;
+  /// The update cursor of the kept plan that the table opens again for the next store of one row,
+  /// once its caller has let go of it; null until the first, and when the columns changed since.
+  ComPtr<UpdateCursor> spareUpdate_;
   /// The plan of `GetRowBasic`; null until the first fetch, and when the columns changed since.
   std::shared_ptr<FetchPlan> fetchById_;
   /// The highest id given to a row whose insert waits; 0 before the first. No insert takes an id

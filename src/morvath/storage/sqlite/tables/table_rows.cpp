@@ -728,20 +728,41 @@ HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   if (!request.expressions.empty() || !request.selection.KeepsRowsApart()) {
     return Refuse(kErrorCursorInvalidOperation, ITable::kId);
   }
+  // The kept plan's query binds nothing but the row's id, and the cursor that ran it last left it
+  // with the writer, as this one leaves it for the next.
+  const bool kept = plan == updateById_;
+  if (kept && !request.shapeFilter && spareUpdate_ &&
+      spareUpdate_->CanServeAgain(plan->sources, recycling != VARIANT_FALSE)) {
+    return OpenSpareUpdateCursor(*plan, rowId, cursor);
+  }
   RowShape shape = plan->shape;
   shape.table = this;
   std::shared_ptr<WriterShelf> shelf = Writers();
   std::unique_ptr<LentWriter> lent = LendWriter(*shelf);
-  // The kept plan's query binds nothing but the row's id, and the cursor that ran it last left it
-  // with the writer, as this one leaves it for the next.
-  const bool kept = plan == updateById_;
   Statement query = kept ? lent->TakeSpareQuery(plan->text.select) : Statement();
   const auto opened = MakeObject<UpdateCursor>(*workspace_, std::move(shape), plan->sources,
                                                recycling, std::move(shelf), std::move(lent));
   if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
   if (kept) opened->Reader().KeepEndedQuery();
+  // The spare in use stays the caller's, and one that can't serve this plan gives way.
+  if (kept && !request.shapeFilter && (!spareUpdate_ || spareUpdate_->IsHeldExactly(1))) {
+    LetGoOfSpareUpdateCursor();
+    opened->BecomeSpare();
+    spareUpdate_ = opened;
+  }
   RETURN_IF_FAILED(RunQuery(request, plan->text, rowId, *opened, {}, std::move(query)));
   if (plan->oneRowAtMost) opened->Reader().GivesOneRowAtMost();
+  RETURN_IF_FAILED(opened->Start());
+  return Answer(cursor, opened);
+}
+
+HRESULT SqliteTable::OpenSpareUpdateCursor(const UpdatePlan& plan, std::optional<int64_t> rowId,
+                                           ICursor** cursor) {
+  const ComPtr<UpdateCursor> opened = spareUpdate_;
+  Statement query = opened->Lent().TakeSpareQuery(plan.text.select);
+  opened->ServeAgain(this);
+  RETURN_IF_FAILED(RunQuery(plan.request, plan.text, rowId, *opened, {}, std::move(query)));
+  if (plan.oneRowAtMost) opened->Reader().GivesOneRowAtMost();
   RETURN_IF_FAILED(opened->Start());
   return Answer(cursor, opened);
 }

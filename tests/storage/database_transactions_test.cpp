@@ -439,5 +439,142 @@ TEST_F(DatabaseTransactions, TellTheTablesThatARollbackMayHaveTakenWritesOfBack)
   EXPECT_EQ(OwnValues(), "");
 }
 
+/// Terms that hand the test the connection as it opens, so that another connection can be made to
+/// write at the very start of one of its statements.
+class ReachableTerms final : public sqlite::ConnectionTerms {
+ public:
+  int64_t ApplicationId() const override { return 0x4D565454; }
+  int AddFunctions(sqlite3* connection) const override {
+    opened = connection;
+    return SQLITE_OK;
+  }
+  std::string Rewrite(std::string_view sql) const override { return std::string(sql); }
+  HRESULT Report(const sqlite::ConnectionFailure& failure) const override {
+    ADD_FAILURE() << failure.reason;
+    return E_FAIL;
+  }
+
+  mutable sqlite3* opened = nullptr;
+};
+
+// While the schema's version is watched, another connection gives the file a trigger, or commits
+// rows, just as a write of this one begins: after the version was last read, before the write
+// takes the file's lock. The write goes through, and the listener has followed the schema that it
+// ran on, so that the rows that the trigger deleted are noted; another connection may write until
+// the first write of a savepoint, as where nothing is watched, whatever that savepoint wrote to
+// its temporary tables before.
+TEST(WatchedSchema, AWriteRunsOnTheSchemaThatTheListenerFollowed) {
+  const struct {
+    const char* name;
+    std::function<HRESULT(sqlite::Connection&)> write;
+  } roads[] = {
+      {"outside a transaction",
+       [](sqlite::Connection& database) {
+         return database.Execute("INSERT INTO notes VALUES (1)");
+       }},
+      {"first of a savepoint",
+       [](sqlite::Connection& database) {
+         RETURN_IF_FAILED(database.Savepoint("outer"));
+         RETURN_IF_FAILED(database.Execute("INSERT INTO notes VALUES (1)"));
+         return database.ReleaseSavepoint("outer");
+       }},
+      {"answering rows, outside a transaction",
+       [](sqlite::Connection& database) {
+         return database.Execute("INSERT INTO notes VALUES (1) RETURNING x");
+       }},
+      {"answering rows, let go of after its first",
+       [](sqlite::Connection& database) {
+         {
+           sqlite::Statement write;
+           RETURN_IF_FAILED(database.Prepare("INSERT INTO notes VALUES (1) RETURNING x", write));
+           if (write.Step() != S_OK) return E_FAIL;
+         }
+         // The rows that its trigger deleted are told as the next write ends.
+         return database.Execute("INSERT INTO scratch VALUES (1)");
+       }},
+      {"after a temporary table's in a savepoint",
+       [](sqlite::Connection& database) {
+         RETURN_IF_FAILED(database.Savepoint("outer"));
+         RETURN_IF_FAILED(database.Execute("INSERT INTO scratch VALUES (1)"));
+         RETURN_IF_FAILED(database.Execute("INSERT INTO notes VALUES (1)"));
+         return database.ReleaseSavepoint("outer");
+       }},
+  };
+  const char* const others[] = {
+      "CREATE TRIGGER take AFTER INSERT ON notes BEGIN DELETE FROM parcels WHERE id = 2; END",
+      "INSERT INTO parcels VALUES (9)",
+  };
+  for (const char* mode : {"WAL", "DELETE"}) {
+    for (const auto& [name, write] : roads) {
+      for (const char* other : others) {
+        SCOPED_TRACE(testing::Message() << mode << ", " << name << ": " << other);
+        TempFolder folder;
+        const String path = folder / u"watched.sqlite";
+        ReachableTerms terms;
+        sqlite::Connection database(terms);
+        String draft;
+        ASSERT_OK(database.CreateDraft(path, draft));
+        database.Close();
+        ASSERT_OK(sqlite::Connection::Publish(terms, draft, path));
+        ASSERT_OK(database.Open(path));
+        ASSERT_OK(database.Execute(std::string("PRAGMA journal_mode = ") + mode));
+        ASSERT_OK(database.Execute("CREATE TABLE notes (x)"));
+        ASSERT_OK(database.Execute("CREATE TABLE parcels (id INTEGER PRIMARY KEY)"));
+        ASSERT_OK(database.Execute("INSERT INTO parcels VALUES (1), (2), (3)"));
+        ASSERT_OK(database.Execute("CREATE TEMP TABLE scratch (x)"));
+
+        // As the workspace follows triggered deletions: once the file has a trigger, its hook
+        // notes them, and the version is watched no more.
+        int64_t noted = 0;
+        std::function<void()> follow = [&] {
+          int64_t triggers = 0;
+          ASSERT_OK(database.QueryInteger(
+              "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger'", triggers));
+          if (triggers == 0) return;
+          database.WatchSchemaAtBegin(nullptr, -1);
+          database.NoteTriggeredDeletions(
+              [&] { noted += std::ssize(database.TakeTriggeredDeletions().rows); });
+        };
+        int64_t version = 0;
+        ASSERT_OK(database.QueryInteger("PRAGMA schema_version", version));
+        database.WatchSchemaAtBegin(follow, version);
+
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(ToUtf8(path).c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        struct Window {
+          sqlite3* writer;
+          const char* sql;
+          int result = -1;
+        } window{writer, other};
+        sqlite3_trace_v2(
+            terms.opened, SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void* statement, void*) {
+              auto& window = *static_cast<Window*>(context);
+              const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+              if (window.result == -1 && sql &&
+                  std::string_view(sql).starts_with("INSERT INTO notes VALUES (1)")) {
+                window.result = sqlite3_exec(window.writer, window.sql, nullptr, nullptr, nullptr);
+              }
+              return 0;
+            },
+            &window);
+
+        EXPECT_OK(write(database));
+        EXPECT_FALSE(database.InTransaction()) << "the write is committed";
+        EXPECT_EQ(window.result, SQLITE_OK) << sqlite3_errmsg(writer);
+        sqlite3_trace_v2(terms.opened, 0, nullptr, nullptr);
+        int64_t left = 0;
+        ASSERT_OK(database.QueryInteger("SELECT count(*) FROM parcels WHERE id = 2", left));
+        EXPECT_EQ(noted, 1 - left) << "the trigger's deletions are noted";
+        int64_t notes = 0;
+        ASSERT_OK(database.QueryInteger("SELECT count(*) FROM notes", notes));
+        EXPECT_EQ(notes, 1);
+        sqlite3_close(writer);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -143,6 +143,8 @@ HRESULT Connection::PrepareAfresh(std::string_view sql, Statement& statement) {
 }
 
 void Connection::TakeBack(std::unique_ptr<CompiledStatement> compiled) {
+  if (guardedWrite_ == compiled.get()) [[unlikely]]
+    EndGuardOfUnfinishedWrite();
   const IdleKey key{compiled->sql, compiled->sqlHash};
   if (sqlite3_db_handle(compiled->handle) != connection_ || compiled->use.changesSchema ||
       compiled->sql.size() > kLongestCachedStatement || idleBySql_.contains(key)) {
@@ -199,19 +201,9 @@ void Connection::WriteHeldNow() {
   writingHeld_ = wasWriting;
 }
 
-// The triggers and keys' actions that the schema holds are followed before anything is written.
-HRESULT Connection::BeforeWriteNow() {
-  if (schemaAtFirstWrite_) {
-    schemaAtFirstWrite_ = false;
-    beforeWrite_ = writeFirst_ != nullptr;
-    if (onSchemaAtBegin_) TellOfSchemaAtBegin();
-  }
-  return writeFirst_ ? WriteFirstNow() : S_OK;
-}
-
 HRESULT Connection::WriteFirstNow() {
   std::function<HRESULT()> write = std::exchange(writeFirst_, nullptr);
-  beforeWrite_ = schemaAtFirstWrite_;
+  NoteBeforeWrite();
   const HRESULT written = write();
   if (FAILED(written) && !writeFirst_) {
     writeFirst_ = std::move(write);
@@ -237,30 +229,10 @@ void Connection::TellReadersOfTransactionEnd() {
   return compiled.writes ? StepWriting(compiled) : StepReading(compiled);
 }
 
-// A write outside any transaction is one of its own, which begins as it runs.
-HRESULT Connection::StepWriting(CompiledStatement& compiled) {
-  if (transactionLost_) return FailLostTransaction();
-  if (beforeWrite_) [[unlikely]]
-    RETURN_IF_FAILED(BeforeWriteNow());
-  if (!writingHeld_) DetachReaders(&compiled.use);
-  localSchemaChanges_ += compiled.use.changesSchema;
-  ownSchemaChanges_ += compiled.use.changesSchema &&
-                       (compiled.use.changesLastingSchema || !compiled.use.makesTemporaryTable);
-  const bool wasInTransaction = EngineInTransaction();
-  if (!wasInTransaction && onSchemaAtBegin_ && compiled.use.writesFile) [[unlikely]]
-    TellOfSchemaAtBegin();
-  // SQLite compiles the statement again as it runs when the schema changed since, and its
-  // triggers and keys' actions may write other tables then: they join those that it tells.
-  TableUse* const compilingBefore = compiling_;
-  compiling_ = &compiled.use;
-  int code = sqlite3_step(compiled.handle);
-  if ((code & 0xFF) == SQLITE_BUSY && !wasInTransaction && !readers_.empty()) {
-    // While a query holds on to an old state of the file, SQLite neither waits nor writes.
-    sqlite3_reset(compiled.handle);
-    DetachReaders(nullptr);
-    code = sqlite3_step(compiled.handle);
-  }
-  compiling_ = compilingBefore;
+// After a write, in whatever way it was made. `wasInTransaction` tells whether it was made within
+// a transaction that it did not begin.
+[[gnu::always_inline]] inline HRESULT Connection::EndWrite(CompiledStatement& compiled, int code,
+                                                           bool wasInTransaction) {
   if (keepTablesWritten_) [[unlikely]]
     NoteTablesWritten(compiled, wasInTransaction);
   // The statements in the cache were compiled for the schema before this one changed it, and
@@ -277,6 +249,101 @@ HRESULT Connection::StepWriting(CompiledStatement& compiled) {
   if (rowWatch_.FollowsStatements()) [[unlikely]]
     AfterWriteKeepingTriggered(code);
   return ended;
+}
+
+// SQLite compiles the statement again as it runs when the schema changed since, and its triggers
+// and keys' actions may write other tables then: they join those that it tells.
+[[gnu::always_inline]] inline HRESULT Connection::StepUnguardedWrite(CompiledStatement& compiled,
+                                                                     bool wasInTransaction) {
+  TableUse* const compilingBefore = compiling_;
+  compiling_ = &compiled.use;
+  int code = sqlite3_step(compiled.handle);
+  if ((code & 0xFF) == SQLITE_BUSY && !wasInTransaction && !readers_.empty()) {
+    // While a query holds on to an old state of the file, SQLite neither waits nor writes.
+    sqlite3_reset(compiled.handle);
+    DetachReaders(nullptr);
+    code = sqlite3_step(compiled.handle);
+  }
+  compiling_ = compilingBefore;
+  return EndWrite(compiled, code, wasInTransaction);
+}
+
+// A write outside any transaction is one of its own, which begins as it runs.
+HRESULT Connection::StepWriting(CompiledStatement& compiled) {
+  if (transactionLost_) return FailLostTransaction();
+  if (beforeWrite_) [[unlikely]]
+    return StepWritingAfterWhatComesFirst(compiled);
+  BeginWrite(compiled);
+  const bool wasInTransaction = EngineInTransaction();
+  if (!wasInTransaction && onSchemaAtBegin_ && compiled.use.writesFile) [[unlikely]]
+    return StepGuardedWrite(compiled, true);
+  return StepUnguardedWrite(compiled, wasInTransaction);
+}
+
+HRESULT Connection::StepWritingAfterWhatComesFirst(CompiledStatement& compiled) {
+  if (writeFirst_) RETURN_IF_FAILED(WriteFirstNow());
+  // The rest of the rows of a write whose guard began its transaction, which ends with it.
+  if (guardedWrite_ == &compiled) {
+    BeginWrite(compiled);
+    return StepGuardedWrite(compiled, true);
+  }
+  if (!beforeWrite_) return StepWriting(compiled);
+  BeginWrite(compiled);
+  const bool wasInTransaction = EngineInTransaction();
+  if (onSchemaAtBegin_ && compiled.use.writesFile && (!wasInTransaction || schemaAtFirstWrite_)) {
+    // Where the transaction holds a state of the file already, the write is made on that state,
+    // and the version is read from it.
+    if (!wasInTransaction || sqlite3_txn_state(connection_, "main") == SQLITE_TXN_NONE) {
+      return StepGuardedWrite(compiled, !wasInTransaction);
+    }
+    TellOfSchemaAtBegin();
+  }
+  return StepUnguardedWrite(compiled, wasInTransaction);
+}
+
+// The version is read only once the write holds the file's lock, within a savepoint of its own,
+// the guard: read before, it would leave a moment in which another connection's new trigger goes
+// unfollowed, or, within a transaction, hold a state of the file that another connection's commit
+// meanwhile would make the write fail on as locked. A guard that `ownsTransaction` began the
+// transaction, and ends it as SQLite ends a write outside any: the write counts as one.
+HRESULT Connection::StepGuardedWrite(CompiledStatement& compiled, bool ownsTransaction) {
+  const bool goesOn = guardedWrite_ == &compiled;
+  guardedWrite_ = nullptr;
+  NoteBeforeWrite();
+  if (!goesOn) {
+    RETURN_IF_FAILED(RunKept(writeGuard_.open, "SAVEPOINT ", kWriteGuard));
+    schemaAtFirstWrite_ = false;
+    NoteBeforeWrite();
+  }
+  TableUse* const compilingBefore = compiling_;
+  compiling_ = &compiled.use;
+  int code = sqlite3_step(compiled.handle);
+  if ((code & 0xFF) == SQLITE_BUSY && ownsTransaction && !goesOn && !readers_.empty()) {
+    // The guard's transaction holds the old state of the file that the queries held, until it
+    // ends, having written nothing.
+    sqlite3_reset(compiled.handle);
+    RunKept(writeGuard_.release, "RELEASE ", kWriteGuard);
+    DetachReaders(nullptr);
+    code = SUCCEEDED(RunKept(writeGuard_.open, "SAVEPOINT ", kWriteGuard))
+               ? sqlite3_step(compiled.handle)
+               : SQLITE_BUSY;
+  }
+  if (!goesOn) code = FollowSchemaOfGuardedWrite(compiled, code, ownsTransaction);
+  compiling_ = compilingBefore;
+  if (code == SQLITE_ROW) {
+    // A write that answers rows is under way until its last, and so is the transaction that it is
+    // alone in, as SQLite has it: the guard ends with the write. Within a savepoint of the
+    // caller's, it ends with that.
+    if (ownsTransaction && EngineInTransaction()) {
+      guardedWrite_ = &compiled;
+      beforeWrite_ = true;
+    }
+  } else {
+    code = EndGuard(code, ownsTransaction);
+    // SQLite's words for a failure of the write, which the guard's end replaced.
+    if (code != SQLITE_DONE) sqlite3_reset(compiled.handle);
+  }
+  return EndWrite(compiled, code, !ownsTransaction);
 }
 
 // A write outside any transaction was committed with it, and began after the last one ended.

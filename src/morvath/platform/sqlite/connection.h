@@ -235,7 +235,10 @@ class Connection {
   /// which is a transaction of its own: another connection can change the schema only between
   /// this one's transactions. Each such begin reads the schema's version once. A savepoint outside
   /// either begins a transaction that reads nothing until its first statement, so that another
-  /// connection may still write first: there the version is read before its first write instead.
+  /// connection may still write first: there the version is read as it first writes the file
+  /// instead. A write that reads it so, and one outside any transaction, reads it once it holds
+  /// the file's lock, and is made again, nothing of it kept, where the listener was told of
+  /// another version meanwhile: each write is made on the schema that the listener followed.
   void WatchSchemaAtBegin(std::function<void()> listener, int64_t seen) {
     onSchemaAtBegin_ = std::move(listener);
     schemaSeenAtBegin_ = seen;
@@ -463,7 +466,7 @@ class Connection {
   /// fails, so does that statement, and it is made again before the next. It outlasts a close.
   void WriteFirst(std::function<HRESULT()> write) {
     writeFirst_ = std::move(write);
-    beforeWrite_ = writeFirst_ || schemaAtFirstWrite_;
+    NoteBeforeWrite();
   }
 
   /// Savepoints that outlast a call, by a name that the caller quotes. Rolling back to one tells
@@ -569,6 +572,19 @@ class Connection {
   }
   /// Kept out of line, so that a read pays for none of what a write must do.
   [[gnu::noinline]] HRESULT StepWriting(CompiledStatement& compiled);
+  /// The same, with what is to be seen to before it first, so that the others pay for none of it.
+  [[gnu::noinline]] HRESULT StepWritingAfterWhatComesFirst(CompiledStatement& compiled);
+  /// Before a write runs: detaches the readers that it disturbs, and counts a change of the schema.
+  void BeginWrite(const CompiledStatement& compiled) {
+    if (!writingHeld_) DetachReaders(&compiled.use);
+    localSchemaChanges_ += compiled.use.changesSchema;
+    ownSchemaChanges_ += compiled.use.changesSchema &&
+                         (compiled.use.changesLastingSchema || !compiled.use.makesTemporaryTable);
+  }
+  /// A write made as it stands; the same for each part of a write made in another way.
+  HRESULT StepUnguardedWrite(CompiledStatement& compiled, bool wasInTransaction);
+  /// After SQLite's step `code` of a write.
+  HRESULT EndWrite(CompiledStatement& compiled, int code, bool wasInTransaction);
   /// After a write, while the tables written are kept: notes those of `compiled`.
   [[gnu::noinline]] void NoteTablesWritten(const CompiledStatement& compiled,
                                            bool wasInTransaction);
@@ -593,9 +609,7 @@ class Connection {
       WriteHeldNow();
   }
   [[gnu::noinline]] void WriteHeldNow();
-  /// Makes what is to come before the next statement that writes.
-  [[gnu::noinline]] HRESULT BeforeWriteNow();
-  HRESULT WriteFirstNow();
+  [[gnu::noinline]] HRESULT WriteFirstNow();
   /// Tells the readers that a transaction, or a part of one, has ended.
   void TellReadersOfTransactionEnd();
   /// Whether this connection holds the lock that writing takes.
@@ -679,9 +693,29 @@ class Connection {
       TellOfSchemaAtBegin();
   }
   void TellOfSchemaAtBegin();
-  /// Whether the schema's version is to be read before the next statement that writes, as a
-  /// transaction begun by a savepoint writes first.
+  /// Tells the listener of the version, unless it was told of it last.
+  void TellOfSchemaVersion(int64_t version);
+  /// Whether the schema's version is still to be read within the transaction that a savepoint
+  /// began, as it first writes the file.
   bool schemaAtFirstWrite_ = false;
+  /// A write of the file outside a transaction, or the first within one that a savepoint began
+  /// that holds no state of the file yet: made within the savepoint of the guard, it is made again
+  /// where the schema that it was made on is not the one that the listener followed.
+  [[gnu::noinline]] HRESULT StepGuardedWrite(CompiledStatement& compiled, bool ownsTransaction);
+  /// After the first step of a guarded write, which holds the file's lock unless it wrote nothing
+  /// of it. SQLite's result.
+  int FollowSchemaOfGuardedWrite(CompiledStatement& compiled, int code, bool ownsTransaction);
+  /// Ends the guard; one that `ownsTransaction` ends it, committing the write, as SQLite ends a
+  /// write outside a transaction. `code`, or the failure of the commit.
+  int EndGuard(int code, bool ownsTransaction);
+  /// What `beforeWrite_` is to be.
+  void NoteBeforeWrite() { beforeWrite_ = writeFirst_ || guardedWrite_ || schemaAtFirstWrite_; }
+  /// Ends the transaction of the guarded write under way, as it is let go of before its last row,
+  /// or the connection closes.
+  void EndGuardOfUnfinishedWrite();
+  /// The savepoint of the guard; SQLite matches it by its name, which no caller's is likely to
+  /// have.
+  static constexpr std::string_view kWriteGuard = "\"write on the schema read\"";
   /// What `sqlite3_changes64` answered before the listener of the triggered rows ran, until the
   /// next statement that writes, or the keeping ends.
   std::optional<int64_t> changesBeforeTriggeredRows_;
@@ -692,8 +726,12 @@ class Connection {
   std::vector<uint64_t> atomicMarks_;
   std::function<void()> onCommit_;
   std::function<HRESULT()> writeFirst_;
-  /// Whether there is a `writeFirst_` or a read of the schema's version to make before a write.
+  /// Whether there is a `writeFirst_`, a `guardedWrite_` or a `schemaAtFirstWrite_` to see to
+  /// before a write.
   bool beforeWrite_ = false;
+  /// The write under way, which answers rows, whose guard began the transaction and ends it with
+  /// the write.
+  const CompiledStatement* guardedWrite_ = nullptr;
   struct OpenedSavepoint {
     std::string name;  ///< as SQLite matches it
     uint64_t mark;
@@ -720,6 +758,7 @@ class Connection {
   std::optional<std::vector<uint64_t>> tablesRolledBack_;
   std::vector<KeptSavepoint> keptSavepoints_;
   uint64_t savepointUses_ = 0;
+  KeptSavepoint writeGuard_;
   SchemaMark compiledFor_;
 
   /// The scopes open, and the step of the batch, which counts as one.

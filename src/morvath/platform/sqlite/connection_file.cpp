@@ -203,9 +203,11 @@ void Connection::Close() {
   onTriggeredDeletions_ = nullptr;
   onSchemaAtBegin_ = nullptr;
   changesBeforeTriggeredRows_.reset();
+  if (guardedWrite_) EndGuardOfUnfinishedWrite();
   const bool rollsBack = EngineInTransaction();
   if (rollsBack) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
   keptSavepoints_.clear();
+  writeGuard_ = {};
   idleBySql_.clear();
   idle_.clear();
   sqlite3_close_v2(std::exchange(connection_, nullptr));

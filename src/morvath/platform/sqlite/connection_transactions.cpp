@@ -47,17 +47,62 @@ HRESULT Connection::Begin() {
   return S_OK;
 }
 
-// The listener may watch no more, or watch afresh, as it runs.
 void Connection::TellOfSchemaAtBegin() {
   schemaAtFirstWrite_ = false;
-  beforeWrite_ = writeFirst_ != nullptr;
+  NoteBeforeWrite();
   int64_t version = -1;
-  if (FAILED(QueryInteger("PRAGMA schema_version", version)) || version == schemaSeenAtBegin_) {
-    return;
-  }
+  if (SUCCEEDED(QueryInteger("PRAGMA schema_version", version))) TellOfSchemaVersion(version);
+}
+
+// The listener may watch no more, or watch afresh, as it runs.
+void Connection::TellOfSchemaVersion(int64_t version) {
+  if (!onSchemaAtBegin_ || version == schemaSeenAtBegin_) return;
   schemaSeenAtBegin_ = version;
   const std::function<void()> listener = onSchemaAtBegin_;
   listener();
+}
+
+int Connection::EndGuard(int code, bool ownsTransaction) {
+  // SQLite may have rolled the transaction back with the statement.
+  if (!EngineInTransaction()) return code;
+  if (SUCCEEDED(RunKept(writeGuard_.release, "RELEASE ", kWriteGuard)) || !ownsTransaction) {
+    return code;
+  }
+  // A write of its own whose commit fails is undone, as SQLite undoes it.
+  const int failure = sqlite3_extended_errcode(connection_);
+  sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return failure;
+}
+
+// Once the write holds the file's lock, no other connection can change the schema until the
+// transaction ends. One that changed it since the listener was last told may have given the file
+// a trigger or a key's action that the write has run without following: the write is taken back
+// and made again once the listener has followed the schema, on the same state of the file.
+int Connection::FollowSchemaOfGuardedWrite(CompiledStatement& compiled, int code,
+                                           bool ownsTransaction) {
+  if (!HoldsWriteLock()) return code;
+  int64_t version = -1;
+  if (FAILED(QueryInteger("PRAGMA schema_version", version)) || version == schemaSeenAtBegin_) {
+    return code;
+  }
+  sqlite3_reset(compiled.handle);
+  if (FAILED(RunKept(writeGuard_.rollBack, "ROLLBACK TO ", kWriteGuard))) {
+    const int failure = sqlite3_extended_errcode(connection_);
+    if (ownsTransaction) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+    TellOfSchemaVersion(version);
+    return failure;
+  }
+  TellOfSchemaVersion(version);
+  return sqlite3_step(compiled.handle);
+}
+
+// SQLite commits a write outside any transaction as it is reset, whether or not it gave all of
+// its rows.
+void Connection::EndGuardOfUnfinishedWrite() {
+  const CompiledStatement* const write = std::exchange(guardedWrite_, nullptr);
+  NoteBeforeWrite();
+  sqlite3_reset(write->handle);
+  EndGuard(SQLITE_DONE, true);
 }
 
 HRESULT Connection::Commit() {
@@ -159,7 +204,8 @@ HRESULT Connection::OpenSavepoint(std::string_view name) {
   std::string key = kept.key;
   // A savepoint outside any transaction begins one, which holds no state of the file until its
   // first statement: a read of the schema's version here would hold one, on which a write that
-  // another connection made before the transaction's first would fail it.
+  // another connection made before the transaction's first would fail it. It is read as the
+  // transaction first writes the file instead.
   const bool wasInTransaction = EngineInTransaction();
   RETURN_IF_FAILED(RunKept(kept.open, "SAVEPOINT ", name));
   if (!wasInTransaction) ForgetTablesWritten();

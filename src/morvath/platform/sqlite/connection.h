@@ -696,7 +696,7 @@ class Connection {
   /// Tells the listener of the version, unless it was told of it last.
   void TellOfSchemaVersion(int64_t version);
   /// Whether the schema's version is still to be read within the transaction that a savepoint
-  /// began, as it first writes the file.
+  /// began, as it first writes the file; until it ends, whether or not it wrote.
   bool schemaAtFirstWrite_ = false;
   /// A write of the file outside a transaction, or the first within one that a savepoint began
   /// that holds no state of the file yet: made within the savepoint of the guard, it is made again
@@ -710,6 +710,10 @@ class Connection {
   int EndGuard(int code, bool ownsTransaction);
   /// What `beforeWrite_` is to be.
   void NoteBeforeWrite() { beforeWrite_ = writeFirst_ || guardedWrite_ || schemaAtFirstWrite_; }
+  void ForgetSchemaAtFirstWrite() {
+    schemaAtFirstWrite_ = false;
+    NoteBeforeWrite();
+  }
   /// Ends the transaction of the guarded write under way, as it is let go of before its last row,
   /// or the connection closes.
   void EndGuardOfUnfinishedWrite();

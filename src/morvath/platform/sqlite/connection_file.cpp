@@ -204,6 +204,7 @@ void Connection::Close() {
   onSchemaAtBegin_ = nullptr;
   changesBeforeTriggeredRows_.reset();
   if (guardedWrite_) EndGuardOfUnfinishedWrite();
+  ForgetSchemaAtFirstWrite();
   const bool rollsBack = EngineInTransaction();
   if (rollsBack) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
   keptSavepoints_.clear();

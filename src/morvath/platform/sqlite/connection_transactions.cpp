@@ -120,6 +120,7 @@ HRESULT Connection::Rollback() {
 
 void Connection::NoteRollback(bool wholeTransaction, uint64_t since) {
   ++transactionEnds_;
+  if (wholeTransaction) ForgetSchemaAtFirstWrite();
   rowWatch_.DropTriggered();
   rowWatch_.DropTriggeredDeletions();
   if (wholeTransaction) {
@@ -167,6 +168,7 @@ void Connection::MergeTablesWritten(ptrdiff_t place) {
 
 HRESULT Connection::RunCommit() {
   RETURN_IF_FAILED(RunOnce("COMMIT"));
+  ForgetSchemaAtFirstWrite();
   ForgetTablesWritten();
   ++transactionEnds_;
   ownSchemaChangesAtEnd_ = ownSchemaChanges_;
@@ -247,6 +249,7 @@ HRESULT Connection::ReleaseSavepoint(std::string_view name) {
   }
   // The savepoint began the transaction, which its release has committed.
   if (wasInTransaction && !EngineInTransaction()) {
+    ForgetSchemaAtFirstWrite();
     ForgetTablesWritten();
     ++transactionEnds_;
     ownSchemaChangesAtEnd_ = ownSchemaChanges_;

@@ -178,11 +178,18 @@ HRESULT EditJournal::UseFileAsStart() {
 // SQLite reads the whole schema again at every rollback to a savepoint once the transaction has
 // changed it, temporary tables too, and compiles every statement again: made within the session,
 // the tables would cost each refused write more than the rest of it. The columns are all read
-// before the first table is made, which has the connection compile its statements again.
+// before the first table is made, which has the connection compile its statements again; while the
+// schema's version stays, those read for an earlier session are as they were.
 HRESULT EditJournal::MakeTablesAhead(std::span<const String> tables) {
   if (database_.InTransaction()) return E_UNEXPECTED;
   HRESULT result = DropLeftovers();
-  if (const HRESULT dropped = DropKeptOfTablesGone(); SUCCEEDED(result)) result = dropped;
+  int64_t schema = 0;
+  RETURN_IF_FAILED(database_.QueryInteger("PRAGMA main.schema_version", schema));
+  if (const HRESULT dropped = DropKeptOfTablesGone(schema); SUCCEEDED(result)) result = dropped;
+  if (kept_.readAt != schema) {
+    kept_.read.clear();
+    kept_.readAt = schema;
+  }
   // Runs are kept only where the file keeps a write-ahead log; the rest of what decides it is asked
   // within the transaction, and costs more than the few tables that it may spare.
   Statement mode;
@@ -190,40 +197,50 @@ HRESULT EditJournal::MakeTablesAhead(std::span<const String> tables) {
   RETURN_IF_FAILED(mode.Step());
   const bool runs = mode.Column(0).Text() == "wal";
   mode = Statement();
-  struct Ahead {
-    std::string name;
-    std::vector<std::string> columns;
-    bool withRowId;
-  };
-  std::vector<Ahead> ahead;
   Statement exists;
-  RETURN_IF_FAILED(database_.Prepare(
-      "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?", exists));
-  for (const String& table : tables) {
-    if (HoldsSchema(table)) continue;
-    ahead.push_back({ToUtf8(table), {}, true});
+  Statement columns;
+  const auto read = [&](const String& table, auto& into) {
+    if (!exists.IsOfOpenConnection()) {
+      RETURN_IF_FAILED(database_.Prepare(
+          "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?", exists));
+      RETURN_IF_FAILED(database_.Prepare("SELECT name FROM pragma_table_info(?, 'main')", columns));
+    }
+    into.emplace_back(ToUtf8(table), std::vector<std::string>());
     const std::string index = ToUtf8(ShapeIndexTable(table));
     exists.BindText(1, index);
     const HRESULT found = exists.Step();
     exists.Reset();
     RETURN_IF_FAILED(found);
-    if (found == S_OK) ahead.push_back({index, {}, false});
+    if (found == S_OK) into.emplace_back(index, std::vector<std::string>());
+    for (auto& [name, names] : into) {
+      columns.BindText(1, name);
+      RETURN_IF_FAILED(columns.ForEachRow([&] {
+        names.emplace_back(columns.Column(0).Text());
+        return S_OK;
+      }));
+    }
+    return S_OK;
+  };
+  // The stored table comes first, and its spatial index, where it has one, after it.
+  std::vector<const std::vector<std::pair<std::string, std::vector<std::string>>>*> ahead;
+  for (const String& table : tables) {
+    if (HoldsSchema(table)) continue;
+    auto known = kept_.read.find(table);
+    if (known == kept_.read.end()) {
+      std::vector<std::pair<std::string, std::vector<std::string>>> found;
+      RETURN_IF_FAILED(read(table, found));
+      known = kept_.read.emplace(table, std::move(found)).first;
+    }
+    ahead.push_back(&known->second);
   }
   exists = Statement();
-  Statement columns;
-  RETURN_IF_FAILED(database_.Prepare("SELECT name FROM pragma_table_info(?, 'main')", columns));
-  for (Ahead& table : ahead) {
-    columns.BindText(1, table.name);
-    RETURN_IF_FAILED(columns.ForEachRow([&] {
-      table.columns.emplace_back(columns.Column(0).Text());
-      return S_OK;
-    }));
-  }
   columns = Statement();
   // A table whose copies can't be made now has them made at its first write.
-  for (const Ahead& table : ahead) {
-    const HRESULT made = MakeAhead(table.name, table.columns, table.withRowId, runs);
-    if (SUCCEEDED(result)) result = made;
+  for (const auto* of : ahead) {
+    for (size_t i = 0; i < of->size(); ++i) {
+      const HRESULT made = MakeAhead((*of)[i].first, (*of)[i].second, i == 0, runs);
+      if (SUCCEEDED(result)) result = made;
+    }
   }
   return result;
 }
@@ -324,12 +341,9 @@ String StoredTableOf(const std::string& quoted) {
 
 // Kept for a class deleted or renamed between sessions, they would stay for as long as the
 // connection: they are asked after only as the schema changed since they were last.
-HRESULT EditJournal::DropKeptOfTablesGone() {
-  if (kept_.tables.empty()) [[likely]]
+HRESULT EditJournal::DropKeptOfTablesGone(int64_t schema) {
+  if (kept_.tables.empty() || kept_.checkedAt == schema) [[likely]]
     return S_OK;
-  int64_t schema = 0;
-  RETURN_IF_FAILED(database_.QueryInteger("PRAGMA main.schema_version", schema));
-  if (kept_.checkedAt == schema) return S_OK;
   std::vector<String> stored;
   Statement names;
   RETURN_IF_FAILED(

@@ -56,6 +56,11 @@ class EditJournal {
     /// The version of the schema as the kept tables were last checked against the stored tables:
     /// those of a table gone since, as a class deleted or renamed, are dropped.
     std::optional<int64_t> checkedAt;
+    /// For each stored table that a session made copies of ahead, the tables whose copies it made,
+    /// itself and its spatial index, with their columns, as read at the version of the schema
+    /// `readAt`: while the version stays, they are as they were read.
+    std::map<String, std::vector<std::pair<std::string, std::vector<std::string>>>> read;
+    std::optional<int64_t> readAt;
   };
 
   /// `kept` lasts for as long as the connection does: the journal takes its tables from there,
@@ -361,8 +366,8 @@ class EditJournal {
                     bool withRowId, bool withRuns);
   /// Drops the tables of copies that an earlier session left with rows.
   HRESULT DropLeftovers();
-  /// Drops the kept tables of copies whose stored table is gone.
-  HRESULT DropKeptOfTablesGone();
+  /// Drops the kept tables of copies whose stored table is gone, with the schema at `schema`.
+  HRESULT DropKeptOfTablesGone(int64_t schema);
   /// Whether the temporary table `table`, quoted, was made ahead for the stored `columns`.
   bool MadeAhead(const std::string& table, const std::string& columns) const;
   /// The session takes the kept table `table`, quoted, as one made ahead, when there is one.

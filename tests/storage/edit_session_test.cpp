@@ -1664,7 +1664,8 @@ TEST_F(EditSession, AnUndoFollowsATableThatTheCallerRenamed) {
     Change(wells_, 2, 22);
   });
   ASSERT_OK(workspace_->ExecuteSQL(u"ALTER TABLE Log RENAME TO Journal"));
-  ASSERT_OK(workspace_->ExecuteSQL(u"ALTER TABLE Wells RENAME TO Bores"));
+  ASSERT_OK(workspace_->ExecuteSQL(
+      u"-- the wells\n/* of the parcels */ ALTER TABLE Wells RENAME TO Bores"));
   Operation([&] { Change(parcels_, 3, 33); });
   ASSERT_EQ(Written("Journal"), "1:33");
   ASSERT_OK(edit_->UndoEditOperation());

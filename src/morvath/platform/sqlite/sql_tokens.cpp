@@ -72,6 +72,15 @@ Tokens Tokenize(std::string_view sql) {
   return tokens;
 }
 
+std::optional<Token> FirstTokenOf(std::string_view sql) {
+  while (!sql.empty()) {
+    const size_t gap = GapLength(sql);
+    if (gap == 0) return FirstToken(sql);
+    sql.remove_prefix(gap);
+  }
+  return std::nullopt;
+}
+
 size_t EndOfColumnName(const Tokens& tokens, size_t first) {
   if (first >= tokens.size() || !tokens[first].IsName()) return first;
   size_t end = first + 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,8 @@ using Tokens = std::vector<Token>;
 
 /// Leaves out white space and comments.
 Tokens Tokenize(std::string_view sql);
+/// The first token of `sql` as `Tokenize` gives it, read alone; none when `sql` holds none.
+std::optional<Token> FirstTokenOf(std::string_view sql);
 
 /// The text from the start of `first` to the end of `last`.
 inline std::string_view TextBetween(const Token& first, const Token& last) {

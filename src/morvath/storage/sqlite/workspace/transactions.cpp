@@ -77,7 +77,7 @@ HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
   // What its triggers write is the statement's too, of which the journal keeps no copies.
   // A table that the statement renames is known by its page, which the rename leaves it.
   EditJournal::TableRoots roots;
-  if (const Tokens tokens = Tokenize(sql); !tokens.empty() && tokens.front().Is("ALTER")) {
+  if (const std::optional<Token> first = FirstTokenOf(sql); first && first->Is("ALTER")) {
     RETURN_IF_FAILED(journal_->ReadTableRoots(roots));
   }
   const int64_t rowsBefore = database_.TotalChangedRowCount();

@@ -344,21 +344,19 @@ String StoredTableOf(const std::string& quoted) {
 HRESULT EditJournal::DropKeptOfTablesGone(int64_t schema) {
   if (kept_.tables.empty() || kept_.checkedAt == schema) [[likely]]
     return S_OK;
-  std::vector<String> stored;
+  // By the hashes of the names: one that two names share keeps a table, which costs nothing more.
+  std::set<uint64_t> stored;
   Statement names;
   RETURN_IF_FAILED(
       database_.Prepare("SELECT name FROM main.sqlite_schema WHERE type = 'table'", names));
   RETURN_IF_FAILED(names.ForEachRow([&] {
-    stored.push_back(FromUtf8(names.Column(0).Text()));
+    stored.insert(HashNoCase(FromUtf8(names.Column(0).Text())));
     return S_OK;
   }));
   names = Statement();
   std::vector<std::string> gone;
   for (const auto& [table, columns] : kept_.tables) {
-    const String of = StoredTableOf(table);
-    if (std::ranges::none_of(stored, [&](const String& name) { return EqualsNoCase(name, of); })) {
-      gone.push_back(table);
-    }
+    if (!stored.contains(HashNoCase(StoredTableOf(table)))) gone.push_back(table);
   }
   bool dropped = true;
   for (const std::string& table : gone) {

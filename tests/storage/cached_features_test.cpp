@@ -1951,5 +1951,33 @@ TEST_F(CachedFeatures, HoldAFeatureTakenBackOffTheDeletedList) {
   ASSERT_OK(Cache()->EmptyCache());
 }
 
+// A cache suspended in update mode, whose class still pools, follows a write that the caller's
+// rollback takes back once the class has left update mode and pools nothing: the resumed cache
+// answers as storage does, whichever of the two came first.
+TEST_F(CachedFeatures, AnswerSearchesOfACacheSuspendedInUpdateModeWithWhatARollbackPutBack) {
+  const ITablePtr table(wells_);
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const auto stop = [&] { return ITableUpdatePtr(wells_)->StopUpdating(); };
+  const auto suspend = [&] { return Cache()->SuspendCache(); };
+  const std::pair<const char*, std::vector<std::function<HRESULT()>>> orders[] = {
+      {"stopped, cache left active", {stop}},
+      {"stopped, then suspended", {stop, suspend}},
+      {"suspended, then stopped", {suspend, stop}},
+  };
+  for (const auto& [name, steps] : orders) {
+    SCOPED_TRACE(name);
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+    ASSERT_OK(DeleteThroughCursor(table, 1));
+    for (const auto& step : steps) ASSERT_OK(step());
+    ASSERT_OK(transactions->AbortTransaction());
+    ASSERT_OK(Cache()->ResumeCache());
+    EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Wells ORDER BY 1"), "1\n2\n3");
+    EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+    ASSERT_OK(Cache()->EmptyCache());
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -98,6 +98,10 @@ void ClassSpatialCache::LetGoOfFeatures() {
   if (cache) cache->Clear();
 }
 
+void ClassSpatialCache::EmptyOnRollbackOnceUnpooled(FdbClass& owner) const {
+  if (!owner.ObjectPoolingEnabled() && IsFull()) EmptyOnRollback(features, owner);
+}
+
 void ClassSpatialCache::Mirror(IRow* row, bool deleted, FdbClass& owner) const {
   IFeaturePtr feature(row);
   if (!feature) return;
@@ -209,9 +213,7 @@ HRESULT FdbClass::SuspendCache() {
   ClassSpatialCache& cache = *spatialCache_;
   if (!cache.features) return S_FALSE;
   cache.active = false;
-  // A rollback of what the class wrote before tells the rows of the pool, whose objects the cache
-  // keeps, only while the class pools them; once it pools nothing, the rollback empties the cache.
-  if (!ObjectPoolingEnabled() && cache.IsFull()) EmptyOnRollback(cache.features, *this);
+  cache.EmptyOnRollbackOnceUnpooled(*this);
   return S_OK;
 }
 

@@ -30,6 +30,11 @@ struct ClassSpatialCache {
   /// Lets go of the features, whose references may be all that holds the class; the cache stays
   /// made, and inactive, until it is filled again. The caller keeps the class alive meanwhile.
   void LetGoOfFeatures();
+  /// A rollback tells the rows that `owner` pooled, whose objects a full cache keeps, of what it
+  /// takes back only while the class pools them: once it pools nothing within a transaction, as it
+  /// is suspended or leaves update mode, the next rollback empties the cache, which answers
+  /// searches again once filled.
+  void EmptyOnRollbackOnceUnpooled(FdbClass& owner) const;
 
   IClassFeatureCachePtr features;  ///< made by the first fill
   bool active = false;

@@ -93,6 +93,7 @@ HRESULT FdbClass::StopUpdating() {
   pool_->ResetObjectPool();
   pool_->ForgetRowsDeletedWhileUpdating();
   editState_->beingUpdated = false;
+  spatialCache_->EmptyOnRollbackOnceUnpooled(*this);
   TellDatasetIfItKeepsNoRows();
   return TellUpdatesDropped(dropped);
 }

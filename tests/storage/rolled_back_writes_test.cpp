@@ -1942,34 +1942,38 @@ TEST_P(RolledBackWrites, ARefusedWriteLeavesTheChangeThatTheCallerPutIntoARowBef
 // and apart from it, and is let go of then or not; a listener of the store then stores the pump
 // under another name and refuses the store after the flush of another well's store began its step.
 // The refusal takes the pump's store back: the pump says what storage holds, the cursor's name,
-// with no change, and not the name that it held before the cursor wrote it.
+// and not the name that it held before the cursor wrote it; with no change, or, when a store of it
+// waited from before the cursor's write, still waiting to write the cursor's name at the mode's
+// end.
 TEST_P(RolledBackWrites, ARefusedStoreLeavesARowThatAnUpdateCursorWroteBeforeAsStorageHoldsIt) {
-  for (const bool cursorKept : {false, true}) {
-    for (const Waiting mode : kEveryWaiting) {
-      SCOPED_TRACE(std::string(cursorKept ? "cursor kept, " : "") +
-                   std::to_string(static_cast<int>(mode)));
-      WellsAndPumps classes(GetParam(), mode);
-      const ITablePtr& pumps = classes.pumps;
-      IRowPtr held;
-      ASSERT_OK(pumps->GetRow(2, &held));
-      ICursorPtr cursor;
-      ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
-      IRowPtr row;
-      ASSERT_OK(cursor->NextRow(&row));
-      row = nullptr;
-      ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Fast")));
-      ASSERT_OK(cursor->UpdateRow(held));
-      if (!cursorKept) cursor = nullptr;
-      classes.RefuseAfterTheOtherWellsFlush([&] {
-        RETURN_IF_FAILED(PutValueNamed(held, u"Name", Variant(u"Brisk")));
-        return held->Store();
-      });
-      EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
-      classes.ofWells->onChange = nullptr;
-      cursor = nullptr;
-      EXPECT_EQ(ValueNamed(held, u"Name").AsString(), u"Fast");
-      EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
-      classes.LetGoAndEndExpecting(held, "1:Idle 2:Fast");
+  for (const bool storedBefore : {false, true}) {
+    for (const bool cursorKept : {false, true}) {
+      for (const Waiting mode : kEveryWaiting) {
+        SCOPED_TRACE(std::string(storedBefore ? "waiting, " : "") +
+                     (cursorKept ? "cursor kept, " : "") + std::to_string(static_cast<int>(mode)));
+        WellsAndPumps classes(GetParam(), mode);
+        ICursorPtr cursor;
+        IRowPtr held;
+        classes.HoldPumpUnderCursor(storedBefore, cursor, held);
+        IRowPtr row;
+        ASSERT_OK(cursor->NextRow(&row));
+        row = nullptr;
+        ASSERT_OK(PutValueNamed(held, u"Name", Variant(u"Fast")));
+        ASSERT_OK(cursor->UpdateRow(held));
+        if (!cursorKept) cursor = nullptr;
+        classes.RefuseAfterTheOtherWellsFlush([&] {
+          RETURN_IF_FAILED(PutValueNamed(held, u"Name", Variant(u"Brisk")));
+          return held->Store();
+        });
+        EXPECT_EQ(Rename(classes.wells, 1, u"Westerly"), E_ACCESSDENIED);
+        classes.ofWells->onChange = nullptr;
+        cursor = nullptr;
+        EXPECT_EQ(ValueNamed(held, u"Name").AsString(), u"Fast");
+        if (!storedBefore) {
+          EXPECT_FALSE(FlagOf(IRowChangeStatePtr(held), &IRowChangeState::get_HasChanges));
+        }
+        classes.LetGoAndEndExpecting(held, "1:Idle 2:Fast");
+      }
     }
   }
 }

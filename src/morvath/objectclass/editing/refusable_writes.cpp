@@ -60,12 +60,20 @@ std::unordered_set<int64_t> IdsInNoStorage(FdbClass& table, const std::vector<IR
 
 /// Makes what a row held when a store of it was queued what it held before that store: each field
 /// it changed goes back to its original, the value that the row held when it was last stored or
-/// fetched. A row that still waits keeps its marks, for its earlier store, whose values passed the
+/// fetched, or, where a cursor wrote the field while an earlier store of the row waited, to what
+/// the cursor wrote, which storage holds: it stays changed from its original, for the waiting
+/// store. A row that still waits keeps its marks, for its earlier store, whose values passed the
 /// rules then; one that waits for nothing has nothing left to write, and its rules start afresh.
 void TakeBackStore(HeldRow& held) {
   for (HeldField& field : held.fields) {
     if (field.index < 0) continue;
-    if (field.hasOriginal) {
+    if (field.hasWritten) [[unlikely]] {
+      field.value = field.written;
+      field.decoder = nullptr;
+      field.storedShape.clear();
+      field.changed = true;
+      field.holdsDefault = false;
+    } else if (field.hasOriginal) {
       field.value = std::move(field.original);
       field.original.Clear();
       field.decoder = nullptr;

@@ -1384,13 +1384,22 @@ std::string StoredPumps(const TempWorkspace& workspace) {
   return workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || Name, ' ') FROM Pumps");
 }
 
+/// The pumps given, with an editor field that they track when `tracked`.
+ITablePtr TrackingEditorWhen(bool tracked, ITablePtr pumps) {
+  if (tracked && pumps) {
+    Must(pumps->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+    Must(IClassSchemaEdit4Ptr(pumps)->put_EditorFieldName(u"Editor"));
+  }
+  return pumps;
+}
+
 /// A workspace of its own with the wells and the pumps, whose stores wait as `mode` says, and a
-/// listener of the wells.
+/// listener of the wells. The pumps track their editor when `editorTracked`.
 struct WellsAndPumps {
-  WellsAndPumps(SchemaForm form, Waiting mode)
+  WellsAndPumps(SchemaForm form, Waiting mode, bool editorTracked = false)
       : workspace(form),
         wells(MakeWells(workspace)),
-        pumps(MakePumps(workspace)),
+        pumps(TrackingEditorWhen(editorTracked, MakePumps(workspace))),
         waiting(workspace, {wells, pumps}, mode) {
     Must(Listen(wells, ofWells));
   }
@@ -1982,33 +1991,52 @@ TEST_P(RolledBackWrites, ARefusedStoreLeavesARowThatAnUpdateCursorWroteBeforeAsS
 // opened then, the first writes it under another, and the second is then given it under a name
 // that a trigger of the file refuses. The refused row goes back to what the first cursor wrote,
 // which storage holds, and not to what its waiting store left: the mode's end writes the first
-// cursor's name.
+// cursor's name. So too, at the mode's end, when the pumps track their editor and the first cursor
+// is given another object of the pump, of its id and name only, whose values it writes through its
+// own.
 TEST_P(RolledBackWrites, ARefusedWriteOfAnUpdateCursorLeavesWhatAnEarlierCursorWroteOfAWaitingRow) {
-  for (const Waiting mode : kEveryWaiting) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    WellsAndPumps classes(GetParam(), mode);
-    const ITablePtr& pumps = classes.pumps;
-    ASSERT_OK(classes.workspace.As<IWorkspace>()->ExecuteSQL(
-        u"CREATE TRIGGER RefuseStopped BEFORE UPDATE OF Name ON Pumps WHEN NEW.Name = 'Stopped' "
-        u"BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
-    ICursorPtr first, second;
-    ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &second));
-    IRowPtr held;
-    classes.HoldPumpUnderCursor(true, first, held);
-    const auto writeThrough = [&](ICursorPtr& cursor, const char16_t* name) {
-      IRowPtr row;
-      Must(cursor->NextRow(&row));
-      EXPECT_TRUE(IsSameObject(row, held));
-      Must(PutValueNamed(held, u"Name", Variant(name)));
-      const HRESULT written = cursor->UpdateRow(held);
-      cursor = nullptr;
-      return written;
-    };
-    ASSERT_OK(writeThrough(first, u"Fast"));
-    EXPECT_FALSE(Succeeded(writeThrough(second, u"Stopped")));
-    TakeErrorText();
-    EXPECT_EQ(ValueNamed(held, u"Name").AsString(), u"Fast");
-    classes.LetGoAndEndExpecting(held, "1:Idle 2:Fast");
+  for (const bool throughOther : {false, true}) {
+    // Only a class of the item catalog tracks its editor.
+    if (throughOther && GetParam() != SchemaForm::kCatalog) continue;
+    for (const Waiting mode : kEveryWaiting) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(mode)) +
+                   (throughOther ? ", through another" : ""));
+      WellsAndPumps classes(GetParam(), mode, throughOther);
+      const ITablePtr& pumps = classes.pumps;
+      ASSERT_OK(classes.workspace.As<IWorkspace>()->ExecuteSQL(
+          u"CREATE TRIGGER RefuseStopped BEFORE UPDATE OF Name ON Pumps WHEN NEW.Name = 'Stopped' "
+          u"BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+      ICursorPtr first, second;
+      ASSERT_OK(pumps->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &second));
+      IRowPtr held;
+      classes.HoldPumpUnderCursor(true, first, held);
+      const auto writeThrough = [&](ICursorPtr& cursor, const char16_t* name, IRowPtr given) {
+        IRowPtr row;
+        Must(cursor->NextRow(&row));
+        EXPECT_TRUE(IsSameObject(row, held));
+        Must(PutValueNamed(given, u"Name", Variant(name)));
+        const HRESULT written = cursor->UpdateRow(given);
+        cursor = nullptr;
+        return written;
+      };
+      IRowPtr other = held;
+      if (throughOther) {
+        const IQueryFilterPtr filter = MakeQueryFilter(u"OBJECTID = 2");
+        ASSERT_OK(filter->put_SubFields(u"OBJECTID, Name"));
+        ICursorPtr search;
+        ASSERT_OK(pumps->Search(filter, VARIANT_TRUE, &search));
+        ASSERT_OK(search->NextRow(&other));
+        ASSERT_FALSE(IsSameObject(other, held));
+      }
+      ASSERT_OK(writeThrough(first, u"Fast", other));
+      other = nullptr;
+      EXPECT_FALSE(Succeeded(writeThrough(second, u"Stopped", held)));
+      TakeErrorText();
+      if (!throughOther) {
+        EXPECT_EQ(ValueNamed(held, u"Name").AsString(), u"Fast");
+      }
+      classes.LetGoAndEndExpecting(held, "1:Idle 2:Fast");
+    }
   }
 }
 

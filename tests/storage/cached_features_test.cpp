@@ -1404,6 +1404,123 @@ TEST_F(CachedFeatures, AnswerSearchesWithTheFeaturesThatALostBatchBroughtBack) {
   }
 }
 
+// A statement of the caller's that changes cached features, moves them in or out of the extent,
+// gives them other ids or inserts new ones (into the spatial index too, as the module writes it)
+// leaves no search answering otherwise than storage does, nor a held feature saying otherwise. One
+// that changes only other fields leaves the cache full.
+TEST_F(CachedFeatures, AnswerSearchesWithWhatAStatementOfTheCallersWrote) {
+  const struct {
+    const char* name;
+    std::vector<const char16_t*> statements;
+    const char* found;
+    const char* held;  // the name and place of the held feature 2, or "gone"
+    bool full;
+  } cases[] = {
+      {"a field changed",
+       {u"UPDATE Wells SET Name = 'Eve' WHERE OBJECTID = 2"},
+       "West Eve",
+       "Eve 5",
+       true},
+      {"a field of every row changed",
+       {u"UPDATE Wells SET Name = Name || '!'"},
+       "West! Middle!",
+       "Middle! 5",
+       true},
+      {"a field changed by a trigger of another table",
+       {u"CREATE TABLE Notes (id INTEGER PRIMARY KEY, Text TEXT)",
+        u"CREATE TRIGGER NotesName AFTER INSERT ON Notes "
+        u"BEGIN UPDATE Wells SET Name = NEW.Text WHERE OBJECTID = 2; END",
+        u"INSERT INTO Notes VALUES (1, 'Eve')"},
+       "West Eve",
+       "Eve 5",
+       true},
+      {"moved out",
+       {u"UPDATE Wells SET Shape = (SELECT Shape FROM Wells WHERE OBJECTID = 3) "
+        u"WHERE OBJECTID = 2",
+        u"UPDATE \"Wells$shapes\" SET minx = 20, maxx = 20, miny = 20, maxy = 20 WHERE id = 2"},
+       "West",
+       "Middle 20",
+       false},
+      {"moved in",
+       {u"UPDATE Wells SET Shape = (SELECT Shape FROM Wells WHERE OBJECTID = 1) "
+        u"WHERE OBJECTID = 3",
+        u"UPDATE \"Wells$shapes\" SET minx = 1, maxx = 1, miny = 1, maxy = 1 WHERE id = 3"},
+       "West Middle Far",
+       "Middle 5",
+       false},
+      {"inserted",
+       {u"INSERT INTO Wells (OBJECTID, Name, Shape) SELECT 4, 'New', Shape FROM Wells "
+        u"WHERE OBJECTID = 1",
+        u"INSERT INTO \"Wells$shapes\" VALUES (4, 1, 1, 1, 1)"},
+       "West Middle New",
+       "Middle 5",
+       false},
+      {"replaced",
+       {u"INSERT OR REPLACE INTO Wells (OBJECTID, Name, Shape) SELECT 2, 'Eve', Shape FROM Wells "
+        u"WHERE OBJECTID = 1",
+        u"UPDATE \"Wells$shapes\" SET minx = 1, maxx = 1, miny = 1, maxy = 1 WHERE id = 2"},
+       "West Eve",
+       "Eve 1",
+       false},
+      {"given another id",
+       {u"UPDATE Wells SET OBJECTID = 7 WHERE OBJECTID = 1",
+        u"UPDATE \"Wells$shapes\" SET id = 7 WHERE id = 1"},
+       "Middle West",
+       "Middle 5",
+       false},
+  };
+  const auto heldSays = [](IFeature* feature) {
+    if (FlagOf(IRowBufferStatePtr(feature), &IRowBufferState::get_IsDeleted))
+      return std::string("gone");
+    IGeometryPtr shape;
+    EXPECT_OK(feature->get_Shape(&shape));
+    double x = 0;
+    EXPECT_OK(IPointPtr(shape)->get_X(&x));
+    return ToUtf8(TextOf(ValueNamed(feature, u"Name"))) + " " + std::to_string(static_cast<int>(x));
+  };
+  for (const auto& [name, statements, found, held, full] : cases) {
+    SCOPED_TRACE(name);
+    TempWorkspace workspace;
+    wells_ = CreateWells(workspace);
+    ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+    IFeaturePtr middle;
+    ASSERT_OK(wells_->GetFeature(2, &middle));
+    for (const char16_t* statement : statements) ASSERT_OK(workspace->ExecuteSQL(statement));
+    EXPECT_EQ(FlagOf(ICachedClassImplPtr(wells_), &ICachedClassImpl::get_CacheIsFull), full);
+    EXPECT_EQ(Found({0, 0, 6, 6}), found);
+    EXPECT_EQ(Found({0, 0, 6, 6}, u"Name LIKE '%'"), found);
+    EXPECT_EQ(workspace.PlainSql("SELECT group_concat(Name, ' ') FROM (SELECT Name FROM Wells JOIN "
+                                 "\"Wells$shapes\" ON id = OBJECTID WHERE maxx <= 6 AND maxy <= 6 "
+                                 "ORDER BY OBJECTID)"),
+              found);
+    EXPECT_EQ(heldSays(middle), held);
+    IFeaturePtr fetched;
+    ASSERT_OK(wells_->GetFeature(2, &fetched));
+    EXPECT_EQ(heldSays(fetched), held);
+    middle = fetched = nullptr;
+    ASSERT_OK(Cache()->EmptyCache());
+    wells_ = nullptr;
+  }
+}
+
+// A resumed cache keeps the objects that it held, while the class pools afresh: a statement that
+// changes a field of features that the class pools again leaves the cache full, and its searches
+// answer with what storage holds.
+TEST_F(CachedFeatures, AnswerSearchesOfAResumedCacheWithWhatAStatementOfTheCallersWrote) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  ASSERT_OK(Cache()->SuspendCache());
+  ASSERT_OK(Cache()->ResumeCache());
+  IFeaturePtr west, middle;
+  ASSERT_OK(wells_->GetFeature(1, &west));
+  ASSERT_OK(wells_->GetFeature(2, &middle));
+  ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE Wells SET Name = Name || '!'"));
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Name, ' ') FROM Wells"), "West! Middle! Far!");
+  EXPECT_EQ(Found({0, 0, 6, 6}), "West! Middle!");
+  EXPECT_EQ(TextOf(ValueNamed(middle, u"Name")), u"Middle!");
+  west = middle = nullptr;
+  ASSERT_OK(Cache()->EmptyCache());
+}
+
 // A resumed cache keeps the features that it held, while the class, which pooled no rows while it
 // was suspended, pools afresh: a feature deleted beside a write, or by a statement of the caller's,
 // leaves the cache all the same, on each road that tells the class of it.

@@ -1411,6 +1411,51 @@ TEST_F(EditSession, AHeldRowThatStorageDeletedBesideSaysSoAndIsNotStored) {
   }
 }
 
+// A statement of the caller's that changes rows that their class holds, in an edit session or in
+// update mode, has the objects held say what storage holds, and fetches hand them out so. A change
+// of a held parcel not yet stored is kept, and stored over the statement's; so is the shape of a
+// well whose store waits, which takes the statement's value beside it.
+TEST_F(EditSession, HeldRowsSayWhatAStatementOfTheCallersWrote) {
+  for (const bool inSession : {true, false}) {
+    SCOPED_TRACE(inSession ? "edit session" : "update mode");
+    ASSERT_OK(inSession ? edit_->StartEditing(VARIANT_TRUE)
+                        : ITableUpdatePtr(parcels_)->StartUpdating());
+    if (!inSession) {
+      ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+    }
+    IRowPtr first, second, well, fetched;
+    ASSERT_OK(parcels_->GetRow(1, &first));
+    ASSERT_OK(parcels_->GetRow(2, &second));
+    Must(PutValueNamed(second, u"Value", 25));
+    ASSERT_OK(wells_->GetRow(1, &well));
+    Must(IFeaturePtr(well)->putref_Shape(PointOf(40)));
+    ASSERT_OK(well->Store());
+    ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE Parcels SET Value = Value + 1"));
+    ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE Wells SET Value = Value + 1"));
+    EXPECT_EQ(Written("Parcels"), "1:11 2:21 3:31");
+    EXPECT_EQ(ValueNamed(first, u"Value"), Variant(11));
+    EXPECT_FALSE(FlagOf(IRowChangeStatePtr(first), &IRowChangeState::get_HasChanges));
+    EXPECT_EQ(ValueNamed(second, u"Value"), Variant(25));
+    ASSERT_OK(parcels_->GetRow(1, &fetched));
+    EXPECT_TRUE(IsSameObject(fetched, first));
+    EXPECT_EQ(ValueNamed(fetched, u"Value"), Variant(11));
+    EXPECT_EQ(ValueNamed(well, u"Value"), Variant(11));
+    ASSERT_OK(second->Store());
+    ASSERT_OK(inSession ? edit_->StopEditing(VARIANT_TRUE)
+                        : ITableUpdatePtr(parcels_)->StopUpdating());
+    if (!inSession) {
+      ASSERT_OK(ITableUpdatePtr(wells_)->StopUpdating());
+    }
+    EXPECT_EQ(Stored("Parcels"), "1:11 2:25 3:31");
+    EXPECT_EQ(Stored("Wells"), "1:11 2:21 3:31");
+    EXPECT_EQ(Indexed(), IndexText({{1, 40}, {2, 20}, {3, 30}}));
+    EXPECT_EQ(ValueNamed(well, u"Value"), Variant(11));
+    workspace_.PlainSql(
+        "UPDATE Parcels SET Value = OBJECTID * 10; UPDATE Wells SET Value = OBJECTID * 10");
+    Change(wells_, 1, 10);
+  }
+}
+
 // A table that the session follows, widened by a statement of the caller's after a rollback took
 // back a change of the schema, is still followed with the columns that its copies were made with,
 // even past the most that a new copy could hold: the operations that wrote it are undone whole.

@@ -49,8 +49,9 @@ class StoredValuesPutter {
  public:
   /// With `keepUnwritten`, a field that the held object changed and has not written keeps its
   /// value and mark, and so do the rule markers of such an object; one whose store waits is left
-  /// as it is.
-  explicit StoredValuesPutter(bool keepUnwritten) : keepUnwritten_(keepUnwritten) {}
+  /// as it is, unless `keepWaiting`, where it keeps its wait, and the fields that it is to write.
+  explicit StoredValuesPutter(bool keepUnwritten, bool keepWaiting = false)
+      : keepUnwritten_(keepUnwritten), keepWaiting_(keepWaiting) {}
 
   template <class Objects>
   void Put(IRow* stored, const Objects& objects) {
@@ -98,13 +99,13 @@ class StoredValuesPutter {
       return;
     }
     HeldRow own;
-    if (FAILED(hold.HoldRow(&own)) || own.waits) return;
+    if (FAILED(hold.HoldRow(&own)) || (own.waits && !keepWaiting_)) return;
     const auto unwritten = [&](int32_t index) -> const HeldField* {
       if (index < 0 || index >= static_cast<int32_t>(own.fields.size())) return nullptr;
       const HeldField& field = own.fields[index];
       return field.index == index && field.unwritten ? &field : nullptr;
     };
-    if (std::ranges::none_of(own.fields, &HeldField::unwritten)) {
+    if (!own.waits && std::ranges::none_of(own.fields, &HeldField::unwritten)) {
       hold.PutBackRow(values);
       return;
     }
@@ -115,17 +116,22 @@ class StoredValuesPutter {
     merged.calculationDone = own.calculationDone;
     merged.constraintsDone = own.constraintsDone;
     merged.rulesSpent = own.rulesSpent;
+    merged.waits = own.waits;
     hold.PutBackRow(merged);
   }
 
   bool keepUnwritten_;
+  bool keepWaiting_;
   IFieldsPtr storedFields_;
   std::unordered_map<IFields*, std::pair<IFieldsPtr, std::vector<int32_t>>> placesByFields_;
 };
 
 }  // namespace
 
-void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows, bool keepUnwritten) {
+namespace {
+
+HRESULT PutWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows,
+                            StoredValuesPutter& putter, std::unordered_set<int64_t>* held) {
   std::unordered_map<int64_t, std::vector<IRow*>> byId;
   std::vector<int64_t> ids;
   for (const IRowPtr& row : rows) {
@@ -136,13 +142,25 @@ void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows, bool
     known->second.push_back(row);
   }
   std::ranges::sort(ids);
-  StoredValuesPutter putter(keepUnwritten);
-  ForEachStoredRow(table, ids, u"*", [&](IRow* stored) {
-    if (const auto of = byId.find(ValueOf(stored, &IRow::get_OID, -1)); of != byId.end()) {
-      putter.Put(stored, of->second);
-    }
+  return ForEachStoredRow(table, ids, u"*", [&](IRow* stored) {
+    const int64_t oid = ValueOf(stored, &IRow::get_OID, -1);
+    if (held) held->insert(oid);
+    if (const auto of = byId.find(oid); of != byId.end()) putter.Put(stored, of->second);
     return S_OK;
   });
+}
+
+}  // namespace
+
+void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows, bool keepUnwritten) {
+  StoredValuesPutter putter(keepUnwritten);
+  PutWhatStorageHolds(table, rows, putter, nullptr);
+}
+
+HRESULT SayWhatStorageHoldsBeside(FdbClass& table, const std::vector<IRowPtr>& rows,
+                                  std::unordered_set<int64_t>& held) {
+  StoredValuesPutter putter(true, true);
+  return PutWhatStorageHolds(table, rows, putter, &held);
 }
 
 namespace {

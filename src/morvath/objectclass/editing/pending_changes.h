@@ -29,6 +29,12 @@ HRESULT RefuseValueForGoneField(FdbClass& table, IRow* row);
 /// noted, such as a trigger's writes.
 void SayWhatStorageHolds(FdbClass& table, const std::vector<IRowPtr>& rows,
                          bool keepUnwritten = false);
+/// The same with `keepUnwritten`, after a write beside the class's that stands, as a statement of
+/// the caller's: a row whose store waits keeps its wait and the values that it is to write, and
+/// takes the others from storage, as the class writes only those. `held` receives the ids of the
+/// rows that storage holds; a failure to read storage is returned, the rows read until then told.
+HRESULT SayWhatStorageHoldsBeside(FdbClass& table, const std::vector<IRowPtr>& rows,
+                                  std::unordered_set<int64_t>& held);
 
 /// Rows created, changed or deleted in an edit session or in update mode that storage has not
 /// seen yet. Each list holds a reference to each of its rows.

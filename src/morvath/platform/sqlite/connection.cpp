@@ -31,11 +31,17 @@ HRESULT Connection::RefuseStatement(std::string_view why) const {
   return Report({.kind = ConnectionFailure::Kind::kRefusedStatement, .reason = why});
 }
 
-int Connection::NoteTableUse(void* database, int action, const char* table, const char*,
+int Connection::NoteTableUse(void* database, int action, const char* table, const char* column,
                              const char* schema, const char*) {
   TableUse* use = static_cast<Connection*>(database)->compiling_;
   if (!use) return SQLITE_OK;
   if (action == SQLITE_READ) AddTable(use->read, table);
+  if (action == SQLITE_INSERT || action == SQLITE_UPDATE) {
+    const std::pair filled{HashNoCase(FromUtf8(table ? table : "")),
+                           action == SQLITE_INSERT ? TableUse::kInsertsRows
+                                                   : HashNoCase(FromUtf8(column ? column : ""))};
+    if (std::ranges::find(use->filled, filled) == use->filled.end()) use->filled.push_back(filled);
+  }
   // A table dropped loses its rows, as one emptied does, a virtual table such as a spatial index
   // too.
   if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE ||
@@ -434,7 +440,7 @@ HRESULT Connection::Execute(std::string_view sql, TableUse* use) {
   RETURN_IF_FAILED(Prepare(sql, statement));
   const HRESULT ran = statement.Run();
   // Compiled again as it ran, it may have told more.
-  *use = statement.Use();
+  if (statement.Writes()) *use = statement.Use();
   return ran;
 }
 
@@ -448,7 +454,7 @@ HRESULT Connection::ExecuteWatchingRows(std::string_view sql, bool& watched, Tab
     watched = true;
   }
   const HRESULT ran = statement.Run();
-  if (use) *use = statement.Use();
+  if (use && statement.Writes()) *use = statement.Use();
   return ran;
 }
 

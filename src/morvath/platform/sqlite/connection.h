@@ -168,7 +168,8 @@ class Connection {
   /// changed schema only when a statement runs, so this first drops what was compiled for another.
   HRESULT PrepareAfresh(std::string_view sql, Statement& statement);
   /// Runs one statement to its end. `use`, when given, receives the tables that it touches, its
-  /// triggers' too, as it was compiled, or compiled again as it ran.
+  /// triggers' too, as it was compiled, or compiled again as it ran; it is left as it was after a
+  /// statement that only reads, which touches no table that a write could follow.
   HRESULT Execute(std::string_view sql, TableUse* use = nullptr);
   /// The first column of the first row; 0 when there is no row.
   HRESULT QueryInteger(std::string_view sql, int64_t& value);

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "morvath/platform/com/hresult.h"
@@ -18,6 +19,11 @@ class Connection;
 struct TableUse {
   std::vector<uint64_t> read;
   std::vector<uint64_t> written;
+  /// Of those written, what it inserts or updates: the hash of the table's name with that of a
+  /// column that it updates ("ROWID" for the row id named so), or with `kInsertsRows`. A table
+  /// written in neither way only loses rows.
+  static constexpr uint64_t kInsertsRows = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> filled;
   bool changesSchema = false;
   /// Whether it makes a temporary table or an index of one, and whether it changes the schema in
   /// any other way: with the first alone, neither the file's schema nor its triggers change.

@@ -204,6 +204,15 @@ class SqliteWorkspace
   /// of an object that it does not pool; each such class that an edit session edits tells the
   /// objects of those rows that they are deleted.
   void TellUpdatedClassesOfStatement(const TableUse& use);
+  /// What a statement that wrote the table of `owner`, of that hash, does to its rows beyond
+  /// deleting some: changes them, inserting some among them, and places them anew, inserting or
+  /// giving them other shapes or ids.
+  struct StatementChanges {
+    bool changesRows = false;
+    bool placesRows = false;
+  };
+  static StatementChanges ChangesOfStatement(SqliteTable& owner, const TableUse& use,
+                                             uint64_t table);
   /// While a class is in update mode, or an edit session is open, and the database has a trigger
   /// or a foreign key with an action, either of which may delete rows of any class as a write of
   /// another runs: has the connection note the rows so deleted, and each class that pools rows

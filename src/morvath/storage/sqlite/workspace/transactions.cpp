@@ -268,17 +268,24 @@ void SqliteWorkspace::NoteRowsThatAStatementMayHaveInserted(const TableUse& use)
 // tell them what storage holds. So do those of a class that pools only while its spatial cache is
 // active, which would answer searches with them. A suspended cache, whose class pools nothing, is
 // emptied, as it may keep any of the rows gone.
+// A statement that inserts or updates rows of the table too has the rows that the class holds read
+// again, but for the changes that they have not written, which they keep, as after a rollback that
+// may have taken back what no one noted, and for those that a store waits to write over the
+// statement's, as it will, which keep them and their wait. A full spatial cache then holds their
+// values as storage does; it can't tell which rows came into its extent, inserted, moved there or
+// given another id, and is emptied by such a statement: searches go to storage until it is filled
+// again.
 void SqliteWorkspace::TellUpdatedClassesOfStatement(const TableUse& use) {
   for (const auto& [name, table] : Registries().tables.All()) {
     SqliteTable* const owner = ImplementationOf<SqliteTable>(table);
     if (!owner || !HoldsRowsThatMayGo(*owner)) continue;
-    if (std::ranges::find(use.written, HashNoCase(owner->StoredName())) == use.written.end()) {
-      continue;
-    }
+    const uint64_t tableHash = HashNoCase(owner->StoredName());
+    if (std::ranges::find(use.written, tableHash) == use.written.end()) continue;
     if (!owner->ObjectPoolingEnabled()) {
       EmptyCacheKeepingUnasked(*owner, {});
       continue;
     }
+    const StatementChanges changes = ChangesOfStatement(*owner, use, tableHash);
     ObjectPool& pool = owner->Pool();
     pool.NoteEveryRowDeletedWhileUpdating();
     std::vector<ObjectPool::DeletedRow> pooled = pool.Pooled();
@@ -288,19 +295,53 @@ void SqliteWorkspace::TellUpdatedClassesOfStatement(const TableUse& use) {
     std::ranges::sort(ids);
     ids.erase(std::ranges::unique(ids).begin(), ids.end());
     EmptyCacheKeepingUnasked(*owner, ids);
+    const ClassSpatialCache& cache = owner->SpatialCache();
+    if (changes.placesRows && cache.IsFull()) cache.features->Clear();
     if (pooled.empty()) continue;
     std::unordered_set<int64_t> held;
-    const TextView idField = owner->Fields().OidQueryName();
-    if (FAILED(ForEachStoredRow(*owner, ids, idField, [&](IRow* stored) {
-          held.insert(ValueOf(stored, &IRow::get_OID, -1));
-          return S_OK;
-        }))) {
-      continue;
+    if (changes.changesRows) {
+      // A full cache may keep another object of a row than the pool, which its searches hand out.
+      std::vector<IRowPtr> rows;
+      rows.reserve(pooled.size());
+      for (const ObjectPool::DeletedRow& row : pooled) {
+        rows.push_back(row.row);
+        if (IRowPtr kept = cache.IsFull() ? cache.FeatureKept(row.oid) : nullptr;
+            kept && kept.Get() != row.row.Get()) {
+          rows.push_back(std::move(kept));
+        }
+      }
+      if (FAILED(SayWhatStorageHoldsBeside(*owner, rows, held))) continue;
+    } else {
+      const TextView idField = owner->Fields().OidQueryName();
+      if (FAILED(ForEachStoredRow(*owner, ids, idField, [&](IRow* stored) {
+            held.insert(ValueOf(stored, &IRow::get_OID, -1));
+            return S_OK;
+          }))) {
+        continue;
+      }
     }
     std::erase_if(pooled,
                   [&](const ObjectPool::DeletedRow& row) { return held.contains(row.oid); });
     LetGoOfRowsGone(*owner, pooled);
   }
+}
+
+// SQLite names the row id "ROWID" where a statement updates it by that name.
+SqliteWorkspace::StatementChanges SqliteWorkspace::ChangesOfStatement(SqliteTable& owner,
+                                                                      const TableUse& use,
+                                                                      uint64_t table) {
+  StatementChanges changes;
+  const FieldCache& fields = owner.Fields();
+  for (const auto& [filled, column] : use.filled) {
+    if (filled != table) continue;
+    changes.changesRows = true;
+    if (column == TableUse::kInsertsRows || column == HashNoCase(u"ROWID") ||
+        column == HashNoCase(fields.oid.name) ||
+        (fields.shape.Exists() && column == HashNoCase(fields.shape.name))) {
+      changes.placesRows = true;
+    }
+  }
+  return changes;
 }
 
 // The rows leave a full spatial cache, whose searches would hand them out still. A rollback that

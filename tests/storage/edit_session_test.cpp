@@ -3063,6 +3063,33 @@ TEST_F(EditSession, ATemporaryTableOfTheCallersOwnOutlastsTheCopiesThatASessionL
   EXPECT_EQ(left, 3);
 }
 
+// A table of the caller's own that bears the name of a class's copies is neither taken for them nor
+// dropped: the session is refused as it starts, naming the table, rather than taking stores that
+// it could then neither keep nor undo.
+TEST_F(EditSession, ACopyTableOfTheCallersIsNotTakenNorLeavesTheSessionStuck) {
+  sqlite::Database& database = static_cast<sqlite::SqliteWorkspace&>(*workspace_.Get()).Db();
+  ASSERT_OK(workspace_->ExecuteSQL(
+      u"CREATE TEMP TABLE \"undo:Parcels\" (\"undo:operation\", \"undo:side\", \"undo:id\", "
+      u"\"undo:present\", OBJECTID, Value, UNIQUE (\"undo:operation\", \"undo:side\", "
+      u"\"undo:id\"))"));
+  ASSERT_OK(
+      workspace_->ExecuteSQL(u"INSERT INTO temp.\"undo:Parcels\" VALUES (1, 0, 1, 1, 1, 999)"));
+  EXPECT_TRUE(FAILED(edit_->StartEditing(VARIANT_TRUE)));
+  EXPECT_NE(TakeErrorText().find("\"undo:Parcels\""), std::string::npos);
+  EXPECT_EQ(FlagOf(edit_, &IWorkspaceEdit::IsBeingEdited), VARIANT_FALSE);
+  int64_t held = -1;
+  ASSERT_OK(database.QueryInteger("SELECT Value FROM temp.\"undo:Parcels\"", held));
+  EXPECT_EQ(held, 999);
+  EXPECT_EQ(Stored("Parcels"), "1:10 2:20 3:30");
+
+  ASSERT_OK(workspace_->ExecuteSQL(u"DROP TABLE temp.\"undo:Parcels\""));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 1, 11); });
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Written("Parcels"), "1:10 2:20 3:30");
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+}
+
 // The tables that the connection keeps between sessions for the copies of a class go as the class
 // is deleted, before the next session.
 TEST_F(EditSession, TheCopiesKeptForAClassGoWithItsDeletion) {

@@ -49,7 +49,9 @@ HRESULT SqliteClassEditSession::InitEditSession(ITable* table) {
 
 HRESULT SqliteClassEditSession::StartEditing(VARIANT_BOOL) {
   RETURN_IF_FAILED(CheckBound());
-  if (!table_->Journal()) return kErrorNotEditing;
+  EditJournal* journal = table_->Journal();
+  if (!journal) return kErrorNotEditing;
+  RETURN_IF_FAILED(journal->CheckCopiesOf(table_->StoredName()));
   started_ = true;
   return S_OK;
 }

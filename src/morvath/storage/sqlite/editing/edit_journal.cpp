@@ -557,6 +557,39 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
   return S_OK;
 }
 
+namespace {
+
+HRESULT RefuseForeignCopies(const std::string& name) {
+  return ReportError(E_UNEXPECTED, GUID{},
+                     FromUtf8("The temporary table \"" + name +
+                              "\" is not the edit session's own: the session can't keep its "
+                              "copies there."));
+}
+
+}  // namespace
+
+HRESULT EditJournal::CheckCopiesOf(TextView table) {
+  if (HoldsSchema(table)) return S_OK;
+  Statement exists;
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT 1 FROM temp.sqlite_schema WHERE type = 'table' AND name = ?", exists));
+  for (const String& copied : {String(table), ShapeIndexTable(table)}) {
+    for (const char* kind : {"undo:", "start:", "runs:"}) {
+      const std::string name = kind + ToUtf8(copied);
+      exists.BindText(1, name);
+      const HRESULT found = exists.Step();
+      exists.Reset();
+      RETURN_IF_FAILED(found);
+      // One kept from an earlier session is taken at the class's first write.
+      const std::string quoted = "temp." + QuoteName(FromUtf8(name));
+      if (found == S_OK && !Known(quoted) && !kept_.tables.contains(quoted)) {
+        return RefuseForeignCopies(name);
+      }
+    }
+  }
+  return S_OK;
+}
+
 // A table that the session does not know of may hold what no session of this connection left
 // behind, and is not taken: the table's writes fail rather than copy beside another's rows. The
 // table is fitted rather than made again, since SQLite drops no table while a statement of the
@@ -573,7 +606,7 @@ HRESULT EditJournal::FitCopies(const std::string& name,
     madeHere_.insert(table);
     return S_OK;
   }
-  if (!Known(table)) return E_UNEXPECTED;
+  if (!Known(table)) return RefuseForeignCopies(name);
   has.erase(has.begin(), has.begin() + static_cast<ptrdiff_t>(std::min(keyColumns, has.size())));
   const auto lacks = [](const std::vector<std::string>& names, const std::string& name) {
     return std::ranges::find(names, name) == names.end();

@@ -107,6 +107,10 @@ class EditJournal {
   HRESULT ReadyToNoteCreated(TextView table);
   /// Before a statement removes the rows whose ids `idQuery` selects.
   HRESULT NoteBeforeAll(TextView table, const std::string& idQuery);
+  /// Before a class joins the session: refuses `table` where a temporary table of the name that
+  /// its copies take is there and is none of the session's, as one that the caller made, naming it,
+  /// so that no row of the class is taken as stored that the session could not keep.
+  HRESULT CheckCopiesOf(TextView table);
   /// Whether the session has kept copies of the rows of `table`, or been asked of its changes.
   bool Tracks(TextView table) const;
   /// From now on the rows of `table` are noted for the session alone: no operation keeps copies

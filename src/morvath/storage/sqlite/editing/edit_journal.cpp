@@ -878,12 +878,12 @@ HRESULT EditJournal::NoteRun(Copied& copied, int64_t first, int64_t last, bool& 
   return S_OK;
 }
 
-// The row is written already: it stands, but where a rollback takes it back.
 HRESULT EditJournal::ReadyToNoteCreated(TextView table) {
   Track* track = nullptr;
   return TrackOf(table, track);
 }
 
+// The row is written already: it stands, but where a rollback takes it back.
 HRESULT EditJournal::NoteCreated(TextView table, int64_t id) {
   const uint64_t before = forgettingWrites_;
   RETURN_IF_FAILED(
